@@ -1,0 +1,32 @@
+# Front door of the project: `make run` starts the editor on the sample data,
+# `make test` builds with the sanitizers and runs every test.
+JOBS   ?= $(shell nproc)
+RUNDIR := build/release
+TESTDIR := build/test
+
+.PHONY: run test deps build bench clean
+
+deps:
+	@scripts/install-deps
+
+$(RUNDIR)/build.ninja: | deps
+	cmake -S . -B $(RUNDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPV_TESTS=OFF
+
+$(TESTDIR)/build.ninja: | deps
+	cmake -S . -B $(TESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPV_SANITIZE=ON -DPV_BENCH=OFF
+
+build: deps $(RUNDIR)/build.ninja
+	cmake --build $(RUNDIR) -j $(JOBS)
+
+run: build
+	@scripts/run-editor $(RUNDIR)
+
+test: deps $(TESTDIR)/build.ninja
+	cmake --build $(TESTDIR) -j $(JOBS)
+	cd $(TESTDIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(RUNDIR)/bench/*_bench; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build

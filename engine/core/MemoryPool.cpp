@@ -1,0 +1,320 @@
+#include "core/MemoryPool.h"
+
+#include "core/Kernel.h"
+#include "core/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+// Chunk: a 32-byte header, then count blocks of stride bytes each.
+struct MemoryPool::Chunk
+{
+    Chunk* next;
+    Chunk* prev;
+    uint32_t count;
+    uint32_t stride;
+    uint64_t reserved;
+};
+
+// Block header, 16 bytes; the caller's bytes follow it and the tail guard
+// sits right behind the requested bytes. While free, the first word links
+// the class's free list and the size is 0.
+struct MemoryPool::Block
+{
+    union
+    {
+        Block* nextFree;
+        int32_t classIndex;
+    };
+    uint32_t size;
+    uint32_t headGuard;
+};
+
+// Both headers are 16-byte multiples, so user bytes stay 16-byte aligned.
+static_assert(sizeof(MemoryPool::Chunk) % 16 == 0 && sizeof(MemoryPool::Block) == 16, "pool alignment");
+
+
+
+
+namespace {
+
+const size_t kChunkBytes = 16384;
+const size_t kTail = 16;  // room for the tail guard, keeping strides 16-aligned
+
+size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
+
+char* UserBytes(void* block) { return static_cast<char*>(block) + 16; }
+
+void WriteTail(void* user, size_t size)
+{
+    uint32_t guard = MemoryPool::kTailGuard;
+    memcpy(static_cast<char*>(user) + size, &guard, 4);
+}
+
+uint32_t ReadTail(const void* user, size_t size)
+{
+    uint32_t guard;
+    memcpy(&guard, static_cast<const char*>(user) + size, 4);
+    return guard;
+}
+
+}  // namespace
+
+MemoryPool::MemoryPool() : m_sysAlloc(malloc), m_sysFree(free)
+{
+    InitializeCriticalSection(&m_lock);
+    // Every class gets its first chunk up front, so start-up does not wait
+    // for chunk growth.
+    for (int i = 0; i < kClassCount; ++i)
+        RefillClass(i);
+}
+
+MemoryPool::~MemoryPool()
+{
+    while (m_first)
+    {
+        Chunk* c = m_first;
+        m_bytesFromSystem -= sizeof(Chunk) + size_t(c->count) * c->stride;
+        UnlinkChunk(c);
+        POOL_UNPOISON(c, sizeof(Chunk) + size_t(c->count) * c->stride);
+        m_sysFree(c);
+    }
+    DeleteCriticalSection(&m_lock);
+}
+
+void MemoryPool::SetSystemAllocator(SystemAlloc alloc, SystemFree release)
+{
+    EnterCriticalSection(&m_lock);
+    m_sysAlloc = alloc ? alloc : malloc;
+    m_sysFree = release ? release : free;
+    LeaveCriticalSection(&m_lock);
+}
+
+int MemoryPool::ClassFor(size_t size)
+{
+    if (size == 0)
+        size = 1;
+    for (int i = 0; i < kClassCount; ++i)
+        if (size <= ClassSize(i))
+            return i;
+    return -1;
+}
+
+MemoryPool::Chunk* MemoryPool::MakeChunk(size_t count, size_t stride)
+{
+    size_t bytes = sizeof(Chunk) + count * stride;
+    Chunk* c = static_cast<Chunk*>(m_sysAlloc(bytes));
+    if (!c)
+        return nullptr;
+    c->count = static_cast<uint32_t>(count);
+    c->stride = static_cast<uint32_t>(stride);
+    c->reserved = 0;
+    LinkChunk(c);
+    m_bytesFromSystem += bytes;
+    m_overhead += sizeof(Chunk);
+    m_chunkCount++;
+    return c;
+}
+
+void MemoryPool::LinkChunk(Chunk* c)
+{
+    c->next = nullptr;
+    c->prev = m_last;
+    if (m_last)
+        m_last->next = c;
+    else
+        m_first = c;
+    m_last = c;
+}
+
+void MemoryPool::UnlinkChunk(Chunk* c)
+{
+    if (c->prev)
+        c->prev->next = c->next;
+    else
+        m_first = c->next;
+    if (c->next)
+        c->next->prev = c->prev;
+    else
+        m_last = c->prev;
+}
+
+bool MemoryPool::RefillClass(int i)
+{
+    size_t size = ClassSize(i);
+    size_t count = kChunkBytes / size;
+    size_t stride = sizeof(Block) + size + kTail;
+    Chunk* c = MakeChunk(count, stride);
+    if (!c)
+        return false;
+    // Thread the blocks in address order, the lowest at the head.
+    char* base = reinterpret_cast<char*>(c + 1);
+    for (size_t k = 0; k < count; ++k)
+    {
+        Block* b = reinterpret_cast<Block*>(base + k * stride);
+        b->nextFree = k + 1 < count ? reinterpret_cast<Block*>(base + (k + 1) * stride) : m_freeHead[i];
+        b->size = 0;
+        b->headGuard = kHeadGuard;
+        POOL_POISON(UserBytes(b), stride - sizeof(Block));
+    }
+    m_freeHead[i] = reinterpret_cast<Block*>(base);
+    return true;
+}
+
+void* MemoryPool::Hand(Block* b, int classIndex, size_t size)
+{
+    b->classIndex = classIndex;
+    b->size = static_cast<uint32_t>(size);
+    b->headGuard = kHeadGuard;
+    char* user = UserBytes(b);
+    POOL_UNPOISON(user, size + 4);
+    WriteTail(user, size);
+    m_bytesInUse += size;
+    m_allocCount++;
+    return user;
+}
+
+void* MemoryPool::Alloc(size_t size, const char*, int)
+{
+    if (size == 0)
+        size = 1;
+    if (size > 0x7FFFFFF0u)
+        return nullptr;
+    EnterCriticalSection(&m_lock);
+    m_lastRequest = size;
+    void* result = nullptr;
+    int i = ClassFor(size);
+    if (i < 0)
+    {
+        Chunk* c = MakeChunk(1, RoundUp16(sizeof(Block) + size + 4));
+        if (c)
+        {
+            Block* b = reinterpret_cast<Block*>(c + 1);
+            POOL_POISON(UserBytes(b), c->stride - sizeof(Block));
+            result = Hand(b, -1, size);
+        }
+    }
+    else if (Block* b = m_freeHead[i])
+    {
+        m_freeHead[i] = b->nextFree;
+        // Refill the moment the last block goes, so the next request of the
+        // class finds one. A failed refill leaves the class empty until a
+        // block comes back.
+        if (!m_freeHead[i])
+            RefillClass(i);
+        result = Hand(b, i, size);
+        m_overhead += sizeof(Block);
+    }
+    LeaveCriticalSection(&m_lock);
+    return result;
+}
+
+void MemoryPool::GuardFault(const char* what, const void* p)
+{
+    char text[160];
+    snprintf(text, sizeof text, "MemoryPool::Free error - %s guard damaged at block %p", what, p);
+    fprintf(stderr, "%s\n", text);
+    if (g_Kernel && g_Kernel->m_Log)
+        g_Kernel->m_Log->WriteAt(__FILE__, __LINE__, CStr(text), LOG_LEVEL_INFO);
+    abort();
+}
+
+void MemoryPool::Free(void* p)
+{
+    EnterCriticalSection(&m_lock);
+    Block* b = reinterpret_cast<Block*>(static_cast<char*>(p) - sizeof(Block));
+    if (b->headGuard != kHeadGuard)
+        GuardFault("head", p);
+    size_t size = b->size;
+    if (ReadTail(p, size) != kTailGuard)
+        GuardFault("tail", p);
+    m_bytesInUse -= size;
+    if (b->classIndex == -1)
+    {
+        Chunk* c = reinterpret_cast<Chunk*>(b) - 1;
+        b->size = 0;
+        m_bytesFromSystem -= sizeof(Chunk) + size_t(c->count) * c->stride;
+        m_overhead -= sizeof(Chunk);
+        UnlinkChunk(c);
+        POOL_UNPOISON(c, sizeof(Chunk) + size_t(c->count) * c->stride);
+        m_sysFree(c);
+    }
+    else
+    {
+        int i = b->classIndex;
+        if (i < 0 || i >= kClassCount)
+            GuardFault("class", p);
+        b->nextFree = m_freeHead[i];
+        b->size = 0;
+        m_freeHead[i] = b;
+        m_overhead -= sizeof(Block);
+        POOL_POISON(p, ClassSize(i) + kTail);
+    }
+    LeaveCriticalSection(&m_lock);
+}
+
+void* MemoryPool::Realloc(void* p, size_t size, const char* file, int line)
+{
+    if (!p)
+        return size ? Alloc(size, file, line) : nullptr;
+    if (size == 0)
+    {
+        Free(p);
+        return nullptr;
+    }
+    EnterCriticalSection(&m_lock);
+    void* n = Alloc(size, file, line);
+    if (n)
+    {
+        size_t old = reinterpret_cast<Block*>(static_cast<char*>(p) - sizeof(Block))->size;
+        memcpy(n, p, old < size ? old : size);
+        Free(p);
+    }
+    LeaveCriticalSection(&m_lock);
+    return n;
+}
+
+void MemoryPool::CheckAll()
+{
+    EnterCriticalSection(&m_lock);
+    for (Chunk* c = m_first; c; c = c->next)
+    {
+        char* base = reinterpret_cast<char*>(c + 1);
+        for (uint32_t k = 0; k < c->count; ++k)
+        {
+            Block* b = reinterpret_cast<Block*>(base + size_t(k) * c->stride);
+            if (b->headGuard != kHeadGuard)
+                GuardFault("head", UserBytes(b));
+            if (b->size != 0 && ReadTail(UserBytes(b), b->size) != kTailGuard)
+                GuardFault("tail", UserBytes(b));
+        }
+    }
+    LeaveCriticalSection(&m_lock);
+}
+
+void MemoryPool::Describe(const void* p, int* classIndex, size_t* requested)
+{
+    const Block* b = reinterpret_cast<const Block*>(static_cast<const char*>(p) - sizeof(Block));
+    if (classIndex)
+        *classIndex = b->classIndex;
+    if (requested)
+        *requested = b->size;
+}
+
+size_t MemoryPool::FreeBlocks(int i) const
+{
+    size_t n = 0;
+    for (const Block* b = m_freeHead[i]; b; b = b->nextFree)
+        ++n;
+    return n;
+}

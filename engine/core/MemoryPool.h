@@ -1,0 +1,90 @@
+#pragma once
+// The allocator behind the kernel's three memory callbacks.
+//
+// Small requests (up to 1024 bytes) come from seven size classes carved out
+// of 16 KB chunks; larger ones get a private chunk that goes back to the
+// system when released. Every block is framed by two guard words checked on
+// release: a damaged guard is logged and ends the process, since the block's
+// header can no longer be trusted. Out of memory answers null. Blocks are
+// 16-byte aligned. All operations but the statistics take one re-entrant
+// lock, so the pool may be used from any thread.
+
+#include "win32/Sync.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class MemoryPool
+{
+public:
+    static const int kClassCount = 7;
+    static const size_t kLargest = 1024;          // largest size-class request
+    static const uint32_t kHeadGuard = 0xDEADBEEF;
+    static const uint32_t kTailGuard = 0xFEEBDAED;
+
+    typedef void* (*SystemAlloc)(size_t bytes);
+    typedef void (*SystemFree)(void* p);
+
+    MemoryPool();
+    ~MemoryPool();
+    MemoryPool(const MemoryPool&) = delete;
+    MemoryPool& operator=(const MemoryPool&) = delete;
+
+    // size 0 counts as 1. The file and line are accepted and not used.
+    void* Alloc(size_t size, const char* file, int line);
+    // p must come from this pool.
+    void Free(void* p);
+    // null p allocates (or answers null for size 0); size 0 frees and answers
+    // null; a failed reallocation answers null and keeps the old block.
+    void* Realloc(void* p, size_t size, const char* file, int line);
+    // Checks the guards of every live block; a damaged one ends the process.
+    void CheckAll();
+
+    void ReservedA(int) {}
+    void ReservedB(int) {}
+
+    size_t GetBytesInUse() const { return m_bytesInUse; }
+    size_t GetBytesFromSystem() const { return m_bytesFromSystem; }
+    size_t GetOverhead() const { return m_overhead; }
+    size_t GetLastRequestSize() const { return m_lastRequest; }
+    size_t GetChunkCount() const { return m_chunkCount; }
+    size_t GetAllocCount() const { return m_allocCount; }
+
+    // Size of class i in bytes (16 << i).
+    static size_t ClassSize(int i) { return size_t(16) << i; }
+    // The class a request is served from, -1 for a private chunk.
+    static int ClassFor(size_t size);
+    // What the pool recorded for a live block: its class (-1: private chunk)
+    // and its requested size.
+    static void Describe(const void* p, int* classIndex, size_t* requested);
+    // Free blocks left in class i.
+    size_t FreeBlocks(int i) const;
+
+    // Test seam: where chunks come from. Defaults to malloc/free.
+    void SetSystemAllocator(SystemAlloc alloc, SystemFree release);
+
+    struct Chunk;
+    struct Block;
+
+private:
+
+    Chunk* MakeChunk(size_t count, size_t stride);
+    void LinkChunk(Chunk* c);
+    void UnlinkChunk(Chunk* c);
+    bool RefillClass(int i);
+    void* Hand(Block* b, int classIndex, size_t size);
+    void GuardFault(const char* what, const void* p);
+
+    Chunk* m_first = nullptr;
+    Chunk* m_last = nullptr;
+    Block* m_freeHead[kClassCount] = {};
+    CRITICAL_SECTION m_lock;
+    size_t m_bytesFromSystem = 0;
+    size_t m_bytesInUse = 0;
+    size_t m_chunkCount = 0;
+    size_t m_allocCount = 1;
+    size_t m_overhead = 0;
+    size_t m_lastRequest = 0;
+    SystemAlloc m_sysAlloc;
+    SystemFree m_sysFree;
+};

@@ -1,0 +1,202 @@
+#include "core/clazz.h"
+
+#include "core/Assert.h"
+
+namespace {
+
+int g_objectNumber = 0;
+
+}  // namespace
+
+Object* Object::CreateInstance()
+{
+    return new Object;
+}
+
+// The root record holds id 0 from the start; the kernel registers it first.
+rtClass Object::s_rtClass = {"Object", sizeof(Object), &Object::CreateInstance, nullptr, 0, nullptr, 0};
+
+int Object::NextObjectNumber()
+{
+    if (g_objectNumber < 0)
+        g_objectNumber = 0;
+    return g_objectNumber++;
+}
+
+Object::Object() : m_name(CStr("Object") + CStr(NextObjectNumber())) {}
+
+Object::Object(const Object& other)
+    : ObjectBase(), m_name(other.m_name), m_save(other.m_save), m_changed(other.m_changed)
+{
+    for (Object* c = other.m_firstChild; c; c = c->m_nextSibling)
+        if (Object* copy = c->Clone())
+            Object::AddChild(copy);
+}
+
+Object::~Object()
+{
+    if (m_parent)
+        m_parent->UnlinkChild(this);
+    while (Object* c = m_firstChild)
+    {
+        UnlinkChild(c);
+        if (c->m_refCount <= 0)
+            delete c;
+    }
+}
+
+Object* Object::Clone()
+{
+    return new Object(*this);
+}
+
+bool Object::ReadFromXmlNode(XmlDocument*, XmlNode*)
+{
+    return true;
+}
+
+bool Object::Link(XmlDocument*, XmlNode*)
+{
+    return true;
+}
+
+bool Object::SaveToXmlNode(XmlDocument*, XmlNode*)
+{
+    return true;
+}
+
+bool Object::SetPropertyRaw(int, const void*)
+{
+    return false;
+}
+
+bool Object::GetPropertyRaw(int, void*)
+{
+    return false;
+}
+
+bool Object::GetPropertyIds(std::set<int>&)
+{
+    return true;
+}
+
+int Object::Release()
+{
+    int count = --m_refCount;
+    if (count <= 0)
+        delete this;
+    return count;
+}
+
+bool Object::AddChild(Object* child)
+{
+    QEL_ASSERT(child);
+    if (!child)
+        return false;
+    // A child that is this object or one of its ancestors would close a loop.
+    QEL_ASSERT(child != this && !IsDescendantOf(child));
+    if (child == this || IsDescendantOf(child))
+        return false;
+    // A child still in another tree would leave that tree pointing at it.
+    if (child->m_parent)
+        child->m_parent->RemoveChild(child);
+    LinkChild(child);
+    for (Object* a = m_parent; a && !a->m_changed; a = a->m_parent)
+        a->m_changed = true;
+    return true;
+}
+
+bool Object::RemoveChild(Object* child)
+{
+    QEL_ASSERT(child);
+    if (!child || child->m_parent != this)
+        return false;
+    UnlinkChild(child);
+    return true;
+}
+
+int Object::LinkChild(Object* child)
+{
+    child->m_prevSibling = m_lastChild;
+    if (!m_firstChild)
+        m_firstChild = child;
+    else
+        m_lastChild->m_nextSibling = child;
+    m_lastChild = child;
+    child->m_nextSibling = nullptr;
+    child->m_parent = this;
+    return ++m_childCount;
+}
+
+int Object::UnlinkChild(Object* child)
+{
+    if (child == m_firstChild && child == m_lastChild)
+        m_firstChild = m_lastChild = nullptr;
+    else if (child == m_firstChild)
+    {
+        child->m_nextSibling->m_prevSibling = nullptr;
+        m_firstChild = child->m_nextSibling;
+    }
+    else if (child == m_lastChild)
+    {
+        child->m_prevSibling->m_nextSibling = nullptr;
+        m_lastChild = child->m_prevSibling;
+    }
+    else
+    {
+        child->m_nextSibling->m_prevSibling = child->m_prevSibling;
+        child->m_prevSibling->m_nextSibling = child->m_nextSibling;
+    }
+    child->m_parent = child->m_nextSibling = child->m_prevSibling = nullptr;
+    return --m_childCount;
+}
+
+bool Object::RemoveAllChildren()
+{
+    while (Object* c = m_firstChild)
+    {
+        RemoveChild(c);
+        if (c->m_parent == this)
+            UnlinkChild(c);  // an override that refused must not loop forever
+        if (c->m_refCount <= 0)
+            delete c;
+    }
+    return true;
+}
+
+Object* Object::FindChild(const CStr& name) const
+{
+    for (Object* c = m_firstChild; c; c = c->m_nextSibling)
+        if (c->m_name == name)
+            return c;
+    return nullptr;
+}
+
+bool Object::HasChild(const Object* child) const
+{
+    QEL_ASSERT(child);
+    return child && child->m_parent == this;
+}
+
+bool Object::IsDescendantOf(const Object* other) const
+{
+    QEL_ASSERT(other);
+    for (const Object* a = m_parent; a; a = a->m_parent)
+        if (a == other)
+            return true;
+    return false;
+}
+
+bool Object::Validate() const
+{
+    int count = 0;
+    const Object* prev = nullptr;
+    for (const Object* c = m_firstChild; c; c = c->m_nextSibling)
+    {
+        if (c->m_parent != this || c->m_prevSibling != prev || !c->Validate())
+            return false;
+        prev = c;
+        ++count;
+    }
+    return prev == m_lastChild && count == m_childCount;
+}
