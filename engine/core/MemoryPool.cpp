@@ -102,12 +102,12 @@ void MemoryPool::SetSystemAllocator(SystemAlloc alloc, SystemFree release)
 
 int MemoryPool::ClassFor(size_t size)
 {
-    if (size == 0)
-        size = 1;
-    for (int i = 0; i < kClassCount; ++i)
-        if (size <= ClassSize(i))
-            return i;
-    return -1;
+    if (size <= 16)
+        return 0;
+    if (size > kLargest)
+        return -1;
+    // The smallest class 16 << i that holds size: i = ceil(log2(size)) - 4.
+    return 32 - __builtin_clz(static_cast<unsigned>(size - 1)) - 4;
 }
 
 MemoryPool::Chunk* MemoryPool::MakeChunk(size_t count, size_t stride)

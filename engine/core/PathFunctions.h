@@ -8,5 +8,7 @@ void PathToSlashesLower(CStr& path);
 // answered unchanged.
 CStr ExtractFileName(const CStr& path);
 int CompareInts(const void* a, const void* b);
-// Empty texts first, then byte order.
+// Empty texts first, then byte order. Takes pointers to CStr; sort CStr
+// arrays with std::sort, since qsort moves elements byte-wise and a CStr
+// holding its inline empty text points into itself.
 int CompareCStrs(const void* a, const void* b);

@@ -34,17 +34,15 @@ struct rtClass
 public:                                           \
     static rtClass s_rtClass;                     \
     static rtClass* GetStaticClass() { return &s_rtClass; } \
-    rtClass* GetClass() const override { return &s_rtClass; } \
-    static Object* CreateInstance();
+    rtClass* GetClass() const override { return &s_rtClass; }
 
 // In a source file: a creatable class and its base.
-#define IMPLEMENT_RTCLASS(Class, Base, methods)                                            \
-    Object* Class::CreateInstance() { return new Class; }                                  \
-    static rtClass* Class##_GetBase() { return Base::GetStaticClass(); }                   \
-    rtClass Class::s_rtClass = {#Class, sizeof(Class), &Class::CreateInstance, &Class##_GetBase, -1, methods, 0};
+#define IMPLEMENT_RTCLASS(Class, Base, methods)                                  \
+    static Object* Class##_Create() { return new Class; }                        \
+    static rtClass* Class##_GetBase() { return Base::GetStaticClass(); }         \
+    rtClass Class::s_rtClass = {#Class, sizeof(Class), &Class##_Create, &Class##_GetBase, -1, methods, 0};
 
 // An abstract class: no create function.
 #define IMPLEMENT_ABSTRACT_RTCLASS(Class, Base, methods)                 \
-    Object* Class::CreateInstance() { return nullptr; }                  \
     static rtClass* Class##_GetBase() { return Base::GetStaticClass(); } \
     rtClass Class::s_rtClass = {#Class, sizeof(Class), nullptr, &Class##_GetBase, -1, methods, 0};

@@ -235,18 +235,18 @@ int CStr::rfind(char c) const
     return -1;
 }
 
-CStr CStr::substr(int start, int count) const
+CStr CStr::substr(int pos, int count) const
 {
     int len = length();
-    QEL_ASSERT(start >= 0);
-    QEL_ASSERT(start <= len);
+    QEL_ASSERT(pos >= 0);
+    QEL_ASSERT(pos <= len);
     CStr result;
-    if (start < 0 || start > len)
+    if (pos < 0 || pos > len)
         return result;
-    int avail = len - start;
+    int avail = len - pos;
     int n = count < 0 || count > avail ? avail : count;
     if (n > 0)
-        result.SetText(m_charPtr + start, n);
+        result.SetText(m_charPtr + pos, n);
     return result;
 }
 

@@ -1,1 +1,229 @@
+#include "core/MemoryPool.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct ClassCase
+{
+    size_t request;
+    int classIndex;      // -1: private chunk
+    size_t recorded;     // what the block records as its requested size
+};
+
+class MemoryPoolClasses : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(MemoryPoolClasses, RequestLandsInItsClass)
+{
+    MemoryPool pool;
+    const ClassCase& c = GetParam();
+    void* p = pool.Alloc(c.request, nullptr, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << "blocks are 16-byte aligned";
+    int cls;
+    size_t recorded;
+    MemoryPool::Describe(p, &cls, &recorded);
+    EXPECT_EQ(cls, c.classIndex);
+    EXPECT_EQ(recorded, c.recorded);
+    EXPECT_EQ(MemoryPool::ClassFor(c.request), c.classIndex);
+    memset(p, 0xAB, c.recorded);  // every requested byte is writable
+    pool.Free(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MemoryPoolClasses,
+                         ::testing::Values(ClassCase{0, 0, 1}, ClassCase{1, 0, 1}, ClassCase{16, 0, 16},
+                                           ClassCase{17, 1, 17}, ClassCase{64, 2, 64}, ClassCase{65, 3, 65},
+                                           ClassCase{256, 4, 256}, ClassCase{512, 5, 512},
+                                           ClassCase{1024, 6, 1024}, ClassCase{1025, -1, 1025},
+                                           ClassCase{100000, -1, 100000}));
+
+TEST(MemoryPool, PrivateChunkGoesBackToTheSystem)
+{
+    MemoryPool pool;
+    size_t before = pool.GetBytesFromSystem();
+    void* p = pool.Alloc(5000, nullptr, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_GT(pool.GetBytesFromSystem(), before + 5000);
+    pool.Free(p);
+    EXPECT_EQ(pool.GetBytesFromSystem(), before);
+}
+
+TEST(MemoryPool, ClassRefillsWhenItsLastBlockIsHandedOut)
+{
+    MemoryPool pool;
+    ASSERT_EQ(pool.FreeBlocks(0), 1024u);
+    size_t chunks = pool.GetChunkCount();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1023; ++i)
+        blocks.push_back(pool.Alloc(16, nullptr, 0));
+    EXPECT_EQ(pool.FreeBlocks(0), 1u);
+    EXPECT_EQ(pool.GetChunkCount(), chunks);
+    blocks.push_back(pool.Alloc(16, nullptr, 0));  // the 1024th
+    EXPECT_EQ(pool.GetChunkCount(), chunks + 1) << "refilled at once";
+    EXPECT_EQ(pool.FreeBlocks(0), 1024u);
+    for (void* p : blocks)
+        ASSERT_NE(p, nullptr);
+    for (void* p : blocks)
+        pool.Free(p);
+    EXPECT_EQ(pool.FreeBlocks(0), 2048u) << "class chunks are kept until the pool goes";
+}
+
+TEST(MemoryPool, StatisticsFollowAllocations)
+{
+    MemoryPool pool;
+    size_t used = pool.GetBytesInUse(), overhead = pool.GetOverhead();
+    size_t allocs = pool.GetAllocCount();
+    void* a = pool.Alloc(40, nullptr, 0);
+    void* b = pool.Alloc(3000, nullptr, 0);
+    EXPECT_EQ(pool.GetBytesInUse(), used + 3040);
+    EXPECT_EQ(pool.GetLastRequestSize(), 3000u);
+    EXPECT_EQ(pool.GetAllocCount(), allocs + 2);
+    pool.Free(a);
+    pool.Free(b);
+    EXPECT_EQ(pool.GetBytesInUse(), used);
+    EXPECT_EQ(pool.GetOverhead(), overhead);
+    EXPECT_EQ(pool.GetAllocCount(), allocs + 2) << "the allocation count only grows";
+    pool.Alloc(0, nullptr, 0);
+    EXPECT_EQ(pool.GetLastRequestSize(), 1u) << "a request of 0 counts as 1";
+}
+
+TEST(MemoryPool, FreedBlockIsReusedFirst)
+{
+    MemoryPool pool;
+    void* a = pool.Alloc(100, nullptr, 0);
+    pool.Free(a);
+    EXPECT_EQ(pool.Alloc(120, nullptr, 0), a);
+}
+
+struct ReallocCase
+{
+    const char* name;
+    size_t from;  // 0: start from null
+    size_t to;
+    bool answersNull;
+};
+
+class MemoryPoolRealloc : public ::testing::TestWithParam<ReallocCase> {};
+
+TEST_P(MemoryPoolRealloc, KeepsTheCommonBytes)
+{
+    MemoryPool pool;
+    const ReallocCase& c = GetParam();
+    size_t used = pool.GetBytesInUse();
+    char* p = nullptr;
+    if (c.from)
+    {
+        p = static_cast<char*>(pool.Alloc(c.from, nullptr, 0));
+        for (size_t i = 0; i < c.from; ++i)
+            p[i] = static_cast<char>(i * 7);
+    }
+    char* q = static_cast<char*>(pool.Realloc(p, c.to, "file.cpp", 12));
+    EXPECT_EQ(q == nullptr, c.answersNull);
+    size_t common = c.from < c.to ? c.from : c.to;
+    for (size_t i = 0; q && i < common; ++i)
+        ASSERT_EQ(q[i], static_cast<char>(i * 7)) << "byte " << i;
+    if (q)
+    {
+        EXPECT_EQ(pool.GetBytesInUse(), used + c.to);
+        pool.Free(q);
+    }
+    EXPECT_EQ(pool.GetBytesInUse(), used) << "nothing leaks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryPoolRealloc,
+                         ::testing::Values(ReallocCase{"null_to_zero", 0, 0, true},
+                                           ReallocCase{"null_to_size", 0, 30, false},
+                                           ReallocCase{"to_zero_frees", 50, 0, true},
+                                           ReallocCase{"shrink", 200, 10, false},
+                                           ReallocCase{"grow_across_classes", 10, 900, false},
+                                           ReallocCase{"grow_to_private", 1000, 4000, false},
+                                           ReallocCase{"private_to_small", 4000, 8, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A system allocator that refuses once armed.
+bool g_refuse = false;
+void* RefusingAlloc(size_t n) { return g_refuse ? nullptr : malloc(n); }
+
+TEST(MemoryPool, OutOfMemoryAnswersNullAndRecovers)
+{
+    MemoryPool pool;
+    pool.SetSystemAllocator(RefusingAlloc, free);
+    g_refuse = true;
+    EXPECT_EQ(pool.Alloc(2000, nullptr, 0), nullptr) << "a private chunk that cannot be made";
+    // Drain class 6 (16 blocks); the refill fails, so the next request of the
+    // class answers null until a block comes back.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 16; ++i)
+        blocks.push_back(pool.Alloc(1000, nullptr, 0));
+    for (void* p : blocks)
+        ASSERT_NE(p, nullptr);
+    EXPECT_EQ(pool.Alloc(1000, nullptr, 0), nullptr);
+    void* kept = blocks.back();
+    blocks.pop_back();
+    EXPECT_EQ(pool.Realloc(kept, 1000, nullptr, 0), nullptr) << "failed realloc keeps the block";
+    pool.Free(kept);
+    void* again = pool.Alloc(1000, nullptr, 0);
+    EXPECT_EQ(again, kept);
+    g_refuse = false;
+    pool.Free(again);
+    for (void* p : blocks)
+        pool.Free(p);
+}
+
+TEST(MemoryPoolDeathTest, TrailingGuardDamageEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            MemoryPool pool;
+            char* p = static_cast<char*>(pool.Alloc(10, nullptr, 0));
+            p[10] = 'x';  // one byte past the request: the tail guard
+            pool.Free(p);
+        },
+        "tail guard damaged");
+}
+
+TEST(MemoryPoolDeathTest, HeadGuardDamageEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            MemoryPool pool;
+            char* p = static_cast<char*>(pool.Alloc(10, nullptr, 0));
+            p[-1] = 0;
+            pool.Free(p);
+        },
+        "head guard damaged");
+}
+
+TEST(MemoryPoolDeathTest, CheckAllFindsADamagedLiveBlock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            MemoryPool pool;
+            char* p = static_cast<char*>(pool.Alloc(33, nullptr, 0));
+            p[33] = 0;
+            pool.CheckAll();
+        },
+        "tail guard damaged");
+}
+
+TEST(MemoryPool, CheckAllPassesAnIntactPool)
+{
+    MemoryPool pool;
+    void* a = pool.Alloc(7, nullptr, 0);
+    void* b = pool.Alloc(3000, nullptr, 0);
+    pool.CheckAll();  // ends the process on damage
+    EXPECT_EQ(pool.GetBytesInUse(), 3007u);
+    pool.Free(a);
+    pool.Free(b);
+    pool.CheckAll();
+    EXPECT_EQ(pool.GetBytesInUse(), 0u);
+}
+
+}  // namespace
