@@ -16,7 +16,7 @@
 class FuncStack
 {
 public:
-    static const int kMaxArgs = 16;
+    static constexpr int kMaxArgs = 16;
 
     FuncStack();
     ~FuncStack();
