@@ -8,6 +8,7 @@
 // Read-only files (no owner write bit) refuse writing, deletion and being
 // replaced, whatever the process's privileges. Every call sets the last
 // error to one of the ERROR_ numbers below (0 on success).
+#include "win32/Error.h"
 #include "win32/Types.h"
 
 #include <string>
@@ -40,24 +41,6 @@
 
 #define MOVEFILE_REPLACE_EXISTING 0x1u
 
-#define ERROR_SUCCESS 0u
-#define ERROR_FILE_NOT_FOUND 2u
-#define ERROR_PATH_NOT_FOUND 3u
-#define ERROR_TOO_MANY_OPEN_FILES 4u
-#define ERROR_ACCESS_DENIED 5u
-#define ERROR_INVALID_HANDLE 6u
-#define ERROR_NOT_ENOUGH_MEMORY 8u
-#define ERROR_INVALID_ACCESS 12u
-#define ERROR_INVALID_DATA 13u
-#define ERROR_WRITE_FAULT 29u
-#define ERROR_READ_FAULT 30u
-#define ERROR_HANDLE_EOF 38u
-#define ERROR_FILE_EXISTS 80u
-#define ERROR_INVALID_PARAMETER 87u
-#define ERROR_DISK_FULL 112u
-#define ERROR_NEGATIVE_SEEK 131u
-#define ERROR_ALREADY_EXISTS 183u
-#define ERROR_OBJECT_NOT_FOUND 4312u
 
 struct FILETIME
 {
