@@ -46,8 +46,12 @@ public:
             Put('\t');
     }
     // quote is the attribute's quote character, 0 for text.
+    // ">" stays as it is (the files the editor reads carry it bare, and a
+    // load and save must give the same bytes) except where text would hold
+    // "]]>", which XML forbids in content.
     void Escaped(const char* s, char quote)
     {
+        const char* begin = s;
         const char* run = s;
         for (; *s; ++s)
         {
@@ -56,7 +60,7 @@ public:
             {
             case '&': entity = "&amp;"; break;
             case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
+            case '>': entity = quote == 0 && s - begin >= 2 && s[-1] == ']' && s[-2] == ']' ? "&gt;" : nullptr; break;
             case '"': entity = quote == '"' ? "&quot;" : nullptr; break;
             default: break;
             }

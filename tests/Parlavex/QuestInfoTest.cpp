@@ -111,12 +111,7 @@ TEST(SampleFiles, LoadAndSaveGiveTheSameBytes)
         ASSERT_TRUE(replies.LoadFromXmlFile((sample + "dialogs.xml").c_str()));
         EXPECT_FALSE(replies.LoadedWithErrors());
         ASSERT_TRUE(replies.SaveToXml(dir.file("dialogs.xml").c_str()));
-        // The XML layer writes ">" in attribute values as "&gt;" (the same
-        // value when read); everything else must be byte for byte.
-        std::string saved = test::ReadFile(dir.file("dialogs.xml"));
-        for (size_t at; (at = saved.find("&gt;")) != std::string::npos;)
-            saved.replace(at, 4, ">");
-        EXPECT_EQ(saved, test::ReadFile(sample + "dialogs.xml"));
+        EXPECT_EQ(test::ReadFile(dir.file("dialogs.xml")), test::ReadFile(sample + "dialogs.xml"));
     }
     {
         test::QuestScope scope;
