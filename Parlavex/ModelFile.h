@@ -1,6 +1,13 @@
 #pragma once
 // Opening the editor's files through the kernel's data sources.
+#include "FolderList.h"
+#include "core/Xml.h"
+#include "core/clazz.h"
+#include "core/ref_ptr.h"
 #include "core/stringqel.h"
+
+#include <map>
+#include <vector>
 
 class FileProxy;
 class XmlDocument;
@@ -15,3 +22,41 @@ XmlDocument* ParseModelFile(FileProxy* file, CStr& error);
 // the file. The target is replaced only when every write and the close
 // succeeded; false leaves the old file as it was.
 bool FinishWrite(FileProxy* file, XmlDocument* doc);
+
+// Writes the folder tree below parent as the editor's files keep it: each
+// folder as a comment holding its path, followed by the entries filed in
+// it; the root folder first, then every folder's children before their own
+// children. save(entry, element) fills one entry's element. False when any
+// node could not be made or saved (the rest is still written).
+template <class Entry, class Save>
+bool WriteFolderedEntries(XmlDocument* doc, XmlNode* parent, Object* rootFolder,
+                          std::map<const Object*, std::vector<Entry*>>& byFolder, const char* elementName, Save save)
+{
+    auto writeFolder = [&](Object* folder) {
+        ref_ptr<XmlNode> comment(doc->CreateNode(XML_NODE_COMMENT, ""));
+        if (!comment)
+            return false;
+        comment->SetValue(FolderList::GetFolderPath(folder).c_str());
+        bool ok = parent->AppendChild(comment.get());
+        for (Entry* entry : byFolder[folder])
+        {
+            ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, elementName));
+            ok = element && parent->AppendChild(element.get()) && save(entry, element.get()) && ok;
+        }
+        return ok;
+    };
+    bool result = writeFolder(rootFolder);
+    std::vector<Object*> stack(1, rootFolder);
+    while (!stack.empty())
+    {
+        Object* folder = stack.back();
+        stack.pop_back();
+        for (Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling())
+        {
+            result = writeFolder(child) && result;
+            if (child->GetFirstChild())
+                stack.push_back(child);
+        }
+    }
+    return result;
+}

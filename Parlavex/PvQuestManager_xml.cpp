@@ -155,33 +155,9 @@ bool PvQuestManager::SaveToXmlFile(const CStr& fileName)
                     result = false;
                 }
             }
-    auto writeFolder = [&](Object* folder) {
-        ref_ptr<XmlNode> comment(doc->CreateNode(XML_NODE_COMMENT, ""));
-        if (!comment)
-            return false;
-        comment->SetValue(FolderList::GetFolderPath(folder).c_str());
-        bool ok = root->AppendChild(comment.get());
-        for (PvQuest* quest : topLevel[folder])
-        {
-            ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "quest"));
-            ok = element && root->AppendChild(element.get()) && quest->SaveToXml(doc.get(), element.get()) && ok;
-        }
-        return ok;
-    };
-
-    result = writeFolder(m_folders->GetRootFolder()) && result;
-    std::vector<Object*> stack(1, m_folders->GetRootFolder());
-    while (!stack.empty())
-    {
-        Object* folder = stack.back();
-        stack.pop_back();
-        for (Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling())
-        {
-            result = writeFolder(child) && result;
-            if (child->GetFirstChild())
-                stack.push_back(child);
-        }
-    }
+    result = WriteFolderedEntries(doc.get(), root.get(), m_folders->GetRootFolder(), topLevel, "quest",
+                                  [&](PvQuest* entry, XmlNode* element) { return entry->SaveToXml(doc.get(), element); }) &&
+             result;
 
     ref_ptr<XmlNode> exclusives(doc->CreateNode(XML_NODE_ELEMENT, "MutuallyExclusives"));
     result = exclusives && root->AppendChild(exclusives.get()) && result;

@@ -214,32 +214,9 @@ bool PvRepliesManager::SaveToXml(const CStr& fileName)
             result = false;
         }
     }
-    auto writeFolder = [&](Object* folder) {
-        ref_ptr<XmlNode> comment(doc->CreateNode(XML_NODE_COMMENT, ""));
-        if (!comment)
-            return false;
-        comment->SetValue(FolderList::GetFolderPath(folder).c_str());
-        bool ok = root->AppendChild(comment.get());
-        for (PvReply* reply : byFolder[folder])
-        {
-            ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Reply"));
-            ok = element && root->AppendChild(element.get()) && reply->SaveToXml(doc.get(), element.get()) && ok;
-        }
-        return ok;
-    };
-    result = writeFolder(m_folders->GetRootFolder()) && result;
-    std::vector<Object*> stack(1, m_folders->GetRootFolder());
-    while (!stack.empty())
-    {
-        Object* folder = stack.back();
-        stack.pop_back();
-        for (Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling())
-        {
-            result = writeFolder(child) && result;
-            if (child->GetFirstChild())
-                stack.push_back(child);
-        }
-    }
+    result = WriteFolderedEntries(doc.get(), root.get(), m_folders->GetRootFolder(), byFolder, "Reply",
+                                  [&](PvReply* entry, XmlNode* element) { return entry->SaveToXml(doc.get(), element); }) &&
+             result;
     if (result)
         KLOG(LOG_LEVEL_INFO, CStr("PvRepliesManager: was saved successfull to file ") + fileName);
     else
