@@ -6,3 +6,4 @@
 #include "win32/Clipboard.h"
 #include "win32/MessageBox.h"
 #include "win32/CodePage.h"
+#include "win32/Time.h"
