@@ -4,7 +4,9 @@
 #include "core/KernelAlloc.h"
 #include "core/Log.h"
 #include "core/MemoryPool.h"
+#include "core/OdeMemory.h"
 #include "core/clazz.h"
+#include "script/ScriptServer.h"
 #include "win32/Clipboard.h"
 #include "win32/Directory.h"
 #include "win32/MessageBox.h"
@@ -97,6 +99,31 @@ void Kernel::CreateMembers()
     // The client services, the data sources, the timer and the script server
     // are created here in this order as their subsystems provide them; until
     // then the members stay null and their getters answer null.
+
+    CreateScriptServer();
+    SetOdeAllocHandlers();
+}
+
+void Kernel::CreateScriptServer()
+{
+    rtClass* record = ScriptServer::GetStaticClass();
+    RegisterClass(record);
+    m_scriptServer = static_cast<ScriptServer*>(CreateObject(record));
+    if (!m_scriptServer)
+        return;
+    m_scriptServer->AddRef();
+    m_scriptServer->init();
+    RegisterObject(m_scriptServer, "script server");
+}
+
+void Kernel::DestroyScriptServer()
+{
+    if (!m_scriptServer)
+        return;
+    UnregisterObject("script server");
+    m_scriptServer->done();
+    m_scriptServer->Release();
+    m_scriptServer = nullptr;
 }
 
 Kernel::~Kernel()
@@ -110,6 +137,7 @@ void Kernel::DestroyMembers()
 {
     // Members in the reverse of their creation; the log's closing banner is
     // written while the pool still exists.
+    DestroyScriptServer();
     KernelDelete(g_objects);
     g_objects = nullptr;
     KernelDelete(g_classes);
@@ -119,6 +147,8 @@ void Kernel::DestroyMembers()
         KernelDelete(m_Log);
         m_Log = nullptr;
     }
+    // The physics library's memory lives in the pool: it is shut down first.
+    CloseOde();
     if (m_pool)
     {
         m_pool->~MemoryPool();

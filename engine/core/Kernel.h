@@ -102,6 +102,8 @@ public:
 private:
     void CreateMembers();
     void DestroyMembers();
+    void CreateScriptServer();
+    void DestroyScriptServer();
 
     bool m_live = false;
 };

@@ -1,6 +1,7 @@
 #include "core/clazz.h"
 
 #include "core/Assert.h"
+#include "script/ScriptContext.h"
 
 namespace {
 
@@ -14,7 +15,47 @@ Object* Object::CreateInstance()
 }
 
 // The root record holds id 0 from the start; the kernel registers it first.
-rtClass Object::s_rtClass = {"Object", sizeof(Object), &Object::CreateInstance, nullptr, 0, nullptr, 0};
+rtClass Object::s_rtClass = {"Object", sizeof(Object), &Object::CreateInstance, nullptr, 0, Object::s_scriptMethods, 0};
+
+namespace {
+
+bool ScriptGetName(IScriptContext& context)
+{
+    if (Object* self = context.GetObject(0, "Object"))
+        context.PushString(self->GetName().c_str());
+    return true;
+}
+
+bool ScriptGetRefCount(IScriptContext& context)
+{
+    if (Object* self = context.GetObject(0, "Object"))
+        context.PushInt(self->GetRefCount());
+    return true;
+}
+
+bool ScriptGetClassName(IScriptContext& context)
+{
+    if (Object* self = context.GetObject(0, "Object"))
+        context.PushString(self->GetClassName());
+    return true;
+}
+
+bool ScriptIsKindOf(IScriptContext& context)
+{
+    if (Object* self = context.GetObject(0, "Object"))
+        context.PushBool(self->IsKindOf(context.GetString(1)));
+    return true;
+}
+
+}  // namespace
+
+const ScriptMethodBinding Object::s_scriptMethods[] = {
+    {"GetName", ScriptGetName, "const char*", "", ""},
+    {"GetRefCount", ScriptGetRefCount, "int", "", "return the number of references held against this instance"},
+    {"GetClassName", ScriptGetClassName, "void", "", "get object's class name"},
+    {"IsKindOf", ScriptIsKindOf, "bool", "const char*", "finds out if objects is of given class"},
+    {},
+};
 
 int Object::NextObjectNumber()
 {
@@ -35,6 +76,9 @@ Object::Object(const Object& other)
 
 Object::~Object()
 {
+    // A script may keep this object's table: cut it off first.
+    if (m_scriptRef)
+        ScriptForgetObject(this);
     if (m_parent)
         m_parent->UnlinkChild(this);
     while (Object* c = m_firstChild)

@@ -9,7 +9,7 @@
 // keeps the registry by name and creates objects from it.
 
 class Object;
-struct ScriptMethod;
+struct ScriptMethodBinding;
 
 struct rtClass
 {
@@ -18,7 +18,7 @@ struct rtClass
     Object* (*m_fnCreateObject)();
     rtClass* (*m_fnGetBase)();
     int m_classId;
-    const ScriptMethod* m_scriptMethods;
+    const ScriptMethodBinding* m_scriptMethods;
     int m_scriptClassRef;
 
     // The new instance (reference count 0), or null; an abstract class is

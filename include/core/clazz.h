@@ -96,7 +96,14 @@ public:
     bool GetChangedFlag() const { return m_changed; }
     void SetChangedFlag(bool changed) { m_changed = changed; }
 
+    // The script server's registry reference to this object's script table,
+    // 0 until a script first sees the object.
     int m_scriptRef = 0;
+    // Builds the script table on first use; 0 while no Lua state is open.
+    int GetScriptRef();
+
+    // "GetName", "GetRefCount", "GetClassName", "IsKindOf".
+    static const ScriptMethodBinding s_scriptMethods[];
 
     // The process-wide counter behind default names; answers the current
     // value (negative taken as 0) and increments it.

@@ -1,0 +1,78 @@
+#include "core/CMatrix.h"
+#include "core/CVector.h"
+
+#include <cmath>
+
+float CVector::Length() const
+{
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+CVector CVector::GetNormalized() const
+{
+    float k = 1.0f / std::sqrt(x * x + y * y + z * z + VECTOR_NORMALIZE_EPSILON);
+    return CVector(x * k, y * k, z * k);
+}
+
+namespace {
+
+uint32_t ColorByte(float value)
+{
+    // Truncation toward zero, then the low 8 bits, as the packing has always
+    // done: out-of-range components wrap instead of saturating.
+    return static_cast<uint32_t>(static_cast<int32_t>(value)) & 0xFF;
+}
+
+}  // namespace
+
+uint32_t PackNormalToColor(const CVector& normal, float alpha)
+{
+    return ColorByte(alpha * 255.0f) << 24 | ColorByte(normal.x * 127.0f + 128.0f) << 16 |
+           ColorByte(normal.y * 127.0f + 128.0f) << 8 | ColorByte(normal.z * 127.0f + 128.0f);
+}
+
+CMatrix CMatrix::Identity()
+{
+    CMatrix r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = i == j ? 1.0f : 0.0f;
+    return r;
+}
+
+CMatrix operator*(const CMatrix& a, const CMatrix& b)
+{
+    CMatrix r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+        {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = sum;
+        }
+    return r;
+}
+
+void MatrixFromEulerAngles(CMatrix& out, float a, float b, float c)
+{
+    float ca = std::cos(a), sa = std::sin(a);
+    float cb = std::cos(b), sb = std::sin(b);
+    float cc = std::cos(c), sc = std::sin(c);
+    CMatrix ry = CMatrix::Identity();
+    ry.m[0][0] = ca;
+    ry.m[0][2] = -sa;
+    ry.m[2][0] = sa;
+    ry.m[2][2] = ca;
+    CMatrix rx = CMatrix::Identity();
+    rx.m[1][1] = cb;
+    rx.m[1][2] = sb;
+    rx.m[2][1] = -sb;
+    rx.m[2][2] = cb;
+    CMatrix rz = CMatrix::Identity();
+    rz.m[0][0] = cc;
+    rz.m[0][1] = sc;
+    rz.m[1][0] = -sc;
+    rz.m[1][1] = cc;
+    out = ry * rx * rz;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The engine's 4 × 4 float matrix: row-major, points are row vectors
+// multiplied from the left (p' = p · M), the translation is the fourth row.
+
+struct CMatrix
+{
+    float m[4][4];
+
+    // Leaves the elements as they are, like CVector.
+    CMatrix() {}
+
+    static CMatrix Identity();
+    float Get(int row, int column) const { return m[row][column]; }
+    void Set(int row, int column, float value) { m[row][column] = value; }
+};
+
+// Element [i][j] = Σ a[i][k] · b[k][j]: with row vectors, a applies first.
+CMatrix operator*(const CMatrix& a, const CMatrix& b);
+
+// out = Ry(a) · Rx(b) · Rz(c), angles in radians, no translation, with
+// Ry(a) = [[cos a, 0, -sin a], [0, 1, 0], [sin a, 0, cos a]],
+// Rx(b) = [[1, 0, 0], [0, cos b, sin b], [0, -sin b, cos b]],
+// Rz(c) = [[cos c, sin c, 0], [-sin c, cos c, 0], [0, 0, 1]].
+void MatrixFromEulerAngles(CMatrix& out, float a, float b, float c);
