@@ -1,9 +1,12 @@
 #include "core/Kernel.h"
 
 #include "core/Assert.h"
+#include "core/DataSources.h"
+#include "core/IniOptions.h"
 #include "core/KernelAlloc.h"
 #include "core/Log.h"
 #include "core/MemoryPool.h"
+#include "core/Xml.h"
 #include "core/OdeMemory.h"
 #include "core/clazz.h"
 #include "script/ScriptServer.h"
@@ -96,6 +99,18 @@ void Kernel::CreateMembers()
     RegisterClass(Object::GetStaticClass());
     g_objects = KernelNew<ObjectMap>();
 
+    // The list is read before the root is set: ":" lines resolve against an
+    // empty root while it is read.
+    m_dataSources = new DataSources();
+    if (m_dataSources)
+    {
+        m_dataSources->Load("data\\datasources.txt");
+        char cwd[256];
+        DWORD n = GetCurrentDirectoryA(sizeof cwd, cwd);
+        if (n > 0 && n < sizeof cwd)
+            m_dataSources->SetRootDir(cwd);
+    }
+
     // The client services, the data sources, the timer and the script server
     // are created here in this order as their subsystems provide them; until
     // then the members stay null and their getters answer null.
@@ -137,6 +152,12 @@ void Kernel::DestroyMembers()
 {
     // Members in the reverse of their creation; the log's closing banner is
     // written while the pool still exists.
+    if (m_dataSources)
+    {
+        m_dataSources->Unload();
+        delete m_dataSources;
+        m_dataSources = nullptr;
+    }
     DestroyScriptServer();
     KernelDelete(g_objects);
     g_objects = nullptr;
@@ -286,12 +307,18 @@ void Kernel::OnAssert(const CStr& location, const CStr& expression)
 
 IniOptions* Kernel::CreateOptions()
 {
-    return nullptr;  // the options document arrives with the XML layer
+    IniOptions* options = new IniOptions();
+    if (options && !options->GetDocument())
+    {
+        delete options;
+        return nullptr;
+    }
+    return options;
 }
 
 XmlDocument* Kernel::NewXmlDocument()
 {
-    return nullptr;  // the XML document arrives with the XML layer
+    return CreateXmlDocument();
 }
 
 CStr Kernel::GetClipboardText()

@@ -7,3 +7,5 @@
 #include "win32/MessageBox.h"
 #include "win32/CodePage.h"
 #include "win32/Time.h"
+#include "win32/File.h"
+#include "win32/Find.h"

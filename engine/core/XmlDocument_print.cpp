@@ -1,0 +1,278 @@
+// The engine's XML layout: every element on its own line indented by one
+// tab per depth, every attribute on its own line one tab deeper. What is
+// written reads back as the same tree: "&", "<" and ">" are escaped in texts
+// and attribute values, quotes in attribute values as needed. Comments are
+// written as they are; one that XML cannot hold ("--" inside, or "-" at the
+// end) makes the save fail rather than write a file that reads back wrong.
+#include "core/Log.h"
+#include "core/XmlTiny.h"
+#include "file/FileObject.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+class Printer
+{
+public:
+    explicit Printer(FileObject* file) : m_file(file) {}
+
+    void Put(const char* s, size_t n)
+    {
+        while (n)
+        {
+            size_t room = sizeof m_buffer - m_used;
+            size_t take = n < room ? n : room;
+            memcpy(m_buffer + m_used, s, take);
+            m_used += take;
+            s += take;
+            n -= take;
+            if (m_used == sizeof m_buffer)
+                Flush();
+        }
+    }
+    void Put(const char* s) { Put(s, strlen(s)); }
+    void Put(char c)
+    {
+        if (m_used == sizeof m_buffer)
+            Flush();
+        m_buffer[m_used++] = c;
+    }
+    void Tabs(int depth)
+    {
+        for (int i = 0; i < depth; ++i)
+            Put('\t');
+    }
+    // quote is the attribute's quote character, 0 for text.
+    void Escaped(const char* s, char quote)
+    {
+        const char* run = s;
+        for (; *s; ++s)
+        {
+            const char* entity = nullptr;
+            switch (*s)
+            {
+            case '&': entity = "&amp;"; break;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '"': entity = quote == '"' ? "&quot;" : nullptr; break;
+            default: break;
+            }
+            if (!entity)
+                continue;
+            Put(run, size_t(s - run));
+            Put(entity);
+            run = s + 1;
+        }
+        Put(run, size_t(s - run));
+    }
+    bool Flush()
+    {
+        if (m_used && m_file->Write(m_buffer, static_cast<uint32_t>(m_used)) != m_used)
+            m_failed = true;
+        m_used = 0;
+        return !m_failed;
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    FileObject* m_file;
+    char m_buffer[64 * 1024];
+    size_t m_used = 0;
+    bool m_failed = false;
+};
+
+void PrintAttribute(Printer& out, const TiXmlAttribute* a, int depth)
+{
+    out.Put('\n');
+    out.Tabs(depth);
+    out.Escaped(a->Name(), 0);
+    out.Put('=');
+    const char* value = a->Value();
+    // Single quotes keep a value with double quotes readable; a value with
+    // both kinds escapes the double ones.
+    char quote = strchr(value, '"') && !strchr(value, '\'') ? '\'' : '"';
+    out.Put(quote);
+    out.Escaped(value, quote);
+    out.Put(quote);
+}
+
+void PrintNode(Printer& out, const TiXmlNode* node, int depth);
+
+void PrintElement(Printer& out, const TiXmlElement* e, int depth)
+{
+    out.Put('\n');
+    out.Tabs(depth);
+    out.Put('<');
+    out.Put(e->Value());
+    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+        PrintAttribute(out, a, depth + 1);
+    if (!e->FirstChild())
+        out.Put(" />");
+    else
+    {
+        out.Put('>');
+        bool text = false;
+        for (const TiXmlNode* c = e->FirstChild(); c; c = c->NextSibling())
+        {
+            text = text || c->ToText();
+            PrintNode(out, c, depth + 1);
+        }
+        if (!text)
+            out.Tabs(depth);
+        out.Put("</");
+        out.Put(e->Value());
+        out.Put('>');
+    }
+    out.Put('\n');
+}
+
+void PrintDeclaration(Printer& out, const TiXmlDeclaration* d)
+{
+    out.Put("<?xml ");
+    const char* names[3] = {"version", "encoding", "standalone"};
+    const char* values[3] = {d->Version(), d->Encoding(), d->Standalone()};
+    for (int i = 0; i < 3; ++i)
+        if (values[i] && *values[i])
+        {
+            out.Put(names[i]);
+            out.Put("=\"");
+            out.Escaped(values[i], '"');
+            out.Put("\" ");
+        }
+    out.Put("?>");
+}
+
+void PrintNode(Printer& out, const TiXmlNode* node, int depth)
+{
+    switch (node->Type())
+    {
+    case TiXmlNode::TINYXML_ELEMENT: PrintElement(out, node->ToElement(), depth); break;
+    case TiXmlNode::TINYXML_TEXT: out.Escaped(node->Value(), 0); break;
+    case TiXmlNode::TINYXML_COMMENT:
+        out.Put("<!--");
+        out.Put(node->Value());
+        out.Put("-->");
+        break;
+    case TiXmlNode::TINYXML_UNKNOWN:
+        out.Put('<');
+        out.Put(node->Value());
+        out.Put('>');
+        break;
+    case TiXmlNode::TINYXML_DECLARATION: PrintDeclaration(out, node->ToDeclaration()); break;
+    default: break;
+    }
+}
+
+// A node that cannot be written so that it reads back the same, or null.
+const TiXmlNode* Unwritable(const TiXmlNode* node)
+{
+    std::vector<const TiXmlNode*, KernelAllocator<const TiXmlNode*>> todo{node};
+    while (!todo.empty())
+    {
+        const TiXmlNode* n = todo.back();
+        todo.pop_back();
+        const char* v = n->Value();
+        size_t len = strlen(v);
+        if (n->ToComment() && (strstr(v, "--") || (len && v[len - 1] == '-')))
+            return n;
+        if (n->Type() == TiXmlNode::TINYXML_UNKNOWN && strchr(v, '>'))
+            return n;
+        for (const TiXmlNode* c = n->FirstChild(); c; c = c->NextSibling())
+            todo.push_back(c);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool PrintXmlDocument(TiXmlDocument& doc, FileObject* file)
+{
+    // Only the nodes up to the root element are written.
+    for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling())
+    {
+        if (const TiXmlNode* bad = Unwritable(n))
+        {
+            KLOG(LOG_LEVEL_INFO, CStr("XmlDocument::SaveToFile error - cannot write the node \"") + bad->Value() +
+                                     "\" so that it reads back the same");
+            file->Discard();
+            return false;
+        }
+        if (n->ToElement())
+            break;
+    }
+    void* memory = KAlloc(sizeof(Printer));
+    if (!memory)
+    {
+        KLOG(LOG_LEVEL_INFO, "XmlDocument::SaveToFile error - out of memory");
+        file->Discard();
+        return false;
+    }
+    Printer* out = new (memory) Printer(file);
+    for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling())
+    {
+        PrintNode(*out, n, 0);
+        if (n->ToElement())
+            break;
+    }
+    bool ok = out->Flush();
+    out->~Printer();
+    KFree(out);
+    if (!ok)
+    {
+        KLOG(LOG_LEVEL_INFO, "XmlDocument::SaveToFile error - a write failed");
+        file->Discard();
+    }
+    return ok;
+}
+
+int XmlNestingDepth(const char* text)
+{
+    int depth = 0, deepest = 0;
+    const char* p = text;
+    while ((p = strchr(p, '<')))
+    {
+        ++p;
+        if (*p == '!')
+        {
+            const char* end = strncmp(p, "!--", 3) == 0 ? strstr(p, "-->") : strncmp(p, "![CDATA[", 8) == 0 ? strstr(p, "]]>") : strchr(p, '>');
+            if (!end)
+                break;
+            p = end + 1;
+            continue;
+        }
+        if (*p == '?')
+        {
+            const char* end = strstr(p, "?>");
+            if (!end)
+                break;
+            p = end + 2;
+            continue;
+        }
+        bool closing = *p == '/';
+        char quote = 0;
+        const char* q = p;
+        for (; *q; ++q)
+        {
+            if (quote)
+            {
+                if (*q == quote)
+                    quote = 0;
+            }
+            else if (*q == '"' || *q == '\'')
+                quote = *q;
+            else if (*q == '>')
+                break;
+        }
+        if (!*q)
+            break;
+        if (closing)
+            depth = depth > 0 ? depth - 1 : 0;
+        else if (q[-1] != '/')
+            deepest = ++depth > deepest ? depth : deepest;
+        p = q + 1;
+    }
+    return deepest;
+}

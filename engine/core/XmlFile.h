@@ -1,0 +1,31 @@
+#pragma once
+// Small helpers over the XML object model: typed attribute readers, reading
+// a whole file through the data sources, and writing a document so that the
+// target is never left half written.
+//
+// The readers answer false, and leave the out value as it was, when the node
+// is empty, the attribute is missing or its text is not of the type asked.
+// ReadXmlFile and WriteXmlFile do not log: they hand their reason back in
+// the error text, and the caller reports it.
+#include "core/Xml.h"
+#include "core/stringqel.h"
+
+#include <cstdint>
+
+bool XmlGetAttributeString(CStr& out, XmlNode* node, const char* name);
+// "true", "1", "yes", "yeah", "yep" / "false", "0", "no", "nope", "none",
+// without regard to case.
+bool XmlGetAttributeBool(bool& out, XmlNode* node, const char* name);
+// A signed decimal number after optional white space; digits followed by
+// other characters give the number of the digits; out of range saturates.
+bool XmlGetAttributeInt64(int64_t& out, XmlNode* node, const char* name);
+
+// A new document (count 0) holding the parsed file, or null with the
+// reason in error (when given).
+XmlDocument* ReadXmlFile(const char* name, CStr* error = nullptr);
+
+// 1 on success (error untouched), 0 with the reason in error. The document
+// goes into a temporary file beside the target, which replaces the target
+// in one step once it is complete; on failure the target keeps its old
+// content and no temporary file is left.
+int WriteXmlFile(const char* target, XmlDocument* document, CStr& error);
