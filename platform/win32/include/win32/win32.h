@@ -9,3 +9,5 @@
 #include "win32/Time.h"
 #include "win32/File.h"
 #include "win32/Find.h"
+#include "win32/Error.h"
+#include "win32/Module.h"
