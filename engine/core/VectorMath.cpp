@@ -31,15 +31,6 @@ uint32_t PackNormalToColor(const CVector& normal, float alpha)
            ColorByte(normal.y * 127.0f + 128.0f) << 8 | ColorByte(normal.z * 127.0f + 128.0f);
 }
 
-CMatrix CMatrix::Identity()
-{
-    CMatrix r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = i == j ? 1.0f : 0.0f;
-    return r;
-}
-
 CMatrix operator*(const CMatrix& a, const CMatrix& b)
 {
     CMatrix r;

@@ -9,7 +9,15 @@ struct CMatrix
     // Leaves the elements as they are, like CVector.
     CMatrix() {}
 
-    static CMatrix Identity();
+    // Inline: the plug-ins use it without linking the engine.
+    static CMatrix Identity()
+    {
+        CMatrix r;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                r.m[i][j] = i == j ? 1.0f : 0.0f;
+        return r;
+    }
     float Get(int row, int column) const { return m[row][column]; }
     void Set(int row, int column, float value) { m[row][column] = value; }
 };

@@ -1,0 +1,76 @@
+#include "plugins/PluginLibrary.h"
+
+#include "core/Kernel.h"
+#include "core/Log.h"
+#include "plugins/InputDevice.h"
+#include "plugins/RenderDevice.h"
+#include "plugins/SoundDevice.h"
+#include "win32/Error.h"
+#include "win32/Module.h"
+
+FARPROC PluginLibrary::Open(const char* fileName, const char* factoryName)
+{
+    Unload();
+    m_module = LoadLibraryA(fileName);
+    if (!m_module)
+    {
+        DWORD error = GetLastError();
+        const char* why = GetModuleLoadErrorText();
+        KLOGF(LOG_LEVEL_ERROR, "ERROR! PluginLibrary::Bind -- cannot load plug-in %s, GetLastError() = %u%s%s", fileName,
+              error, *why ? ": " : "", why);
+        m_result = PLUGIN_NO_LIBRARY;
+        return nullptr;
+    }
+    FARPROC factory = GetProcAddress(m_module, factoryName);
+    if (!factory)
+    {
+        KLOGF(LOG_LEVEL_ERROR, "ERROR! PluginLibrary::Bind -- plug-in %s has no factory %s", fileName, factoryName);
+        m_result = PLUGIN_NO_FACTORY;
+    }
+    return factory;
+}
+
+void PluginLibrary::Settle(bool made, const char* fileName, const char* factoryName)
+{
+    if (!made)
+    {
+        KLOGF(LOG_LEVEL_ERROR, "ERROR! PluginLibrary::Bind -- factory %s of plug-in %s made no interface", factoryName,
+              fileName);
+        m_result = PLUGIN_NO_INTERFACE;
+        return;
+    }
+    KLOGF(LOG_LEVEL_INFO, "NOTE! plug-in %s is bound", fileName);
+    m_result = PLUGIN_BOUND;
+}
+
+void PluginLibrary::Unload()
+{
+    if (m_module)
+        FreeLibrary(m_module);
+    m_module = nullptr;
+    m_result = PLUGIN_NOT_LOADED;
+}
+
+RenderDevice* BindRenderDevice(PluginLibrary& library, Kernel* kernel, const char* fileName)
+{
+    RenderDevice* device = library.Bind<RenderDevice>(fileName, PLUGIN_RENDERER_FACTORY, kernel);
+    if (device)
+        device->AddRef();
+    return device;
+}
+
+InputDevice* BindInputDevice(PluginLibrary& library, Kernel* kernel, const char* fileName)
+{
+    InputDevice* device = library.Bind<InputDevice>(fileName, PLUGIN_INPUT_FACTORY, kernel);
+    if (device)
+        device->AddRef();
+    return device;
+}
+
+SoundDevice* BindSoundDevice(PluginLibrary& library, Kernel* kernel, const char* fileName)
+{
+    SoundDevice* device = library.Bind<SoundDevice>(fileName, PLUGIN_SOUND_FACTORY, kernel);
+    if (device)
+        device->AddRef();
+    return device;
+}
