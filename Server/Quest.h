@@ -199,7 +199,7 @@ protected:
     // Finds the root "quests" of a parsed file, logging at the given level.
     static bool FindRoot(XmlDocument* doc, XmlNode* root, int level);
     // Reads "MutuallyExclusives"; nameGroups is null for the game.
-    void LoadMutexes(XmlNode* root, std::vector<std::set<CStr>>* nameGroups);
+    void LoadMutexes(XmlDocument* doc, XmlNode* root, std::vector<std::set<CStr>>* nameGroups);
     void LinkAll();
     // Keeps the name index current.
     void IndexQuest(Quest* quest);

@@ -1,6 +1,7 @@
 #include "StringList.h"
 
 #include <cstring>
+#include <string>
 
 void SplitString(std::vector<CStr>& out, const CStr& text)
 {

@@ -1,0 +1,52 @@
+#include "ModelFile.h"
+
+#include "core/DataSources.h"
+#include "core/Kernel.h"
+#include "core/Xml.h"
+#include "file/FileObject.h"
+
+FileProxy* OpenModelFile(const CStr& name, int mode)
+{
+    DataSources* sources = g_Kernel->GetDataSources();
+    FileProxy* file = sources ? sources->CreateFile() : nullptr;
+    if (!file)
+        return nullptr;
+    if (!sources->OpenFile(file, name.c_str(), mode))
+    {
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+XmlDocument* ParseModelFile(FileProxy* file, CStr& error)
+{
+    XmlDocument* doc = g_Kernel->NewXmlDocument();
+    if (!doc)
+    {
+        error = "out of memory";
+        file->Close();
+        return nullptr;
+    }
+    bool parsed = doc->LoadFromFile(file);
+    file->Close();
+    if (!parsed)
+    {
+        const char* text = doc->GetErrorText();
+        error = text ? text : "";
+        doc->AddRef();
+        doc->Release();
+        return nullptr;
+    }
+    return doc;
+}
+
+bool FinishWrite(FileProxy* file, XmlDocument* doc)
+{
+    bool written = doc->SaveToFile(file);
+    if (!written)
+        file->Discard();
+    bool closed = file->Close() == 0;
+    delete file;
+    return written && closed;
+}
