@@ -42,10 +42,18 @@ KeySet Without(const KeySet& keys, int key)
     return rest;
 }
 
+// The message's 16-bit words: w0 and w1 are the halves of p1, w2 and w3
+// those of p2. Read from the fields: the record's own accessors live in the
+// plug-in library, which is built on the engine.
+unsigned Word(const AppMessage& message, int index)
+{
+    uint32_t pair = static_cast<uint32_t>(index < 2 ? message.m_p1 : message.m_p2);
+    return (index & 1) ? pair >> 16 : pair & 0xFFFF;
+}
+
 int WordPair(const AppMessage& message, int first)
 {
-    return static_cast<int>(static_cast<unsigned>(message.Word(first)) |
-                            (static_cast<unsigned>(message.Word(first + 1)) << 16));
+    return static_cast<int>(Word(message, first) | (Word(message, first + 1) << 16));
 }
 
 }  // namespace
@@ -57,7 +65,7 @@ bool GameImpulse::TranslateMessage(const AppMessage& message, KeyInput& input) c
     {
     case MSG_KEY_DOWN:
     case MSG_KEY_UP:
-        input.m_key = message.Word(1) >> 8;
+        input.m_key = Word(message, 1) >> 8;
         input.m_pressed = type == MSG_KEY_DOWN;
         return true;
     case MSG_MOUSE_MOVE:
@@ -72,7 +80,7 @@ bool GameImpulse::TranslateMessage(const AppMessage& message, KeyInput& input) c
     case MSG_RBUTTON:
     case MSG_MBUTTON:
         input.m_key = KEYCODE_LBUTTON + (type - MSG_LBUTTON);
-        input.m_pressed = message.Word(2) != 0;
+        input.m_pressed = Word(message, 2) != 0;
         input.m_position = WordPair(message, 0);
         return true;
     case MSG_WHEEL:
@@ -80,13 +88,13 @@ bool GameImpulse::TranslateMessage(const AppMessage& message, KeyInput& input) c
         input.m_pressed = true;
         input.m_momentary = true;
         input.m_position = WordPair(message, 0);
-        input.m_extra = static_cast<int16_t>(message.Word(2));
+        input.m_extra = static_cast<int16_t>(Word(message, 2));
         return true;
     default:
         if (type >= MSG_JOY_BUTTON_FIRST && type <= MSG_JOY_BUTTON_LAST)
         {
             input.m_key = KEYCODE_JOY_BUTTON_0 + (type - MSG_JOY_BUTTON_FIRST);
-            input.m_pressed = message.Word(2) != 0;
+            input.m_pressed = Word(message, 2) != 0;
             return true;
         }
         return false;
