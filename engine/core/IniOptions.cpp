@@ -117,6 +117,15 @@ void IniOptions::SetString(const CStr& section, const CStr& key, const CStr& val
         t->SetValue(value.c_str());
         return;
     }
+    if (k->IsType(XML_NODE_ELEMENT))
+    {
+        // A key without text takes the value itself: a second key of the
+        // same name would never be found.
+        ref_ptr<XmlNode> text(doc->CreateNode(XML_NODE_TEXT, value.c_str()));
+        if (text)
+            k->AppendChild(text.get());
+        return;
+    }
     if (!doc->FirstChild(root.get(), "Ini"))
     {
         ref_ptr<XmlNode> made(doc->CreateNode(XML_NODE_ELEMENT, "Ini"));

@@ -134,7 +134,7 @@ void PackFile::ReadDirectory(const unsigned char* dir, uint32_t dirSize, uint32_
         Entry e{(rec[12] & 0xFF) != 0, U32(rec + 16), U32(rec + 20), U32(rec + 24)};
         CStr name(reinterpret_cast<const char*>(rec + kRecordFixedSize));
         at += length;
-        if (e.offset >= m_size || uint64_t(e.offset) + e.stored > m_size ||
+        if (uint64_t(e.offset) + e.stored > m_size || (e.stored && e.offset >= m_size) ||
             (e.compressed && !PlausibleUnpacked(e.stored, e.unpacked)))
         {
             KLOG(LOG_LEVEL_INFO, CStr("PackFile::Open error - damaged entry ") + name + " in " + m_path);
@@ -203,6 +203,15 @@ int PackFile::ReadEntry(const CStr& name, const unsigned char*& data, uint32_t& 
     if (it == m_directory.end())
         return 0;
     const Entry& e = it->second;
+    if (!e.compressed && !e.stored)
+    {
+        // An empty entry may sit at the very end, where no range starts.
+        unsigned char* block = static_cast<unsigned char*>(KAlloc(1));
+        if (!block)
+            return 0;
+        data = block;
+        return Record(block, 0);
+    }
     uint32_t got = 0;
     const unsigned char* stored = nullptr;
     int storedBuffer = ReadRange(e.offset, e.stored, got, stored);

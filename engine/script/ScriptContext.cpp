@@ -259,16 +259,6 @@ int StackMethodCall(lua_State* L)
     return pushed;
 }
 
-int ObjectIndex(lua_State* L)
-{
-    lua_rawgeti(L, 1, 1);
-    if (!lua_istable(L, -1))
-        return 0;
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    return 1;
-}
-
 void AddBindings(lua_State* L, const rtClass* record)
 {
     if (const rtClass* base = record->GetBase())
@@ -380,8 +370,11 @@ int Object::GetScriptRef()
     lua_rawseti(L, -2, 0);
     lua_rawgeti(L, LUA_REGISTRYINDEX, classRef);
     lua_rawseti(L, -2, 1);
+    // Keys the object table lacks are looked up in the class table. Lua's
+    // own indexing does that with the class table as __index, at no cost of
+    // a C call per method lookup.
     lua_newtable(L);
-    lua_pushcfunction(L, ObjectIndex);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, classRef);
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
     m_scriptRef = luaL_ref(L, LUA_REGISTRYINDEX);

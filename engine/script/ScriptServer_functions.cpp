@@ -177,7 +177,9 @@ int ScriptServer::CallFunction(const char* functionName, FuncStack& stack, int r
 {
     if (!m_active)
         return SCRIPT_ERROR_NOT_INITIALIZED;
-    GetLastError().m_chunk = functionName;
+    // Calls repeat the same name: copy it only when it changes.
+    if (GetLastError().m_chunk != functionName)
+        GetLastError().m_chunk = functionName;
     lua_State* L = g_state->L;
     int base = lua_gettop(L);
     int nargs = stack.GetNumInArgs();
@@ -218,16 +220,18 @@ int ScriptServer::CallFunction(const char* functionName, FuncStack& stack, int r
     // Results are taken from the top, down to where the call began: values
     // below belong to whoever called us.
     int wanted = resultCount < 0 ? 100 : resultCount;
+    int top = lua_gettop(L);
+    if (wanted > top - base)
+        wanted = top - base;
     bool overflow = false;
-    for (int taken = 0; taken < wanted && lua_gettop(L) > base; ++taken)
+    for (int taken = 0; taken < wanted; ++taken)
     {
         if (stack.OutFull())
         {
             overflow = true;
             break;
         }
-        AddOutArgFromLua(L, -1, stack);
-        lua_pop(L, 1);
+        AddOutArgFromLua(L, top - taken, stack);
     }
     lua_settop(L, base);
     if (overflow)

@@ -41,8 +41,6 @@ int GetGlobalObject(lua_State* L)
 {
     const char* name = luaL_checkstring(L, 1);
     Object* object = FindGlobalObject(name);
-    if (!object)
-        return 0;
     PushScriptObject(L, object);
     return 1;
 }

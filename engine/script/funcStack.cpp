@@ -6,30 +6,15 @@
 #include <cmath>
 #include <cstring>
 
-void FuncArg::Reset()
-{
-    m_type = ARGTYPE_NONE;
-    m_v[0] = m_v[1] = m_v[2] = m_v[3] = 0;
-    m_s = nullptr;
-}
-
-void FuncArg::Clear()
-{
-    ReleaseString();
-    Reset();
-}
-
 int FuncArg::GetInt() const
 {
     QEL_ASSERT(m_type == ARGTYPE_INT);
     return m_type == ARGTYPE_INT ? m_i : 0;
 }
 
-float FuncArg::GetFloat() const
+float FuncArg::GetFloatSlow() const
 {
     QEL_ASSERT(m_type == ARGTYPE_FLOAT || m_type == ARGTYPE_INT);
-    if (m_type == ARGTYPE_FLOAT)
-        return m_f;
     return m_type == ARGTYPE_INT ? float(m_i) : 0.0f;
 }
 
@@ -70,27 +55,6 @@ Object* FuncArg::GetObject() const
     return m_type == ARGTYPE_OBJECT ? m_o : nullptr;
 }
 
-void FuncArg::SetInt(int value)
-{
-    Clear();
-    m_type = ARGTYPE_INT;
-    m_i = value;
-}
-
-void FuncArg::SetFloat(float value)
-{
-    Clear();
-    m_type = ARGTYPE_FLOAT;
-    m_f = value;
-}
-
-void FuncArg::SetBool(bool value)
-{
-    Clear();
-    m_type = ARGTYPE_BOOL;
-    m_b = value;
-}
-
 void FuncArg::SetString(const char* text)
 {
     Clear();
@@ -129,16 +93,11 @@ void FuncArg::SetObject(Object* object)
     m_o = object;
 }
 
-void FuncArg::ReleaseString()
+void FuncArg::FreeText()
 {
-    if (m_type == ARGTYPE_STRING && m_s)
-    {
-        KFree(m_s);
-        m_s = nullptr;
-    }
+    KFree(m_s);
+    m_s = nullptr;
 }
-
-FuncStack::FuncStack() {}
 
 FuncStack::~FuncStack()
 {
@@ -148,10 +107,11 @@ FuncStack::~FuncStack()
 
 void FuncStack::ReleaseStrings()
 {
-    for (FuncArg& a : m_out)
-        a.ReleaseString();
-    for (FuncArg& a : m_in)
-        a.ReleaseString();
+    // Slots past the counts were never handed out.
+    for (int i = 0; i < m_numOutArgs; ++i)
+        m_out[i].ReleaseString();
+    for (int i = 0; i < m_numInArgs; ++i)
+        m_in[i].ReleaseString();
 }
 
 FuncArg& FuncStack::Spare()
@@ -161,38 +121,16 @@ FuncArg& FuncStack::Spare()
     return m_spare;
 }
 
-FuncArg& FuncStack::AddInArg()
-{
-    if (m_numInArgs >= kMaxArgs)
-        return Spare();
-    return m_in[m_numInArgs++];
-}
-
-FuncArg& FuncStack::AddOutArg()
-{
-    if (m_numOutArgs >= kMaxArgs)
-        return Spare();
-    return m_out[m_numOutArgs++];
-}
-
-FuncArg& FuncStack::NextInArg()
+FuncArg& FuncStack::PastInArgs()
 {
     QEL_ASSERT(m_curInArg < m_numInArgs);
-    if (m_curInArg >= m_numInArgs)
-    {
-        m_spare.Clear();
-        return m_spare;
-    }
-    return m_in[m_curInArg++];
+    m_spare.Clear();
+    return m_spare;
 }
 
-FuncArg& FuncStack::NextOutArg()
+FuncArg& FuncStack::PastOutArgs()
 {
     QEL_ASSERT(m_curOutArg < m_numOutArgs);
-    if (m_curOutArg >= m_numOutArgs)
-    {
-        m_spare.Clear();
-        return m_spare;
-    }
-    return m_out[m_curOutArg++];
+    m_spare.Clear();
+    return m_spare;
 }

@@ -27,7 +27,10 @@ enum FuncArgType
 class FuncArg
 {
 public:
-    FuncArg() { Reset(); }
+    // An empty slot. Its value is never read while it is empty (the getters
+    // check the kind), so only the kind is set: a FuncStack makes 33 slots
+    // on every call.
+    FuncArg() : m_type(ARGTYPE_NONE) { m_s = nullptr; }
     FuncArg(const FuncArg&) = delete;
     FuncArg& operator=(const FuncArg&) = delete;
 
@@ -36,7 +39,12 @@ public:
     // INT.
     int GetInt() const;
     // FLOAT, or INT converted.
-    float GetFloat() const;
+    float GetFloat() const
+    {
+        if (m_type == ARGTYPE_FLOAT)
+            return m_f;
+        return GetFloatSlow();
+    }
     // BOOL; FLOAT: |f| > 0.00001; INT: non-zero; OBJECT: non-null.
     bool GetBool() const;
     // STRING; may be null for a slot set from a null text.
@@ -47,9 +55,24 @@ public:
     Object* GetObject() const;
 
     // Each setter first lets go of a text the slot holds.
-    void SetInt(int value);
-    void SetFloat(float value);
-    void SetBool(bool value);
+    void SetInt(int value)
+    {
+        Clear();
+        m_type = ARGTYPE_INT;
+        m_i = value;
+    }
+    void SetFloat(float value)
+    {
+        Clear();
+        m_type = ARGTYPE_FLOAT;
+        m_f = value;
+    }
+    void SetBool(bool value)
+    {
+        Clear();
+        m_type = ARGTYPE_BOOL;
+        m_b = value;
+    }
     // Stores a copy; a null text leaves a STRING slot without text.
     void SetString(const char* text);
     void SetVector(const CVector& v);
@@ -58,12 +81,29 @@ public:
 
     // Frees a STRING slot's text and clears the pointer; other kinds are
     // left alone.
-    void ReleaseString();
+    void ReleaseString()
+    {
+        if (m_type == ARGTYPE_STRING && m_s)
+            FreeText();
+    }
     // Empties the slot (kind 0), freeing a text.
-    void Clear();
+    void Clear()
+    {
+        ReleaseString();
+        Reset();
+    }
 
 private:
-    void Reset();
+    float GetFloatSlow() const;
+    void FreeText();
+
+    // Kind 0, value zero; inline, since a FuncStack makes 33 slots a call.
+    void Reset()
+    {
+        m_type = ARGTYPE_NONE;
+        m_v[0] = m_v[1] = m_v[2] = m_v[3] = 0;
+        m_s = nullptr;
+    }
 
     int m_type;
     union

@@ -16,19 +16,19 @@
 class FuncStack
 {
 public:
-    static const int kMaxArgs = 16;
+    static constexpr int kMaxArgs = 16;
 
-    FuncStack();
+    FuncStack() {}
     ~FuncStack();
     FuncStack(const FuncStack&) = delete;
     FuncStack& operator=(const FuncStack&) = delete;
 
-    FuncArg& AddInArg();
-    FuncArg& AddOutArg();
+    FuncArg& AddInArg() { return m_numInArgs < kMaxArgs ? m_in[m_numInArgs++] : Spare(); }
+    FuncArg& AddOutArg() { return m_numOutArgs < kMaxArgs ? m_out[m_numOutArgs++] : Spare(); }
     int GetNumInArgs() const { return m_numInArgs; }
     int GetNumOutArgs() const { return m_numOutArgs; }
-    FuncArg& NextInArg();
-    FuncArg& NextOutArg();
+    FuncArg& NextInArg() { return m_curInArg < m_numInArgs ? m_in[m_curInArg++] : PastInArgs(); }
+    FuncArg& NextOutArg() { return m_curOutArg < m_numOutArgs ? m_out[m_curOutArg++] : PastOutArgs(); }
 
     bool InFull() const { return m_numInArgs >= kMaxArgs; }
     bool OutFull() const { return m_numOutArgs >= kMaxArgs; }
@@ -40,6 +40,8 @@ public:
 
 private:
     FuncArg& Spare();
+    FuncArg& PastInArgs();
+    FuncArg& PastOutArgs();
 
     FuncArg m_in[kMaxArgs];
     FuncArg m_out[kMaxArgs];

@@ -1,0 +1,42 @@
+#include "core/GeomRay.h"
+
+Geom::~Geom()
+{
+    if (m_geom)
+        dGeomDestroy(m_geom);
+}
+
+GeomRay* CreateGeomRay(dSpaceID space, void* owner, float length)
+{
+    GeomRay* ray = new GeomRay;
+    if (!ray)
+        return nullptr;
+    ray->m_geom = dCreateRay(space, length);
+    dGeomSetData(ray->m_geom, owner);
+    dGeomSetCategoryBits(ray->m_geom, 0xffff);
+    dGeomSetCollideBits(ray->m_geom, 0xffff);
+    return ray;
+}
+
+float GeomRay::GetLength() const
+{
+    return float(dGeomRayGetLength(m_geom));
+}
+
+void GeomRay::SetLength(float length)
+{
+    dGeomRaySetLength(m_geom, length);
+}
+
+CVector GeomRay::GetDirection() const
+{
+    // ODE's rotation is 3 rows of 4; the direction is column 2.
+    const dReal* r = dGeomGetRotation(m_geom);
+    return CVector(float(r[2]), float(r[6]), float(r[10]));
+}
+
+void GeomRay::SetDirection(const CVector& direction)
+{
+    const dReal* p = dGeomGetPosition(m_geom);
+    dGeomRaySet(m_geom, p[0], p[1], p[2], direction.x, direction.y, direction.z);
+}

@@ -1,0 +1,315 @@
+#include "plugins/RecordingRenderDevice.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+CMatrix Translation(float x, float y, float z)
+{
+    CMatrix m = CMatrix::Identity();
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
+
+TEST(RecordingRenderDevice, RecordsAScriptedFrameWithItsValues)
+{
+    RecordingRenderDevice d;
+    int texture = d.LoadTexture("data\\env\\sky.tga", 2);
+    ASSERT_GE(texture, 0);
+    CMatrix world = Translation(1, 2, 3);
+
+    d.BeginScene();
+    d.Clear(RENDER_CLEAR_COLOUR | RENDER_CLEAR_DEPTH, 0xFF102030);
+    d.SetDeviceStateA(2);
+    d.SetTexture(0, texture, -1.0);
+    int vb = d.GetDynamicBuffer(RENDER_FORMAT_COLOURED);
+    int first = -1;
+    auto* v = static_cast<ColouredVertex*>(d.LockDynamicBuffer(vb, 3, &first, 0));
+    ASSERT_NE(v, nullptr);
+    v[0] = {0, 0, 0, 0xFFFF0000};
+    v[1] = {1, 0, 0, 0xFF00FF00};
+    v[2] = {0, 1, 0, 0xFF0000FF};
+    d.UnlockBuffer(vb);
+    d.SetVertexBuffer(vb);
+    d.SetWorldMatrix(world);
+    d.DrawPrimitive(RENDER_TRIANGLE_LIST, first, 1);
+    d.ResetWorldMatrix(1);
+    d.RestoreDeviceStateA();
+    d.EndScene();
+    d.Present();
+
+    std::string t = std::to_string(texture), b = std::to_string(vb);
+    EXPECT_THAT(d.Log().Texts(),
+                ElementsAre("LoadTexture(\"data\\env\\sky.tga\", 2) -> " + t, "BeginScene() -> 1",
+                            "Clear(3, 4279246896)", "SetDeviceStateA(2)", "SetTexture(0, " + t + ", -1)",
+                            "GetDynamicBuffer(2) -> " + b, "LockDynamicBuffer(" + b + ", 3, 0) -> 0",
+                            "UnlockBuffer(" + b + ", [48 bytes])", "SetVertexBuffer(" + b + ")",
+                            "SetWorldMatrix([64 bytes])", "DrawPrimitive(3, 0, 1)", "ResetWorldMatrix(1)",
+                            "RestoreDeviceStateA()", "EndScene()", "Present() -> 1"));
+    // Buffers and matrices are kept as values.
+    std::vector<ColouredVertex> written = d.Log().Find("UnlockBuffer")->Array<ColouredVertex>(1);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[1].x, 1.0f);
+    EXPECT_EQ(written[2].colour, 0xFF0000FFu);
+    EXPECT_EQ(d.Log().Find("SetWorldMatrix")->Matrix(0).m[3][2], 3.0f);
+    EXPECT_TRUE(d.Log().Errors().empty());
+    EXPECT_TRUE(d.OpenStacks().empty());
+    RenderFrameStats stats;
+    d.GetDrawStats(&stats);
+    EXPECT_EQ(stats.draws, 1);
+    EXPECT_EQ(stats.triangles, 1);
+}
+
+TEST(RecordingRenderDevice, DynamicLocksFollowOneAnotherAndWrap)
+{
+    RecordingRenderDevice d;
+    int vb = d.GetDynamicBuffer(RENDER_FORMAT_SCREEN);
+    EXPECT_EQ(d.GetDynamicBuffer(RENDER_FORMAT_SCREEN), vb);
+    int first = -1;
+    d.LockDynamicBuffer(vb, 10, &first, 0);
+    d.UnlockBuffer(vb);
+    EXPECT_EQ(first, 0);
+    d.LockDynamicBuffer(vb, 4, &first, 0);
+    d.UnlockBuffer(vb);
+    EXPECT_EQ(first, 10);
+    // A lock that does not fit behind the last one starts over at 0.
+    d.LockDynamicBuffer(vb, 16380, &first, 0);
+    d.UnlockBuffer(vb);
+    EXPECT_EQ(first, 0);
+    EXPECT_TRUE(d.Log().Errors().empty());
+}
+
+TEST(RecordingRenderDevice, StaticBuffersKeepWhatWasWritten)
+{
+    RecordingRenderDevice d;
+    int vb = d.CreateResource(RENDER_FORMAT_TEXTURED, 4, "Shores", 0);
+    auto* v = static_cast<TexturedVertex*>(d.LockVertexBuffer(vb, 0, nullptr, 0));
+    ASSERT_NE(v, nullptr);
+    v[3].u = 0.25f;
+    d.UnlockBuffer(vb);
+    ASSERT_NE(d.GetVertexBytes(vb), nullptr);
+    EXPECT_EQ(d.GetVertexBytes(vb)->size(), 4 * sizeof(TexturedVertex));
+    EXPECT_EQ(reinterpret_cast<const TexturedVertex*>(d.GetVertexBytes(vb)->data())[3].u, 0.25f);
+
+    int ib = d.CreateIndexBuffer(3, 0);
+    uint16_t* idx = d.LockIndexBuffer(ib, 0, nullptr, 0);
+    ASSERT_NE(idx, nullptr);
+    idx[0] = 2;
+    idx[1] = 1;
+    idx[2] = 0;
+    d.UnlockIndexBuffer(ib);
+    EXPECT_EQ(*d.GetIndices(ib), (std::vector<uint16_t>{2, 1, 0}));
+    EXPECT_EQ(d.Log().Find("UnlockIndexBuffer")->Array<uint16_t>(1), (std::vector<uint16_t>{2, 1, 0}));
+
+    d.ReleaseVertexBuffer(&vb);
+    d.ReleaseIndexBuffer(&ib);
+    EXPECT_EQ(vb, -1);
+    EXPECT_EQ(ib, -1);
+    EXPECT_EQ(d.GetLiveVertexBufferCount(), 0u);
+    EXPECT_TRUE(d.Log().Errors().empty());
+}
+
+TEST(RecordingRenderDevice, MeshBuffersOfAPoolGetRunningFirstPositions)
+{
+    RecordingRenderDevice d;
+    MeshBufferHandle a = d.CreateMeshVertexBuffer(7, 10);
+    MeshBufferHandle b = d.CreateMeshVertexBuffer(7, 5);
+    ASSERT_TRUE(a.IsValid());
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.first, 0);
+    EXPECT_EQ(b.first, 10);
+    auto* bytes = static_cast<uint8_t*>(d.LockMeshVertexBuffer(b));
+    ASSERT_NE(bytes, nullptr);
+    bytes[5 * 32 - 1] = 0xAB;  // the last byte of b's five 32-byte vertices
+    d.UnlockMeshVertexBuffer(b);
+    EXPECT_EQ(d.Log().Find("UnlockMeshVertexBuffer")->Bytes(2).back(), 0xAB);
+    d.ReleaseMeshVertexBuffer(&a);
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_EQ(d.GetLiveMeshBufferCount(), 1u);
+}
+
+TEST(RecordingRenderDevice, TexturesAreReferenceCounted)
+{
+    RecordingRenderDevice d;
+    d.SetTextureFileSize("ui\\button.tga", 128, 32);
+    int a = d.LoadTexture("ui\\button.tga", 4);
+    int b = d.LoadTexture("ui\\button.tga", 4);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(d.GetTextureRefs(a), 2);
+    int w = 0, h = 0;
+    d.GetTextureSize(a, &w, &h);
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 32);
+    EXPECT_STREQ(d.GetTextureName(a), "ui\\button.tga");
+    d.AddRefTexture(a);
+    d.ReleaseTexture(&b);
+    EXPECT_EQ(b, -1);
+    EXPECT_EQ(d.GetTextureRefs(a), 2);
+    int id = a, other = a;
+    d.ReleaseTexture(&other);
+    d.ReleaseTexture(&a);
+    EXPECT_EQ(d.GetTextureRefs(id), 0);
+    EXPECT_EQ(d.GetLiveTextureCount(), 0u);
+    int none = -1;
+    d.ReleaseTexture(&none);
+    EXPECT_TRUE(d.Log().Errors().empty());
+
+    d.FailLoad("missing.tga");
+    EXPECT_EQ(d.LoadTexture("missing.tga", 2), -1);
+    EXPECT_EQ(d.LoadShader("missing.tga", 1), nullptr);
+}
+
+TEST(RecordingRenderDevice, EffectCallsAreRecordedUnderTheEffect)
+{
+    RecordingRenderDevice d;
+    RecordingEffectSetup setup;
+    setup.technique = "TreeTech";
+    setup.parameters = {16, 17};
+    d.SetEffectSetup("data/shaders/tree.fx", setup);
+    ShaderEffect* e = d.LoadShader("data/shaders/tree.fx", 1);
+    ASSERT_NE(e, nullptr);
+    std::string id = std::to_string(RecordingRenderDevice::IdOf(e));
+    e->PrepareEffect(1);
+    EXPECT_STREQ(e->GetTechniqueName(0), "TreeTech");
+    EXPECT_TRUE(e->HasParameter(16));
+    EXPECT_FALSE(e->HasParameter(20));
+    e->SetParameterFloat(23, 0.5f);
+    e->Release();
+    EXPECT_THAT(d.Log().Texts("ShaderEffect::"),
+                ElementsAre("ShaderEffect::PrepareEffect(" + id + ", 1)", "ShaderEffect::GetTechniqueName(" + id + ", 0)",
+                            "ShaderEffect::HasParameter(" + id + ", 16) -> 1",
+                            "ShaderEffect::HasParameter(" + id + ", 20) -> 0",
+                            "ShaderEffect::SetParameterFloat(" + id + ", 23, 0.5)", "ShaderEffect::Release(" + id + ")"));
+    EXPECT_TRUE(d.Log().Errors().empty());
+    e->SetParameterFloat(23, 1.0f);
+    ASSERT_EQ(d.Log().Errors().size(), 1u);
+    EXPECT_THAT(d.Log().Errors()[0], HasSubstr("after Release"));
+}
+
+TEST(RecordingRenderDevice, CameraAnswersFollowTheViewAndProjection)
+{
+    RecordingRenderDevice d;
+    d.SetScreenSize(800, 600);
+    // The camera at (10, 0, -5) looking along +z: the view is the inverse
+    // translation.
+    d.SetViewMatrix(Translation(-10, 0, 5));
+    CMatrix p = CMatrix::Identity();
+    p.m[2][3] = 1;  // w = view z
+    p.m[3][3] = 0;
+    d.SetProjectionMatrix(p);
+    CVector eye = d.GetCameraPosition();
+    EXPECT_FLOAT_EQ(eye.x, 10);
+    EXPECT_FLOAT_EQ(eye.z, -5);
+    CVector s = d.ProjectToScreen(CVector(10, 0, 5));
+    EXPECT_FLOAT_EQ(s.x, 400);
+    EXPECT_FLOAT_EQ(s.y, 300);
+    EXPECT_FLOAT_EQ(s.z, 10);
+    CVector dir = d.ScreenToWorldDirection(400, 300);
+    EXPECT_NEAR(dir.z, 1.0f, 1e-6);
+    float x = 512, y = 384;
+    d.VirtualToScreen(&x, &y);
+    EXPECT_FLOAT_EQ(x, 400);
+    EXPECT_FLOAT_EQ(y, 300);
+    d.ScreenToVirtual(&x, &y);
+    EXPECT_FLOAT_EQ(x, 512);
+}
+
+TEST(RecordingRenderDevice, ListenersAreToldAndRemoved)
+{
+    struct Listener : RenderDeviceListener
+    {
+        int events = 0, lost = 0, restored = 0;
+        int OnDeviceEvent() override { return ++events, 0; }
+        void OnDeviceLost() override { ++lost; }
+        void OnDeviceRestored() override { ++restored; }
+    } l;
+    RecordingRenderDevice d;
+    d.AddListener(&l);
+    d.NotifyListeners(1);
+    d.NotifyListeners(2);
+    d.RemoveListener(&l);
+    d.NotifyListeners(2);
+    EXPECT_EQ(l.lost, 1);
+    EXPECT_EQ(l.restored, 1);
+    EXPECT_EQ(d.GetListenerCount(), 0u);
+}
+
+// Each misuse the device notices, and the error it notes.
+struct Misuse
+{
+    const char* label;
+    std::function<void(RecordingRenderDevice&)> act;
+    const char* error;
+};
+
+class RecordingRenderDeviceMisuse : public ::testing::TestWithParam<Misuse>
+{
+};
+
+const Misuse kMisuses[] = {
+    {"RestoreWithoutSet", [](RecordingRenderDevice& d) { d.RestoreDeviceStateC(); }, "RestoreDeviceStateC without"},
+    {"PopDepthWithoutPush", [](RecordingRenderDevice& d) { d.PopDepthMode(); }, "PopDepthMode without"},
+    {"ResetWorldWithoutSet", [](RecordingRenderDevice& d) { d.ResetWorldMatrix(1); }, "ResetWorldMatrix without"},
+    {"UnlockWithoutLock",
+     [](RecordingRenderDevice& d) { d.UnlockBuffer(d.GetDynamicBuffer(RENDER_FORMAT_SCREEN)); },
+     "UnlockBuffer without a lock"},
+    {"SetUnknownTexture", [](RecordingRenderDevice& d) { d.SetTexture(0, 77, -1.0); }, "unknown texture 77"},
+    {"ReleaseTwice",
+     [](RecordingRenderDevice& d) {
+         int t = d.LoadTexture("a.tga", 2), copy = t;
+         d.ReleaseTexture(&t);
+         d.ReleaseTexture(&copy);
+     },
+     "ReleaseTexture of unknown texture"},
+    {"EndSceneOutsideScene", [](RecordingRenderDevice& d) { d.EndScene(); }, "EndScene without BeginScene"},
+    {"DrawWithoutEffect", [](RecordingRenderDevice& d) { d.DrawIndexedRange(3, nullptr, 0, 4, 0, 2); },
+     "DrawIndexedRange without an effect"},
+    {"RemoveStrangeListener", [](RecordingRenderDevice& d) { d.RemoveListener(nullptr); }, "never added"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordingRenderDeviceMisuse, ::testing::ValuesIn(kMisuses),
+                         [](const ::testing::TestParamInfo<Misuse>& info) { return std::string(info.param.label); });
+
+TEST_P(RecordingRenderDeviceMisuse, IsNotedAsAnError)
+{
+    RecordingRenderDevice d;
+    GetParam().act(d);
+    ASSERT_EQ(d.Log().Errors().size(), 1u);
+    EXPECT_THAT(d.Log().Errors()[0], HasSubstr(GetParam().error));
+}
+
+TEST(RecordingRenderDevice, UnbalancedPushesShowAsOpenStacks)
+{
+    RecordingRenderDevice d;
+    d.SetDeviceStateB(2);
+    d.SaveStateB();
+    d.RestoreDeviceStateB();
+    d.PushFillMode(1);
+    EXPECT_THAT(d.OpenStacks(), ElementsAre("DeviceStateB x1", "FillMode x1"));
+}
+
+TEST(RecordingRenderDevice, RecordingOffKeepsNothingButStillAnswers)
+{
+    RecordingRenderDevice d;
+    d.SetRecording(false);
+    int vb = d.GetDynamicBuffer(RENDER_FORMAT_TEXTURED);
+    EXPECT_NE(d.LockDynamicBuffer(vb, 4, nullptr, 0), nullptr);
+    d.UnlockBuffer(vb);
+    d.RestoreDeviceStateA();
+    EXPECT_GE(d.LoadTexture("b.tga", 2), 0);
+    EXPECT_TRUE(d.Log().Calls().empty());
+    EXPECT_TRUE(d.Log().Errors().empty());
+}
+
+}  // namespace
