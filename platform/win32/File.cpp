@@ -444,10 +444,7 @@ BOOL CloseHandle(HANDLE handle)
     return rc == 0 ? Succeed() : Fail(ErrorFromErrno(errno));
 }
 
-HANDLE GetCurrentProcess()
-{
-    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
-}
+// GetCurrentProcess lives with the process calls (Process.cpp).
 
 BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, HANDLE* target, DWORD, BOOL, DWORD)
 {
