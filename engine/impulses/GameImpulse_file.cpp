@@ -1,6 +1,7 @@
 // Loading and saving the key bindings as key-bindings files.
 #include "impulses/GameImpulse.h"
 
+#include "core/Client.h"
 #include "core/DataSources.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
@@ -54,7 +55,9 @@ int ReadWholeFile(const CStr& name, std::vector<char>& bytes, KeyBindingsError& 
 
 CStr GameImpulse::GetDefaultsFileName() const
 {
-    return kDefaultBindingsPath;
+    // Read at the moment of use, so a change of the variable acts at once.
+    Client* client = g_Kernel->GetClient();
+    return client ? client->pathToDefaultKeyBindings.GetText() : CStr(kDefaultBindingsPath);
 }
 
 CStr GameImpulse::GetProfileFileName()

@@ -1,4 +1,5 @@
 #include "ImpulseFixture.h"
+#include "core/Client.h"
 #include "core/Kernel.h"
 #include "script/ScriptServer.h"
 
@@ -152,7 +153,27 @@ TEST_F(KeyBindingsFileTest, MissingProfileFallsBackToDefaults)
     EXPECT_EQ(1u, KeysOf(0).size());
 }
 
-TEST_F(KeyBindingsFileTest, FailedSaveKeepsTheOldFile)
+TEST_F(KeyBindingsFileTest, DefaultsFileIsNamedByTheConsoleVariable)
+{
+    ConsoleVar& path = g_Kernel->GetClient()->pathToDefaultKeyBindings;
+    EXPECT_STREQ("data\\scripts\\DefaultKeyBindings.lua", path.GetText().c_str());
+    CStr previous = path.GetText();
+    std::string defaults = m_dir.file("defaults.lua");
+    path.SetFromString(defaults.c_str(), true);
+    m_impulses.BindKey1("Menu", "KEY_ESCAPE", "Brake");
+    test::KernelLog log;
+    EXPECT_EQ(1, m_impulses.SaveToDefaults());
+    EXPECT_TRUE(log.Contains("Key bindings: current bindings were saved as defaults"));
+    m_impulses.UnbindAll();
+    // A missing profile falls back to these defaults.
+    m_impulses.m_profileFolder = m_dir.file("nobody");
+    EXPECT_EQ(0, m_impulses.LoadFromProfile());
+    EXPECT_TRUE(log.Contains("Key bindings: were bind from defaults"));
+    EXPECT_EQ(KeyCombinationList({KeyCodeList({1})}), KeysOf(1, 1));
+    path.SetFromString(previous.c_str(), true);
+}
+
+TEST_F(KeyBindingsFileTest, UnwritableTargetIsReportedAndNoTemporaryFileStays)
 {
     test::KernelLog log;
     std::string nowhere = m_dir.file("no/such/folder.lua");
