@@ -1,6 +1,7 @@
 #include "core/Kernel.h"
 
 #include "core/Assert.h"
+#include "core/Client.h"
 #include "core/DataSources.h"
 #include "core/IniOptions.h"
 #include "core/KernelAlloc.h"
@@ -8,6 +9,7 @@
 #include "core/MemoryPool.h"
 #include "core/OdeMemory.h"
 #include "core/Xml.h"
+#include "core/Timer.h"
 #include "core/clazz.h"
 #include "script/ScriptServer.h"
 #include "win32/Clipboard.h"
@@ -98,6 +100,7 @@ void Kernel::CreateMembers()
     g_classes = KernelNew<ClassMap>();
     RegisterClass(Object::GetStaticClass());
     g_objects = KernelNew<ObjectMap>();
+    m_client = new Client();
 
     // The list is read before the root is set: ":" lines resolve against an
     // empty root while it is read.
@@ -111,10 +114,7 @@ void Kernel::CreateMembers()
             m_dataSources->SetRootDir(cwd);
     }
 
-    // The client services (before the data sources) and the timer (after
-    // them) are created here as their subsystem provides them; until then
-    // the members stay null and their getters answer null.
-
+    m_timer = new Timer();
     CreateScriptServer();
     SetOdeAllocHandlers();
 }
@@ -150,14 +150,18 @@ Kernel::~Kernel()
 
 void Kernel::DestroyMembers()
 {
-    // Members in the reverse of their creation; the log's closing banner is
+    // The client goes first (its console points at its variables); the log's closing banner is
     // written while the pool still exists.
+    delete m_client;
+    m_client = nullptr;
     if (m_dataSources)
     {
         m_dataSources->Unload();
         delete m_dataSources;
         m_dataSources = nullptr;
     }
+    delete m_timer;
+    m_timer = nullptr;
     DestroyScriptServer();
     KernelDelete(g_objects);
     g_objects = nullptr;

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 FileFaultHook g_hook = nullptr;
 
 struct FileHandle
@@ -194,6 +193,7 @@ std::string ResolveSystemPath(const char* name)
     return done;
 }
 
+// GetLastError and SetLastError: one store for the whole layer (Error.cpp).
 
 FileFaultHook SetFileFaultHook(FileFaultHook hook)
 {
@@ -257,7 +257,7 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD, void*, DWORD dispositi
     // As on the system: opening an existing file with OPEN_ALWAYS or
     // CREATE_ALWAYS succeeds and says so in the last error.
     SetLastError(existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                        : ERROR_SUCCESS);
+                                                                                         : ERROR_SUCCESS);
     return h;
 }
 
@@ -442,7 +442,10 @@ BOOL CloseHandle(HANDLE handle)
     return rc == 0 ? Succeed() : Fail(ErrorFromErrno(errno));
 }
 
-// GetCurrentProcess lives with the process calls (Process.cpp).
+HANDLE GetCurrentProcess()
+{
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+}
 
 BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, HANDLE* target, DWORD, BOOL, DWORD)
 {

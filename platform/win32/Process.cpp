@@ -22,23 +22,6 @@ HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(intptr_t(-2));
 
 }  // namespace
 
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
-{
-    timespec ts;
-    if (!count || clock_gettime(CLOCK_MONOTONIC, &ts) != 0)
-        return FALSE;
-    count->QuadPart = LONGLONG(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-    return TRUE;
-}
-
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
-{
-    if (!frequency)
-        return FALSE;
-    frequency->QuadPart = 1000000000LL;
-    return TRUE;
-}
-
 void Sleep(DWORD milliseconds)
 {
     timespec ts;
@@ -49,10 +32,7 @@ void Sleep(DWORD milliseconds)
     }
 }
 
-HANDLE GetCurrentProcess()
-{
-    return kCurrentProcess;
-}
+// GetCurrentProcess is defined with the file calls (the same pseudo handle).
 
 HANDLE GetCurrentThread()
 {

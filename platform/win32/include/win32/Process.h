@@ -6,6 +6,7 @@
 // thread so that callers can save, raise and restore them; the Linux
 // scheduler itself is left alone (real-time scheduling would need
 // privileges and could starve the desktop). Affinity masks are real.
+#include "win32/Time.h"
 #include "win32/Types.h"
 
 typedef uintptr_t DWORD_PTR;
@@ -19,13 +20,7 @@ typedef uintptr_t DWORD_PTR;
 #define THREAD_PRIORITY_HIGHEST 2
 #define THREAD_PRIORITY_TIME_CRITICAL 15
 
-union LARGE_INTEGER
-{
-    LONGLONG QuadPart;
-};
-
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
-BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+// The performance counter is declared with the other clocks (win32/Time.h).
 void Sleep(DWORD milliseconds);
 
 HANDLE GetCurrentProcess();

@@ -6,6 +6,7 @@
 #include "win32/Clipboard.h"
 #include "win32/MessageBox.h"
 #include "win32/CodePage.h"
+#include "win32/Time.h"
 #include "win32/File.h"
 #include "win32/Find.h"
 #include "win32/Error.h"

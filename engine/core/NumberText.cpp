@@ -1,0 +1,113 @@
+#include "core/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether an out-of-range number is too small rather than too large: a
+// negative exponent, or no non-zero digit before the point.
+bool IsUnderflow(const char* first, const char* last)
+{
+    for (const char* p = first; p < last; ++p)
+        if ((*p == 'e' || *p == 'E' || *p == 'p' || *p == 'P') && p + 1 < last && p[1] == '-')
+            return true;
+    for (const char* p = first; p < last && *p != '.'; ++p)
+        if (*p >= '1' && *p <= '9')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int ScanDouble(const char* text, double& out)
+{
+    if (!text)
+        return -1;
+    const char* p = text;
+    while (IsSpace(*p))
+        ++p;
+    if (!*p)
+        return -1;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    const char* last = p + strlen(p);
+    double value = 0.0;
+    std::from_chars_result r{p, std::errc::invalid_argument};
+    const char* digits = p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && (IsHexDigit(p[2]) || (p[2] == '.' && IsHexDigit(p[3]))))
+    {
+        digits = p + 2;
+        r = std::from_chars(digits, last, value, std::chars_format::hex);
+    }
+    else
+        r = std::from_chars(p, last, value, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument)
+        return 0;
+    if (r.ec == std::errc::result_out_of_range)
+        value = IsUnderflow(digits, r.ptr) ? 0.0 : HUGE_VAL;
+    out = negative ? -value : value;
+    return 1;
+}
+
+int ScanFloat(const char* text, float& out)
+{
+    double value;
+    int result = ScanDouble(text, value);
+    if (result != 1)
+        return result;
+    if (std::isfinite(value) && std::fabs(value) > 3.4028234663852886e38)
+        out = value < 0 ? -HUGE_VALF : HUGE_VALF;
+    else
+        out = static_cast<float>(value);
+    return 1;
+}
+
+double TextToDouble(const char* text)
+{
+    double value = 0.0;
+    return ScanDouble(text, value) == 1 ? value : 0.0;
+}
+
+int FormatFixed(char* buffer, int size, double value, int decimals)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    // Wide enough for any double in fixed notation (308 digits and the
+    // decimals).
+    char text[400];
+    int n = 0;
+    if (std::isnan(value))
+        n = snprintf(text, sizeof text, "%s", std::signbit(value) ? "-nan" : "nan");
+    else if (std::isinf(value))
+        n = snprintf(text, sizeof text, "%s", value < 0 ? "-inf" : "inf");
+    else
+    {
+        if (decimals < 0)
+            decimals = 6;
+        if (decimals > 60)
+            decimals = 60;
+        auto r = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, decimals);
+        n = r.ec == std::errc() ? static_cast<int>(r.ptr - text) : 0;
+        text[n] = 0;
+    }
+    if (n >= size)
+        n = size - 1;
+    memcpy(buffer, text, n);
+    buffer[n] = 0;
+    return n;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Numbers as text in the C locale, whatever the process locale says.
+//
+// Settings, configuration files and command arguments are written and read
+// with a decimal point; the C library's printf and scanf follow the process
+// locale (a comma under many European ones), so engine code converts
+// floating-point numbers through these instead.
+
+// sscanf(text, "%f") in the C locale: leading white space is skipped, then a
+// sign, a decimal or hexadecimal number, "inf" or "nan". Answers 1 when a
+// number was read into out, 0 when the text does not start with one and -1
+// (EOF) when the text is null, empty or white space only; out is written
+// only on 1. Numbers beyond the float range read as infinity.
+int ScanFloat(const char* text, float& out);
+// The same for a double.
+int ScanDouble(const char* text, double& out);
+// atof in the C locale: the number at the start of the text, 0 without one.
+double TextToDouble(const char* text);
+
+// snprintf(buffer, size, "%.*f", decimals, value) in the C locale. Answers
+// the length written; the text is cut to size - 1 characters when the buffer
+// is too small (size 0 writes nothing).
+int FormatFixed(char* buffer, int size, double value, int decimals);
