@@ -309,4 +309,74 @@ TEST_F(ConsoleFixture, OtherLinesRunAsScript)
     EXPECT_EQ(out[2].rfind("[string \"console_string\"]:1:", 0), 0u) << out[2];
 }
 
+TEST_F(ConsoleFixture, ScriptsReachTheConsoleMethods)
+{
+    g_Kernel->RegisterObject(m_console, "test console");
+    ScriptServer* server = g_Kernel->GetScriptServer();
+    int status = server->ExecuteString("local c = GET_GLOBAL_OBJECT('test console') "
+                                       "c:PrintF('from script\\n') "
+                                       "typed = c:InputLine('/t_int 11') "
+                                       "opened = c:Toggle(true) "
+                                       "c:SetScreenSize(0.05) "
+                                       "c:executeCommand('/t_bool no')",
+                                       "console_methods");
+    EXPECT_EQ(status, 0) << ScriptServer::GetLastError().m_message.c_str();
+    // InputLine enters the (empty) edited line before its own.
+    EXPECT_EQ(Output(), (Lines{"from script", "", "/t_int 11", "t_int changed to \"11\"", "t_bool changed to \"no\""}));
+    EXPECT_EQ(server->ExecuteString("assert(typed == 1 and opened == 1)", "check"), 0);
+    EXPECT_TRUE(m_console->IsOpen());
+    EXPECT_FLOAT_EQ(m_console->GetScreenShare(), 0.2f);
+    int line = m_console->GetLastLine();
+    EXPECT_EQ(server->ExecuteString("GET_GLOBAL_OBJECT('test console'):Clear()", "console_methods"), 0);
+    EXPECT_EQ(m_console->GetLineText(line), "");
+    g_Kernel->UnregisterObject("test console");
+}
+
+// A session typed as key messages, the way the application hands them on.
+TEST_F(ConsoleFixture, KeyMessageSession)
+{
+    AppMessage m;
+    auto press = [&](int key) {
+        AppMessage::MakeKey(m, AM_KEY_DOWN, key, 0, 0.0);
+        EXPECT_EQ(m_console->HandleMessage(m), 1);
+        AppMessage::MakeKey(m, AM_KEY_UP, key, 0, 0.0);
+        m_console->HandleMessage(m);
+    };
+    auto type = [&](const std::string& text) {
+        for (unsigned char c : text)
+            press(c);
+    };
+    m.m_type = AM_FOCUS_GAINED;
+    m_console->HandleMessage(m);
+
+    type("/t_i");
+    press(3);  // Tab: one candidate
+    type("77");
+    press(4);
+    type("/conD");
+    press(3);  // two candidates
+    type("ebug");
+    press(4);
+    type("/conDebug ON");
+    press(4);
+    press(27);  // Up: the last line again
+    press(0x8000 | 25);  // word left, onto "ON"
+    press(31);
+    press(31);
+    type("off");
+    press(4);
+    type("/nope");
+    press(4);
+
+    EXPECT_EQ(Output(), (Lines{"/t_int 77", "t_int changed to \"77\"", "conD", "    conDebug", "    conDump",
+                               "/conDebug", "Usage: /conDebug on|off", "/conDebug ON", "/conDebug off", "/nope",
+                               "No command or variable found"}));
+    EXPECT_EQ(m_int.GetInt(), 77);
+    EXPECT_FALSE(m_console->GetDebug());
+    const char* expectHistory[] = {"/t_int 77", "/conDebug", "/conDebug ON", "/conDebug off", "/nope", ""};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(m_console->GetHistoryLine(i), expectHistory[i]) << i;
+    EXPECT_EQ(m_console->GetEditSlot(), 5);
+}
+
 }  // namespace
