@@ -497,7 +497,9 @@ bool TinyXmlDocument::RemoveChild(XmlNode* node)
 
 TiXmlDeclaration* TinyXmlDocument::EnsureDeclaration()
 {
-    for (TiXmlNode* n = m_doc.FirstChild(); n; n = n->NextSibling())
+    // Only a declaration in front of the root counts: nothing behind the root
+    // is saved, so one there would leave the file without any.
+    for (TiXmlNode* n = m_doc.FirstChild(); n && !n->ToElement(); n = n->NextSibling())
         if (TiXmlDeclaration* d = n->ToDeclaration())
             return d;
     TiXmlDeclaration standard("1.0", "windows-1251", "yes");

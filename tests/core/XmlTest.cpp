@@ -68,6 +68,13 @@ TEST(XmlDocument, AnExistingDeclarationIsKept)
     EXPECT_EQ("<?xml version=\"1.1\" encoding=\"windows-1251\" standalone=\"no\" ?>\n<a />\n", Save(doc.get()));
 }
 
+TEST(XmlDocument, ADeclarationBehindTheRootDoesNotCount)
+{
+    ref_ptr<XmlDocument> doc = Parse("<!--c--><a/><?xml version=\"2.0\"?>");
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?><!--c-->\n<a />\n",
+              Save(doc.get()));
+}
+
 TEST(XmlDocument, TextsAndValuesReadBackAsTheyWereSaved)
 {
     const char* samples[] = {
