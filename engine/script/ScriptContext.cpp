@@ -37,7 +37,7 @@ void ReportBadObject(lua_State* L, int pos, int i, const char* className, bool d
         KLOG(LOG_LEVEL_INFO, "Got an engine object that has been destroyed");
     else if (Object* object = ToScriptObject(L, pos))
         KLOG(LOG_LEVEL_INFO, CStr("Got ") + object->GetClassName());
-    if (i == 0)
+    if (i == 0 && !destroyed)
         KLOG(LOG_LEVEL_INFO, "Did you use '.' instead of ':'?");
 }
 

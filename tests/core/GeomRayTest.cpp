@@ -85,14 +85,24 @@ TEST_F(GeomRayInSpace, SetDirectionKeepsTheStartPoint)
     EXPECT_EQ(Hits(&contact), 0);
 }
 
-TEST(OdeMemory, ThePhysicsLibraryAllocatesFromTheKernel)
+void MakeAndDropASpace(size_t* whileAlive)
 {
-    size_t before = g_Kernel->GetMemoryUsed();
     dSpaceID space = dSimpleSpaceCreate(nullptr);
     dGeomID box = dCreateBox(space, 1, 1, 1);
-    EXPECT_GT(g_Kernel->GetMemoryUsed(), before);
+    if (whileAlive)
+        *whileAlive = g_Kernel->GetMemoryUsed();
     dGeomDestroy(box);
     dSpaceDestroy(space);
+}
+
+TEST(OdeMemory, ThePhysicsLibraryAllocatesFromTheKernel)
+{
+    // The library keeps a few caches from its first use on.
+    MakeAndDropASpace(nullptr);
+    size_t before = g_Kernel->GetMemoryUsed();
+    size_t alive = 0;
+    MakeAndDropASpace(&alive);
+    EXPECT_GT(alive, before);
     EXPECT_EQ(g_Kernel->GetMemoryUsed(), before);
 }
 
