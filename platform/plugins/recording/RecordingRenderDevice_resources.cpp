@@ -145,6 +145,8 @@ void RecordingRenderDevice::ReleaseTexture(int* texture)
             for (int& bound : m_boundTextures)
                 if (bound == *texture)
                     bound = -1;
+            if (m_screenCopyTexture == *texture)
+                m_screenCopyTexture = -1;
             m_textures.erase(*texture);
         }
     *texture = -1;

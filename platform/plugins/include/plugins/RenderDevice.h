@@ -52,7 +52,8 @@
 //   (0, -1, -1.0). SetTextureOption and SetTextureParameter are
 //   SetTextureState. AddTextureRef is AddRefTexture. CreateRenderTarget (side)
 //   is CreateRenderTexture ("", side, side, 0).
-// - EndWorldMatrix and RestoreWorldMatrix are ResetWorldMatrix;
+// - EndWorldMatrix, RestoreWorldMatrix and the state call with 1 after a
+//   model's indexed draw are ResetWorldMatrix;
 //   PushTransform and PopTransform are PushWorldMatrix and PopWorldMatrix;
 //   GetCameraFrame is GetCameraAxes; GetEyePosition is GetViewPosition;
 //   ScreenToRay and the pick ray are ScreenToWorldDirection; MapLayoutPoint
@@ -72,16 +73,20 @@
 //   CreateVertexBuffer, LockVertexBuffer, UnlockVertexBuffer,
 //   ReleaseVertexBuffer and SetVertexBuffer, its CreateIndexBuffer,
 //   LockIndexBuffer, UnlockIndexBuffer, ReleaseIndexBuffer and SetIndexBuffer,
-//   and the particles' shared index buffers (CreateSharedIndexBuffer ...) are
-//   the Mesh* operations.
+//   and the particles' shared index buffers (CreateSharedIndexBuffer,
+//   LockSharedIndexBuffer, UnlockSharedIndexBuffer, SetSharedIndexBuffer,
+//   ReleaseSharedIndexBuffer) are the Mesh* operations.
 // - DrawPrimitives is DrawPrimitive; DrawIndexedPrimitives is DrawIndexed;
 //   DrawIndexedWithProgram and DrawIndexedWithEffect are DrawIndexedRange.
-// - Effects: LoadEffect is LoadShader; SetEnabled and SetTechnique are
-//   PrepareEffect; SetFloat, SetVector, SetMatrix and SetTexture of an effect
-//   are its SetParameter* operations. Programs: SetConstantFloat,
+// - Effects (IRendererEffect): LoadEffect is LoadShader; SetEnabled and
+//   SetTechnique are PrepareEffect; SetFloat, SetVector, SetMatrix and
+//   SetTexture of an effect are its SetParameter* operations. Programs: SetConstantFloat,
 //   SetConstantVector, SetConstantMatrix and BindProgram are SetScalar,
 //   SetVector, SetMatrix and Begin; a four-valued vector goes through
 //   SetVector4.
+// - The benchmark opens with PrepareBenchmark and the three pushes without
+//   an argument (BeginStateBlockACurrent, SaveStateB, SaveDepthMode); the
+//   boolean setting it closes with is SetFogEnabled.
 // - Results handed out through a pointer by some callers (a created buffer's
 //   id, the dynamic buffer's id) are answered as the operation's result.
 
