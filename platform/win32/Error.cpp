@@ -1,8 +1,4 @@
 #include "win32/Error.h"
 
-namespace {
-thread_local DWORD t_lastError = ERROR_SUCCESS;
-}
-
-DWORD GetLastError() { return t_lastError; }
-void SetLastError(DWORD error) { t_lastError = error; }
+// GetLastError and SetLastError live with the file calls (File.cpp), which
+// keep the thread's last error number; one definition serves every topic.
