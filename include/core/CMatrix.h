@@ -9,7 +9,7 @@ struct CMatrix
     // Leaves the elements as they are, like CVector.
     CMatrix() {}
 
-    // Inline: the plug-ins use it without linking the engine.
+    // Inline so that plug-ins, which link no engine code, can use it.
     static CMatrix Identity()
     {
         CMatrix r;

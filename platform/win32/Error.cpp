@@ -1,4 +1,8 @@
 #include "win32/Error.h"
 
-// GetLastError and SetLastError live with the file calls (File.cpp), which
-// keep the thread's last error number; one definition serves every topic.
+namespace {
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+}
+
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD error) { t_lastError = error; }

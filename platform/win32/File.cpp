@@ -17,7 +17,6 @@
 
 namespace {
 
-thread_local DWORD t_lastError = 0;
 FileFaultHook g_hook = nullptr;
 
 struct FileHandle
@@ -84,13 +83,13 @@ DWORD ErrorFromErrno(int e)
 
 BOOL Fail(DWORD error)
 {
-    t_lastError = error;
+    SetLastError(error);
     return FALSE;
 }
 
 BOOL Succeed()
 {
-    t_lastError = ERROR_SUCCESS;
+    SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
 
@@ -194,8 +193,7 @@ std::string ResolveSystemPath(const char* name)
     return done;
 }
 
-DWORD GetLastError() { return t_lastError; }
-void SetLastError(DWORD error) { t_lastError = error; }
+// GetLastError and SetLastError: one store for the whole layer (Error.cpp).
 
 FileFaultHook SetFileFaultHook(FileFaultHook hook)
 {
@@ -258,8 +256,8 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD, void*, DWORD dispositi
     }
     // As on the system: opening an existing file with OPEN_ALWAYS or
     // CREATE_ALWAYS succeeds and says so in the last error.
-    t_lastError = existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                        : ERROR_SUCCESS;
+    SetLastError(existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                         : ERROR_SUCCESS);
     return h;
 }
 
