@@ -113,7 +113,7 @@ CStr ExpandTabs(const CStr& text)
         {
             if (!first)
                 out += "    ";
-            out += CStr(text.substr(static_cast<int>(s - text.c_str()), static_cast<int>(end - s)));
+            out += text.substr(static_cast<int>(s - text.c_str()), static_cast<int>(end - s));
             first = false;
         }
         s = end;
@@ -258,14 +258,16 @@ void ConsoleImp::NewLine()
     memset(LineAt(m_lastLine), ' ', m_columns);
 }
 
-void ConsoleImp::PutChar(unsigned char c, const char* rest)
+void ConsoleImp::PutChar(unsigned char c, const char* rest, bool wordStart)
 {
     // A word that fits on one line is not split: it starts a new line when
-    // it would pass the end of this one.
+    // it would pass the end of this one. Words are measured where they
+    // begin; measured inside, the tail of a word longer than a line would
+    // move to a new line of its own instead of filling the current one.
     int run = 0;
-    while (run < m_columns && IsWordChar(static_cast<unsigned char>(rest[run])))
+    while (wordStart && run < m_columns && IsWordChar(static_cast<unsigned char>(rest[run])))
         ++run;
-    if (run < m_columns && m_column + run > m_columns)
+    if (run > 0 && run < m_columns && m_column + run > m_columns)
         m_column = 0;
     if (g_carriageReturn)
     {
@@ -294,8 +296,9 @@ void ConsoleImp::PrintF(const CStr& text)
     if (m_state == 0)
         return;
     CStr expanded = ExpandTabs(text);
-    for (const char* p = expanded.c_str(); *p; ++p)
-        PutChar(static_cast<unsigned char>(*p), p);
+    const char* s = expanded.c_str();
+    for (const char* p = s; *p; ++p)
+        PutChar(static_cast<unsigned char>(*p), p, p == s || !IsWordChar(static_cast<unsigned char>(p[-1])));
 }
 
 // ---- state and scrolling

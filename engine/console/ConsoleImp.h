@@ -31,11 +31,11 @@ class ConsoleImp : public IConsole, public ConsoleCommandHandler
 public:
     KERNEL_ALLOCATED
 
-    static const int kTextSize = 65536;
-    static const int kHistoryLines = 32;
-    static const int kLineSize = 256;  // an input line and its terminator
+    static constexpr int kTextSize = 65536;
+    static constexpr int kHistoryLines = 32;
+    static constexpr int kLineSize = 256;  // an input line and its terminator
     // Command files that run command files stop at this depth.
-    static const int kMaxExecDepth = 16;
+    static constexpr int kMaxExecDepth = 16;
 
     // A new console as its constructor leaves it (state 0, empty lists).
     static IConsole* Create();
@@ -125,7 +125,7 @@ private:
     char* LineAt(int k);
     const char* LineAt(int k) const;
     void NewLine();
-    void PutChar(unsigned char c, const char* rest);
+    void PutChar(unsigned char c, const char* rest, bool wordStart);
 
     // Input line editing.
     char* EditLine() { return m_history[m_editSlot]; }

@@ -22,7 +22,7 @@ class CmdArgs
 public:
     KERNEL_ALLOCATED
 
-    static const int kTokenBufferSize = 1024;
+    static constexpr int kTokenBufferSize = 1024;
 
     CmdArgs(const char* text = "");
     CmdArgs(const CmdArgs& other);
