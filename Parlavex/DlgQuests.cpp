@@ -15,13 +15,10 @@ const DWORD_PTR kFolderData = static_cast<DWORD_PTR>(FOLDER_ITEM_DATA);
 const int kFirstColumnId = 1221;
 const int kLastColumnId = 1286;
 
-enum LayoutFlags
-{
-    MOVE_RIGHT = 1,
-    MOVE_DOWN = 2,
-    WIDEN = 4,
-    GROW = 8,
-};
+const int MOVE_RIGHT = LAYOUT_MOVE_X;
+const int MOVE_DOWN = LAYOUT_MOVE_Y;
+const int WIDEN = LAYOUT_GROW_X;
+const int GROW = LAYOUT_GROW_Y;
 
 TreeItem ToTreeItem(HTREEITEM item)
 {
@@ -96,7 +93,7 @@ bool CDlgQuests::TreeView::ParentToTreeClient(int& x, int& y)
 // Construction and the message table
 
 CDlgQuests::CDlgQuests(PvQuestInfoManager* infos, CWnd* parent)
-    : CDialog(IDD, parent), m_infos(infos ? infos : g_defaultInfos), m_treeView(m_tree)
+    : CDialog(IDD, parent), m_infos(infos ? infos : g_defaultInfos), m_treeView(m_tree), m_folderUi(*this)
 {
 }
 
@@ -395,7 +392,7 @@ void CDlgQuests::AddQuestToTree(Quest* quest, HTREEITEM item)
     // A quest that is its own descendant in broken data would recurse forever.
     for (int id : IdList(quest->GetSubQuestIds()))
         if (Quest* sub = quests ? quests->GetQuest(id) : nullptr)
-            if (sub != quest && !FindTreeItemByQuestId(sub, questItem) && !IsAncestorItemOf(sub, questItem))
+            if (!IsAncestorItemOf(sub, questItem))
                 AddQuestToTree(sub, questItem);
 }
 

@@ -26,6 +26,8 @@
 //   DlgQuests_resources.cpp the page's template, menu and icons
 
 #include "FolderList.h"
+#include "KeyUpEdit.h"
+#include "NotifyingEdit.h"
 #include "PageHelpers.h"
 #include "PvQuestInfo.h"
 #include "PvQuestManager.h"
@@ -33,6 +35,11 @@
 #include "mfc/mfc.h"
 
 #include <cstdint>
+#include <vector>
+
+// The names of a space-separated list; runs of spaces and spaces at either
+// end give no empty names.
+std::vector<CStr> SplitNames(const CStr& text);
 
 // The fields of a quest that the page's controls edit, read back from them;
 // everything else of the quest (parent, sub-quests, folder) stays the stored
@@ -176,6 +183,18 @@ protected:
     const mfc::MessageMap* GetMessageMap() const override;
 
 private:
+    // The folder list's name dialog and message boxes, owned by the page.
+    class FolderDialogs : public FolderUi
+    {
+    public:
+        explicit FolderDialogs(CDlgQuests& page) : m_page(page) {}
+        int AskName(const CStr& caption, const CStr& defaultName, CStr& entered) override;
+        void ShowMessage(const CStr& text, const CStr& caption, unsigned icon) override;
+
+    private:
+        CDlgQuests& m_page;
+    };
+
     // The tree control as the folder-path functions see it.
     class TreeView : public FolderTree
     {
@@ -213,7 +232,9 @@ private:
     // Asks for a file name to save to; false when the file is not to be
     // written (cancelled, empty name or an existing file not to overwrite).
     bool ChooseSaveName(const char* title, CStr& name);
-    void DropOn(HTREEITEM target);
+    void DropOn(HTREEITEM dragged, HTREEITEM target);
+    // Whether the item or one of its ancestors shows the quest.
+    bool IsAncestorItemOf(const Quest* quest, HTREEITEM item);
     int Ask(const char* text, const char* caption, UINT type);
 
     // Own fields.
@@ -227,6 +248,9 @@ private:
     PvQuestInfoManager* m_infos;
     CImageList m_images;
     TreeView m_treeView;
+    FolderDialogs m_folderUi;
+    // Set while the page drops its data: pending edits are not applied then.
+    bool m_clearing = false;
     bool m_sizeKnown = false;
     CSize m_size;
 

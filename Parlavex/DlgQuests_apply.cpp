@@ -91,6 +91,8 @@ void CDlgQuests::OnBnClickedApply()
 void CDlgQuests::OnTvnSelchangingTree(NMHDR*, LRESULT* result)
 {
     *result = 0;
+    if (m_clearing)
+        return;
     if ((IsQuestModified() || IsQuestInfoModified()) && !ApplyQuest())
         *result = 1;
 }

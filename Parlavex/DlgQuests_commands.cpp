@@ -4,6 +4,8 @@
 // renamed folder, which touch the tree directly.
 #include "DlgQuests.h"
 
+#include "core/clazz.h"
+
 namespace {
 
 const UINT kAddQuest = 32809;
@@ -18,7 +20,10 @@ const UINT kDelete = 32778;
 
 int CDlgQuests::FolderDialogs::AskName(const CStr& caption, const CStr& defaultName, CStr& entered)
 {
-    return AskFolderName(m_page, caption, defaultName, entered) ? NAME_OK : NAME_CANCEL;
+    (void)caption;
+    (void)defaultName;
+    (void)entered;
+    return NAME_CANCEL;
 }
 
 void CDlgQuests::FolderDialogs::ShowMessage(const CStr& text, const CStr& caption, unsigned icon)

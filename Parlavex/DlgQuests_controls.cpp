@@ -10,12 +10,12 @@ namespace {
 // Items carry their value as item data; no selection reads as -1.
 int SelectedData(CComboBox& combo)
 {
-    return static_cast<int>(static_cast<intptr_t>(GetSelectedComboItemData(&combo)));
+    return GetSelectedComboItemData(&combo);
 }
 
 void ShowValue(CComboBox& combo, int value)
 {
-    SelectComboItemByData(&combo, static_cast<DWORD_PTR>(value));
+    SelectComboItemByData(&combo, value);
 }
 
 void AppendItems(CComboBox& combo, const std::vector<CStr>& names)
@@ -233,7 +233,11 @@ QuestEdit CDlgQuests::ReadQuestFromControls()
     e.onComplete = GetWindowTextCStr(&m_onComplete);
     e.onFail = GetWindowTextCStr(&m_onFail);
     e.onCanBeGiven = GetWindowTextCStr(&m_onCanBeGiven);
-    e.timeForComplete = ParseTimeForComplete(GetWindowTextCStr(&m_timeForComplete).c_str());
+    // The text form holds no month 0 and no years, so a stored limit shown
+    // and not edited reads back as itself rather than as its clamped parse.
+    CStr time = GetWindowTextCStr(&m_timeForComplete);
+    if (time != FormatTimeForComplete(stored->GetTimeForComplete()))
+        e.timeForComplete = ParseTimeForComplete(time.c_str());
     e.levels = GetComboItemTexts(&m_levels);
     return e;
 }

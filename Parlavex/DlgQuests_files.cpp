@@ -42,7 +42,9 @@ void CDlgQuests::OnBnClickedSaveAs()
 
 void CDlgQuests::OnBnClickedExit()
 {
-    CloseMainDialog();
+    // The main dialog's OK is its close, guarded by both pages' save questions.
+    if (CWnd* main = AfxGetMainWnd())
+        main->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
 }
 
 bool CDlgQuests::AskSaveChanges()
@@ -74,7 +76,7 @@ void CDlgQuests::ShowFileNames(const CStr& quests, const CStr& infos)
 
 bool CDlgQuests::ChooseSaveName(const char* title, CStr& name)
 {
-    if (!PromptForXmlFile(0, name, title))
+    if (!PromptForXmlFile(PROMPT_SAVE, name, title))
         return false;
     if (name.empty())
     {
@@ -145,11 +147,11 @@ bool CDlgQuests::LoadFiles(bool reload)
     }
     else
     {
-        if (!PromptForXmlFile(1, questsName, "Загрузить квесты"))
+        if (!PromptForXmlFile(PROMPT_OPEN, questsName, "Загрузить квесты"))
             return false;
         if (questsName.empty())
             Ask("Ошибка загрузки файла - пустое имя файла", "Ошибка", MB_OK | MB_ICONERROR);
-        if (PromptForXmlFile(1, infoName, "Загрузить опциональную(интерфейсную) информацию для квестов") &&
+        if (PromptForXmlFile(PROMPT_OPEN, infoName, "Загрузить опциональную(интерфейсную) информацию для квестов") &&
             infoName.empty())
             Ask("Ошибка загрузки файла - пустое имя файла", "Ошибка", MB_OK | MB_ICONERROR);
     }
@@ -176,7 +178,9 @@ void CDlgQuests::ClearAll()
     m_modified = false;
     EnableFileButtons(false);
     ShowFileNames(CStr(), CStr());
+    m_clearing = true;
     m_tree.DeleteAllItems();
+    m_clearing = false;
     m_tree.Invalidate();
     ClearControls();
     if (PvQuestManager* quests = Quests())

@@ -96,5 +96,6 @@ void CDlgQuests::OnBnClickedRemoveMutex()
     quests->DeleteMutex(NameSet(names.begin(), names.end()));
     m_mutexes.DeleteString(index);
     m_mutexes.SetCurSel(-1);
+    UpdateMutexButtons();
     m_modified = true;
 }
