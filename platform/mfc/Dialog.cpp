@@ -117,6 +117,14 @@ bool CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool modal)
         for (HWND child : hwnd->children)
             if ((child->style & WS_TABSTOP) && (child->style & WS_VISIBLE) && !(child->style & WS_DISABLED))
             {
+                // The dialog manager selects the whole text of an edit it
+                // gives the focus to, so typing replaces it.
+                if (child->cls == mfc::WindowClass::kEdit || child->cls == mfc::WindowClass::kRichEdit)
+                {
+                    mfc::EditState* e = StateOf<mfc::EditState>(child);
+                    e->selStart = 0;
+                    e->selEnd = static_cast<int>(e->text.size());
+                }
                 SetFocusTo(child);
                 break;
             }
