@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "resource.h"
 
+#include "core/Kernel.h"
 #include "core/Log.h"
 
 namespace {
