@@ -146,6 +146,9 @@ TEST_F(MainDialog, OpensWithTwoTabsAndTheReplyPageShown)
     EXPECT_EQ(quest.GetParent(), &tab);
     EXPECT_TRUE(reply.IsWindowVisible());
     EXPECT_FALSE(quest.IsWindowVisible());
+    // The template is smaller than the frame allows; it opens at the minimum.
+    EXPECT_GE(WindowSize().cx, 770);
+    EXPECT_EQ(WindowSize().cy, 725);
     EXPECT_NE(dlg().GetIcon(TRUE), nullptr);
     EXPECT_EQ(dlg().GetIcon(TRUE), dlg().GetIcon(FALSE));
     ExpectPagesPlaced();
