@@ -2,12 +2,12 @@
 // happens when its selection moves.
 #include "DlgQuests.h"
 
+#include "EditorApp.h"
+
 #include "core/Log.h"
 #include "core/clazz.h"
 
 namespace {
-
-PvQuestInfoManager* g_defaultInfos = nullptr;
 
 const DWORD_PTR kFolderData = static_cast<DWORD_PTR>(FOLDER_ITEM_DATA);
 
@@ -93,7 +93,7 @@ bool CDlgQuests::TreeView::ParentToTreeClient(int& x, int& y)
 // Construction and the message table
 
 CDlgQuests::CDlgQuests(PvQuestInfoManager* infos, CWnd* parent)
-    : CDialog(IDD, parent), m_infos(infos ? infos : g_defaultInfos), m_treeView(m_tree), m_folderUi(*this)
+    : CDialog(IDD, parent), m_infos(infos ? infos : &theApp.m_QuestInfoManager), m_treeView(m_tree), m_folderUi(*this)
 {
 }
 
@@ -104,11 +104,6 @@ CDlgQuests::~CDlgQuests()
     if (PvQuestManager* quests = Quests())
         if (quests->GetFolderList()->GetUi() == &m_folderUi)
             quests->GetFolderList()->SetUi(nullptr);
-}
-
-void CDlgQuests::SetDefaultInfoManager(PvQuestInfoManager* infos)
-{
-    g_defaultInfos = infos;
 }
 
 void CDlgQuests::DoDataExchange(CDataExchange* dx)

@@ -6,8 +6,10 @@
 //
 // The page keeps no quest data of its own: the quests, folders and mutex
 // groups are the one PvQuestManager behind g_QuestManager, the journal
-// information is the PvQuestInfoManager the page is given (the application's,
-// in the editor). Both outlive the page. Edits in the controls are pending
+// information is the application's PvQuestInfoManager (or one a test gives
+// the page). Both outlive the page. The main dialog (DlgCommon.h) creates the
+// page from template 145, asks AskSaveChanges before the editor closes, and
+// the page's Exit button goes to theApp.CloseMainDialog(). Edits in the controls are pending
 // until they are applied (the Apply button, a move of the tree selection, a
 // save); structural commands change the model first and then rebuild the tree
 // from it, keeping the selection by its path of item texts.
@@ -31,6 +33,7 @@
 #include "PageHelpers.h"
 #include "PvQuestInfo.h"
 #include "PvQuestManager.h"
+#include "resource.h"
 
 #include "mfc/mfc.h"
 
@@ -71,15 +74,12 @@ struct QuestEdit
 class CDlgQuests : public CDialog
 {
 public:
-    enum { IDD = 145 };
+    enum { IDD = IDD_DLGQUESTS };
 
-    // The information manager must outlive the page; null takes the one
-    // given to SetDefaultInfoManager (the application's).
+    // The information manager must outlive the page; null takes the
+    // application's.
     explicit CDlgQuests(PvQuestInfoManager* infos = nullptr, CWnd* parent = nullptr);
     ~CDlgQuests() override;
-
-    // The information manager of pages constructed without one.
-    static void SetDefaultInfoManager(PvQuestInfoManager* infos);
 
     // The save question the main dialog asks before closing: true when the
     // page's data may be dropped.

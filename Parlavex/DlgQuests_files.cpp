@@ -3,6 +3,8 @@
 // unsaved changes.
 #include "DlgQuests.h"
 
+#include "EditorApp.h"
+
 #include "win32/File.h"
 
 namespace {
@@ -42,9 +44,7 @@ void CDlgQuests::OnBnClickedSaveAs()
 
 void CDlgQuests::OnBnClickedExit()
 {
-    // The main dialog's OK is its close, guarded by both pages' save questions.
-    if (CWnd* main = AfxGetMainWnd())
-        main->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
+    theApp.CloseMainDialog();
 }
 
 bool CDlgQuests::AskSaveChanges()

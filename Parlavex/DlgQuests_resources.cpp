@@ -2,6 +2,8 @@
 // 149 and the three tree icons.
 #include "DlgQuests.h"
 
+#include "EditorResources.h"
+
 using namespace mfc::rc;
 
 namespace {
