@@ -1,0 +1,262 @@
+// CDialog: creation from templates, the modal run, the dialog's own
+// processing of WM_CLOSE.
+#include "Window.h"
+
+#include "mfc/Controls.h"
+#include "mfc/Dialog.h"
+#include "mfc/Resources.h"
+#include "mfc/WinApp.h"
+#include "mfc/WinUser.h"
+
+#include <cstdio>
+
+using namespace mfc::detail;
+
+namespace {
+
+CRect DialogUnitsToPixels(const mfc::FontMetrics& font, int x, int y, int cx, int cy)
+{
+    int left = MulDiv(x, font.averageWidth, 4);
+    int top = MulDiv(y, font.height, 8);
+    return CRect(left, top, left + MulDiv(cx, font.averageWidth, 4), top + MulDiv(cy, font.height, 8));
+}
+
+// Without a responder a modal dialog cannot be answered: it ends at once.
+void RunWithoutResponder(CDialog& dialog)
+{
+    fprintf(stderr, "mfc: no responder for the modal dialog %u; it is cancelled\n", dialog.GetTemplateId());
+    dialog.EndDialog(IDCANCEL);
+}
+
+}  // namespace
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parentWnd(parent) {}
+
+CDialog::~CDialog() = default;
+
+const mfc::MessageMap* CDialog::GetMessageMap() const
+{
+    static const mfc::MessageMap map(CWnd::GetMessageMap(), {
+                                                                mfc::Command(IDOK, &CDialog::OnOK),
+                                                                mfc::Command(IDCANCEL, &CDialog::OnCancel),
+                                                            });
+    return &map;
+}
+
+bool CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool modal)
+{
+    const mfc::DialogTemplate* t = mfc::FindDialogTemplate(templateId);
+    if (!t)
+    {
+        fprintf(stderr, "mfc: dialog template %u is not registered\n", templateId);
+        return false;
+    }
+    for (const mfc::ControlTemplate& c : t->controls)
+        if (ClassFromName(c.className) == mfc::WindowClass::kNone)
+        {
+            fprintf(stderr, "mfc: dialog template %u: unknown window class \"%s\"\n", templateId,
+                    c.className.c_str());
+            return false;
+        }
+    m_templateId = templateId;
+    mfc::Display* display = mfc::GetDisplay();
+    mfc::FontMetrics font = display ? display->GetFontMetrics(t->fontFace.c_str(), t->fontSize) : mfc::FontMetrics();
+
+    DWORD style = t->style;
+    if (modal)
+        style = (style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
+    HWND parentHwnd = parent ? parent->m_hWnd : nullptr;
+    if ((style & WS_CHILD) && !IsLive(parentHwnd))
+    {
+        fprintf(stderr, "mfc: dialog %u is a child window and needs a parent\n", templateId);
+        return false;
+    }
+    HWND hwnd = NewWindow(mfc::WindowClass::kDialog, parentHwnd, 0, style, t->exStyle, t->caption.c_str(), CRect());
+    hwnd->font = font;
+    CRect client = DialogUnitsToPixels(font, t->x, t->y, t->cx, t->cy);
+    CRect in = FrameInsets(hwnd);
+    CPoint at = client.TopLeft();
+    if (!(style & WS_CHILD))
+    {
+        CSize size(client.Width() + in.left + in.right, client.Height() + in.top + in.bottom);
+        if (style & DS_CENTER || !parentHwnd)
+        {
+            mfc::Metrics m = mfc::CurrentMetrics();
+            at = CPoint((m.screenWidth - size.cx) / 2, (m.screenHeight - size.cy) / 2);
+        }
+        else
+            at = at + ClientOrigin(parentHwnd);
+        hwnd->rect = CRect(at, size);
+    }
+    else
+        hwnd->rect = CRect(at, CSize(client.Width() + in.left + in.right, client.Height() + in.top + in.bottom));
+    hwnd->restoreRect = hwnd->rect;
+    Attach(this, hwnd, true);
+    if (display)
+        display->WindowCreated(hwnd);
+    Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+
+    for (const mfc::ControlTemplate& c : t->controls)
+    {
+        if (!IsLive(hwnd))
+            return false;
+        mfc::WindowClass cls = ClassFromName(c.className);
+        HWND control = NewWindow(cls, hwnd, c.id, c.style | WS_CHILD, c.exStyle, c.text.c_str(),
+                                 DialogUnitsToPixels(font, c.x, c.y, c.cx, c.cy));
+        control->ownWrapper = MakeWrapper(cls);
+        Attach(control->ownWrapper.get(), control, true);
+        InitControl(control);
+        if (display)
+            display->WindowCreated(control);
+    }
+    if (!IsLive(hwnd))
+        return false;
+
+    BOOL defaultFocus = static_cast<BOOL>(Send(hwnd, WM_INITDIALOG));
+    if (IsLive(hwnd) && defaultFocus && (!(style & DS_CONTROL) || (style & WS_VISIBLE)))
+        for (HWND child : hwnd->children)
+            if ((child->style & WS_TABSTOP) && (child->style & WS_VISIBLE) && !(child->style & WS_DISABLED))
+            {
+                SetFocusTo(child);
+                break;
+            }
+    return IsLive(hwnd);
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent)
+{
+    if (m_hWnd)
+    {
+        Misuse("the dialog has a window already", "CDialog::Create");
+        return FALSE;
+    }
+    m_parentWnd = parent;
+    m_modalRunning = false;
+    return CreateFromTemplate(templateId, parent, false) ? TRUE : FALSE;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    if (m_hWnd)
+    {
+        Misuse("the dialog has a window already", "CDialog::DoModal");
+        return -1;
+    }
+    CWnd* ownerWnd = m_parentWnd ? m_parentWnd : AfxGetMainWnd();
+    HWND owner = ownerWnd && ownerWnd != this ? TopLevel(ownerWnd->m_hWnd) : nullptr;
+    bool disabledOwner = false;
+    if (IsLive(owner) && !(owner->style & WS_DISABLED))
+    {
+        owner->target->EnableWindow(FALSE);
+        disabledOwner = true;
+    }
+    HWND focusBefore = Focus();
+
+    m_modalResult = -1;
+    m_modalRunning = true;
+    bool created = CreateFromTemplate(m_templateId, ownerWnd && ownerWnd != this ? ownerWnd : nullptr, true);
+    if (created && m_modalRunning)
+    {
+        m_hWnd->style |= WS_VISIBLE;
+        Changed(m_hWnd, mfc::Change::kVisible);
+        if (mfc::Responder* responder = mfc::GetResponder())
+            responder->RunModalLoop(*this);
+        else
+            RunWithoutResponder(*this);
+        if (m_modalRunning)
+        {
+            m_modalRunning = false;
+            m_modalResult = IDCANCEL;
+        }
+    }
+    m_modalRunning = false;
+    if (IsLive(m_hWnd))
+    {
+        m_hWnd->style &= ~WS_VISIBLE;
+        Changed(m_hWnd, mfc::Change::kVisible);
+        Destroy(m_hWnd);
+    }
+    if (disabledOwner && IsLive(owner))
+        owner->target->EnableWindow(TRUE);
+    if (IsLive(focusBefore))
+        SetFocusTo(focusBefore);
+    return created ? m_modalResult : -1;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_modalResult = result;
+    if (m_modalRunning)
+    {
+        m_modalRunning = false;
+        if (mfc::Responder* responder = mfc::GetResponder())
+            responder->EndModalLoop(*this);
+    }
+    else if (IsLive(m_hWnd))
+        ShowWindow(SW_HIDE);
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG)
+        return OnInitDialog();
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CDialog::MapDialogRect(LPRECT rect) const
+{
+    if (!rect || !CheckClass(mfc::WindowClass::kDialog, "CDialog::MapDialogRect"))
+        return;
+    const mfc::FontMetrics& f = m_hWnd->font;
+    rect->left = MulDiv(rect->left, f.averageWidth, 4);
+    rect->right = MulDiv(rect->right, f.averageWidth, 4);
+    rect->top = MulDiv(rect->top, f.height, 8);
+    rect->bottom = MulDiv(rect->bottom, f.height, 8);
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control)
+{
+    if (control && IsLive(control->m_hWnd))
+        SetFocusTo(control->m_hWnd);
+}
+
+UINT CDialog::GetDefID() const
+{
+    if (!CheckClass(mfc::WindowClass::kDialog, "CDialog::GetDefID"))
+        return IDOK;
+    for (HWND child : m_hWnd->children)
+        if (child->cls == mfc::WindowClass::kButton && (child->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return static_cast<UINT>(child->id);
+    return IDOK;
+}
+
+namespace mfc {
+namespace detail {
+
+LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE)
+    {
+        Send(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(FindChild(hwnd, IDCANCEL)));
+        return 0;
+    }
+    return GenericProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace detail
+}  // namespace mfc
