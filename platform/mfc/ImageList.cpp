@@ -4,7 +4,8 @@
 
 #include "mfc/ImageList.h"
 
-#include <unordered_set>
+#include <memory>
+#include <unordered_map>
 
 struct HICON__
 {
@@ -16,9 +17,10 @@ namespace mfc {
 
 namespace {
 
-std::unordered_set<HICON>& LiveIcons()
+// Every live icon, owned here: shared resource icons stay until the end.
+std::unordered_map<HICON, std::unique_ptr<HICON__>>& LiveIcons()
 {
-    static std::unordered_set<HICON> icons;
+    static std::unordered_map<HICON, std::unique_ptr<HICON__>> icons;
     return icons;
 }
 
@@ -57,9 +59,10 @@ const Image* IconImage(HICON icon)
 
 HICON CreateIconFromImage(const Image& image)
 {
-    HICON icon = new HICON__;
-    icon->image = image;
-    LiveIcons().insert(icon);
+    auto owned = std::make_unique<HICON__>();
+    owned->image = image;
+    HICON icon = owned.get();
+    LiveIcons().emplace(icon, std::move(owned));
     return icon;
 }
 
@@ -84,7 +87,6 @@ BOOL DestroyIcon(HICON icon)
     if (icon->shared)
         return TRUE;
     mfc::LiveIcons().erase(icon);
-    delete icon;
     return TRUE;
 }
 

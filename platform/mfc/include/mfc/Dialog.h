@@ -6,7 +6,8 @@
 // size (it receives WM_SIZE before any control exists), then the controls in
 // template order, then OnInitDialog. The base OnInitDialog runs the data
 // exchange (DDX_Control binds member controls) and answers TRUE, which puts
-// the focus on the first tab-stop control (not for a hidden child page).
+// the focus on the first tab-stop control, an edit's text all selected (not
+// for a hidden child page).
 //
 // Keys: Escape and Enter are handled by the nearest dialog around the focused
 // control. Escape sends IDCANCEL to it; Enter sends the id of its default

@@ -43,6 +43,10 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+inline int MessageBox(HWND owner, const char* text, const char* caption, UINT type)
+{
+    return MessageBoxA(owner, text, caption, type);
+}
 
 // The answer of the box's default button, as the default handler gives it.
 int MessageBoxDefaultAnswer(UINT type);
