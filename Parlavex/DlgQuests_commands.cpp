@@ -4,6 +4,8 @@
 // renamed folder, which touch the tree directly.
 #include "DlgQuests.h"
 
+#include "DlgNewName.h"
+
 #include "core/clazz.h"
 
 namespace {
@@ -20,10 +22,11 @@ const UINT kDelete = 32778;
 
 int CDlgQuests::FolderDialogs::AskName(const CStr& caption, const CStr& defaultName, CStr& entered)
 {
-    (void)caption;
-    (void)defaultName;
-    (void)entered;
-    return NAME_CANCEL;
+    DlgNewName dlg(&m_page);
+    if (dlg.AskName(caption, defaultName) != IDOK)
+        return NAME_CANCEL;
+    entered = dlg.GetName();
+    return NAME_OK;
 }
 
 void CDlgQuests::FolderDialogs::ShowMessage(const CStr& text, const CStr& caption, unsigned icon)

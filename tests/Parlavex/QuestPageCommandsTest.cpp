@@ -195,6 +195,40 @@ TEST_F(QuestPageCommands, FoldersAreAddedRenamedAndDeleted)
     ExpectModelValid();
 }
 
+// The page's own folder dialogs: the editor's name dialog, asked again after
+// an empty name, and message boxes on the page.
+TEST_F(QuestPageCommands, FolderNamesComeFromTheNameDialog)
+{
+    ASSERT_TRUE(pageFolderUi);
+    Quests().GetFolderList()->SetUi(pageFolderUi);
+    std::vector<std::string> captions;
+    auto answer = [&](const char* name) {
+        user.OnModal(141, [&captions, name](CDialog& dlg) {
+            captions.push_back(GetWindowTextCStr(&dlg).c_str());
+            CEdit& edit = static_cast<CEdit&>(*dlg.GetDlgItem(1205));
+            mfc::user::Focus(edit);
+            edit.SetSel(0, -1);
+            mfc::user::PressKey(edit, VK_DELETE);
+            mfc::user::Type(edit, name);
+            mfc::user::Click(*dlg.GetDlgItem(IDOK));
+        });
+    };
+    answer("");
+    user.AnswerMessageBox(IDOK);
+    answer("Гараж");
+    Menu("Root", 32799);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Создание папки", "Создание папки"}));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Ошибка создания папки - пустое имя"});
+    EXPECT_EQ(LastCaption(), "Ошибка");
+    EXPECT_EQ(Children("Root"), std::vector<std::string>{"Гараж"});
+
+    // Cancel keeps the old name.
+    user.OnModal(141, [](CDialog& dlg) { mfc::user::Click(*dlg.GetDlgItem(IDCANCEL)); });
+    Menu("Root/Гараж", 32801);
+    EXPECT_EQ(Children("Root"), std::vector<std::string>{"Гараж"});
+    Quests().GetFolderList()->SetUi(&folderUi);
+}
+
 TEST_F(QuestPageCommands, QuestsAreDeletedWithTheirSubQuests)
 {
     OpenSample();

@@ -48,6 +48,9 @@ protected:
         page = std::make_unique<CDlgQuests>(&infos);
         ASSERT_TRUE(page->Create(CDlgQuests::IDD, &m_host));
         page->ShowWindow(SW_SHOW);
+        // Folder names come from a script; the page's own dialogs stay at
+        // hand for the tests of them.
+        pageFolderUi = scope.manager.GetFolderList()->GetUi();
         scope.manager.GetFolderList()->SetUi(&folderUi);
     }
 
@@ -183,6 +186,7 @@ protected:
     QuestScope scope;
     PvQuestInfoManager infos;
     ScriptedUi folderUi;
+    FolderUi* pageFolderUi = nullptr;
     mfc::ScriptedResponder user;
 
 private:
