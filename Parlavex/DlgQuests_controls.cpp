@@ -151,8 +151,7 @@ void CDlgQuests::ClearControls()
          {&m_automatic, &m_giveOperator, &m_giveType, &m_subQuestCondition, &m_checkAll, &m_isMainQuest})
         combo->Clear();
     for (CComboBox* combo : {&m_precedingQuests, &m_maps, &m_levels})
-        while (combo->GetCount() > 0)
-            combo->DeleteString(0);
+        combo->ResetContent();
     EnableQuestControls(false);
     EnableOptionalControls(false);
 }

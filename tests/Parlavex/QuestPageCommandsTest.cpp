@@ -286,6 +286,7 @@ TEST_F(QuestPageCommands, DragAndDrop)
         const char* selected;  // after the drop; null: refused, nothing changes
         const char* shownAt;   // where the dragged item is afterwards
     } cases[] = {
+        {"Root/Мастерская/carburetor", "Root/Мастерская", nullptr, "Root/Мастерская/carburetor"},
         {"Root/Мастерская", "Root/Мастерская/Сюжет/Склад", nullptr, "Root/Мастерская"},
         {"Root/Мастерская/Сюжет", "Root", nullptr, "Root/Мастерская/Сюжет"},
         {"Root/Сюжет/caravan_north", "Root/Сюжет/caravan_north/caravan_bridge/bridge_fight", nullptr,

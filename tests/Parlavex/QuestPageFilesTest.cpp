@@ -166,6 +166,19 @@ TEST_F(QuestPageFiles, TheSaveQuestionWithEveryAnswer)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// Edits the user chose to drop are not checked or applied on the way out.
+TEST_F(QuestPageFiles, DroppedEditsAreNotApplied)
+{
+    OpenSample();
+    ASSERT_TRUE(Select("Root/Сюжет/vultures_deal"));
+    ASSERT_TRUE(Retype(1221, ""));
+    user.AnswerMessageBox(IDNO);
+    ASSERT_TRUE(Click(1212));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kSaveQuestion});
+    EXPECT_EQ(Quests().GetQuestCount(), 0);
+    EXPECT_EQ(Children(""), std::vector<std::string>{"Root"});
+}
+
 TEST_F(QuestPageFiles, ReloadAsksFirst)
 {
     OpenSample();
