@@ -42,7 +42,7 @@ private:
 
 TEST_F(QuestPageFiles, SaveAsWithoutTheInformationFileAsksForItNextTime)
 {
-    ASSERT_TRUE(Open(test::SampleData("quests.xml"), ""));
+    ASSERT_TRUE(Open(SampleCopy("quests.xml"), ""));
     FileTitles();
     EXPECT_EQ(Text(1308), "");
     EXPECT_TRUE(infos.GetInfos().empty());
@@ -82,7 +82,7 @@ TEST_F(QuestPageFiles, AnExistingFileIsOverwrittenOnlyWhenTheUserSaysSo)
     EXPECT_EQ(LastCaption(), "Сохранение");
     EXPECT_EQ(test::ReadFile(dir.file("q.xml")), "old");
     EXPECT_TRUE(page->IsQuestModified());
-    EXPECT_EQ(Text(1307), test::SampleData("quests.xml"));
+    EXPECT_EQ(Text(1307), SampleCopy("quests.xml"));
 
     // Yes writes it; an existing information file answered No is left alone.
     test::WriteFile(dir.file("i.xml"), "old info");
@@ -166,6 +166,23 @@ TEST_F(QuestPageFiles, TheSaveQuestionWithEveryAnswer)
     EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(QuestPageFiles, EditsThatCannotBeAppliedStopTheSave)
+{
+    OpenSample();
+    ASSERT_TRUE(Select("Root/first_ride"));
+    ASSERT_TRUE(Retype(1221, "carburetor"));
+    user.ChooseFile(dir.file("q.xml").c_str());
+    user.ChooseFile(dir.file("i.xml").c_str());
+    user.AnswerMessageBox(IDOK);
+    user.AnswerMessageBox(IDOK);
+    ASSERT_TRUE(Click(1003));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Квест с именем carburetor уже существует",
+                                                 "Невозможно сохранить квесты из-за ошибок в данных"}));
+    EXPECT_FALSE(Exists(dir.file("q.xml")));
+    EXPECT_FALSE(Exists(dir.file("i.xml")));
+    EXPECT_TRUE(page->IsPageModified());
+}
+
 // Edits the user chose to drop are not checked or applied on the way out.
 TEST_F(QuestPageFiles, DroppedEditsAreNotApplied)
 {
@@ -207,12 +224,12 @@ TEST_F(QuestPageFiles, OpeningWithCancelledPrompts)
     ASSERT_TRUE(Open("", ""));
     EXPECT_EQ(Quests().GetQuestCount(), 11);
     EXPECT_EQ(infos.GetInfos().size(), 5u);
-    EXPECT_EQ(Text(1307), test::SampleData("quests.xml"));
+    EXPECT_EQ(Text(1307), SampleCopy("quests.xml"));
     EXPECT_EQ(user.fileDialogs().back().title, "Загрузить квесты");
     EXPECT_TRUE(user.fileDialogs().back().open);
 
     // The information prompt cancelled: the quests only.
-    ASSERT_TRUE(Open(test::SampleData("quests.xml"), ""));
+    ASSERT_TRUE(Open(SampleCopy("quests.xml"), ""));
     EXPECT_EQ(user.fileDialogs().back().title, "Загрузить опциональную(интерфейсную) информацию для квестов");
     EXPECT_EQ(Quests().GetQuestCount(), 11);
     EXPECT_TRUE(infos.GetInfos().empty());

@@ -6,6 +6,7 @@
 // the model.
 #include "DlgQuests.h"
 #include "ModelTest.h"
+#include "support/TestSupport.h"
 
 #include "mfc/ScriptedResponder.h"
 
@@ -157,9 +158,18 @@ protected:
         }
         return mfc::user::Click(Button(1000));
     }
+    // The sample files are opened from copies: a save by the page (or by a
+    // test gone wrong) never reaches the shipped working folder.
+    std::string SampleCopy(const std::string& name)
+    {
+        std::string copy = m_work.file(name);
+        if (test::ReadFile(copy).empty())
+            test::WriteFile(copy, test::ReadFile(SampleData(name)));
+        return copy;
+    }
     void OpenSample()
     {
-        ASSERT_TRUE(Open(SampleData("quests.xml"), SampleData("questinfo.xml")));
+        ASSERT_TRUE(Open(SampleCopy("quests.xml"), SampleCopy("questinfo.xml")));
     }
 
     PvQuestManager& Quests() { return scope.manager; }
@@ -214,6 +224,7 @@ private:
 
     size_t m_seenBoxes = 0;
     CDialog m_host{kHost};
+    test::TempDir m_work;
 
 protected:
     View view{*this};

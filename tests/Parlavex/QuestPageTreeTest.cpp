@@ -70,8 +70,8 @@ TEST_F(QuestPageTree, FoldersComeFirstAndSubQuestsStandUnderTheirParents)
     Tree().GetItemImage(quest, image, selected);
     EXPECT_EQ(image, 0);
 
-    EXPECT_EQ(Text(1307), test::SampleData("quests.xml"));
-    EXPECT_EQ(Text(1308), test::SampleData("questinfo.xml"));
+    EXPECT_EQ(Text(1307), SampleCopy("quests.xml"));
+    EXPECT_EQ(Text(1308), SampleCopy("questinfo.xml"));
     EXPECT_TRUE(Enabled(1001));
     EXPECT_TRUE(Enabled(1305));
     EXPECT_EQ(ComboItems(1311), (std::vector<std::string>{"bridge_bribe bridge_fight", "oil_hub_contract vultures_deal"}));
