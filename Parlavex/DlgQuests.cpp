@@ -15,11 +15,6 @@ const DWORD_PTR kFolderData = static_cast<DWORD_PTR>(FOLDER_ITEM_DATA);
 const int kFirstColumnId = 1221;
 const int kLastColumnId = 1286;
 
-const int MOVE_RIGHT = LAYOUT_MOVE_X;
-const int MOVE_DOWN = LAYOUT_MOVE_Y;
-const int WIDEN = LAYOUT_GROW_X;
-const int GROW = LAYOUT_GROW_Y;
-
 TreeItem ToTreeItem(HTREEITEM item)
 {
     return static_cast<TreeItem>(reinterpret_cast<intptr_t>(item));
@@ -267,18 +262,18 @@ void CDlgQuests::OnSize(UINT type, int cx, int cy)
     int dx = cx - m_size.cx;
     int dy = cy - m_size.cy;
     for (int id = kFirstColumnId; id <= kLastColumnId; ++id)
-        LayoutChildControls(GetDlgItem(id), MOVE_RIGHT, dx, dy);
-    LayoutChildControls(GetDlgItem(1300), MOVE_DOWN | WIDEN, dx, dy);
-    LayoutChildControls(GetDlgItem(1311), MOVE_DOWN | WIDEN, dx, dy);
-    LayoutChildControls(GetDlgItem(1302), MOVE_DOWN, dx, dy);
-    LayoutChildControls(GetDlgItem(1310), MOVE_DOWN, dx, dy);
-    LayoutChildControls(GetDlgItem(1219), WIDEN | GROW, dx, dy);
-    LayoutChildControls(GetDlgItem(1200), WIDEN, dx, dy);
-    LayoutChildControls(GetDlgItem(1307), WIDEN, dx, dy);
-    LayoutChildControls(GetDlgItem(1308), MOVE_RIGHT, dx, dy);
-    LayoutChildControls(GetDlgItem(1304), MOVE_RIGHT, dx, dy);
-    LayoutChildControls(GetDlgItem(1312), MOVE_RIGHT | MOVE_DOWN, dx, dy);
-    LayoutChildControls(GetDlgItem(1313), MOVE_RIGHT | MOVE_DOWN, dx, dy);
+        LayoutChildControls(GetDlgItem(id), LAYOUT_MOVE_X, dx, dy);
+    LayoutChildControls(GetDlgItem(1300), LAYOUT_MOVE_Y | LAYOUT_GROW_X, dx, dy);
+    LayoutChildControls(GetDlgItem(1311), LAYOUT_MOVE_Y | LAYOUT_GROW_X, dx, dy);
+    LayoutChildControls(GetDlgItem(1302), LAYOUT_MOVE_Y, dx, dy);
+    LayoutChildControls(GetDlgItem(1310), LAYOUT_MOVE_Y, dx, dy);
+    LayoutChildControls(GetDlgItem(1219), LAYOUT_GROW_X | LAYOUT_GROW_Y, dx, dy);
+    LayoutChildControls(GetDlgItem(1200), LAYOUT_GROW_X, dx, dy);
+    LayoutChildControls(GetDlgItem(1307), LAYOUT_GROW_X, dx, dy);
+    LayoutChildControls(GetDlgItem(1308), LAYOUT_MOVE_X, dx, dy);
+    LayoutChildControls(GetDlgItem(1304), LAYOUT_MOVE_X, dx, dy);
+    LayoutChildControls(GetDlgItem(1312), LAYOUT_MOVE_X | LAYOUT_MOVE_Y, dx, dy);
+    LayoutChildControls(GetDlgItem(1313), LAYOUT_MOVE_X | LAYOUT_MOVE_Y, dx, dy);
     m_size = CSize(cx, cy);
 }
 
