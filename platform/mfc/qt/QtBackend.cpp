@@ -112,7 +112,7 @@ Backend::~Backend()
         QGuiApplication::restoreOverrideCursor();
     // Windows still alive lose their widgets; top-level widgets take their children.
     for (auto& [hwnd, peer] : m_peers)
-        if (!ParentOf(hwnd))
+        if (!ParentOf(hwnd) && peer.alive)
             delete peer.widget;
     m_peers.clear();
     m_owners.clear();
@@ -121,7 +121,7 @@ Backend::~Backend()
 QWidget* Backend::WidgetOf(HWND hwnd) const
 {
     auto it = m_peers.find(hwnd);
-    return it == m_peers.end() ? nullptr : it->second.widget;
+    return it == m_peers.end() || !it->second.alive ? nullptr : it->second.widget;
 }
 
 HWND Backend::HwndOf(const QObject* object) const
@@ -130,8 +130,8 @@ HWND Backend::HwndOf(const QObject* object) const
     if (!start)
         return nullptr;
     // Within one window only: a message box or a pop-up list is no control.
-    const QWidget* window = start->window();
-    if (window->windowFlags() & Qt::Popup)
+    Qt::WindowType kind = start->window()->windowType();
+    if (kind == Qt::Popup || kind == Qt::ToolTip)
         return nullptr;
     for (const QObject* o = object; o; o = o->parent())
     {
@@ -189,9 +189,10 @@ QWidget* Backend::CreateWidget(HWND hwnd, QWidget* parent)
     case WindowClass::kDialog:
     {
         auto* w = new DialogWidget(*this, hwnd, parent);
-        if (!parent)
+        if (!ParentOf(hwnd))
         {
-            Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+            // An owned window (parent is its owner's widget) stays above it.
+            Qt::WindowFlags flags = (parent ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
             if ((style & WS_CAPTION) == WS_CAPTION)
                 flags |= Qt::WindowTitleHint;
             else
@@ -713,7 +714,7 @@ void Backend::SyncTreeIcons(Peer& peer)
 bool Backend::GetTreeItemRect(HWND tree, HTREEITEM handle, bool textOnly, RECT* rect) const
 {
     auto peer = m_peers.find(tree);
-    if (peer == m_peers.end() || !peer->second.widget->isVisible())
+    if (peer == m_peers.end() || !peer->second.alive || !peer->second.widget->isVisible())
         return false;
     auto item = peer->second.items.find(handle);
     if (item == peer->second.items.end())
@@ -754,12 +755,16 @@ void Backend::WindowCreated(HWND hwnd)
     QWidget* parent = ParentWidget(hwnd);
     if (parentHwnd && !parent)
         return;
+    if (!parentHwnd)
+        if (CWnd* owner = Wnd(hwnd)->GetParent())
+            parent = WidgetOf(owner->m_hWnd);
     Sync sync(*this);
     QWidget* widget = CreateWidget(hwnd, parent);
     Peer& peer = m_peers[hwnd];
     peer.hwnd = hwnd;
     peer.cls = ClassOf(hwnd);
     peer.widget = widget;
+    peer.alive = widget;
     Map(widget, hwnd);
     if (auto* tree = qobject_cast<QTreeWidget*>(widget))
         Map(tree->viewport(), hwnd);
@@ -777,6 +782,11 @@ void Backend::WindowDestroyed(HWND hwnd)
     auto it = m_peers.find(hwnd);
     if (it == m_peers.end())
         return;
+    if (!it->second.alive)
+    {
+        m_peers.erase(it);
+        return;
+    }
     QWidget* widget = it->second.widget;
     if (m_grabbing && (m_grabbing == widget || widget->isAncestorOf(m_grabbing)))
     {
@@ -796,7 +806,7 @@ void Backend::WindowDestroyed(HWND hwnd)
 void Backend::WindowChanged(HWND hwnd, Change change)
 {
     auto it = m_peers.find(hwnd);
-    if (it == m_peers.end())
+    if (it == m_peers.end() || !it->second.alive)
         return;
     Sync sync(*this);
     Peer& peer = it->second;
@@ -848,7 +858,7 @@ void Backend::WindowChanged(HWND hwnd, Change change)
 void Backend::TreeChanged(HWND hwnd, TreeChange change, HTREEITEM item)
 {
     auto it = m_peers.find(hwnd);
-    if (it == m_peers.end())
+    if (it == m_peers.end() || !it->second.alive)
         return;
     Sync sync(*this);
     Peer& peer = it->second;

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QPoint>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -133,6 +134,8 @@ struct Peer
     HWND hwnd = nullptr;
     WindowClass cls = WindowClass::kNone;
     QWidget* widget = nullptr;
+    // Null once Qt deleted the widget (an owned window goes with its owner).
+    QPointer<QWidget> alive;
     std::unordered_map<HTREEITEM, QTreeWidgetItem*> items;
 };
 

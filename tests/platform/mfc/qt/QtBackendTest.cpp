@@ -13,9 +13,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -366,6 +368,12 @@ TEST_F(QtBackend, TheTreeShowsItemsPicturesAndTheSelection)
     CRect label;
     ASSERT_TRUE(tree.GetItemRect(a, &label, TRUE));
     EXPECT_EQ(tree.HitTest(label.CenterPoint()), a);
+    // A click on the root's row selects it in the facade.
+    QRect row = widget->visualItemRect(widget->topLevelItem(0));
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(tree.GetSelectedItem(), root);
+    EXPECT_EQ(widget->currentItem(), widget->topLevelItem(0));
+    tree.SelectItem(a);
     tree.DeleteItem(a);
     EXPECT_EQ(widget->topLevelItem(0)->childCount(), 0);
     EXPECT_EQ(widget->currentItem(), widget->topLevelItem(0));
@@ -395,4 +403,42 @@ TEST_F(QtBackend, AScreenshotOfTheDialog)
     std::string path = std::string(PV_SCREENSHOT_DIR) + "/mfc_qt_dialog.png";
     ASSERT_TRUE(shot.save(QString::fromStdString(path), "PNG"));
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(QtBackend, AModalDialogRunsInQtsLoopAndEscapeCancelsIt)
+{
+    Recording modal;
+    // The user presses Escape in the focused edit once the dialog is up.
+    QTimer::singleShot(0, [&] {
+        QWidget* edit = Widget(modal.GetDlgItem(kName)->m_hWnd);
+        ASSERT_NE(edit, nullptr);
+        QWidget* focused = edit->window()->focusWidget();
+        EXPECT_EQ(focused, edit);  // the first tab stop has the focus
+        QTest::keyClick(focused ? focused : edit, Qt::Key_Escape);
+    });
+    EXPECT_EQ(modal.DoModal(), IDCANCEL);
+    EXPECT_EQ(modal.m_hWnd, nullptr);
+}
+
+TEST_F(QtBackend, AMessageBoxIsAskedWithRussianButtons)
+{
+    QString caption, text, clicked;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == U(u"Нет"))
+            {
+                clicked = b->text();
+                b->click();
+            }
+    });
+    int answer = dlg.MessageBox("Дерево реплик было изменено. Сохранить изменения?", "Сохранить",
+                                MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(caption, U(u"Сохранить"));
+    EXPECT_EQ(text, U(u"Дерево реплик было изменено. Сохранить изменения?"));
+    EXPECT_EQ(clicked, U(u"Нет"));
 }
