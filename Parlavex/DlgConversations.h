@@ -237,8 +237,9 @@ private:
     bool IsLoopedItem(HTREEITEM item);
     // One step of DeleteOccurrence: the reply leaves the model or only the
     // parent; answers what follows it and under which name to cut it.
-    bool DeleteOneOccurrence(PvReply* reply, const CStr& parentName, bool looped, CStr& shownName,
-                             std::vector<CStr>& next, bool& goOn);
+    // startFolder is the reply's folder when the delete began.
+    bool DeleteOneOccurrence(PvReply* reply, Object* startFolder, const CStr& parentName, bool looped,
+                             CStr& shownName, std::vector<CStr>& next, bool& goOn);
     bool InsertPastedReply(HTREEITEM item, PvReply* pasted);
     bool IsLiveFolder(const Object* folder) const;
     CStr FormatDefaultName(int role, int number) const;

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/clazz.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -390,7 +391,10 @@ bool CDlgConversations::DeleteOccurrence(PvReply* reply, const CStr& parentName,
     // Depth first through what follows, with a stack of our own (a
     // dialogue can be deeper than the thread's stack). A reply is visited
     // once per parent it is cut from: with loops in the data the same step
-    // would otherwise come round again.
+    // would otherwise come round again. Whether another folder uses a reply
+    // is judged by the folder the reply had when the delete began: a reply
+    // that stays moves to that other folder, and the walk may come back to
+    // it through a loop or a shared continuation.
     struct Step
     {
         CStr name;
@@ -399,6 +403,7 @@ bool CDlgConversations::DeleteOccurrence(PvReply* reply, const CStr& parentName,
     };
     std::vector<Step> steps;
     std::set<std::pair<std::string, std::string>> done;
+    std::map<const PvReply*, Object*> startFolder;
     bool first = true;
     steps.push_back({reply->GetName(), parentName, looped});
     while (!steps.empty())
@@ -411,7 +416,8 @@ bool CDlgConversations::DeleteOccurrence(PvReply* reply, const CStr& parentName,
         bool keptGoing = true;
         CStr shownName;
         std::vector<CStr> next;
-        if (!DeleteOneOccurrence(r, step.parentName, step.looped, shownName, next, keptGoing))
+        Object* folder = startFolder.emplace(r, r->GetFolder()).first->second;
+        if (!DeleteOneOccurrence(r, folder, step.parentName, step.looped, shownName, next, keptGoing))
         {
             if (first)
                 return false;
@@ -428,8 +434,8 @@ bool CDlgConversations::DeleteOccurrence(PvReply* reply, const CStr& parentName,
     return true;
 }
 
-bool CDlgConversations::DeleteOneOccurrence(PvReply* reply, const CStr& parentName, bool looped, CStr& shownName,
-                                            std::vector<CStr>& next, bool& goOn)
+bool CDlgConversations::DeleteOneOccurrence(PvReply* reply, Object* startFolder, const CStr& parentName, bool looped,
+                                            CStr& shownName, std::vector<CStr>& next, bool& goOn)
 {
     next = reply->GetNextReplies();
     const CStr name = reply->GetName();
@@ -444,7 +450,7 @@ bool CDlgConversations::DeleteOneOccurrence(PvReply* reply, const CStr& parentNa
         if (!parent)
             continue;
         lastOther = parent;
-        if (parent->GetFolder() != reply->GetFolder())
+        if (parent->GetFolder() != startFolder)
             otherFolderParent = true;
     }
     if (!looped && !otherFolderParent)

@@ -35,7 +35,7 @@ std::string SamplePath();
 
 class ReplyPageTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
