@@ -8,6 +8,7 @@
 #include "mfc/WinApp.h"
 #include "mfc/WinUser.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace mfc::detail;
@@ -26,6 +27,22 @@ void RunWithoutResponder(CDialog& dialog)
 {
     fprintf(stderr, "mfc: no responder for the modal dialog %u; it is cancelled\n", dialog.GetTemplateId());
     dialog.EndDialog(IDCANCEL);
+}
+
+// The window's answer to WM_GETMINMAXINFO applied to a window size.
+CSize ClampToTrackingLimits(HWND hwnd, CSize size)
+{
+    mfc::Metrics m = mfc::CurrentMetrics();
+    MINMAXINFO info{};
+    info.ptMaxSize = {m.screenWidth, m.screenHeight};
+    info.ptMinTrackSize = {::GetSystemMetrics(SM_CXMINTRACK), ::GetSystemMetrics(SM_CYMINTRACK)};
+    info.ptMaxTrackSize = {m.screenWidth + 2 * m.sizingBorder, m.screenHeight + 2 * m.sizingBorder};
+    Send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    size.cx = std::clamp(static_cast<int>(size.cx), static_cast<int>(info.ptMinTrackSize.x),
+                         std::max(static_cast<int>(info.ptMinTrackSize.x), static_cast<int>(info.ptMaxTrackSize.x)));
+    size.cy = std::clamp(static_cast<int>(size.cy), static_cast<int>(info.ptMinTrackSize.y),
+                         std::max(static_cast<int>(info.ptMinTrackSize.y), static_cast<int>(info.ptMaxTrackSize.y)));
+    return size;
 }
 
 // The controls of a template, in its order (which is the tab order).
@@ -129,8 +146,27 @@ bool CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool modal)
     }
     else
         hwnd->rect = CRect(at, CSize(client.Width() + in.left + in.right, client.Height() + in.top + in.bottom));
-    hwnd->restoreRect = hwnd->rect;
     Attach(this, hwnd, true);
+    // A resizable frame keeps to the window's own limits from the start, as
+    // it does for every later resize: the window asks before it is shown.
+    if (!(style & WS_CHILD) && (style & WS_THICKFRAME))
+    {
+        CSize size = ClampToTrackingLimits(hwnd, hwnd->rect.Size());
+        if (!IsLive(hwnd))
+            return false;
+        if (size != hwnd->rect.Size())
+        {
+            CPoint origin = hwnd->rect.TopLeft();
+            if (style & DS_CENTER || !parentHwnd)
+            {
+                mfc::Metrics m = mfc::CurrentMetrics();
+                origin = CPoint((m.screenWidth - size.cx) / 2, (m.screenHeight - size.cy) / 2);
+            }
+            hwnd->rect = CRect(origin, size);
+            client = ClientRect(hwnd);
+        }
+    }
+    hwnd->restoreRect = hwnd->rect;
     if (display)
         display->WindowCreated(hwnd);
     Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));

@@ -366,6 +366,24 @@ TEST_F(Dialogs, TheFrameKeepsToTheMinimumTrackingSize)
     EXPECT_FALSE(mfc::user::ResizeWindow(fixed, 800, 600));
 }
 
+TEST_F(Dialogs, AResizableDialogOpensWithinItsTrackingLimits)
+{
+    // The template's 450 x 325 client is smaller than the dialog allows.
+    RecordingDialog dlg(kFormDialog);
+    dlg.minTrack = CSize(700, 600);
+    ASSERT_TRUE(dlg.Create(kFormDialog));
+    CRect window;
+    dlg.GetWindowRect(&window);
+    EXPECT_EQ(window.Size(), CSize(700, 600));
+    ASSERT_FALSE(dlg.sizes.empty());
+    EXPECT_EQ(dlg.sizes[0], (std::pair<UINT, CSize>(SIZE_RESTORED, CSize(692, 573))));
+    // A top-level dialog without owner is centred at its final size.
+    mfc::Metrics m = mfc::CurrentMetrics();
+    EXPECT_EQ(window.left, (m.screenWidth - 700) / 2);
+    EXPECT_EQ(window.top, (m.screenHeight - 600) / 2);
+    dlg.DestroyWindow();
+}
+
 TEST_F(Dialogs, MinimiseRestoreAndMaximiseReportTheirSizes)
 {
     RecordingDialog host(kHostDialog);
