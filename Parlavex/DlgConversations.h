@@ -1,18 +1,285 @@
 #pragma once
-// Placeholder of the reply page, standing in until the page itself lands:
-// a blank visible child dialog of the page's template size whose save
-// question always agrees. The page's own DlgConversations.h and .cpp replace
-// these files whole (see DlgCommon.h for what the main dialog needs).
+// CDlgConversations: the reply page, the first tab of the main dialog. The
+// designers see every reply of one replies file as a tree grouped in
+// folders, edit one reply at a time, change the tree's structure with its
+// commands, drag and drop and the page's one-reply clipboard, open and save
+// the file and check the syntax of the two scripts.
+//
+// Index:
+//   DlgConversations.cpp           start-up, layout, selection display
+//   DlgConversations_tree.cpp      building the tree from the model
+//   DlgConversations_edit.cpp      change tracking, apply, default names
+//   DlgConversations_commands.cpp  context menu, keys, add and delete
+//   DlgConversations_drag.cpp      drag and drop
+//   DlgConversations_paste.cpp     clipboard and paste
+//   DlgConversations_files.cpp     files, the save question, syntax check
+//   DlgConversations_resources.cpp template 102, menu 139, the tree's icons
+//
+// Ownership and lifetimes: the replies, their folders and the file name
+// belong to the reply manager the page is given (the application's for the
+// editor), which outlives the page. Tree items hold either the folder mark
+// FOLDER_ITEM_DATA or a pointer to the manager's reply; every structural
+// change of the model ends with RefillTree, so no item outlives its reply.
+// The clipboard reply is the page's own copy and never a reply of the model.
+//
+// Errors reach the user as message boxes (refusals "Ошибка" or
+// "Неподдерживаемая операция" with the error icon); the model logs its own
+// refusals. Nothing here throws.
+#include "FolderList.h"
+#include "PvRepliesManager.h"
+#include "ReplyPageIds.h"
 #include "mfc/mfc.h"
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class CDlgConversations;
+
+// The reply folder list's dialogs: the new-name dialog and message boxes
+// owned by the page.
+class ReplyFolderUi : public FolderUi
+{
+public:
+    explicit ReplyFolderUi(CWnd* owner) : m_owner(owner) {}
+    int AskName(const CStr& caption, const CStr& defaultName, CStr& entered) override;
+    void ShowMessage(const CStr& text, const CStr& caption, unsigned icon) override;
+
+private:
+    CWnd* m_owner;
+};
+
+// The page's tree control as the model's path functions see it.
+class TreeCtrlFolderTree : public FolderTree
+{
+public:
+    explicit TreeCtrlFolderTree(CTreeCtrl& tree) : m_tree(tree) {}
+    static TreeItem ToItem(HTREEITEM h) { return static_cast<TreeItem>(reinterpret_cast<intptr_t>(h)); }
+    static HTREEITEM ToHandle(TreeItem i) { return reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(i)); }
+
+    TreeItem GetRootItem() override { return ToItem(TVI_ROOT); }
+    TreeItem GetParentItem(TreeItem item) override;
+    TreeItem GetChildItem(TreeItem item) override;
+    TreeItem GetNextSiblingItem(TreeItem item) override;
+    CStr GetItemText(TreeItem item) override;
+    long long GetItemData(TreeItem item) override;
+    TreeItem HitTest(int x, int y) override;
+    bool ParentToTreeClient(int& x, int& y) override;
+
+private:
+    CTreeCtrl& m_tree;
+};
 
 class CDlgConversations : public CDialog
 {
 public:
+    enum { IDD = IDD_REPLY_PAGE };
+    enum { MODE_CHILD = 0, MODE_NEXT = 1 };
+    // Picture indices of the tree's image list.
+    enum
+    {
+        IMAGE_PLAYER = 0,
+        IMAGE_NPC = 1,
+        IMAGE_PLAYER_LOOP = 2,
+        IMAGE_NPC_LOOP = 3,
+        IMAGE_FOLDER = 4,
+        IMAGE_FOLDER_OPEN = 5,
+        IMAGE_DRAG_OFFSET = 6,
+    };
+
+    // The editor's page, over the application's reply manager.
     CDlgConversations();
+    // A page over any reply manager (the tests' own).
+    explicit CDlgConversations(PvRepliesManager& replies);
+    ~CDlgConversations() override;
 
-    bool AskSaveChanges() { return true; }
-
-    // Enter and Escape inside the page do nothing.
+    BOOL OnInitDialog() override;
     void OnOK() override {}
     void OnCancel() override {}
+    void DoDataExchange(CDataExchange* dx) override;
+
+    // ---- tree display -----------------------------------------------------
+    void ResetPage();
+    void RefillTree();
+    HTREEITEM AddFolderToTree(Object* folder);
+    HTREEITEM AddReplyToTree(PvReply* reply, HTREEITEM parent);
+    bool IsLoopedAt(const PvReply* reply, HTREEITEM item);
+    void ShowReply(const PvReply* reply, bool editable);
+    void ClearReplyEdits();
+
+    // ---- editing ----------------------------------------------------------
+    void SetModified(bool modified);
+    bool ApplyEdits();
+    bool ApplyToReply();
+    bool CheckNameUnique(PvReply* reply, const CStr& name);
+    bool StoreReplyEdits(PvReply* reply);
+    // Every item below start (the whole tree for null) that shows the reply,
+    // depth first.
+    void CollectOccurrences(PvReply* reply, HTREEITEM start, std::vector<HTREEITEM>& items);
+    void RefreshOccurrenceTexts(const std::vector<HTREEITEM>& items);
+    int NextDefaultNameNumber();
+    CStr DefaultNameForNewReply(int role);
+
+    // ---- tree commands ----------------------------------------------------
+    bool IsCommandEnabled(UINT command);
+    bool AddPlayerReply(int mode, PvReply* pasted);
+    bool AddNpcReply(int mode, PvReply* pasted);
+    HTREEITEM CreateReply(int role, HTREEITEM item);
+    bool InsertReply(int role, HTREEITEM item, PvReply* pasted);
+    HTREEITEM AddReplyUnder(PvReply* reply, const CStr& name, HTREEITEM item);
+    HTREEITEM LinkReplyUnder(PvReply* reply, HTREEITEM item);
+    void SetReplyFolderFromItem(PvReply* reply, HTREEITEM item);
+    void RemoveMissingNextReplies(PvReply* reply);
+    bool DeleteOccurrence(PvReply* reply, const CStr& parentName, bool ask, bool looped);
+    void DeleteSelectedReply();
+    void DeleteFolder();
+
+    // ---- drag and drop ----------------------------------------------------
+    void EndDrag();
+    CStr MoveFolder(Object* folder, Object* target);
+    CStr CopyFolder(Object* folder, Object* target);
+    CStr MoveReplyToFolder(HTREEITEM item, Object* target);
+    CStr CopyReplyToFolder(HTREEITEM item, Object* target);
+    CStr MoveReplyUnderReply(HTREEITEM item, HTREEITEM target);
+    CStr CopyReplyUnderReply(HTREEITEM item, HTREEITEM target);
+    bool AskNewReplyName(int role, PvReply* parent, CStr& name);
+
+    // ---- clipboard --------------------------------------------------------
+    void SetClipboard(const PvReply* reply);
+    void PasteFromClipboard(int mode);
+    bool OverwriteReply(PvReply* target, const PvReply* source);
+    bool OverwriteAndRefill(PvReply* target, const PvReply* source);
+    bool CopyReplyFields(PvReply* target, const PvReply* source);
+
+    // ---- files ------------------------------------------------------------
+    // True when the caller may go on and lose the current data.
+    bool AskSaveChanges();
+    bool LoadFile(bool reload);
+    bool SaveFile(bool useCurrentName);
+
+    // ---- state, for the main dialog and the tests -------------------------
+    PvRepliesManager& GetReplies() { return m_Replies; }
+    CTreeCtrl& GetTree() { return m_Tree; }
+    bool IsEdited() const { return m_Edited; }
+    bool IsModified() const { return m_Modified; }
+    const PvReply& GetClipboard() const { return m_Clipboard; }
+    bool IsDragging() const { return m_DragItem != nullptr; }
+    int GetNextNameNumber() const { return m_NextNameNumber; }
+    const CStr& GetPlayerNameTemplate() const { return m_PlayerNameTemplate; }
+    const CStr& GetNpcNameTemplate() const { return m_NpcNameTemplate; }
+    // The reply an item shows; null for a folder item, no item or no reply.
+    PvReply* ReplyOf(HTREEITEM item);
+    bool IsFolderItem(HTREEITEM item);
+
+protected:
+    const mfc::MessageMap* GetMessageMap() const override;
+
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnContextMenu(CWnd* window, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnCaptureChanged(CWnd* wnd) override;
+    void OnDestroy() override;
+
+    // Tree notifications.
+    void OnTvnSelchangedTree(NMHDR* hdr, LRESULT* result);
+    void OnTvnSelchangingTree(NMHDR* hdr, LRESULT* result);
+    void OnTvnItemexpandedTree(NMHDR* hdr, LRESULT* result);
+    void OnTvnKeydownTree(NMHDR* hdr, LRESULT* result);
+    void OnTvnBegindragTree(NMHDR* hdr, LRESULT* result);
+    void OnEnChangeReplyField();
+
+    // Buttons.
+    void OnBnClickedOpen();
+    void OnBnClickedReload();
+    void OnBnClickedNewFile();
+    void OnBnClickedSave();
+    void OnBnClickedSaveAs();
+    void OnBnClickedApply();
+    void OnBnClickedOptions();
+    void OnBnClickedExit();
+    void OnBnClickedCheckResultSyntax();
+    void OnBnClickedCheckConditionSyntax();
+
+    // Menu commands.
+    void OnAddChildPlayerReply();
+    void OnAddChildNpcReply();
+    void OnAddNextPlayerReply();
+    void OnAddNextNpcReply();
+    void OnAddFolder();
+    void OnRenameFolder();
+    void OnDelete();
+    void OnCopy();
+    void OnCut();
+    void OnPaste();
+    void OnPasteAsNext();
+
+private:
+    // What a fill of the whole tree keeps so that each reply is placed in
+    // constant time: the folder items being filled, outermost first, and per
+    // folder item the replies already shown below it.
+    struct FillState
+    {
+        std::vector<HTREEITEM> folderItems;
+        std::vector<std::unordered_set<const PvReply*>> shownBelow;
+    };
+
+    HTREEITEM RootFolderItem();
+    Object* FolderOfItem(HTREEITEM item);
+    CStr ItemPath(HTREEITEM item);
+    CStr ItemFolderPath(HTREEITEM item);
+    HTREEITEM FindItemByPath(const CStr& path);
+    HTREEITEM FindItemForFolder(const Object* folder);
+    bool OccursBelowFolderItem(const PvReply* reply, HTREEITEM folderItem);
+    bool BelongsAtFolderRoot(PvReply* reply, HTREEITEM folderItem);
+    HTREEITEM InsertReplyItem(PvReply* reply, HTREEITEM parent, bool& looped);
+    void NoteShown(const PvReply* reply);
+    bool IsLoopedItem(HTREEITEM item);
+    // One step of DeleteOccurrence: the reply leaves the model or only the
+    // parent; answers what follows it and under which name to cut it.
+    // startFolder is the reply's folder when the delete began.
+    bool DeleteOneOccurrence(PvReply* reply, Object* startFolder, const CStr& parentName, bool looped,
+                             CStr& shownName, std::vector<CStr>& next, bool& goOn);
+    bool InsertPastedReply(HTREEITEM item, PvReply* pasted);
+    bool IsLiveFolder(const Object* folder) const;
+    CStr FormatDefaultName(int role, int number) const;
+    void BeginDragImage(HTREEITEM item, CPoint treePoint);
+    CPoint ToDragImagePoint(CPoint pageClient);
+    CStr DropOnto(HTREEITEM dragged, HTREEITEM target, bool copy);
+    void Refuse(const char* text);
+    void CheckSyntax(const CStr& text);
+    void ShowFileName();
+    int Ask(const CStr& text, const char* caption, UINT type);
+
+    PvRepliesManager& m_Replies;
+
+    // Bound controls.
+    CButton m_SaveButton;
+    CButton m_SaveAsButton;
+    CTreeCtrl m_Tree;
+    CRichEditCtrl m_TextEdit;
+    CRichEditCtrl m_ResultEdit;
+    CRichEditCtrl m_ConditionEdit;
+    CEdit m_NameEdit;
+    CEdit m_RoleEdit;
+    CButton m_ApplyButton;
+    CButton m_ReloadButton;
+    CEdit m_FileNameEdit;
+
+    CImageList m_Images;
+    bool m_Edited = false;
+    bool m_Modified = false;
+    int m_NextNameNumber = 0;
+    CStr m_PlayerNameTemplate;
+    CStr m_NpcNameTemplate;
+    PvReply m_Clipboard;
+    bool m_TreeEventsEnabled = true;
+    HTREEITEM m_DragItem = nullptr;
+    CImageList* m_DragImage = nullptr;
+
+    TreeCtrlFolderTree m_TreePaths;
+    ReplyFolderUi m_FolderUi;
+    FillState* m_Fill = nullptr;
+    bool m_Dropping = false;
+    bool m_CursorHidden = false;
 };

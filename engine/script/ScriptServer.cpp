@@ -200,6 +200,24 @@ int ScriptServer::ExecuteBuffer(const char* buffer, int size, const char* chunkN
     return MapLuaStatus(status);
 }
 
+int ScriptServer::CompileString(const char* text, const char* chunkName)
+{
+    if (!m_active)
+        return SCRIPT_ERROR_NOT_INITIALIZED;
+    if (!text)
+        text = "";
+    lua_State* L = g_state->L;
+    int top = lua_gettop(L);
+    int status = luaL_loadbuffer(L, text, strlen(text), chunkName ? chunkName : "");
+    if (status != 0)
+    {
+        g_lastError.m_chunk = chunkName ? chunkName : "";
+        CallAlert(L);
+    }
+    lua_settop(L, top);
+    return MapLuaStatus(status);
+}
+
 const char* ScriptServer::GetStatusText(int status)
 {
     static const char* const kTexts[] = {

@@ -92,6 +92,11 @@ public:
     // previous name.
     int ExecuteString(const char* text, const char* chunkName);
     int ExecuteBuffer(const char* buffer, int size, const char* chunkName);
+    // Compiles the text as one chunk named chunkName (taken as it is) and
+    // discards it: nothing of the text runs. A text that does not compile
+    // answers SCRIPT_ERROR_SYNTAX with Lua's message in the last-error
+    // record; the current chunk name stays as it was.
+    int CompileString(const char* text, const char* chunkName);
     // Calls the global function with the stack's input slots and appends up
     // to resultCount results (-1: all) as output slots, the last result
     // first. More than 16 results keep the first 16 taken and answer 3.

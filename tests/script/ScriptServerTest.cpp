@@ -93,6 +93,37 @@ TEST(ScriptServer, ChunkNamesAreNormalisedAndANullNameKeepsThePreviousOne)
     EXPECT_NE(std::string(LastError().m_message.c_str()).find("data\\scripts\\a.lua"), std::string::npos);
 }
 
+TEST(ScriptServer, CompileStringChecksSyntaxWithoutRunningAnything)
+{
+    EXPECT_EQ(Server()->ExecuteString("x = 2", "kept.lua"), 0);
+    const int top = lua_gettop(ScriptServer::GetLuaState());
+    struct Case
+    {
+        const char* text;
+        int status;
+    };
+    const Case cases[] = {
+        {"compiled_only = 1", SCRIPT_ERROR_SUCCESS},
+        {"compiled_only = 2; error('would fail')", SCRIPT_ERROR_SUCCESS},
+        {"compiled_only = 3; NoSuchObject:Call()", SCRIPT_ERROR_SUCCESS},
+        {"compiled_only =", SCRIPT_ERROR_SYNTAX},
+        {"", SCRIPT_ERROR_SUCCESS},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Server()->CompileString(c.text, "Check Name"), c.status) << c.text;
+        lua_State* L = ScriptServer::GetLuaState();
+        lua_getglobal(L, "compiled_only");
+        EXPECT_TRUE(lua_isnil(L, -1)) << c.text;
+        lua_pop(L, 1);
+    }
+    // The failed compile left Lua's message, under the name as given.
+    std::string message = LastError().m_message.c_str();
+    EXPECT_NE(message.find("[string \"Check Name\"]:1:"), std::string::npos) << message;
+    EXPECT_EQ(Server()->GetCurrentChunk(), "kept.lua");
+    EXPECT_EQ(lua_gettop(ScriptServer::GetLuaState()), top);
+}
+
 TEST(ScriptServer, StatusTextsCoverEveryStatus)
 {
     const char* expected[] = {
@@ -123,6 +154,7 @@ TEST(ScriptServer, WithoutAStateEveryOperationAnswers1)
     EXPECT_EQ(ScriptServer::GetLuaState(), nullptr);
     FuncStack stack;
     EXPECT_EQ(Server()->ExecuteString("x = 1", "c"), SCRIPT_ERROR_NOT_INITIALIZED);
+    EXPECT_EQ(Server()->CompileString("x = 1", "c"), SCRIPT_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(Server()->CallFunction("print", stack, 0), SCRIPT_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(Server()->RegisterGlobalFunction(Nothing, "Never", "", "", ""), SCRIPT_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(Server()->addScript("a.lua"), SCRIPT_ERROR_NOT_INITIALIZED);
