@@ -7,6 +7,7 @@
 #include "DlgQuests.h"
 #include "EditorApp.h"
 #include "EditorResources.h"
+#include "OffscreenTest.h"
 
 #include "mfc/ScriptedResponder.h"
 #include "mfc/qt/QtBackend.h"
@@ -37,24 +38,6 @@ QString U(const char16_t* text)
 {
     return QString::fromUtf16(text);
 }
-
-// One Qt for the test program.
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "Parlavex";
-        static char* argv[] = {name, nullptr};
-        session = std::make_unique<mfc::qt::Session>(argc, argv);
-    }
-    void TearDown() override { session.reset(); }
-    static std::unique_ptr<mfc::qt::Session> session;
-};
-
-std::unique_ptr<mfc::qt::Session> QtEnvironment::session;
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // The widgets of the editor as the user sees them.
 class Screen
