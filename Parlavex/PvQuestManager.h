@@ -91,6 +91,8 @@ public:
 
     QuestFolderList* GetFolderList() const { return m_folders; }
     const CStr& GetFileName() const { return m_fileName; }
+    // The id the next added quest gets.
+    int GetNextId() const { return m_nextId; }
 
     // The base checks plus unique names, folders of sub-quests, folders in
     // the tree and id groups that match the name groups.

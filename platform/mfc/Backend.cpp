@@ -69,6 +69,29 @@ Responder* GetResponder() { return g_responder; }
 
 Metrics CurrentMetrics() { return g_display ? g_display->GetMetrics() : Metrics(); }
 
+WindowClass ClassOf(HWND window) { return detail::IsLive(window) ? window->cls : WindowClass::kNone; }
+
+CWnd* WrapperOf(HWND window)
+{
+    if (!detail::IsLive(window))
+        return nullptr;
+    return window->ownWrapper ? window->ownWrapper.get() : window->target;
+}
+
+HWND ParentOf(HWND window) { return detail::IsLive(window) ? window->parent : nullptr; }
+
+void FontOf(HWND window, std::string& face, int& pointSize)
+{
+    face.clear();
+    pointSize = 0;
+    if (!detail::IsLive(window))
+        return;
+    face = window->fontFace;
+    pointSize = window->fontSize;
+}
+
+CRect FrameOf(HWND window) { return detail::IsLive(window) ? detail::FrameInsets(window) : CRect(); }
+
 namespace detail {
 
 int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type)

@@ -90,6 +90,8 @@ bool CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool modal)
     }
     HWND hwnd = NewWindow(mfc::WindowClass::kDialog, parentHwnd, 0, style, t->exStyle, t->caption.c_str(), CRect());
     hwnd->font = font;
+    hwnd->fontFace = t->fontFace;
+    hwnd->fontSize = t->fontSize;
     CRect client = DialogUnitsToPixels(font, t->x, t->y, t->cx, t->cy);
     CRect in = FrameInsets(hwnd);
     CPoint at = client.TopLeft();

@@ -150,7 +150,11 @@ HWND NewWindow(WindowClass cls, HWND parent, int id, DWORD style, DWORD exStyle,
     if (hwnd->parent)
         hwnd->parent->children.push_back(hwnd);
     if (hwnd->parent)
+    {
         hwnd->font = hwnd->parent->font;
+        hwnd->fontFace = hwnd->parent->fontFace;
+        hwnd->fontSize = hwnd->parent->fontSize;
+    }
     StoreText(hwnd, text ? text : "");
     return hwnd;
 }

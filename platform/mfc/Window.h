@@ -92,6 +92,8 @@ struct HWND__
     std::unique_ptr<CWnd> ownWrapper;
     std::unique_ptr<mfc::ControlState> state;
     mfc::FontMetrics font;
+    std::string fontFace;
+    int fontSize = 8;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
     std::unique_ptr<CMenu> sysMenu;
@@ -100,7 +102,6 @@ struct HWND__
     CRect restoreRect;
     std::vector<mfc::PaintOp> paintRecord;
     bool destroying = false;
-    void* peer = nullptr;  // the display's
 };
 
 namespace mfc {

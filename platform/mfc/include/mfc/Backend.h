@@ -23,6 +23,7 @@
 
 class CDialog;
 class CMenu;
+class CWnd;
 
 namespace mfc {
 
@@ -149,6 +150,20 @@ public:
     // EndDialog of a running modal dialog.
     virtual void EndModalLoop(CDialog&) {}
 };
+
+// What a display reads about a window besides the CWnd calls.
+enum class WindowClass : int;
+WindowClass ClassOf(HWND window);
+// The framework's own CWnd of the window: of the control class that matches
+// its window class (CButton, CEdit, CTreeCtrl ...), so it may be cast to it;
+// the dialog object for a dialog.
+CWnd* WrapperOf(HWND window);
+// The parent of a child window; null for a top-level window.
+HWND ParentOf(HWND window);
+// The face and point size of the template font of the window's dialog.
+void FontOf(HWND window, std::string& face, int& pointSize);
+// Thickness of the frame around the client area: left, top, right, bottom.
+CRect FrameOf(HWND window);
 
 // Both answer the previous one.
 Display* SetDisplay(Display* display);

@@ -9,7 +9,7 @@
 // | SetWindowText on a single-line edit         | EN_UPDATE, EN_CHANGE                       |
 // | SetWindowText on a multi-line edit          | none                                       |
 // | SetWindowText / ReplaceSel on a rich edit   | EN_UPDATE (ENM_UPDATE), EN_CHANGE (ENM_CHANGE) |
-// | ReplaceSel, Clear on an edit                | EN_UPDATE, EN_CHANGE                       |
+// | ReplaceSel, Clear on an edit (text changed) | EN_UPDATE, EN_CHANGE                       |
 // | user types into an edit                     | EN_UPDATE, EN_CHANGE (rich edit: by mask)  |
 // | SetSel, SetReadOnly, LimitText              | none                                       |
 // | focus into / out of an edit (rich too)      | EN_SETFOCUS / EN_KILLFOCUS                 |

@@ -30,7 +30,7 @@ class CMenu;
 class CDataExchange;
 
 namespace mfc {
-enum class WindowClass
+enum class WindowClass : int
 {
     kNone,
     kDialog,

@@ -1,0 +1,90 @@
+// Starting Qt: the display check, the session, the program's run.
+#include "QtInternal.h"
+#include "mfc/qt/QtRun.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace mfc {
+namespace qt {
+
+namespace {
+
+bool Set(const char* value) { return value && *value; }
+
+}  // namespace
+
+std::string DisplayProblem(const char* display, const char* waylandDisplay, const char* platform)
+{
+    if (Set(platform))
+    {
+        std::string name = platform;
+        name = name.substr(0, name.find(':'));
+        if (name == "xcb" && !Set(display))
+            return "QT_QPA_PLATFORM is xcb but DISPLAY is not set: there is no X display to show the windows on.";
+        if (name.compare(0, 7, "wayland") == 0 && !Set(waylandDisplay))
+            return "QT_QPA_PLATFORM is " + name +
+                   " but WAYLAND_DISPLAY is not set: there is no Wayland display to show the windows on.";
+        return std::string();
+    }
+    if (!Set(display) && !Set(waylandDisplay))
+        return "There is no display to show the windows on: neither DISPLAY nor WAYLAND_DISPLAY is set. "
+               "Start the program in a graphical session, or set QT_QPA_PLATFORM=offscreen to run it without a "
+               "screen.";
+    return std::string();
+}
+
+std::string DisplayProblem()
+{
+    return DisplayProblem(getenv("DISPLAY"), getenv("WAYLAND_DISPLAY"), getenv("QT_QPA_PLATFORM"));
+}
+
+struct Session::Impl
+{
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<Backend> backend;
+    Display* previousDisplay = nullptr;
+    Responder* previousResponder = nullptr;
+};
+
+Session::Session(int& argc, char** argv) : m_impl(std::make_unique<Impl>())
+{
+    if (!QApplication::instance())
+        m_impl->app = std::make_unique<QApplication>(argc, argv);
+    // QApplication took the process locale from the environment; numbers are
+    // written and read in the C locale.
+    setlocale(LC_NUMERIC, "C");
+    m_impl->backend = std::make_unique<Backend>();
+    m_impl->previousDisplay = SetDisplay(m_impl->backend.get());
+    m_impl->previousResponder = SetResponder(m_impl->backend.get());
+}
+
+Session::~Session()
+{
+    SetDisplay(m_impl->previousDisplay);
+    SetResponder(m_impl->previousResponder);
+    m_impl->backend.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_impl->app.reset();
+}
+
+QWidget* Session::WidgetOf(HWND window) const { return m_impl->backend->WidgetOf(window); }
+
+int RunApplication(int argc, char** argv)
+{
+    std::string problem = DisplayProblem();
+    if (!problem.empty())
+    {
+        fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    Session session(argc, argv);
+    return AfxWinMain(argc, argv);
+}
+
+}  // namespace qt
+}  // namespace mfc

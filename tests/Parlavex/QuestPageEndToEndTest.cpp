@@ -1,0 +1,201 @@
+// The editor on Qt's offscreen platform, driven through its widgets: the
+// quest tab opens copies of the sample quests and quest-information files,
+// a quest's parameters, its journal text and a map marker are edited, both
+// files are saved and the editor is left by its Exit button. The files then
+// hold exactly those edits and nothing else changed.
+#include "DlgCommon.h"
+#include "DlgQuests.h"
+#include "EditorApp.h"
+#include "EditorResources.h"
+
+#include "mfc/ScriptedResponder.h"
+#include "mfc/qt/QtBackend.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string Sample(const std::string& name)
+{
+    return std::string(PV_TEST_DATA) + "/../../sample/data/" + name;
+}
+
+QString U(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// One Qt for the test program.
+class QtEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "Parlavex";
+        static char* argv[] = {name, nullptr};
+        session = std::make_unique<mfc::qt::Session>(argc, argv);
+    }
+    void TearDown() override { session.reset(); }
+    static std::unique_ptr<mfc::qt::Session> session;
+};
+
+std::unique_ptr<mfc::qt::Session> QtEnvironment::session;
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// The widgets of the editor as the user sees them.
+class Screen
+{
+public:
+    explicit Screen(CDlgQuests& page) : m_page(page) {}
+
+    QWidget* Widget(int id) { return QtEnvironment::session->WidgetOf(m_page.GetDlgItem(id)->m_hWnd); }
+    void Click(int id)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(Widget(id));
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Clicks into the field, selects everything and types the new text, as
+    // a keyboard sends it.
+    void Retype(int id, const QString& text)
+    {
+        QWidget* field = Widget(id);
+        ASSERT_NE(field, nullptr) << id;
+        QTest::mouseClick(field, Qt::LeftButton);
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : field;
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Delete);
+        for (QChar c : text)
+        {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &release);
+        }
+    }
+    void Pick(int id, const QString& text)
+    {
+        auto* combo = qobject_cast<QComboBox*>(Widget(id));
+        ASSERT_NE(combo, nullptr) << id;
+        int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        // What the drop-down list does when the user chooses the item.
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    // Opens the item's ancestors by their buttons and clicks the item.
+    void SelectQuest(const QString& name)
+    {
+        auto* tree = qobject_cast<QTreeWidget*>(QtEnvironment::session->WidgetOf(m_page.GetTree().m_hWnd));
+        ASSERT_NE(tree, nullptr);
+        QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        QList<QTreeWidgetItem*> up;
+        for (QTreeWidgetItem* p = found[0]->parent(); p; p = p->parent())
+            up.prepend(p);
+        for (QTreeWidgetItem* p : up)
+            if (!p->isExpanded())
+            {
+                QRect r = tree->visualItemRect(p);
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                                  QPoint(r.left() - tree->indentation() / 2, r.center().y()));
+                ASSERT_TRUE(p->isExpanded()) << p->text(0).toStdString();
+            }
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found[0]).center());
+        ASSERT_EQ(tree->currentItem(), found[0]);
+    }
+
+private:
+    CDlgQuests& m_page;
+};
+
+// Replaces the one occurrence of a text; a fixture that no longer holds it
+// exactly once fails the test instead of passing vacuously.
+void ReplaceOnce(std::string& text, const std::string& what, const std::string& with)
+{
+    size_t at = text.find(what);
+    ASSERT_NE(at, std::string::npos) << what;
+    ASSERT_EQ(text.find(what, at + 1), std::string::npos) << what;
+    text.replace(at, what.size(), with);
+}
+
+TEST(QuestPageEndToEnd, EditsAreSavedToBothFilesAndNothingElseChanges)
+{
+    test::TempDir dir;
+    std::filesystem::copy_file(Sample("quests.xml"), dir.file("quests.xml"));
+    std::filesystem::copy_file(Sample("questinfo.xml"), dir.file("questinfo.xml"));
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+
+    mfc::ClearResources();
+    RegisterEditorResources();
+    mfc::ScriptedResponder user;
+    user.ChooseFile(dir.file("quests.xml").c_str());
+    user.ChooseFile(dir.file("questinfo.xml").c_str());
+    bool closed = false;
+    user.OnModal(IDD_DLGCOMMON, [&](CDialog& d) {
+        auto& main = static_cast<CDlgCommon&>(d);
+        QTabBar* tabs = QtEnvironment::session->WidgetOf(main.GetTab().m_hWnd)->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CDlgCommon::kQuestTab).center());
+        auto& page = static_cast<CDlgQuests&>(main.GetQuestPage());
+        ASSERT_TRUE(page.IsWindowVisible());
+        Screen screen(page);
+
+        screen.Click(1000);
+        screen.SelectQuest("carburetor");
+        screen.Pick(1235, "true");
+        screen.Retype(1222, U(u"LOG('Гайка ждёт новый карбюратор')"));
+        screen.Retype(1226, U(u"Найти карбюратор для Гайки на Сухом озере."));
+        screen.Pick(1256, "south_fort");
+        screen.Click(1277);
+        screen.Retype(1257, "10 20.5 -30");
+        screen.Click(1276);
+        screen.Click(1001);
+        screen.Click(1275);
+        closed = !d.IsModalLoopRunning();
+    });
+    theApp.InitInstance();
+    std::filesystem::current_path(home);
+
+    for (const std::string& fault : user.faults())
+        ADD_FAILURE() << fault;
+    EXPECT_TRUE(user.messageBoxes().empty());
+    EXPECT_TRUE(closed);
+
+    std::string quests = test::ReadFile(Sample("quests.xml"));
+    ReplaceOnce(quests, "Name=\"carburetor\"\n\t\tAutomatic=\"0\"", "Name=\"carburetor\"\n\t\tAutomatic=\"1\"");
+    ReplaceOnce(quests, "OnTake=\"LOG('Гайка ждёт карбюратор')\"", "OnTake=\"LOG('Гайка ждёт новый карбюратор')\"");
+    EXPECT_EQ(test::ReadFile(dir.file("quests.xml")), quests);
+
+    std::string info = test::ReadFile(Sample("questinfo.xml"));
+    ReplaceOnce(info, "briefDiz=\"Найти карбюратор для Гайки.\"",
+                "briefDiz=\"Найти карбюратор для Гайки на Сухом озере.\"");
+    ReplaceOnce(info, "\"wrecked_tractor_01\" />\n\n\t\t<Map\n\t\t\tname=\"south_fort\" />",
+                "\"wrecked_tractor_01\" />\n\n\t\t<Map\n\t\t\tname=\"south_fort\"\n\t\t\tcoordinate=\"10.000 20.500 "
+                "-30.000\" />");
+    EXPECT_EQ(test::ReadFile(dir.file("questinfo.xml")), info);
+
+    // And the model reads them back with the edits.
+    PvQuestInfoManager reread;
+    ASSERT_TRUE(reread.LoadFromFile(dir.file("questinfo.xml").c_str()));
+    const CVector* marker = reread.FindQuestInfo("carburetor")->GetMapCoordinate("south_fort");
+    ASSERT_TRUE(marker);
+    EXPECT_FLOAT_EQ(marker->y, 20.5f);
+}
+
+}  // namespace
