@@ -45,6 +45,43 @@ CSize ClampToTrackingLimits(HWND hwnd, CSize size)
     return size;
 }
 
+// The controls of a template, in its order (which is the tab order).
+bool CreateControls(HWND hwnd, const mfc::DialogTemplate& t, const mfc::FontMetrics& font, mfc::Display* display)
+{
+    for (const mfc::ControlTemplate& c : t.controls)
+    {
+        if (!IsLive(hwnd))
+            return false;
+        mfc::WindowClass cls = ClassFromName(c.className);
+        HWND control = NewWindow(cls, hwnd, c.id, c.style | WS_CHILD, c.exStyle, c.text.c_str(),
+                                 DialogUnitsToPixels(font, c.x, c.y, c.cx, c.cy));
+        control->ownWrapper = MakeWrapper(cls);
+        Attach(control->ownWrapper.get(), control, true);
+        InitControl(control);
+        if (display)
+            display->WindowCreated(control);
+    }
+    return IsLive(hwnd);
+}
+
+void FocusFirstTabStop(HWND hwnd)
+{
+    for (HWND child : hwnd->children)
+        if ((child->style & WS_TABSTOP) && (child->style & WS_VISIBLE) && !(child->style & WS_DISABLED))
+        {
+            // The dialog manager selects the whole text of an edit it gives
+            // the focus to, so typing replaces it.
+            if (child->cls == mfc::WindowClass::kEdit || child->cls == mfc::WindowClass::kRichEdit)
+            {
+                mfc::EditState* e = StateOf<mfc::EditState>(child);
+                e->selStart = 0;
+                e->selEnd = static_cast<int>(e->text.size());
+            }
+            SetFocusTo(child);
+            return;
+        }
+}
+
 }  // namespace
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parentWnd(parent) {}
@@ -134,38 +171,11 @@ bool CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool modal)
         display->WindowCreated(hwnd);
     Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
 
-    for (const mfc::ControlTemplate& c : t->controls)
-    {
-        if (!IsLive(hwnd))
-            return false;
-        mfc::WindowClass cls = ClassFromName(c.className);
-        HWND control = NewWindow(cls, hwnd, c.id, c.style | WS_CHILD, c.exStyle, c.text.c_str(),
-                                 DialogUnitsToPixels(font, c.x, c.y, c.cx, c.cy));
-        control->ownWrapper = MakeWrapper(cls);
-        Attach(control->ownWrapper.get(), control, true);
-        InitControl(control);
-        if (display)
-            display->WindowCreated(control);
-    }
-    if (!IsLive(hwnd))
+    if (!CreateControls(hwnd, *t, font, display))
         return false;
-
     BOOL defaultFocus = static_cast<BOOL>(Send(hwnd, WM_INITDIALOG));
     if (IsLive(hwnd) && defaultFocus && (!(style & DS_CONTROL) || (style & WS_VISIBLE)))
-        for (HWND child : hwnd->children)
-            if ((child->style & WS_TABSTOP) && (child->style & WS_VISIBLE) && !(child->style & WS_DISABLED))
-            {
-                // The dialog manager selects the whole text of an edit it
-                // gives the focus to, so typing replaces it.
-                if (child->cls == mfc::WindowClass::kEdit || child->cls == mfc::WindowClass::kRichEdit)
-                {
-                    mfc::EditState* e = StateOf<mfc::EditState>(child);
-                    e->selStart = 0;
-                    e->selEnd = static_cast<int>(e->text.size());
-                }
-                SetFocusTo(child);
-                break;
-            }
+        FocusFirstTabStop(hwnd);
     return IsLive(hwnd);
 }
 

@@ -9,7 +9,7 @@
 #include "DlgCommon.h"
 #include "EditorApp.h"
 #include "EditorResources.h"
-#include "OffscreenTest.h"
+#include "QtSession.h"
 
 #include "support/TestSupport.h"
 
@@ -48,7 +48,7 @@ std::vector<std::string> g_failures;
 
 QWidget* Shown(CWnd& wnd)
 {
-    return QtEnvironment::session->WidgetOf(wnd.GetSafeHwnd());
+    return QtSession().WidgetOf(wnd.GetSafeHwnd());
 }
 
 // Clicks a button of the message box that is up; false when none is.
@@ -174,7 +174,7 @@ int RunEditor(const fs::path& folder)
     for (const std::string& f : g_failures)
         fprintf(stderr, "%s\n", f.c_str());
     // Qt ends before the process's exit handlers run, as the program's does.
-    QtEnvironment::session.reset();
+    EndQtSession();
     return g_failures.empty() ? 0 : 1;
 }
 

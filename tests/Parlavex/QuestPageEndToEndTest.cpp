@@ -7,10 +7,9 @@
 #include "DlgQuests.h"
 #include "EditorApp.h"
 #include "EditorResources.h"
-#include "OffscreenTest.h"
 
 #include "mfc/ScriptedResponder.h"
-#include "mfc/qt/QtBackend.h"
+#include "QtSession.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -45,7 +44,7 @@ class Screen
 public:
     explicit Screen(CDlgQuests& page) : m_page(page) {}
 
-    QWidget* Widget(int id) { return QtEnvironment::session->WidgetOf(m_page.GetDlgItem(id)->m_hWnd); }
+    QWidget* Widget(int id) { return QtSession().WidgetOf(m_page.GetDlgItem(id)->m_hWnd); }
     void Click(int id)
     {
         auto* button = qobject_cast<QAbstractButton*>(Widget(id));
@@ -83,7 +82,7 @@ public:
     // Opens the item's ancestors by their buttons and clicks the item.
     void SelectQuest(const QString& name)
     {
-        auto* tree = qobject_cast<QTreeWidget*>(QtEnvironment::session->WidgetOf(m_page.GetTree().m_hWnd));
+        auto* tree = qobject_cast<QTreeWidget*>(QtSession().WidgetOf(m_page.GetTree().m_hWnd));
         ASSERT_NE(tree, nullptr);
         QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1) << name.toStdString();
@@ -132,7 +131,7 @@ TEST(QuestPageEndToEnd, EditsAreSavedToBothFilesAndNothingElseChanges)
     bool closed = false;
     user.OnModal(IDD_DLGCOMMON, [&](CDialog& d) {
         auto& main = static_cast<CDlgCommon&>(d);
-        QTabBar* tabs = QtEnvironment::session->WidgetOf(main.GetTab().m_hWnd)->findChild<QTabBar*>();
+        QTabBar* tabs = QtSession().WidgetOf(main.GetTab().m_hWnd)->findChild<QTabBar*>();
         ASSERT_NE(tabs, nullptr);
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CDlgCommon::kQuestTab).center());
         auto& page = static_cast<CDlgQuests&>(main.GetQuestPage());

@@ -179,6 +179,120 @@ int Backend::GetTextWidth(HWND window, const char* text) const
 
 // ---- creating widgets ------------------------------------------------------
 
+namespace {
+
+QWidget* CreateButton(DWORD style, QWidget* parent)
+{
+    UINT kind = style & BS_TYPEMASK;
+    if (kind == BS_GROUPBOX)
+    {
+        auto* box = new QGroupBox(parent);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return box;
+    }
+    if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE)
+    {
+        auto* check = new CheckBox(parent);
+        check->setTristate(kind == BS_3STATE || kind == BS_AUTO3STATE);
+        return check;
+    }
+    if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
+    {
+        // The facade clears the other buttons of the group.
+        auto* radio = new RadioButton(parent);
+        radio->setAutoExclusive(false);
+        return radio;
+    }
+    auto* push = new QPushButton(parent);
+    push->setAutoDefault(false);
+    push->setDefault(kind == BS_DEFPUSHBUTTON);
+    return push;
+}
+
+QWidget* CreateLabel(DWORD style, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    UINT kind = style & SS_TYPEMASK;
+    label->setAlignment((kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+                        Qt::AlignTop);
+    label->setWordWrap(kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT);
+    if (style & SS_SUNKEN)
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return label;
+}
+
+QWidget* CreateEdit(bool rich, DWORD style, bool framed, QWidget* parent)
+{
+    if ((style & ES_MULTILINE) || rich)
+    {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setTabChangesFocus(true);
+        bool noWrap = (style & ES_AUTOHSCROLL) || (style & WS_HSCROLL) || rich;
+        edit->setLineWrapMode(noWrap ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        if (!framed)
+            edit->setFrameShape(QFrame::NoFrame);
+        return edit;
+    }
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(framed);
+    if (style & ES_PASSWORD)
+        edit->setEchoMode(QLineEdit::Password);
+    if (style & ES_NUMBER)
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    if (style & ES_CENTER)
+        edit->setAlignment(Qt::AlignHCenter);
+    else if (style & ES_RIGHT)
+        edit->setAlignment(Qt::AlignRight);
+    return edit;
+}
+
+QWidget* CreateCombo(DWORD style, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setEditable((style & 3) != CBS_DROPDOWNLIST);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setDuplicatesEnabled(true);
+    if (combo->isEditable())
+        combo->setCompleter(nullptr);
+    return combo;
+}
+
+QWidget* CreateSpin(QWidget* parent)
+{
+    auto* spin = new QWidget(parent);
+    auto* layout = new QVBoxLayout(spin);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (Qt::ArrowType arrow : {Qt::UpArrow, Qt::DownArrow})
+    {
+        auto* button = new QToolButton(spin);
+        button->setArrowType(arrow);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setObjectName(arrow == Qt::UpArrow ? QStringLiteral("up") : QStringLiteral("down"));
+        layout->addWidget(button);
+    }
+    return spin;
+}
+
+Qt::WindowFlags FrameFlags(DWORD style, bool owned)
+{
+    Qt::WindowFlags flags = (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
+    flags |= (style & WS_CAPTION) == WS_CAPTION ? Qt::WindowTitleHint : Qt::FramelessWindowHint;
+    if (style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX)
+        flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+}  // namespace
+
 QWidget* Backend::CreateWidget(HWND hwnd, QWidget* parent)
 {
     DWORD style = Wnd(hwnd)->GetStyle();
@@ -191,100 +305,21 @@ QWidget* Backend::CreateWidget(HWND hwnd, QWidget* parent)
         auto* w = new DialogWidget(*this, hwnd, parent);
         if (!ParentOf(hwnd))
         {
-            // An owned window (parent is its owner's widget) stays above it.
-            Qt::WindowFlags flags = (parent ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
-            if ((style & WS_CAPTION) == WS_CAPTION)
-                flags |= Qt::WindowTitleHint;
-            else
-                flags |= Qt::FramelessWindowHint;
-            if (style & WS_SYSMENU)
-                flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-            if (style & WS_MINIMIZEBOX)
-                flags |= Qt::WindowMinimizeButtonHint;
-            if (style & WS_MAXIMIZEBOX)
-                flags |= Qt::WindowMaximizeButtonHint;
-            w->setWindowFlags(flags);
+            // An owned window (its parent widget is the owner's) stays above it.
+            w->setWindowFlags(FrameFlags(style, parent != nullptr));
             w->setFont(FontFor(hwnd));
         }
         return w;
     }
     case WindowClass::kButton:
-    {
-        UINT kind = style & BS_TYPEMASK;
-        if (kind == BS_GROUPBOX)
-        {
-            auto* box = new QGroupBox(parent);
-            box->setAttribute(Qt::WA_TransparentForMouseEvents);
-            return box;
-        }
-        if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE)
-        {
-            auto* check = new CheckBox(parent);
-            check->setTristate(kind == BS_3STATE || kind == BS_AUTO3STATE);
-            return check;
-        }
-        if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
-        {
-            auto* radio = new RadioButton(parent);
-            radio->setAutoExclusive(false);
-            return radio;
-        }
-        auto* push = new QPushButton(parent);
-        push->setAutoDefault(false);
-        push->setDefault(kind == BS_DEFPUSHBUTTON);
-        return push;
-    }
+        return CreateButton(style, parent);
     case WindowClass::kStatic:
-    {
-        auto* label = new QLabel(parent);
-        UINT kind = style & SS_TYPEMASK;
-        label->setAlignment((kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
-                            Qt::AlignTop);
-        label->setWordWrap(kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT);
-        if (style & SS_SUNKEN)
-            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        return label;
-    }
+        return CreateLabel(style, parent);
     case WindowClass::kEdit:
     case WindowClass::kRichEdit:
-    {
-        if ((style & ES_MULTILINE) || ClassOf(hwnd) == WindowClass::kRichEdit)
-        {
-            auto* edit = new QPlainTextEdit(parent);
-            edit->setTabChangesFocus(true);
-            edit->setLineWrapMode((style & ES_AUTOHSCROLL) || (style & WS_HSCROLL) ||
-                                          ClassOf(hwnd) == WindowClass::kRichEdit
-                                      ? QPlainTextEdit::NoWrap
-                                      : QPlainTextEdit::WidgetWidth);
-            edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-            edit->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
-                                                                    : Qt::ScrollBarAlwaysOff);
-            if (!framed)
-                edit->setFrameShape(QFrame::NoFrame);
-            return edit;
-        }
-        auto* edit = new QLineEdit(parent);
-        edit->setFrame(framed);
-        if (style & ES_PASSWORD)
-            edit->setEchoMode(QLineEdit::Password);
-        if (style & ES_NUMBER)
-            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-        if (style & ES_CENTER)
-            edit->setAlignment(Qt::AlignHCenter);
-        else if (style & ES_RIGHT)
-            edit->setAlignment(Qt::AlignRight);
-        return edit;
-    }
+        return CreateEdit(ClassOf(hwnd) == WindowClass::kRichEdit, style, framed, parent);
     case WindowClass::kComboBox:
-    {
-        auto* combo = new QComboBox(parent);
-        combo->setEditable((style & 3) != CBS_DROPDOWNLIST);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setDuplicatesEnabled(true);
-        if (combo->isEditable())
-            combo->setCompleter(nullptr);
-        return combo;
-    }
+        return CreateCombo(style, parent);
     case WindowClass::kTreeView:
     {
         auto* tree = new TreeWidget(*this, hwnd, parent);
@@ -297,23 +332,7 @@ QWidget* Backend::CreateWidget(HWND hwnd, QWidget* parent)
     case WindowClass::kTabControl:
         return new TabWidget(*this, hwnd, parent);
     case WindowClass::kUpDown:
-    {
-        auto* spin = new QWidget(parent);
-        auto* layout = new QVBoxLayout(spin);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        for (Qt::ArrowType arrow : {Qt::UpArrow, Qt::DownArrow})
-        {
-            auto* button = new QToolButton(spin);
-            button->setArrowType(arrow);
-            button->setAutoRepeat(true);
-            button->setFocusPolicy(Qt::NoFocus);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            button->setObjectName(arrow == Qt::UpArrow ? QStringLiteral("up") : QStringLiteral("down"));
-            layout->addWidget(button);
-        }
-        return spin;
-    }
+        return CreateSpin(parent);
     default:
         return new QWidget(parent);
     }
