@@ -9,7 +9,7 @@
 #include "EditorResources.h"
 
 #include "mfc/ScriptedResponder.h"
-#include "mfc/qt/QtBackend.h"
+#include "QtSession.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -38,31 +38,13 @@ QString U(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
-// One Qt for the test program.
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "Parlavex";
-        static char* argv[] = {name, nullptr};
-        session = std::make_unique<mfc::qt::Session>(argc, argv);
-    }
-    void TearDown() override { session.reset(); }
-    static std::unique_ptr<mfc::qt::Session> session;
-};
-
-std::unique_ptr<mfc::qt::Session> QtEnvironment::session;
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 // The widgets of the editor as the user sees them.
 class Screen
 {
 public:
     explicit Screen(CDlgQuests& page) : m_page(page) {}
 
-    QWidget* Widget(int id) { return QtEnvironment::session->WidgetOf(m_page.GetDlgItem(id)->m_hWnd); }
+    QWidget* Widget(int id) { return QtSession().WidgetOf(m_page.GetDlgItem(id)->m_hWnd); }
     void Click(int id)
     {
         auto* button = qobject_cast<QAbstractButton*>(Widget(id));
@@ -100,7 +82,7 @@ public:
     // Opens the item's ancestors by their buttons and clicks the item.
     void SelectQuest(const QString& name)
     {
-        auto* tree = qobject_cast<QTreeWidget*>(QtEnvironment::session->WidgetOf(m_page.GetTree().m_hWnd));
+        auto* tree = qobject_cast<QTreeWidget*>(QtSession().WidgetOf(m_page.GetTree().m_hWnd));
         ASSERT_NE(tree, nullptr);
         QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1) << name.toStdString();
@@ -149,7 +131,7 @@ TEST(QuestPageEndToEnd, EditsAreSavedToBothFilesAndNothingElseChanges)
     bool closed = false;
     user.OnModal(IDD_DLGCOMMON, [&](CDialog& d) {
         auto& main = static_cast<CDlgCommon&>(d);
-        QTabBar* tabs = QtEnvironment::session->WidgetOf(main.GetTab().m_hWnd)->findChild<QTabBar*>();
+        QTabBar* tabs = QtSession().WidgetOf(main.GetTab().m_hWnd)->findChild<QTabBar*>();
         ASSERT_NE(tabs, nullptr);
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CDlgCommon::kQuestTab).center());
         auto& page = static_cast<CDlgQuests&>(main.GetQuestPage());
