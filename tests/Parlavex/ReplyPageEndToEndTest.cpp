@@ -169,7 +169,7 @@ TEST(ReplyPageEndToEnd, AnAppliedEditIsSavedUnderANewNameAndNothingElseChanges)
                 "\t\tname=\"mech_repair\"\n"
                 "\t\ttext=\"Подлатай броню и смени колесо.\"\n"
                 "\t\trole=\"PLAYER\"\n"
-                "\t\tscriptCondition=\"GetPlayerMoney() &gt;= 200\"\n"
+                "\t\tscriptCondition=\"GetPlayerMoney() >= 200\"\n"
                 "\t\tscriptResult=\"AddPlayerMoney(-200); LOG('ремонт заказан')\"\n");
     EXPECT_EQ(test::ReadFile(saved), expected);
 
