@@ -12,19 +12,18 @@
 //
 // How a page plugs in. The main dialog needs three things of a page class:
 //   - it derives from CDialog and its constructor names its template
-//     (CDlgConversations: IDD_DLGCONVERSATIONS 102, a visible child dialog of
-//     510 x 318 dialog units; CDlgQuests: IDD_DLGQUESTS 145, a hidden
-//     borderless child of 539 x 389), so GetTemplateId() answers it;
+//     (CDlgConversations: 102, a visible child dialog of 510 x 318 dialog
+//     units; CDlgQuests: IDD_DLGQUESTS 145, a hidden borderless child of
+//     539 x 389), so GetTemplateId() answers it;
 //   - bool AskSaveChanges(): true when the page's data may be dropped (it
 //     asks the user about unsaved changes);
-//   - its file defines Register<Class>Resources() (EditorResources.h), which
-//     registers its template and icons.
+//   - its files define Register<Class>Resources() (EditorResources.h), which
+//     registers its template, menus and icons.
 // The main dialog creates the page with Create(GetTemplateId(), &tab), moves
 // it to the tab's client rectangle inset by 5 left, 25 top, 10 right and 30
-// bottom, and shows or hides it. The page's Exit button calls
-// theApp.CloseMainDialog() (EditorApp.h). Until a page lands, its file is a
-// placeholder of the right template size whose question answers true; the
-// page's own DlgConversations.h/.cpp or DlgQuests.h/.cpp replace it whole.
+// bottom (the page lays out its own controls on WM_SIZE), and shows or hides
+// it. The page's Exit button calls theApp.CloseMainDialog() (EditorApp.h),
+// and its OnOK and OnCancel are empty so Enter and Escape stay in the page.
 //
 // Tests host pages of their own through the second constructor, each with
 // the question to ask it.

@@ -8,11 +8,15 @@
 // groups are the one PvQuestManager behind g_QuestManager, the journal
 // information is the application's PvQuestInfoManager (or one a test gives
 // the page). Both outlive the page. The main dialog (DlgCommon.h) creates the
-// page from template 145, asks AskSaveChanges before the editor closes, and
-// the page's Exit button goes to theApp.CloseMainDialog(). Edits in the controls are pending
-// until they are applied (the Apply button, a move of the tree selection, a
-// save); structural commands change the model first and then rebuild the tree
-// from it, keeping the selection by its path of item texts.
+// page from template 145 and asks AskSaveChanges before the editor closes;
+// the page's Exit button goes to theApp.CloseMainDialog().
+//
+// Edits in the controls are pending until they are applied (the Apply
+// button, a move of the tree selection, a save); additions to the preceding
+// quests and levels, the map list, map positions and the optional-information
+// box change the model at once. Structural commands change the model first
+// and then rebuild the tree from it, keeping the selection by its path of
+// item texts. Every change of the model marks the page modified.
 //
 // Every refusal, warning and question goes to the user as a message box; file
 // failures point to the log, where the model wrote the reason. The page writes

@@ -29,3 +29,8 @@ mfc::qt::Session& QtSession()
 {
     return *QtEnvironment::session;
 }
+
+void EndQtSession()
+{
+    QtEnvironment::session.reset();
+}

@@ -4,3 +4,6 @@
 #include "mfc/qt/QtBackend.h"
 
 mfc::qt::Session& QtSession();
+// Ends Qt early, for a test that ends its process itself (Qt must not be
+// left to the process's exit handlers).
+void EndQtSession();
