@@ -31,7 +31,9 @@
 #include "mfc/mfc.h"
 
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class CDlgConversations;
@@ -216,13 +218,31 @@ protected:
 
 private:
     // What a fill of the whole tree keeps so that each reply is placed in
-    // constant time: the folder items being filled, outermost first, and per
-    // folder item the replies already shown below it.
+    // constant time: what the model's lookups by name would answer, worked
+    // out once per fill (the model does not change during a fill). The fill
+    // walks the folders depth first, so a reply shown since a folder's fill
+    // began is shown below that folder: each reply keeps the tick of its
+    // last showing, each folder being filled the tick at which it began.
+    struct ReplyFacts
+    {
+        PvReply* named = nullptr;         // the first reply of its name, as FindReply finds it
+        std::vector<PvReply*> following;  // its following list, names resolved, unknown names left out
+        std::vector<const Object*> parentFolders;  // of the replies naming it (for the first of a name)
+        unsigned long long lastShown = 0;
+    };
     struct FillState
     {
-        std::vector<HTREEITEM> folderItems;
-        std::vector<std::unordered_set<const PvReply*>> shownBelow;
+        std::unordered_map<std::string_view, PvReply*> byName;
+        std::unordered_map<const PvReply*, ReplyFacts> facts;
+        std::unordered_map<const Object*, std::vector<PvReply*>> byFolder;
+        unsigned long long clock = 0;
+        std::vector<std::pair<HTREEITEM, unsigned long long>> folders;
     };
+    void BuildFillState(FillState& fill);
+    PvReply* ResolveName(const CStr& name);
+    // The model's IsReachable (the reply's name met again following the
+    // lists), from the fill's facts.
+    bool FillReachesItself(PvReply* reply);
 
     HTREEITEM RootFolderItem();
     Object* FolderOfItem(HTREEITEM item);
@@ -232,7 +252,7 @@ private:
     HTREEITEM FindItemForFolder(const Object* folder);
     bool OccursBelowFolderItem(const PvReply* reply, HTREEITEM folderItem);
     bool BelongsAtFolderRoot(PvReply* reply, HTREEITEM folderItem);
-    HTREEITEM InsertReplyItem(PvReply* reply, HTREEITEM parent, bool& looped);
+    HTREEITEM InsertReplyItem(PvReply* reply, HTREEITEM parent, bool looped);
     void NoteShown(const PvReply* reply);
     bool IsLoopedItem(HTREEITEM item);
     // One step of DeleteOccurrence: the reply leaves the model or only the

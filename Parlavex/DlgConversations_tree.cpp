@@ -6,6 +6,9 @@
 #include "core/Log.h"
 #include "core/clazz.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 // ---------------------------------------------------------------------------
 // Paths and lookups
 
@@ -113,9 +116,12 @@ void CDlgConversations::CollectOccurrences(PvReply* reply, HTREEITEM start, std:
 bool CDlgConversations::OccursBelowFolderItem(const PvReply* reply, HTREEITEM folderItem)
 {
     if (m_Fill)
-        for (size_t i = 0; i < m_Fill->folderItems.size(); ++i)
-            if (m_Fill->folderItems[i] == folderItem)
-                return m_Fill->shownBelow[i].count(reply) != 0;
+        for (const auto& folder : m_Fill->folders)
+            if (folder.first == folderItem)
+            {
+                auto facts = m_Fill->facts.find(reply);
+                return facts != m_Fill->facts.end() && facts->second.lastShown >= folder.second;
+            }
     std::vector<HTREEITEM> found;
     for (HTREEITEM c = m_Tree.GetChildItem(folderItem); c && found.empty(); c = m_Tree.GetNextSiblingItem(c))
         CollectOccurrences(const_cast<PvReply*>(reply), c, found);
@@ -125,12 +131,75 @@ bool CDlgConversations::OccursBelowFolderItem(const PvReply* reply, HTREEITEM fo
 void CDlgConversations::NoteShown(const PvReply* reply)
 {
     if (m_Fill)
-        for (auto& shown : m_Fill->shownBelow)
-            shown.insert(reply);
+        m_Fill->facts[reply].lastShown = ++m_Fill->clock;
 }
 
 // ---------------------------------------------------------------------------
 // Building
+
+namespace {
+
+std::string_view NameKey(const CStr& name)
+{
+    return std::string_view(name.c_str(), static_cast<size_t>(name.length()));
+}
+
+}  // namespace
+
+void CDlgConversations::BuildFillState(FillState& fill)
+{
+    const PvRepliesManager::ReplyList& all = m_Replies.GetReplies();
+    fill.byName.reserve(all.size());
+    fill.facts.reserve(all.size());
+    for (PvReply* reply : all)
+    {
+        fill.byName.emplace(NameKey(reply->GetName()), reply);
+        fill.facts[reply];
+        fill.byFolder[reply->GetFolder()].push_back(reply);
+    }
+    for (PvReply* reply : all)
+    {
+        ReplyFacts& facts = fill.facts.find(reply)->second;
+        facts.named = fill.byName.find(NameKey(reply->GetName()))->second;
+        for (const CStr& name : reply->GetNextReplies())
+        {
+            auto child = fill.byName.find(NameKey(name));
+            if (child == fill.byName.end())
+                continue;
+            facts.following.push_back(child->second);
+            fill.facts.find(child->second)->second.parentFolders.push_back(facts.named->GetFolder());
+        }
+    }
+}
+
+PvReply* CDlgConversations::ResolveName(const CStr& name)
+{
+    if (!m_Fill)
+        return m_Replies.FindReply(name);
+    auto found = m_Fill->byName.find(NameKey(name));
+    return found == m_Fill->byName.end() ? nullptr : found->second;
+}
+
+bool CDlgConversations::FillReachesItself(PvReply* reply)
+{
+    const PvReply* target = m_Fill->facts.find(reply)->second.named;
+    std::unordered_set<const PvReply*> searched;
+    std::vector<PvReply*> stack(1, reply);
+    while (!stack.empty())
+    {
+        PvReply* r = stack.back();
+        stack.pop_back();
+        if (!searched.insert(r).second)
+            continue;
+        for (PvReply* next : m_Fill->facts.find(r)->second.following)
+        {
+            if (next == target)
+                return true;
+            stack.push_back(next);
+        }
+    }
+    return false;
+}
 
 void CDlgConversations::RefillTree()
 {
@@ -143,6 +212,7 @@ void CDlgConversations::RefillTree()
     m_Tree.DeleteAllItems();
     ClearReplyEdits();
     FillState fill;
+    BuildFillState(fill);
     m_Fill = &fill;
     AddFolderToTree(m_Replies.GetFolderList()->GetRootFolder());
     m_Fill = nullptr;
@@ -188,21 +258,20 @@ HTREEITEM CDlgConversations::AddFolderToTree(Object* folder)
         return nullptr;
     }
     if (m_Fill)
-    {
-        m_Fill->folderItems.push_back(item);
-        m_Fill->shownBelow.emplace_back();
-    }
+        m_Fill->folders.push_back({item, m_Fill->clock + 1});
     for (Object* child = folder->GetFirstChild(); child; child = child->GetNextSibling())
         AddFolderToTree(child);
-    for (PvReply* reply : m_Replies.GetRepliesInFolder(folder))
-        AddReplyToTree(reply, item);
     if (m_Fill)
     {
-        // What was shown below this folder is below its parents as well,
-        // which took it in as it was added.
-        m_Fill->folderItems.pop_back();
-        m_Fill->shownBelow.pop_back();
+        // A copy: the replies' folders stay as they are during a fill.
+        const std::vector<PvReply*> inFolder = m_Fill->byFolder[folder];
+        for (PvReply* reply : inFolder)
+            AddReplyToTree(reply, item);
+        m_Fill->folders.pop_back();
     }
+    else
+        for (PvReply* reply : m_Replies.GetRepliesInFolder(folder))
+            AddReplyToTree(reply, item);
     return item;
 }
 
@@ -210,16 +279,24 @@ bool CDlgConversations::BelongsAtFolderRoot(PvReply* reply, HTREEITEM folderItem
 {
     bool anyInOwnFolder = false;
     bool allInOwnFolder = true;
-    for (const CStr& name : m_Replies.GetParents(reply))
-    {
-        PvReply* parent = m_Replies.FindReply(name);
-        if (!parent)
-            continue;
-        if (parent->GetFolder() == reply->GetFolder())
+    auto judge = [&](const Object* parentFolder) {
+        if (parentFolder == reply->GetFolder())
             anyInOwnFolder = true;
         else
             allInOwnFolder = false;
+    };
+    if (m_Fill)
+    {
+        // Parents are found through the reply's name, so a duplicate name
+        // shares the first one's parents, as the model's lookups do.
+        const ReplyFacts& named = m_Fill->facts.find(m_Fill->facts.find(reply)->second.named)->second;
+        for (const Object* folder : named.parentFolders)
+            judge(folder);
     }
+    else
+        for (const CStr& name : m_Replies.GetParents(reply))
+            if (PvReply* parent = m_Replies.FindReply(name))
+                judge(parent->GetFolder());
     if (!anyInOwnFolder)
         return true;
     if (!allInOwnFolder)
@@ -229,12 +306,11 @@ bool CDlgConversations::BelongsAtFolderRoot(PvReply* reply, HTREEITEM folderItem
     HTREEITEM own = m_Fill ? folderItem : FindItemForFolder(reply->GetFolder());
     if (own && OccursBelowFolderItem(reply, own))
         return false;
-    return m_Replies.IsReachable(reply->GetName(), reply);
+    return m_Fill ? FillReachesItself(reply) : m_Replies.IsReachable(reply->GetName(), reply);
 }
 
-HTREEITEM CDlgConversations::InsertReplyItem(PvReply* reply, HTREEITEM parent, bool& looped)
+HTREEITEM CDlgConversations::InsertReplyItem(PvReply* reply, HTREEITEM parent, bool looped)
 {
-    looped = IsLoopedAt(reply, parent);
     int image;
     if (reply->GetRole() == PLAYER)
         image = looped ? IMAGE_PLAYER_LOOP : IMAGE_PLAYER;
@@ -254,33 +330,71 @@ HTREEITEM CDlgConversations::AddReplyToTree(PvReply* reply, HTREEITEM parent)
         return nullptr;
     if (IsFolderItem(parent) && !BelongsAtFolderRoot(reply, parent))
         return nullptr;
-    bool looped = false;
+    const bool looped = IsLoopedAt(reply, parent);
     HTREEITEM first = InsertReplyItem(reply, parent, looped);
     if (!first || looped)
         return first;
+
     // Depth first in the order of the following lists, with a stack of our
     // own: a dialogue can be far deeper than the thread's stack allows.
+    // Whether a reply comes back to an ancestor is asked of the chain of
+    // replies this walk has shown (each known by the reply its name finds,
+    // so equal names are equal) and of the ancestors the first item has in
+    // the tree already, collected once.
+    std::vector<const PvReply*> above;
+    for (HTREEITEM i = parent; i && !IsFolderItem(i); i = m_Tree.GetParentItem(i))
+        if (PvReply* shown = ReplyOf(i))
+            above.push_back(ResolveName(shown->GetName()));
+    struct Link
+    {
+        const PvReply* reply;
+        int up;  // index of the parent's link, -1 for the first item
+    };
+    auto named = [&](PvReply* r) -> const PvReply* {
+        return m_Fill ? m_Fill->facts.find(r)->second.named : m_Replies.FindReply(r->GetName());
+    };
+    std::vector<Link> chain;
+    chain.push_back({named(reply), -1});
     struct Pending
     {
         PvReply* reply;
         HTREEITEM parent;
+        int link;  // the parent's link
     };
     std::vector<Pending> stack;
-    auto pushFollowing = [&](PvReply* r, HTREEITEM item) {
+    auto pushFollowing = [&](PvReply* r, HTREEITEM item, int link) {
+        if (m_Fill)
+        {
+            const std::vector<PvReply*>& next = m_Fill->facts.find(r)->second.following;
+            for (auto it = next.rbegin(); it != next.rend(); ++it)
+                if ((*it)->IsValid())
+                    stack.push_back({*it, item, link});
+            return;
+        }
         const std::vector<CStr>& next = r->GetNextReplies();
         for (auto it = next.rbegin(); it != next.rend(); ++it)
             if (PvReply* child = m_Replies.FindReply(*it))
                 if (child->IsValid())
-                    stack.push_back({child, item});
+                    stack.push_back({child, item, link});
     };
-    pushFollowing(reply, first);
+    auto comesBack = [&](const PvReply* target, int link) {
+        for (int i = link; i >= 0; i = chain[i].up)
+            if (chain[i].reply == target)
+                return true;
+        return std::find(above.begin(), above.end(), target) != above.end();
+    };
+    pushFollowing(reply, first, 0);
     while (!stack.empty())
     {
         Pending p = stack.back();
         stack.pop_back();
-        HTREEITEM item = InsertReplyItem(p.reply, p.parent, looped);
-        if (item && !looped)
-            pushFollowing(p.reply, item);
+        const PvReply* asNamed = named(p.reply);
+        const bool back = comesBack(asNamed, p.link);
+        HTREEITEM item = InsertReplyItem(p.reply, p.parent, back);
+        if (!item || back)
+            continue;
+        chain.push_back({asNamed, p.link});
+        pushFollowing(p.reply, item, static_cast<int>(chain.size()) - 1);
     }
     return first;
 }

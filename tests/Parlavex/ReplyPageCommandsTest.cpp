@@ -160,6 +160,24 @@ TEST_F(ReplyCommands, AddingAPlayerChildToAFolderMakesTheAnswerFirst)
     ExpectValid();
 }
 
+TEST_F(ReplyCommands, WithNothingSelectedNewRepliesAreFiledAtTheRoot)
+{
+    ASSERT_EQ(Tree().GetSelectedItem(), nullptr);
+    Command(32787);
+    ASSERT_NE(Reply("Dlg_npc_000000"), nullptr);
+    ASSERT_NE(Reply("Dlg_pl_000001"), nullptr);
+    Object* root = replies.GetFolderList()->GetRootFolder();
+    EXPECT_EQ(Reply("Dlg_npc_000000")->GetFolder(), root);
+    EXPECT_EQ(Reply("Dlg_pl_000001")->GetFolder(), root);
+    EXPECT_NE(Find("Root/Dlg_npc_000000/Dlg_pl_000001"), nullptr);
+    // Both are written to the file.
+    const std::string path = dir.file("new.xml");
+    ASSERT_TRUE(replies.SaveToXml(path.c_str()));
+    PvRepliesManager back;
+    ASSERT_TRUE(back.LoadFromXmlFile(path.c_str()));
+    EXPECT_EQ(back.GetReplyCount(), 2);
+}
+
 TEST_F(ReplyCommands, AddingAnNpcChildToAnNpcReplyWithoutOptionsMakesTheOptionFirst)
 {
     Open({{"Root", "alone", "NPC", ""}});

@@ -196,6 +196,25 @@ TEST_F(ReplyEdit, ATypedNameThatWasNotAppliedNamesTheNextNewReply)
     EXPECT_EQ(page->ReplyOf(Tree().GetSelectedItem()), Reply("N"));
 }
 
+TEST_F(ReplyEdit, TheSearchForAFreeNumberEndsWhenATemplateGivesOneNameForAll)
+{
+    // A long prefix and the widest number: the digits fall beyond the
+    // longest name, so every number gives the same name, which is taken.
+    const std::string prefix(100, 'x');
+    const std::string taken = prefix + std::string(923, '0');
+    Open({{"Root", taken.c_str(), "NPC", ""}, {"Root", "other", "NPC", ""}});
+    const std::string wide = prefix + "%0999d";
+    user.OnModal(IDD_OPTIONS, [&](CDialog& dlg) {
+        mfc::user::TextEdited(*dlg.GetDlgItem(IDC_PLAYER_TEMPLATE), wide.c_str(), 0, 0);
+        mfc::user::Click(*dlg.GetDlgItem(IDOK));
+    });
+    ASSERT_TRUE(mfc::user::Click(Ctl(IDC_OPTIONS)));
+    ASSERT_EQ(page->GetPlayerNameTemplate(), wide.c_str());
+    ASSERT_EQ(FormatReplyNameTemplate(wide.c_str(), 7), taken.c_str());
+    // Two replies: the search starts at 2 and gives up after 2 * 2 + 1.
+    EXPECT_EQ(page->NextDefaultNameNumber(), 7);
+}
+
 // ---- name templates ---------------------------------------------------------
 
 TEST(ReplyNameTemplate, OnlyOneIntegerConversionWithFlagsAndWidthIsATemplate)

@@ -66,6 +66,9 @@ QString WithoutMnemonic(const QString& text)
 
 CWnd* Wnd(HWND hwnd) { return CWnd::FromHandle(hwnd); }
 
+// Where a tree item keeps whether it is shown drop-highlighted.
+const int kDropHiliteRole = Qt::UserRole + 1;
+
 }  // namespace
 
 QImage ToQImage(const Image& image)
@@ -660,11 +663,34 @@ void Backend::SyncTreeItem(Peer& peer, HTREEITEM handle)
     tree->GetItemImage(handle, image, selected);
     CImageList* list = tree->GetImageList(TVSIL_NORMAL);
     const Image* picture = list ? list->GetImage((state & TVIS_SELECTED) ? selected : image) : nullptr;
-    item->setIcon(0, picture ? QIcon(QPixmap::fromImage(ToQImage(*picture))) : QIcon());
-    item->setExpanded((state & TVIS_EXPANDED) != 0);
-    item->setSelected((state & TVIS_SELECTED) != 0);
+    if (picture)
+    {
+        Peer::TreeIcon& cached = peer.treeIcons[picture];
+        if (cached.icon.isNull() || cached.picture.width != picture->width ||
+            cached.picture.height != picture->height || cached.picture.pixels != picture->pixels)
+        {
+            cached.picture = *picture;
+            cached.icon = QIcon(QPixmap::fromImage(ToQImage(*picture)));
+        }
+        item->setIcon(0, cached.icon);
+    }
+    else
+        item->setIcon(0, QIcon());
+    // Each of these goes through the view's models even when nothing
+    // changes; a sync touches only what did.
+    const bool expanded = (state & TVIS_EXPANDED) != 0;
+    if (item->isExpanded() != expanded)
+        item->setExpanded(expanded);
+    const bool selectedNow = (state & TVIS_SELECTED) != 0;
+    if (item->isSelected() != selectedNow)
+        item->setSelected(selectedNow);
+    // The drop highlight's colours change only with it.
+    const bool hilite = (state & TVIS_DROPHILITED) != 0;
+    if (item->data(0, kDropHiliteRole).toBool() == hilite)
+        return;
+    item->setData(0, kDropHiliteRole, hilite);
     QPalette palette = peer.widget->palette();
-    if (state & TVIS_DROPHILITED)
+    if (hilite)
     {
         item->setBackground(0, palette.brush(QPalette::Highlight));
         item->setForeground(0, palette.brush(QPalette::HighlightedText));
@@ -705,6 +731,15 @@ void Backend::RemoveTreeItem(Peer& peer, HTREEITEM handle)
     if (it == peer.items.end())
         return;
     QTreeWidgetItem* item = it->second;
+    // The last top-level item is the whole tree: the view empties itself at
+    // once, where deleting item by item costs it more than the items.
+    auto* widget = static_cast<QTreeWidget*>(peer.widget);
+    if (!item->parent() && widget->topLevelItemCount() == 1)
+    {
+        peer.items.clear();
+        widget->clear();
+        return;
+    }
     std::vector<QTreeWidgetItem*> stack{item};
     while (!stack.empty())
     {

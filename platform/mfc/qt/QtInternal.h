@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QIcon>
 #include <QLabel>
 #include <QPoint>
 #include <QPointer>
@@ -137,6 +138,15 @@ struct Peer
     // Null once Qt deleted the widget (an owned window goes with its owner).
     QPointer<QWidget> alive;
     std::unordered_map<HTREEITEM, QTreeWidgetItem*> items;
+    // A tree's pictures as icons, made once per picture: a fill of
+    // thousands of items shows the same few. Kept with the pixels they were
+    // made from, so a changed picture gets a new icon.
+    struct TreeIcon
+    {
+        Image picture;
+        QIcon icon;
+    };
+    std::unordered_map<const Image*, TreeIcon> treeIcons;
 };
 
 class Backend : public Display, public Responder

@@ -379,6 +379,54 @@ TEST_F(QtBackend, TheTreeShowsItemsPicturesAndTheSelection)
     EXPECT_EQ(widget->currentItem(), widget->topLevelItem(0));
 }
 
+TEST_F(QtBackend, TreeItemsShowTheirOwnPictureAndTheDropHighlight)
+{
+    // Two plain pictures, red and blue.
+    auto solid = [](uint32_t argb) {
+        mfc::Image image;
+        image.width = image.height = 16;
+        image.pixels.assign(256, argb);
+        return mfc::CreateIconFromImage(image);
+    };
+    HICON red = solid(0xFFFF0000), blue = solid(0xFF0000FF);
+    CImageList images;
+    images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 0);
+    images.Add(red);
+    images.Add(blue);
+    DestroyIcon(red);
+    DestroyIcon(blue);
+    auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
+    tree.SetImageList(&images, TVSIL_NORMAL);
+    HTREEITEM root = tree.InsertItem("Root", 0, 0);
+    HTREEITEM a = tree.InsertItem("a", 0, 0, root);
+    HTREEITEM b = tree.InsertItem("b", 1, 1, root);
+    auto* widget = static_cast<QTreeWidget*>(Control(kTree));
+    auto colour = [&](int child) {
+        QImage shown = widget->topLevelItem(0)->child(child)->icon(0).pixmap(16, 16).toImage();
+        return shown.pixel(8, 8) & 0xFFFFFF;
+    };
+    EXPECT_EQ(colour(0), 0xFF0000u);
+    EXPECT_EQ(colour(1), 0x0000FFu);
+    tree.SetItemImage(a, 1, 1);
+    tree.SetItemImage(b, 0, 0);
+    EXPECT_EQ(colour(0), 0x0000FFu);
+    EXPECT_EQ(colour(1), 0xFF0000u);
+
+    QTreeWidgetItem* shownB = widget->topLevelItem(0)->child(1);
+    tree.SelectDropTarget(b);
+    EXPECT_EQ(shownB->background(0), widget->palette().brush(QPalette::Highlight));
+    tree.SelectDropTarget(nullptr);
+    EXPECT_EQ(shownB->background(0), QBrush());
+
+    // Deleting everything empties the widget, and it fills again.
+    tree.DeleteAllItems();
+    EXPECT_EQ(widget->topLevelItemCount(), 0);
+    root = tree.InsertItem("Root", 0, 0);
+    tree.InsertItem("c", 1, 1, root);
+    ASSERT_EQ(widget->topLevelItemCount(), 1);
+    EXPECT_EQ(colour(0), 0x0000FFu);
+}
+
 TEST_F(QtBackend, AScreenshotOfTheDialog)
 {
     auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
