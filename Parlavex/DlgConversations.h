@@ -28,6 +28,7 @@
 #include "FolderList.h"
 #include "PvRepliesManager.h"
 #include "ReplyPageIds.h"
+#include "TreeCtrlFolderTree.h"
 #include "mfc/mfc.h"
 
 #include <memory>
@@ -49,27 +50,6 @@ public:
 
 private:
     CWnd* m_owner;
-};
-
-// The page's tree control as the model's path functions see it.
-class TreeCtrlFolderTree : public FolderTree
-{
-public:
-    explicit TreeCtrlFolderTree(CTreeCtrl& tree) : m_tree(tree) {}
-    static TreeItem ToItem(HTREEITEM h) { return static_cast<TreeItem>(reinterpret_cast<intptr_t>(h)); }
-    static HTREEITEM ToHandle(TreeItem i) { return reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(i)); }
-
-    TreeItem GetRootItem() override { return ToItem(TVI_ROOT); }
-    TreeItem GetParentItem(TreeItem item) override;
-    TreeItem GetChildItem(TreeItem item) override;
-    TreeItem GetNextSiblingItem(TreeItem item) override;
-    CStr GetItemText(TreeItem item) override;
-    long long GetItemData(TreeItem item) override;
-    TreeItem HitTest(int x, int y) override;
-    bool ParentToTreeClient(int& x, int& y) override;
-
-private:
-    CTreeCtrl& m_tree;
 };
 
 class CDlgConversations : public CDialog

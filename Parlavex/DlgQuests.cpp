@@ -34,57 +34,6 @@ void AddComboItem(CComboBox& combo, const char* text, int data)
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The tree as the folder-path functions see it
-
-TreeItem CDlgQuests::TreeView::GetRootItem()
-{
-    return ToTreeItem(TVI_ROOT);
-}
-
-TreeItem CDlgQuests::TreeView::GetParentItem(TreeItem item)
-{
-    return ToTreeItem(m_tree.GetParentItem(ToHandle(item)));
-}
-
-TreeItem CDlgQuests::TreeView::GetChildItem(TreeItem item)
-{
-    return ToTreeItem(m_tree.GetChildItem(ToHandle(item)));
-}
-
-TreeItem CDlgQuests::TreeView::GetNextSiblingItem(TreeItem item)
-{
-    return ToTreeItem(m_tree.GetNextSiblingItem(ToHandle(item)));
-}
-
-CStr CDlgQuests::TreeView::GetItemText(TreeItem item)
-{
-    return CStr(m_tree.GetItemText(ToHandle(item)).GetString());
-}
-
-long long CDlgQuests::TreeView::GetItemData(TreeItem item)
-{
-    return static_cast<long long>(static_cast<intptr_t>(m_tree.GetItemData(ToHandle(item))));
-}
-
-TreeItem CDlgQuests::TreeView::HitTest(int x, int y)
-{
-    return ToTreeItem(m_tree.HitTest(CPoint(x, y)));
-}
-
-bool CDlgQuests::TreeView::ParentToTreeClient(int& x, int& y)
-{
-    CWnd* parent = m_tree.GetParent();
-    if (!parent)
-        return false;
-    CPoint point(x, y);
-    parent->ClientToScreen(&point);
-    m_tree.ScreenToClient(&point);
-    x = point.x;
-    y = point.y;
-    return true;
-}
-
-// ---------------------------------------------------------------------------
 // Construction and the message table
 
 CDlgQuests::CDlgQuests(PvQuestInfoManager* infos, CWnd* parent)

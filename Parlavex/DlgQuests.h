@@ -37,6 +37,7 @@
 #include "PageHelpers.h"
 #include "PvQuestInfo.h"
 #include "PvQuestManager.h"
+#include "TreeCtrlFolderTree.h"
 #include "resource.h"
 
 #include "mfc/mfc.h"
@@ -199,24 +200,6 @@ private:
         CDlgQuests& m_page;
     };
 
-    // The tree control as the folder-path functions see it.
-    class TreeView : public FolderTree
-    {
-    public:
-        explicit TreeView(CTreeCtrl& tree) : m_tree(tree) {}
-        TreeItem GetRootItem() override;
-        TreeItem GetParentItem(TreeItem item) override;
-        TreeItem GetChildItem(TreeItem item) override;
-        TreeItem GetNextSiblingItem(TreeItem item) override;
-        CStr GetItemText(TreeItem item) override;
-        long long GetItemData(TreeItem item) override;
-        TreeItem HitTest(int x, int y) override;
-        bool ParentToTreeClient(int& x, int& y) override;
-
-    private:
-        CTreeCtrl& m_tree;
-    };
-
     PvQuestManager* Quests() const;
     QuestFolderList* Folders() const;
     CStr ItemPath(HTREEITEM item);
@@ -251,7 +234,7 @@ private:
 
     PvQuestInfoManager* m_infos;
     CImageList m_images;
-    TreeView m_treeView;
+    TreeCtrlFolderTree m_treeView;
     FolderDialogs m_folderUi;
     // Set while the page drops its data: pending edits are not applied then.
     bool m_clearing = false;
