@@ -50,3 +50,17 @@ bool FinishWrite(FileProxy* file, XmlDocument* doc)
     delete file;
     return written && closed;
 }
+
+void AbandonWrite(FileProxy* file)
+{
+    file->Discard();
+    file->Close();
+    delete file;
+}
+
+bool NewModelDocument(const char* rootName, ref_ptr<XmlDocument>& doc, ref_ptr<XmlNode>& root)
+{
+    doc = ref_ptr<XmlDocument>(g_Kernel->NewXmlDocument());
+    root = ref_ptr<XmlNode>(doc ? doc->CreateNode(XML_NODE_ELEMENT, rootName) : nullptr);
+    return doc && root && doc->AppendChild(root.get());
+}

@@ -22,6 +22,12 @@ XmlDocument* ParseModelFile(FileProxy* file, CStr& error);
 // the file. The target is replaced only when every write and the close
 // succeeded; false leaves the old file as it was.
 bool FinishWrite(FileProxy* file, XmlDocument* doc);
+// Gives up a file opened for writing, closes and deletes it; the target
+// keeps its old content.
+void AbandonWrite(FileProxy* file);
+// A new document holding one root element of the given name; false when
+// either cannot be made.
+bool NewModelDocument(const char* rootName, ref_ptr<XmlDocument>& doc, ref_ptr<XmlNode>& root);
 
 // Writes the folder tree below parent as the editor's files keep it: each
 // folder as a comment holding its path, followed by the entries filed in

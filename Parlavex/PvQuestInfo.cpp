@@ -427,9 +427,9 @@ bool PvQuestInfoManager::SaveToXml(const CStr& fileName)
         KLOG(LOG_LEVEL_INFO, CStr("PvQuestInfoManager::SaveToXml error - can't open file ") + fileName + " for write.");
         return false;
     }
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    ref_ptr<XmlNode> root(doc ? doc->CreateNode(XML_NODE_ELEMENT, "QuestInfoResource") : nullptr);
-    bool result = doc && root && doc->AppendChild(root.get());
+    ref_ptr<XmlDocument> doc;
+    ref_ptr<XmlNode> root;
+    bool result = NewModelDocument("QuestInfoResource", doc, root);
     if (result)
         for (auto& entry : m_infos)
         {
@@ -445,9 +445,7 @@ bool PvQuestInfoManager::SaveToXml(const CStr& fileName)
         KLOG(LOG_LEVEL_INFO, CStr("Quest infos were saved with errors to file ") + fileName);
     if (!doc)
     {
-        file->Discard();
-        file->Close();
-        delete file;
+        AbandonWrite(file);
         return false;
     }
     if (!FinishWrite(file, doc.get()))

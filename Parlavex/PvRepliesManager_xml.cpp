@@ -189,13 +189,11 @@ bool PvRepliesManager::SaveToXml(const CStr& fileName)
         KLOG(LOG_LEVEL_INFO, CStr("Can't open file ") + fileName + " for write.");
         return false;
     }
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    ref_ptr<XmlNode> root(doc ? doc->CreateNode(XML_NODE_ELEMENT, "DialogsResource") : nullptr);
-    if (!doc || !root || !doc->AppendChild(root.get()))
+    ref_ptr<XmlDocument> doc;
+    ref_ptr<XmlNode> root;
+    if (!NewModelDocument("DialogsResource", doc, root))
     {
-        file->Discard();
-        file->Close();
-        delete file;
+        AbandonWrite(file);
         KLOG(LOG_LEVEL_INFO, CStr("PvRepliesManager: errors occured while saving to file ") + fileName);
         return false;
     }
