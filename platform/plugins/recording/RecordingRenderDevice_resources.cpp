@@ -9,41 +9,37 @@ namespace {
 
 const int kDynamicVertices = 16384;  // room of a dynamic buffer before it wraps
 
+// A resource named by an id the device never handed out (or already freed)
+// is logged as an error of the call and found as nothing.
+template <class Map>
+typename Map::mapped_type* FindById(Map& items, int id, CallLog& log, const char* op, const char* what)
+{
+    auto it = items.find(id);
+    if (it == items.end())
+    {
+        log.Error(std::string(op) + " of unknown " + what + " " + std::to_string(id));
+        return nullptr;
+    }
+    return &it->second;
+}
+
 }  // namespace
 
 // ---- lookups
 
 RecordingRenderDevice::Texture* RecordingRenderDevice::FindTexture(int id, const char* op)
 {
-    auto it = m_textures.find(id);
-    if (it == m_textures.end())
-    {
-        m_log.Error(std::string(op) + " of unknown texture " + std::to_string(id));
-        return nullptr;
-    }
-    return &it->second;
+    return FindById(m_textures, id, m_log, op, "texture");
 }
 
 RecordingRenderDevice::VertexBuffer* RecordingRenderDevice::FindVertexBuffer(int id, const char* op)
 {
-    auto it = m_vertexBuffers.find(id);
-    if (it == m_vertexBuffers.end())
-    {
-        m_log.Error(std::string(op) + " of unknown vertex buffer " + std::to_string(id));
-        return nullptr;
-    }
-    return &it->second;
+    return FindById(m_vertexBuffers, id, m_log, op, "vertex buffer");
 }
 
 RecordingRenderDevice::IndexBuffer* RecordingRenderDevice::FindIndexBuffer(int id, const char* op)
 {
-    auto it = m_indexBuffers.find(id);
-    if (it == m_indexBuffers.end())
-    {
-        m_log.Error(std::string(op) + " of unknown index buffer " + std::to_string(id));
-        return nullptr;
-    }
-    return &it->second;
+    return FindById(m_indexBuffers, id, m_log, op, "index buffer");
 }
 
 RecordingRenderDevice::MeshBuffer* RecordingRenderDevice::FindMeshBuffer(const MeshBufferHandle& handle, bool isIndex,
