@@ -5,20 +5,10 @@
 
 namespace {
 
-class NullInputDevice final : public InputDevice
+class NullInputDevice final : public PluginObject<InputDevice, NullInputDevice>
 {
 public:
-    explicit NullInputDevice(Kernel* kernel) : m_kernel(kernel) {}
-
-    int AddRef() override { return ++m_refs; }
-
-    int Release() override
-    {
-        int left = --m_refs;
-        if (left <= 0)
-            PluginDelete(m_kernel, this);
-        return left > 0 ? left : 0;
-    }
+    explicit NullInputDevice(Kernel* kernel) : PluginObject(kernel) {}
 
     bool Init(Kernel*, PluginLogFn log) override
     {
@@ -50,18 +40,11 @@ public:
     void SetActive(bool) override {}
     void ToggleLayout() override {}
     void Flush() override {}
-
-private:
-    Kernel* m_kernel;
-    int m_refs = 0;
 };
 
 }  // namespace
 
 PLUGIN_EXPORT InputDevice* createIInput(Kernel* kernel)
 {
-    InputDevice* device = PluginNew<NullInputDevice>(kernel);
-    if (device)
-        kernel->Printf("null input: created");
-    return device;
+    return PluginCreate<InputDevice, NullInputDevice>(kernel, "null input: created");
 }

@@ -6,20 +6,10 @@
 
 namespace {
 
-class NullRenderDevice final : public RecordingRenderDevice
+class NullRenderDevice final : public PluginObject<RecordingRenderDevice, NullRenderDevice>
 {
 public:
-    explicit NullRenderDevice(Kernel* kernel) : m_kernel(kernel) { SetRecording(false); }
-
-    int AddRef() override { return ++m_refs; }
-
-    int Release() override
-    {
-        int left = --m_refs;
-        if (left <= 0)
-            PluginDelete(m_kernel, this);
-        return left > 0 ? left : 0;
-    }
+    explicit NullRenderDevice(Kernel* kernel) : PluginObject(kernel) { SetRecording(false); }
 
     bool CreateDevice(PluginLogFn log, Kernel* kernel) override
     {
@@ -28,18 +18,11 @@ public:
             log("null renderer: nothing is drawn");
         return true;
     }
-
-private:
-    Kernel* m_kernel;
-    int m_refs = 0;
 };
 
 }  // namespace
 
 PLUGIN_EXPORT RenderDevice* createIRenderer(Kernel* kernel)
 {
-    RenderDevice* device = PluginNew<NullRenderDevice>(kernel);
-    if (device)
-        kernel->Printf("null renderer: created");
-    return device;
+    return PluginCreate<RenderDevice, NullRenderDevice>(kernel, "null renderer: created");
 }

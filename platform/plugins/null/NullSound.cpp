@@ -5,20 +5,10 @@
 
 namespace {
 
-class NullSoundDevice final : public RecordingSoundDevice
+class NullSoundDevice final : public PluginObject<RecordingSoundDevice, NullSoundDevice>
 {
 public:
-    explicit NullSoundDevice(Kernel* kernel) : m_kernel(kernel) { SetRecording(false); }
-
-    int AddRef() override { return ++m_refs; }
-
-    int Release() override
-    {
-        int left = --m_refs;
-        if (left <= 0)
-            PluginDelete(m_kernel, this);
-        return left > 0 ? left : 0;
-    }
+    explicit NullSoundDevice(Kernel* kernel) : PluginObject(kernel) { SetRecording(false); }
 
     bool Init(PluginLogFn log, int sampleRate, int bitsPerSample, int maxSounds, const char* soundGroupsFile) override
     {
@@ -27,18 +17,11 @@ public:
             log("null sound: nothing is played");
         return ok;
     }
-
-private:
-    Kernel* m_kernel;
-    int m_refs = 0;
 };
 
 }  // namespace
 
 PLUGIN_EXPORT SoundDevice* createISound(Kernel* kernel)
 {
-    SoundDevice* device = PluginNew<NullSoundDevice>(kernel);
-    if (device)
-        kernel->Printf("null sound: created");
-    return device;
+    return PluginCreate<SoundDevice, NullSoundDevice>(kernel, "null sound: created");
 }
