@@ -176,6 +176,18 @@ bool ShownItem(HWND tree, HTREEITEM item)
     return i && i->parent && IsShown(i);
 }
 
+// A key message from a display widget that edits text itself: answers
+// whether the key reached the control's own processing, so the widget goes
+// on with its handling of it.
+bool SendAsWidget(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TakeDefaultReached();
+    SetWidgetEdits(true);
+    Send(hwnd, message, wParam, lParam);
+    SetWidgetEdits(false);
+    return TakeDefaultReached();
+}
+
 }  // namespace
 
 bool Click(CWnd& button)
@@ -481,11 +493,7 @@ bool WidgetKeyDown(CWnd& window, UINT virtualKey)
     SetKeyDown(virtualKey, true);
     if (DialogKey(hwnd, virtualKey))
         return false;
-    TakeDefaultReached();
-    SetWidgetEdits(true);
-    Send(hwnd, WM_KEYDOWN, virtualKey, MAKELPARAM(1, 0));
-    SetWidgetEdits(false);
-    return TakeDefaultReached();
+    return SendAsWidget(hwnd, WM_KEYDOWN, virtualKey, MAKELPARAM(1, 0));
 }
 
 bool WidgetChar(CWnd& window, UINT character)
@@ -494,11 +502,7 @@ bool WidgetChar(CWnd& window, UINT character)
     HWND hwnd = window.m_hWnd;
     if (!InputAllowed(hwnd))
         return false;
-    TakeDefaultReached();
-    SetWidgetEdits(true);
-    Send(hwnd, WM_CHAR, character, MAKELPARAM(1, 0));
-    SetWidgetEdits(false);
-    return TakeDefaultReached();
+    return SendAsWidget(hwnd, WM_CHAR, character, MAKELPARAM(1, 0));
 }
 
 bool WidgetKeyUp(CWnd& window, UINT virtualKey)
@@ -508,11 +512,7 @@ bool WidgetKeyUp(CWnd& window, UINT virtualKey)
     SetKeyDown(virtualKey, false);
     if (!IsLive(hwnd))
         return false;
-    TakeDefaultReached();
-    SetWidgetEdits(true);
-    Send(hwnd, WM_KEYUP, virtualKey, MAKELPARAM(1, 0xC000));
-    SetWidgetEdits(false);
-    return TakeDefaultReached();
+    return SendAsWidget(hwnd, WM_KEYUP, virtualKey, MAKELPARAM(1, 0xC000));
 }
 
 }  // namespace user
