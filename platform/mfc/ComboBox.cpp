@@ -2,10 +2,8 @@
 #include "Window.h"
 
 #include "mfc/Controls.h"
-#include "win32/CodePage.h"
 
 #include <algorithm>
-#include <cstring>
 
 using namespace mfc::detail;
 using mfc::ComboState;
@@ -25,17 +23,6 @@ void ShowItemText(HWND hwnd)
     c->edit.selEnd = static_cast<int>(c->edit.text.size());
     Changed(hwnd, Change::kListSelection);
     Changed(hwnd, Change::kText);
-}
-
-bool SameTextNoCase(const std::string& a, const char* b)
-{
-    size_t n = strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (Cp1251ToLower(static_cast<unsigned char>(a[i])) != Cp1251ToLower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace

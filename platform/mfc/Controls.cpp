@@ -13,9 +13,7 @@ using namespace mfc::detail;
 namespace mfc {
 namespace detail {
 
-namespace {
-
-bool SameName(const std::string& a, const char* b)
+bool SameTextNoCase(const std::string& a, const char* b)
 {
     size_t n = strlen(b);
     if (a.size() != n)
@@ -25,6 +23,8 @@ bool SameName(const std::string& a, const char* b)
             return false;
     return true;
 }
+
+namespace {
 
 void AlignSpin(HWND spin)
 {
@@ -61,7 +61,7 @@ WindowClass ClassFromName(const std::string& className)
         {UPDOWN_CLASS, WindowClass::kUpDown},      {RICHEDIT_CLASS, WindowClass::kRichEdit},
     };
     for (const auto& c : kClasses)
-        if (SameName(className, c.name))
+        if (SameTextNoCase(className, c.name))
             return c.cls;
     return WindowClass::kNone;
 }

@@ -186,6 +186,10 @@ LRESULT SpinProc(HWND, UINT, WPARAM, LPARAM);
 // Per-class set-up after creation from a template.
 void InitControl(HWND hwnd);
 
+// Equal but for letter case in code page 1251: window class names and the
+// combo box's exact-string search compare this way.
+bool SameTextNoCase(const std::string& a, const char* b);
+
 // Editing shared by edits, rich edits and the combo box's field: answers
 // whether the text changed.
 bool ReplaceSelection(EditState& edit, const std::string& with);
