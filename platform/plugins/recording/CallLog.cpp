@@ -100,54 +100,44 @@ RecordedCall* CallLog::Entry::Call()
     return &m_log->m_calls[m_index];
 }
 
+RecordedArg* CallLog::Entry::NewArg(RecordedArg::Kind kind)
+{
+    RecordedCall* c = Call();
+    if (!c)
+        return nullptr;
+    c->args.emplace_back();
+    c->args.back().kind = kind;
+    return &c->args.back();
+}
+
 CallLog::Entry& CallLog::Entry::I(int64_t value)
 {
-    if (RecordedCall* c = Call())
-    {
-        RecordedArg a;
-        a.kind = RecordedArg::INT;
-        a.i = value;
-        c->args.push_back(std::move(a));
-    }
+    if (RecordedArg* a = NewArg(RecordedArg::INT))
+        a->i = value;
     return *this;
 }
 
 CallLog::Entry& CallLog::Entry::F(double value)
 {
-    if (RecordedCall* c = Call())
-    {
-        RecordedArg a;
-        a.kind = RecordedArg::FLOAT;
-        a.f = value;
-        c->args.push_back(std::move(a));
-    }
+    if (RecordedArg* a = NewArg(RecordedArg::FLOAT))
+        a->f = value;
     return *this;
 }
 
 CallLog::Entry& CallLog::Entry::T(const char* text)
 {
-    if (RecordedCall* c = Call())
-    {
-        RecordedArg a;
-        a.kind = RecordedArg::TEXT;
-        a.text = text ? text : "";
-        c->args.push_back(std::move(a));
-    }
+    if (RecordedArg* a = NewArg(RecordedArg::TEXT))
+        a->text = text ? text : "";
     return *this;
 }
 
 CallLog::Entry& CallLog::Entry::B(const void* bytes, size_t size)
 {
-    if (RecordedCall* c = Call())
+    RecordedArg* a = NewArg(RecordedArg::BYTES);
+    if (a && bytes && size)
     {
-        RecordedArg a;
-        a.kind = RecordedArg::BYTES;
-        if (bytes && size)
-        {
-            const uint8_t* p = static_cast<const uint8_t*>(bytes);
-            a.bytes.assign(p, p + size);
-        }
-        c->args.push_back(std::move(a));
+        const uint8_t* p = static_cast<const uint8_t*>(bytes);
+        a->bytes.assign(p, p + size);
     }
     return *this;
 }

@@ -84,6 +84,8 @@ public:
 
     private:
         RecordedCall* Call();
+        // The call's next argument, of its kind; null while recording is off.
+        RecordedArg* NewArg(RecordedArg::Kind kind);
         CallLog* m_log;
         size_t m_index;
     };
