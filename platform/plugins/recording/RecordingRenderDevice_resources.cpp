@@ -544,36 +544,17 @@ MeshBufferHandle RecordingRenderDevice::CreateMeshVertexBuffer(int format, int v
 
 void* RecordingRenderDevice::LockMeshVertexBuffer(const MeshBufferHandle& buffer)
 {
-    Rec("LockMeshVertexBuffer").I(buffer.id).I(buffer.first);
-    MeshBuffer* mb = FindMeshBuffer(buffer, false, "LockMeshVertexBuffer");
-    if (!mb || mb->locked)
-    {
-        if (mb)
-            m_log.Error("LockMeshVertexBuffer of a locked buffer");
-        return nullptr;
-    }
-    mb->locked = true;
-    return mb->bytes.data();
+    return LockMeshBuffer(buffer, false, "LockMeshVertexBuffer");
 }
 
 void RecordingRenderDevice::UnlockMeshVertexBuffer(const MeshBufferHandle& buffer)
 {
-    MeshBuffer* mb = FindMeshBuffer(buffer, false, "UnlockMeshVertexBuffer");
-    Rec("UnlockMeshVertexBuffer").I(buffer.id).I(buffer.first).B(mb ? mb->bytes.data() : nullptr, mb ? mb->bytes.size() : 0);
-    if (mb && !mb->locked)
-        m_log.Error("UnlockMeshVertexBuffer without a lock");
-    if (mb)
-        mb->locked = false;
+    UnlockMeshBuffer(buffer, false, "UnlockMeshVertexBuffer");
 }
 
 void RecordingRenderDevice::ReleaseMeshVertexBuffer(MeshBufferHandle* buffer)
 {
-    Rec("ReleaseMeshVertexBuffer").I(buffer ? buffer->id : -1).I(buffer ? buffer->first : 0);
-    if (!buffer || !buffer->IsValid())
-        return;
-    if (FindMeshBuffer(*buffer, false, "ReleaseMeshVertexBuffer"))
-        m_meshBuffers.erase({buffer->id, buffer->first});
-    *buffer = MeshBufferHandle();
+    ReleaseMeshBuffer(buffer, false, "ReleaseMeshVertexBuffer");
 }
 
 void RecordingRenderDevice::SetMeshVertexBuffer(const MeshBufferHandle& buffer)
@@ -607,36 +588,17 @@ MeshBufferHandle RecordingRenderDevice::CreateMeshIndexBuffer(int indexCount)
 
 uint16_t* RecordingRenderDevice::LockMeshIndexBuffer(const MeshBufferHandle& buffer)
 {
-    Rec("LockMeshIndexBuffer").I(buffer.id).I(buffer.first);
-    MeshBuffer* mb = FindMeshBuffer(buffer, true, "LockMeshIndexBuffer");
-    if (!mb || mb->locked)
-    {
-        if (mb)
-            m_log.Error("LockMeshIndexBuffer of a locked buffer");
-        return nullptr;
-    }
-    mb->locked = true;
-    return reinterpret_cast<uint16_t*>(mb->bytes.data());
+    return reinterpret_cast<uint16_t*>(LockMeshBuffer(buffer, true, "LockMeshIndexBuffer"));
 }
 
 void RecordingRenderDevice::UnlockMeshIndexBuffer(const MeshBufferHandle& buffer)
 {
-    MeshBuffer* mb = FindMeshBuffer(buffer, true, "UnlockMeshIndexBuffer");
-    Rec("UnlockMeshIndexBuffer").I(buffer.id).I(buffer.first).B(mb ? mb->bytes.data() : nullptr, mb ? mb->bytes.size() : 0);
-    if (mb && !mb->locked)
-        m_log.Error("UnlockMeshIndexBuffer without a lock");
-    if (mb)
-        mb->locked = false;
+    UnlockMeshBuffer(buffer, true, "UnlockMeshIndexBuffer");
 }
 
 void RecordingRenderDevice::ReleaseMeshIndexBuffer(MeshBufferHandle* buffer)
 {
-    Rec("ReleaseMeshIndexBuffer").I(buffer ? buffer->id : -1).I(buffer ? buffer->first : 0);
-    if (!buffer || !buffer->IsValid())
-        return;
-    if (FindMeshBuffer(*buffer, true, "ReleaseMeshIndexBuffer"))
-        m_meshBuffers.erase({buffer->id, buffer->first});
-    *buffer = MeshBufferHandle();
+    ReleaseMeshBuffer(buffer, true, "ReleaseMeshIndexBuffer");
 }
 
 void RecordingRenderDevice::SetMeshIndexBuffer(const MeshBufferHandle& buffer, int baseVertex)
@@ -644,6 +606,40 @@ void RecordingRenderDevice::SetMeshIndexBuffer(const MeshBufferHandle& buffer, i
     Rec("SetMeshIndexBuffer").I(buffer.id).I(buffer.first).I(baseVertex);
     if (buffer.IsValid())
         FindMeshBuffer(buffer, true, "SetMeshIndexBuffer");
+}
+
+uint8_t* RecordingRenderDevice::LockMeshBuffer(const MeshBufferHandle& buffer, bool isIndex, const char* op)
+{
+    Rec(op).I(buffer.id).I(buffer.first);
+    MeshBuffer* mb = FindMeshBuffer(buffer, isIndex, op);
+    if (!mb || mb->locked)
+    {
+        if (mb)
+            m_log.Error(std::string(op) + " of a locked buffer");
+        return nullptr;
+    }
+    mb->locked = true;
+    return mb->bytes.data();
+}
+
+void RecordingRenderDevice::UnlockMeshBuffer(const MeshBufferHandle& buffer, bool isIndex, const char* op)
+{
+    MeshBuffer* mb = FindMeshBuffer(buffer, isIndex, op);
+    Rec(op).I(buffer.id).I(buffer.first).B(mb ? mb->bytes.data() : nullptr, mb ? mb->bytes.size() : 0);
+    if (mb && !mb->locked)
+        m_log.Error(std::string(op) + " without a lock");
+    if (mb)
+        mb->locked = false;
+}
+
+void RecordingRenderDevice::ReleaseMeshBuffer(MeshBufferHandle* buffer, bool isIndex, const char* op)
+{
+    Rec(op).I(buffer ? buffer->id : -1).I(buffer ? buffer->first : 0);
+    if (!buffer || !buffer->IsValid())
+        return;
+    if (FindMeshBuffer(*buffer, isIndex, op))
+        m_meshBuffers.erase({buffer->id, buffer->first});
+    *buffer = MeshBufferHandle();
 }
 
 // ---- drawing

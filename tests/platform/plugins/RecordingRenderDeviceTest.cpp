@@ -139,6 +139,26 @@ TEST(RecordingRenderDevice, MeshBuffersOfAPoolGetRunningFirstPositions)
     EXPECT_EQ(d.GetLiveMeshBufferCount(), 1u);
 }
 
+TEST(RecordingRenderDevice, MeshIndexBufferRecordsItsIndicesOnUnlock)
+{
+    RecordingRenderDevice d;
+    MeshBufferHandle h = d.CreateMeshIndexBuffer(3);
+    uint16_t* indices = d.LockMeshIndexBuffer(h);
+    ASSERT_NE(indices, nullptr);
+    indices[0] = 0x0102;
+    indices[2] = 0x0304;
+    d.UnlockMeshIndexBuffer(h);
+    const RecordedCall* unlock = d.Log().Find("UnlockMeshIndexBuffer");
+    ASSERT_NE(unlock, nullptr);
+    EXPECT_THAT(unlock->Array<uint16_t>(2), ElementsAre(0x0102, 0, 0x0304));
+    EXPECT_NE(d.LockMeshIndexBuffer(h), nullptr);  // unlocked again
+    d.UnlockMeshIndexBuffer(h);
+    d.ReleaseMeshIndexBuffer(&h);
+    EXPECT_FALSE(h.IsValid());
+    EXPECT_EQ(d.GetLiveMeshBufferCount(), 0u);
+    EXPECT_TRUE(d.Log().Errors().empty());
+}
+
 TEST(RecordingRenderDevice, TexturesAreReferenceCounted)
 {
     RecordingRenderDevice d;
@@ -276,6 +296,26 @@ const Misuse kMisuses[] = {
     {"DrawWithoutEffect", [](RecordingRenderDevice& d) { d.DrawIndexedRange(3, nullptr, 0, 4, 0, 2); },
      "DrawIndexedRange without an effect"},
     {"RemoveStrangeListener", [](RecordingRenderDevice& d) { d.RemoveListener(nullptr); }, "never added"},
+    {"LockMeshIndexTwice",
+     [](RecordingRenderDevice& d) {
+         MeshBufferHandle h = d.CreateMeshIndexBuffer(6);
+         d.LockMeshIndexBuffer(h);
+         d.LockMeshIndexBuffer(h);
+     },
+     "LockMeshIndexBuffer of a locked buffer"},
+    {"UnlockMeshVertexWithoutLock",
+     [](RecordingRenderDevice& d) { d.UnlockMeshVertexBuffer(d.CreateMeshVertexBuffer(7, 4)); },
+     "UnlockMeshVertexBuffer without a lock"},
+    {"LockVertexMeshAsIndex",
+     [](RecordingRenderDevice& d) { d.LockMeshIndexBuffer(d.CreateMeshVertexBuffer(7, 4)); },
+     "LockMeshIndexBuffer of unknown mesh buffer"},
+    {"ReleaseMeshIndexTwice",
+     [](RecordingRenderDevice& d) {
+         MeshBufferHandle h = d.CreateMeshIndexBuffer(6), copy = h;
+         d.ReleaseMeshIndexBuffer(&h);
+         d.ReleaseMeshIndexBuffer(&copy);
+     },
+     "ReleaseMeshIndexBuffer of unknown mesh buffer"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordingRenderDeviceMisuse, ::testing::ValuesIn(kMisuses),

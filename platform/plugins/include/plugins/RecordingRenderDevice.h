@@ -375,6 +375,11 @@ private:
     VertexBuffer* FindVertexBuffer(int id, const char* op);
     IndexBuffer* FindIndexBuffer(int id, const char* op);
     MeshBuffer* FindMeshBuffer(const MeshBufferHandle& handle, bool isIndex, const char* op);
+    // Lock, unlock and release of a mesh buffer, the same for vertex and
+    // index buffers; op names the call in the log and its errors.
+    uint8_t* LockMeshBuffer(const MeshBufferHandle& buffer, bool isIndex, const char* op);
+    void UnlockMeshBuffer(const MeshBufferHandle& buffer, bool isIndex, const char* op);
+    void ReleaseMeshBuffer(MeshBufferHandle* buffer, bool isIndex, const char* op);
     int AddTexture(Texture texture);
     void* LockVertices(VertexBuffer& vb, int count, int* first);
     bool LoadFails(const char* fileName) const;
