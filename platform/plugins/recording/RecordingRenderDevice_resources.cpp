@@ -57,8 +57,12 @@ RecordingRenderDevice::MeshBuffer* RecordingRenderDevice::FindMeshBuffer(const M
 
 // ---- textures
 
-int RecordingRenderDevice::AddTexture(Texture texture)
+int RecordingRenderDevice::AddTexture(std::string name, int width, int height)
 {
+    Texture texture;
+    texture.name = std::move(name);
+    texture.width = width;
+    texture.height = height;
     int id = m_nextId++;
     m_textures[id] = std::move(texture);
     return id;
@@ -79,12 +83,9 @@ int RecordingRenderDevice::LoadTexture(const char* fileName, int flags)
             }
         if (id < 0)
         {
-            Texture t;
-            t.name = fileName;
             auto size = m_textureFileSizes.find(fileName);
-            t.width = size == m_textureFileSizes.end() ? 64 : size->second.first;
-            t.height = size == m_textureFileSizes.end() ? 64 : size->second.second;
-            id = AddTexture(std::move(t));
+            bool known = size != m_textureFileSizes.end();
+            id = AddTexture(fileName, known ? size->second.first : 64, known ? size->second.second : 64);
         }
     }
     Rec("LoadTexture").T(fileName).I(flags).Result(id);
@@ -95,13 +96,7 @@ int RecordingRenderDevice::CreateTexture(const char* name, int width, int height
 {
     int id = -1;
     if (width > 0 && height > 0)
-    {
-        Texture t;
-        t.name = name ? name : "";
-        t.width = width;
-        t.height = height;
-        id = AddTexture(std::move(t));
-    }
+        id = AddTexture(name ? name : "", width, height);
     Rec("CreateTexture").T(name).I(width).I(height).I(format).Result(id);
     return id;
 }
@@ -110,13 +105,7 @@ int RecordingRenderDevice::CreateRenderTexture(const char* name, int width, int 
 {
     int id = -1;
     if (width > 0 && height > 0)
-    {
-        Texture t;
-        t.name = name ? name : "";
-        t.width = width;
-        t.height = height;
-        id = AddTexture(std::move(t));
-    }
+        id = AddTexture(name ? name : "", width, height);
     Rec("CreateRenderTexture").T(name).I(width).I(height).I(flags).Result(id);
     return id;
 }
@@ -197,11 +186,7 @@ int RecordingRenderDevice::GetScreenCopyTexture()
 {
     if (m_screenCopyTexture < 0)
     {
-        Texture t;
-        t.name = "$ScreenCopy";
-        t.width = m_displayMode.width;
-        t.height = m_displayMode.height;
-        m_screenCopyTexture = AddTexture(std::move(t));
+        m_screenCopyTexture = AddTexture("$ScreenCopy", m_displayMode.width, m_displayMode.height);
     }
     Rec("GetScreenCopyTexture").Result(m_screenCopyTexture);
     return m_screenCopyTexture;

@@ -380,7 +380,7 @@ private:
     uint8_t* LockMeshBuffer(const MeshBufferHandle& buffer, bool isIndex, const char* op);
     void UnlockMeshBuffer(const MeshBufferHandle& buffer, bool isIndex, const char* op);
     void ReleaseMeshBuffer(MeshBufferHandle* buffer, bool isIndex, const char* op);
-    int AddTexture(Texture texture);
+    int AddTexture(std::string name, int width, int height);
     void* LockVertices(VertexBuffer& vb, int count, int* first);
     bool LoadFails(const char* fileName) const;
     void CheckEffect(ShaderEffect* effect, const char* op);
