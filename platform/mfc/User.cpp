@@ -176,6 +176,13 @@ bool ShownItem(HWND tree, HTREEITEM item)
     return i && i->parent && IsShown(i);
 }
 
+// The user can point at an item only in a tree that takes input, and only
+// at an item shown (every parent expanded).
+bool PointableItem(HWND tree, HTREEITEM item)
+{
+    return IsClass(tree, WindowClass::kTreeView) && InputAllowed(tree) && ShownItem(tree, item);
+}
+
 // A key message from a display widget that edits text itself: answers
 // whether the key reached the control's own processing, so the widget goes
 // on with its handling of it.
@@ -290,7 +297,7 @@ bool ClickTreeItem(CTreeCtrl& tree, HTREEITEM item)
 {
     Action action;
     HWND hwnd = tree.m_hWnd;
-    if (!IsClass(hwnd, WindowClass::kTreeView) || !InputAllowed(hwnd) || !ShownItem(hwnd, item) || !FocusFor(hwnd))
+    if (!PointableItem(hwnd, item) || !FocusFor(hwnd))
         return false;
     return TreeUserSelect(hwnd, item, TVC_BYMOUSE);
 }
@@ -299,8 +306,7 @@ bool ClickTreeButton(CTreeCtrl& tree, HTREEITEM item)
 {
     Action action;
     HWND hwnd = tree.m_hWnd;
-    if (!IsClass(hwnd, WindowClass::kTreeView) || !InputAllowed(hwnd) || !ShownItem(hwnd, item) ||
-        !(hwnd->style & TVS_HASBUTTONS) || !FocusFor(hwnd))
+    if (!PointableItem(hwnd, item) || !(hwnd->style & TVS_HASBUTTONS) || !FocusFor(hwnd))
         return false;
     return TreeUserExpand(hwnd, item, TVE_TOGGLE);
 }
@@ -309,7 +315,7 @@ bool DoubleClickTreeItem(CTreeCtrl& tree, HTREEITEM item)
 {
     Action action;
     HWND hwnd = tree.m_hWnd;
-    if (!IsClass(hwnd, WindowClass::kTreeView) || !InputAllowed(hwnd) || !ShownItem(hwnd, item) || !FocusFor(hwnd))
+    if (!PointableItem(hwnd, item) || !FocusFor(hwnd))
         return false;
     TreeUserSelect(hwnd, item, TVC_BYMOUSE);
     NMHDR hdr{};
@@ -323,7 +329,7 @@ bool BeginTreeDrag(CTreeCtrl& tree, HTREEITEM item)
 {
     Action action;
     HWND hwnd = tree.m_hWnd;
-    if (!IsClass(hwnd, WindowClass::kTreeView) || !InputAllowed(hwnd) || !ShownItem(hwnd, item))
+    if (!PointableItem(hwnd, item))
         return false;
     return TreeBeginDrag(hwnd, item);
 }
