@@ -65,11 +65,8 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             Changed(hwnd, Change::kText);
         return 0;
     case WM_KEYDOWN:
-        if (WidgetEdits())
-        {
-            MarkDefaultReached();
+        if (NoteWidgetKey())
             return 0;
-        }
         if (wParam == VK_UP || wParam == VK_DOWN)
         {
             int n = static_cast<int>(c->items.size());
@@ -83,11 +80,8 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CHAR:
     {
-        if (WidgetEdits())
-        {
-            MarkDefaultReached();
+        if (NoteWidgetKey())
             return 0;
-        }
         unsigned char ch = static_cast<unsigned char>(wParam);
         if (!HasEditField(hwnd) || (ch < 0x20 && ch != '\b'))
             return 0;
@@ -106,8 +100,7 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_KEYUP:
-        if (WidgetEdits())
-            MarkDefaultReached();
+        NoteWidgetKey();
         return 0;
     case WM_SETFOCUS:
         NotifyCommand(hwnd, CBN_SETFOCUS);

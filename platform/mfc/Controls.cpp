@@ -186,17 +186,12 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CHAR && wParam == ' ')
     {
-        if (WidgetEdits())
-            MarkDefaultReached();
-        else
+        if (!NoteWidgetKey())
             ClickButton(hwnd);
         return 0;
     }
-    if ((message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) && WidgetEdits())
-    {
-        MarkDefaultReached();
+    if ((message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) && NoteWidgetKey())
         return 0;
-    }
     return GenericProc(hwnd, message, wParam, lParam);
 }
 

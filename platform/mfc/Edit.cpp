@@ -159,11 +159,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 UserStepSpin(spin, wParam == VK_UP ? 1 : -1);
                 return 0;
             }
-        if (WidgetEdits())
-        {
-            MarkDefaultReached();
+        if (NoteWidgetKey())
             return 0;
-        }
         if (wParam == VK_DELETE && (hwnd->style & ES_READONLY))
             return 0;
         if (EditKey(*e, static_cast<UINT>(wParam), IsMultiLine(hwnd)))
@@ -172,17 +169,13 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             Changed(hwnd, Change::kEditSelection);
         return 0;
     case WM_CHAR:
-        if (WidgetEdits())
-        {
-            MarkDefaultReached();
+        if (NoteWidgetKey())
             return 0;
-        }
         if (TypeChar(hwnd, *e, static_cast<unsigned char>(wParam)))
             EditUserEdited(hwnd);
         return 0;
     case WM_KEYUP:
-        if (WidgetEdits())
-            MarkDefaultReached();
+        NoteWidgetKey();
         return 0;
     case WM_SETFOCUS:
         NotifyCommand(hwnd, EN_SETFOCUS);

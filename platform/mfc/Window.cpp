@@ -479,9 +479,15 @@ HWND SpinOfBuddy(HWND buddy)
     return nullptr;
 }
 
-bool WidgetEdits() { return g_widgetEdits; }
 void SetWidgetEdits(bool on) { g_widgetEdits = on; }
-void MarkDefaultReached() { g_defaultReached = true; }
+
+bool NoteWidgetKey()
+{
+    if (!g_widgetEdits)
+        return false;
+    g_defaultReached = true;
+    return true;
+}
 
 bool TakeDefaultReached()
 {

@@ -167,11 +167,12 @@ HWND FindChild(HWND parent, int id);
 // The up-down control whose buddy the window is, or null.
 HWND SpinOfBuddy(HWND buddy);
 
-// Key processing mode: true while a widget of the display edits text itself.
-bool WidgetEdits();
+// Key processing mode: on while a widget of the display edits text itself.
 void SetWidgetEdits(bool on);
-// Set when a key reached the control's own processing.
-void MarkDefaultReached();
+// In that mode a control's key processing only marks that the key reached
+// it: NoteWidgetKey answers whether it did so (and the control is to do
+// nothing more with the key); TakeDefaultReached reads and clears the mark.
+bool NoteWidgetKey();
 bool TakeDefaultReached();
 
 // Control procedures.
