@@ -322,3 +322,26 @@ TEST_F(Controls, CallsOnAControlWithoutAWindowAreMisuse)
     d.m_edit.SetSel(0, 1);
     EXPECT_EQ(misuse.reports().size(), 2u);
 }
+
+// A display widget that edits its own text sends its keys through the
+// facade: the control only marks that the key reached it and leaves the
+// text and selection to the widget.
+TEST_F(Controls, KeysOfASelfEditingWidgetReachTheControlButEditNothing)
+{
+    for (int id : {kEdit, kCombo, kCheck})
+    {
+        SCOPED_TRACE(id);
+        CWnd& control = *dlg().GetDlgItem(id);
+        control.SetWindowText("ab");
+        ASSERT_TRUE(mfc::user::Focus(control));
+        EXPECT_TRUE(mfc::user::WidgetKeyDown(control, VK_BACK));
+        EXPECT_TRUE(mfc::user::WidgetChar(control, 'x'));
+        EXPECT_TRUE(mfc::user::WidgetChar(control, ' '));
+        EXPECT_TRUE(mfc::user::WidgetKeyUp(control, VK_BACK));
+        EXPECT_EQ(TextOf(id), "ab");
+    }
+    EXPECT_EQ(dlg().Item<CButton>(kCheck).GetCheck(), BST_UNCHECKED);  // space clicked nothing
+    // Outside a widget's own handling the same keys edit as typed.
+    mfc::user::Type(*dlg().GetDlgItem(kEdit), "x");
+    EXPECT_GE(TextOf(kEdit).Find('x'), 0);
+}
