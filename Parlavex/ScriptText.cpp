@@ -3,6 +3,7 @@
 #include "script/ScriptServer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -313,10 +314,22 @@ CStr ToCStr(const std::string& s)
     return CStr(s.c_str());
 }
 
+// True when the text holds none of the characters in set, and no NUL before
+// its end (the conversions read it as a C string, so one would cut it).
+bool HoldsNone(const CStr& text, const char* set)
+{
+    const char* s = text.c_str();
+    size_t plain = strcspn(s, set);
+    return s[plain] == 0 && plain == static_cast<size_t>(text.length());
+}
+
 }  // namespace
 
 CStr FixScriptTextOnSave(const CStr& text)
 {
+    // Without a double quote there is nothing to requote.
+    if (HoldsNone(text, "\""))
+        return text;
     bool lexed;
     std::string s = RequoteAll(text.c_str(), '\'', lexed);
     return ToCStr(lexed ? s : Replace(text.c_str(), '"', '\''));
@@ -331,11 +344,17 @@ CStr FixScriptTextOnLoad(const CStr& text)
 
 CStr JoinLinesForXml(const CStr& text)
 {
+    if (HoldsNone(text, "\r"))
+        return text;
     return ToCStr(CrLfToSpaces(text.c_str()));
 }
 
 CStr JoinScriptLines(const CStr& text)
 {
+    // A text on one line without a "--" comment is already joined (a "-" is
+    // allowed, a "--" anywhere takes the full reading).
+    if (HoldsNone(text, "\r\n") && !strstr(text.c_str(), "--"))
+        return text;
     std::string s = text.c_str();
     std::vector<Segment> segs;
     if (!Lex(s, segs))
