@@ -337,6 +337,8 @@ CStr FixScriptTextOnSave(const CStr& text)
 
 CStr FixScriptTextOnLoad(const CStr& text)
 {
+    if (HoldsNone(text, "'"))
+        return text;
     bool lexed;
     std::string s = RequoteAll(text.c_str(), '"', lexed);
     return ToCStr(lexed ? s : Replace(text.c_str(), '\'', '"'));
@@ -380,6 +382,8 @@ CStr JoinScriptLines(const CStr& text)
 
 CStr BreakScriptLines(const CStr& text)
 {
+    if (HoldsNone(text, ";"))
+        return text;
     std::string s = text.c_str();
     std::vector<bool> isCode(s.size(), true);
     std::vector<Segment> segs;

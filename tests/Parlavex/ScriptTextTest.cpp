@@ -106,6 +106,9 @@ TEST(ScriptText, OneLineTextsConvertOnlyWhereTheyMust)
     EXPECT_EQ(S(JoinLinesForXml("one\rtwo\nthree")), "one\rtwo\nthree");
     EXPECT_EQ(S(JoinLinesForXml("one\r\ntwo")), "one two");
     EXPECT_EQ(S(ScriptTextToStored("IsQuestTaken(\"q1\") and x > 1")), "IsQuestTaken('q1') and x > 1");
+    EXPECT_EQ(S(FixScriptTextOnLoad("LOG(\"x\") .. y")), "LOG(\"x\") .. y");
+    EXPECT_EQ(S(BreakScriptLines("a() b()")), "a() b()");
+    EXPECT_EQ(S(ScriptTextToShown("IsQuestTaken('q1') and x > 1")), "IsQuestTaken(\"q1\") and x > 1");
 }
 
 // Scripts as a designer types them: every one must mean the same after a
