@@ -181,7 +181,10 @@ std::string RequoteAll(const std::string& s, char quote, bool& lexed)
     std::string out;
     out.reserve(s.size() + 8);
     for (const Segment& seg : segs)
-        out += seg.kind == SEG_STRING ? Requote(s, seg, quote) : Text(s, seg);
+        if (seg.kind == SEG_STRING && s[seg.begin] != quote)
+            out += Requote(s, seg, quote);
+        else
+            out.append(s, seg.begin, seg.end - seg.begin);
     return out;
 }
 
