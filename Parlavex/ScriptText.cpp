@@ -58,6 +58,7 @@ std::string Closing(int level)
 // Splits a text into segments; false when it does not read as Lua.
 bool Lex(const std::string& s, std::vector<Segment>& out)
 {
+    out.reserve(16);  // enough for a typical script without regrowing
     size_t i = 0, code = 0, n = s.size();
     auto flush = [&](size_t upto) {
         if (upto > code)
