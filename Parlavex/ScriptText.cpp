@@ -31,6 +31,14 @@ bool IsBreak(char c)
     return c == '\r' || c == '\n';
 }
 
+bool HasBreak(const std::string& s, size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end; ++i)
+        if (IsBreak(s[i]))
+            return true;
+    return false;
+}
+
 // Length of the line break at i (CR LF, LF CR, LF or CR count as one).
 size_t BreakLength(const std::string& s, size_t i)
 {
@@ -369,6 +377,12 @@ CStr JoinScriptLines(const CStr& text)
     out.reserve(s.size() + 16);
     for (const Segment& seg : segs)
     {
+        // Only line breaks and "--" comments change; the rest goes as it is.
+        if (seg.kind != SEG_LINE_COMMENT && !HasBreak(s, seg.begin, seg.end))
+        {
+            out.append(s, seg.begin, seg.end - seg.begin);
+            continue;
+        }
         std::string piece = Text(s, seg);
         switch (seg.kind)
         {
