@@ -3,6 +3,7 @@
 #include "script/ScriptServer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ struct Segment
 bool IsBreak(char c)
 {
     return c == '\r' || c == '\n';
+}
+
+bool HasBreak(const std::string& s, size_t begin, size_t end)
+{
+    for (size_t i = begin; i < end; ++i)
+        if (IsBreak(s[i]))
+            return true;
+    return false;
 }
 
 // Length of the line break at i (CR LF, LF CR, LF or CR count as one).
@@ -57,6 +66,7 @@ std::string Closing(int level)
 // Splits a text into segments; false when it does not read as Lua.
 bool Lex(const std::string& s, std::vector<Segment>& out)
 {
+    out.reserve(16);  // enough for a typical script without regrowing
     size_t i = 0, code = 0, n = s.size();
     auto flush = [&](size_t upto) {
         if (upto > code)
@@ -180,7 +190,10 @@ std::string RequoteAll(const std::string& s, char quote, bool& lexed)
     std::string out;
     out.reserve(s.size() + 8);
     for (const Segment& seg : segs)
-        out += seg.kind == SEG_STRING ? Requote(s, seg, quote) : Text(s, seg);
+        if (seg.kind == SEG_STRING && s[seg.begin] != quote)
+            out += Requote(s, seg, quote);
+        else
+            out.append(s, seg.begin, seg.end - seg.begin);
     return out;
 }
 
@@ -313,10 +326,22 @@ CStr ToCStr(const std::string& s)
     return CStr(s.c_str());
 }
 
+// True when the text holds none of the characters in set, and no NUL before
+// its end (the conversions read it as a C string, so one would cut it).
+bool HoldsNone(const CStr& text, const char* set)
+{
+    const char* s = text.c_str();
+    size_t plain = strcspn(s, set);
+    return s[plain] == 0 && plain == static_cast<size_t>(text.length());
+}
+
 }  // namespace
 
 CStr FixScriptTextOnSave(const CStr& text)
 {
+    // Without a double quote there is nothing to requote.
+    if (HoldsNone(text, "\""))
+        return text;
     bool lexed;
     std::string s = RequoteAll(text.c_str(), '\'', lexed);
     return ToCStr(lexed ? s : Replace(text.c_str(), '"', '\''));
@@ -324,6 +349,8 @@ CStr FixScriptTextOnSave(const CStr& text)
 
 CStr FixScriptTextOnLoad(const CStr& text)
 {
+    if (HoldsNone(text, "'"))
+        return text;
     bool lexed;
     std::string s = RequoteAll(text.c_str(), '"', lexed);
     return ToCStr(lexed ? s : Replace(text.c_str(), '\'', '"'));
@@ -331,11 +358,17 @@ CStr FixScriptTextOnLoad(const CStr& text)
 
 CStr JoinLinesForXml(const CStr& text)
 {
+    if (HoldsNone(text, "\r"))
+        return text;
     return ToCStr(CrLfToSpaces(text.c_str()));
 }
 
 CStr JoinScriptLines(const CStr& text)
 {
+    // A text on one line without a "--" comment is already joined (a "-" is
+    // allowed, a "--" anywhere takes the full reading).
+    if (HoldsNone(text, "\r\n") && !strstr(text.c_str(), "--"))
+        return text;
     std::string s = text.c_str();
     std::vector<Segment> segs;
     if (!Lex(s, segs))
@@ -344,6 +377,12 @@ CStr JoinScriptLines(const CStr& text)
     out.reserve(s.size() + 16);
     for (const Segment& seg : segs)
     {
+        // Only line breaks and "--" comments change; the rest goes as it is.
+        if (seg.kind != SEG_LINE_COMMENT && !HasBreak(s, seg.begin, seg.end))
+        {
+            out.append(s, seg.begin, seg.end - seg.begin);
+            continue;
+        }
         std::string piece = Text(s, seg);
         switch (seg.kind)
         {
@@ -361,6 +400,8 @@ CStr JoinScriptLines(const CStr& text)
 
 CStr BreakScriptLines(const CStr& text)
 {
+    if (HoldsNone(text, ";"))
+        return text;
     std::string s = text.c_str();
     std::vector<bool> isCode(s.size(), true);
     std::vector<Segment> segs;

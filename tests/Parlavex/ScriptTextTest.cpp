@@ -83,6 +83,34 @@ TEST(ScriptText, BreakingFollowsTheSemicolonRule)
     EXPECT_EQ(S(JoinLinesForXml("one\r\n\r\ntwo -- not code")), "one  two -- not code");
 }
 
+// Most scripts are already on one line without comments; the few
+// characters that still call for a conversion must each get it.
+TEST(ScriptText, OneLineTextsConvertOnlyWhereTheyMust)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    } joins[] = {
+        {"a = x - -1", "a = x - -1"},
+        {"LOG('a -- b')", "LOG('a -- b')"},
+        {"a = 1 -- c", "a = 1 --[=[ c]=]"},
+        {"a = 1\nb = 2", "a = 1 b = 2"},
+        {"a = 1\rb = 2", "a = 1 b = 2"},
+        {"", ""},
+    };
+    for (const Case& c : joins)
+        EXPECT_EQ(S(JoinScriptLines(c.in)), c.out) << c.in;
+    EXPECT_EQ(S(FixScriptTextOnSave("LOG('x') .. y")), "LOG('x') .. y");
+    EXPECT_EQ(S(FixScriptTextOnSave("LOG('x') .. \"y\"")), "LOG('x') .. 'y'");
+    EXPECT_EQ(S(JoinLinesForXml("one\rtwo\nthree")), "one\rtwo\nthree");
+    EXPECT_EQ(S(JoinLinesForXml("one\r\ntwo")), "one two");
+    EXPECT_EQ(S(ScriptTextToStored("IsQuestTaken(\"q1\") and x > 1")), "IsQuestTaken('q1') and x > 1");
+    EXPECT_EQ(S(FixScriptTextOnLoad("LOG(\"x\") .. y")), "LOG(\"x\") .. y");
+    EXPECT_EQ(S(BreakScriptLines("a() b()")), "a() b()");
+    EXPECT_EQ(S(ScriptTextToShown("IsQuestTaken('q1') and x > 1")), "IsQuestTaken(\"q1\") and x > 1");
+}
+
 // Scripts as a designer types them: every one must mean the same after a
 // save, after the reload that shows it again, and after a second save.
 TEST(ScriptText, ConversionsKeepWhatAScriptMeans)
