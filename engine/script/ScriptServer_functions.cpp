@@ -142,30 +142,34 @@ bool AddInArgFromLua(lua_State* L, int index, FuncStack& stack, bool booleans)
     }
 }
 
+// Pushes one typed argument; false for a kind a script cannot hold.
+bool PushFuncArg(lua_State* L, FuncArg& a)
+{
+    switch (a.GetType())
+    {
+    case ARGTYPE_INT:
+    case ARGTYPE_FLOAT: lua_pushnumber(L, a.GetFloat()); return true;
+    case ARGTYPE_BOOL:
+        if (a.GetBool())
+            lua_pushnumber(L, 1);
+        else
+            lua_pushnil(L);
+        return true;
+    case ARGTYPE_STRING: lua_pushstring(L, a.GetString() ? a.GetString() : ""); return true;
+    case ARGTYPE_VECTOR: PushScriptVector(L, a.GetVector()); return true;
+    case ARGTYPE_OBJECT: PushScriptObject(L, a.GetObject()); return true;
+    case ARGTYPE_QUATERNION: PushScriptQuaternion(L, a.GetQuaternion()); return true;
+    default: return false;
+    }
+}
+
 int PushOutArgs(lua_State* L, FuncStack& stack)
 {
     int n = stack.GetNumOutArgs();
     luaL_checkstack(L, n + 2, "too many results");
     for (int i = 0; i < n; ++i)
-    {
-        FuncArg& a = stack.NextOutArg();
-        switch (a.GetType())
-        {
-        case ARGTYPE_INT:
-        case ARGTYPE_FLOAT: lua_pushnumber(L, a.GetFloat()); break;
-        case ARGTYPE_BOOL:
-            if (a.GetBool())
-                lua_pushnumber(L, 1);
-            else
-                lua_pushnil(L);
-            break;
-        case ARGTYPE_STRING: lua_pushstring(L, a.GetString() ? a.GetString() : ""); break;
-        case ARGTYPE_VECTOR: PushScriptVector(L, a.GetVector()); break;
-        case ARGTYPE_OBJECT: PushScriptObject(L, a.GetObject()); break;
-        case ARGTYPE_QUATERNION: PushScriptQuaternion(L, a.GetQuaternion()); break;
-        default: lua_pushnil(L); break;
-        }
-    }
+        if (!PushFuncArg(L, stack.NextOutArg()))
+            lua_pushnil(L);
     return n;
 }
 
@@ -192,25 +196,11 @@ int ScriptServer::CallFunction(const char* functionName, FuncStack& stack, int r
         return SCRIPT_ERROR_NO_FUNCTION;
     }
     for (int i = 0; i < nargs; ++i)
-    {
-        FuncArg& a = stack.NextInArg();
-        switch (a.GetType())
+        if (!PushFuncArg(L, stack.NextInArg()))
         {
-        case ARGTYPE_INT:
-        case ARGTYPE_FLOAT: lua_pushnumber(L, a.GetFloat()); break;
-        case ARGTYPE_BOOL:
-            if (a.GetBool())
-                lua_pushnumber(L, 1);
-            else
-                lua_pushnil(L);
-            break;
-        case ARGTYPE_STRING: lua_pushstring(L, a.GetString() ? a.GetString() : ""); break;
-        case ARGTYPE_VECTOR: PushScriptVector(L, a.GetVector()); break;
-        case ARGTYPE_OBJECT: PushScriptObject(L, a.GetObject()); break;
-        case ARGTYPE_QUATERNION: PushScriptQuaternion(L, a.GetQuaternion()); break;
-        default: lua_settop(L, base); return SCRIPT_ERROR_UNKNOWN;
+            lua_settop(L, base);
+            return SCRIPT_ERROR_UNKNOWN;
         }
-    }
     int status = lua_pcall(L, nargs, resultCount < 0 ? LUA_MULTRET : resultCount, 0);
     if (status != 0)
     {
