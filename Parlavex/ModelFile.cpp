@@ -2,6 +2,7 @@
 
 #include "core/DataSources.h"
 #include "core/Kernel.h"
+#include "core/Log.h"
 #include "core/Xml.h"
 #include "file/FileObject.h"
 
@@ -63,4 +64,42 @@ bool NewModelDocument(const char* rootName, ref_ptr<XmlDocument>& doc, ref_ptr<X
     doc = ref_ptr<XmlDocument>(g_Kernel->NewXmlDocument());
     root = ref_ptr<XmlNode>(doc ? doc->CreateNode(XML_NODE_ELEMENT, rootName) : nullptr);
     return doc && root && doc->AppendChild(root.get());
+}
+
+FileProxy* BeginModelSave(const CStr& fileName, const char* rootName, const char* method, const char* owner,
+                          ref_ptr<XmlDocument>& doc, ref_ptr<XmlNode>& root)
+{
+    if (fileName.empty())
+    {
+        KLOG(LOG_LEVEL_INFO, CStr(method) + " error - empty file name");
+        return nullptr;
+    }
+    FileProxy* file = OpenModelFile(fileName, FILE_MODE_WRITE);
+    if (!file)
+    {
+        KLOG(LOG_LEVEL_INFO, CStr("Can't open file ") + fileName + " for write.");
+        return nullptr;
+    }
+    if (!NewModelDocument(rootName, doc, root))
+    {
+        AbandonWrite(file);
+        KLOG(LOG_LEVEL_INFO, CStr(owner) + ": errors occured while saving to file " + fileName);
+        return nullptr;
+    }
+    return file;
+}
+
+bool EndModelSave(FileProxy* file, XmlDocument* doc, bool result, const CStr& fileName, const char* method,
+                  const char* owner)
+{
+    if (result)
+        KLOG(LOG_LEVEL_INFO, CStr(owner) + ": was saved successfull to file " + fileName);
+    else
+        KLOG(LOG_LEVEL_INFO, CStr(owner) + ": errors occured while saving to file " + fileName);
+    if (!FinishWrite(file, doc))
+    {
+        KLOG(LOG_LEVEL_INFO, CStr(method) + " error - cannot write file " + fileName + "; it keeps its old content");
+        return false;
+    }
+    return result;
 }

@@ -25,6 +25,16 @@ bool FinishWrite(FileProxy* file, XmlDocument* doc);
 // Gives up a file opened for writing, closes and deletes it; the target
 // keeps its old content.
 void AbandonWrite(FileProxy* file);
+// The opening of a saver: fileName opened for writing and a new document
+// with its root element. Null, logged in the saver's words (method names the
+// saver, owner its class), when any of them cannot be had.
+FileProxy* BeginModelSave(const CStr& fileName, const char* rootName, const char* method, const char* owner,
+                          ref_ptr<XmlDocument>& doc, ref_ptr<XmlNode>& root);
+// The close of a saver: logs how the document was built, prints it into the
+// file and replaces the target only when that worked. Answers result, or
+// false when the file could not be written (it keeps its old content).
+bool EndModelSave(FileProxy* file, XmlDocument* doc, bool result, const CStr& fileName, const char* method,
+                  const char* owner);
 // A new document holding one root element of the given name; false when
 // either cannot be made.
 bool NewModelDocument(const char* rootName, ref_ptr<XmlDocument>& doc, ref_ptr<XmlNode>& root);

@@ -117,25 +117,11 @@ bool PvQuestManager::SaveFolderToXml(Object* folder, XmlDocument* doc, XmlNode* 
 
 bool PvQuestManager::SaveToXmlFile(const CStr& fileName)
 {
-    if (fileName.empty())
-    {
-        KLOG(LOG_LEVEL_INFO, "PvQuestManager::SaveToXmlFile error - empty file name");
-        return false;
-    }
-    FileProxy* file = OpenModelFile(fileName, FILE_MODE_WRITE);
-    if (!file)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("Can't open file ") + fileName + " for write.");
-        return false;
-    }
     ref_ptr<XmlDocument> doc;
     ref_ptr<XmlNode> root;
-    if (!NewModelDocument("quests", doc, root))
-    {
-        AbandonWrite(file);
-        KLOG(LOG_LEVEL_INFO, CStr("PvQuestManager: errors occured while saving to file ") + fileName);
+    FileProxy* file = BeginModelSave(fileName, "quests", "PvQuestManager::SaveToXmlFile", "PvQuestManager", doc, root);
+    if (!file)
         return false;
-    }
 
     // The quests are sorted into their folders once, not once per folder.
     std::map<const Object*, std::vector<PvQuest*>> topLevel;
@@ -168,15 +154,5 @@ bool PvQuestManager::SaveToXmlFile(const CStr& fileName)
                  mutex->SetAttribute("quests", JoinStrings(NameList(group.begin(), group.end())).c_str()) && result;
     }
 
-    if (result)
-        KLOG(LOG_LEVEL_INFO, CStr("PvQuestManager: was saved successfull to file ") + fileName);
-    else
-        KLOG(LOG_LEVEL_INFO, CStr("PvQuestManager: errors occured while saving to file ") + fileName);
-    if (!FinishWrite(file, doc.get()))
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("PvQuestManager::SaveToXmlFile error - cannot write file ") + fileName +
-                                 "; it keeps its old content");
-        return false;
-    }
-    return result;
+    return EndModelSave(file, doc.get(), result, fileName, "PvQuestManager::SaveToXmlFile", "PvQuestManager");
 }

@@ -178,25 +178,11 @@ bool PvRepliesManager::SaveFolderToXml(Object* folder, XmlDocument* doc, XmlNode
 
 bool PvRepliesManager::SaveToXml(const CStr& fileName)
 {
-    if (fileName.empty())
-    {
-        KLOG(LOG_LEVEL_INFO, "PvRepliesManager::SaveToXml error - empty file name");
-        return false;
-    }
-    FileProxy* file = OpenModelFile(fileName, FILE_MODE_WRITE);
-    if (!file)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("Can't open file ") + fileName + " for write.");
-        return false;
-    }
     ref_ptr<XmlDocument> doc;
     ref_ptr<XmlNode> root;
-    if (!NewModelDocument("DialogsResource", doc, root))
-    {
-        AbandonWrite(file);
-        KLOG(LOG_LEVEL_INFO, CStr("PvRepliesManager: errors occured while saving to file ") + fileName);
+    FileProxy* file = BeginModelSave(fileName, "DialogsResource", "PvRepliesManager::SaveToXml", "PvRepliesManager", doc, root);
+    if (!file)
         return false;
-    }
 
     // The replies are sorted into their folders once, not once per folder.
     std::map<const Object*, std::vector<PvReply*>> byFolder;
@@ -215,15 +201,5 @@ bool PvRepliesManager::SaveToXml(const CStr& fileName)
     result = WriteFolderedEntries(doc.get(), root.get(), m_folders->GetRootFolder(), byFolder, "Reply",
                                   [&](PvReply* entry, XmlNode* element) { return entry->SaveToXml(doc.get(), element); }) &&
              result;
-    if (result)
-        KLOG(LOG_LEVEL_INFO, CStr("PvRepliesManager: was saved successfull to file ") + fileName);
-    else
-        KLOG(LOG_LEVEL_INFO, CStr("PvRepliesManager: errors occured while saving to file ") + fileName);
-    if (!FinishWrite(file, doc.get()))
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("PvRepliesManager::SaveToXml error - cannot write file ") + fileName +
-                                 "; it keeps its old content");
-        return false;
-    }
-    return result;
+    return EndModelSave(file, doc.get(), result, fileName, "PvRepliesManager::SaveToXml", "PvRepliesManager");
 }
