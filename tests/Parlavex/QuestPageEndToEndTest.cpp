@@ -79,41 +79,11 @@ public:
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
-    // Opens the item's ancestors by their buttons and clicks the item.
-    void SelectQuest(const QString& name)
-    {
-        auto* tree = qobject_cast<QTreeWidget*>(QtSession().WidgetOf(m_page.GetTree().m_hWnd));
-        ASSERT_NE(tree, nullptr);
-        QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        QList<QTreeWidgetItem*> up;
-        for (QTreeWidgetItem* p = found[0]->parent(); p; p = p->parent())
-            up.prepend(p);
-        for (QTreeWidgetItem* p : up)
-            if (!p->isExpanded())
-            {
-                QRect r = tree->visualItemRect(p);
-                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                                  QPoint(r.left() - tree->indentation() / 2, r.center().y()));
-                ASSERT_TRUE(p->isExpanded()) << p->text(0).toStdString();
-            }
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found[0]).center());
-        ASSERT_EQ(tree->currentItem(), found[0]);
-    }
+    void SelectQuest(const QString& name) { ClickTreeItem(m_page.GetTree().m_hWnd, name); }
 
 private:
     CDlgQuests& m_page;
 };
-
-// Replaces the one occurrence of a text; a fixture that no longer holds it
-// exactly once fails the test instead of passing vacuously.
-void ReplaceOnce(std::string& text, const std::string& what, const std::string& with)
-{
-    size_t at = text.find(what);
-    ASSERT_NE(at, std::string::npos) << what;
-    ASSERT_EQ(text.find(what, at + 1), std::string::npos) << what;
-    text.replace(at, what.size(), with);
-}
 
 TEST(QuestPageEndToEnd, EditsAreSavedToBothFilesAndNothingElseChanges)
 {

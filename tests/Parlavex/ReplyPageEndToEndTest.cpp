@@ -71,39 +71,11 @@ public:
             QApplication::sendEvent(target, &release);
         }
     }
-    // Opens the item's ancestors by their buttons and clicks the item.
-    void SelectReply(const QString& text)
-    {
-        auto* tree = qobject_cast<QTreeWidget*>(QtSession().WidgetOf(m_page.GetTree().m_hWnd));
-        ASSERT_NE(tree, nullptr);
-        QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        ASSERT_EQ(found.size(), 1) << text.toStdString();
-        QList<QTreeWidgetItem*> up;
-        for (QTreeWidgetItem* p = found[0]->parent(); p; p = p->parent())
-            up.prepend(p);
-        for (QTreeWidgetItem* p : up)
-            if (!p->isExpanded())
-            {
-                QRect r = tree->visualItemRect(p);
-                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                                  QPoint(r.left() - tree->indentation() / 2, r.center().y()));
-                ASSERT_TRUE(p->isExpanded()) << p->text(0).toStdString();
-            }
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found[0]).center());
-        ASSERT_EQ(tree->currentItem(), found[0]);
-    }
+    void SelectReply(const QString& text) { ClickTreeItem(m_page.GetTree().m_hWnd, text); }
 
 private:
     CDlgConversations& m_page;
 };
-
-void ReplaceOnce(std::string& text, const std::string& what, const std::string& with)
-{
-    size_t at = text.find(what);
-    ASSERT_NE(at, std::string::npos) << what;
-    ASSERT_EQ(text.find(what, at + 1), std::string::npos) << what;
-    text.replace(at, what.size(), with);
-}
 
 TEST(ReplyPageEndToEnd, AnAppliedEditIsSavedUnderANewNameAndNothingElseChanges)
 {
