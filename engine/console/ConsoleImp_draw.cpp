@@ -4,6 +4,7 @@
 #include "console/ConsoleImp.h"
 
 #include "console/ConsoleDrawHost.h"
+#include "core/BuildText.h"
 #include "core/Client.h"
 #include "core/Timer.h"
 #include "plugins/RenderDevice.h"
@@ -18,8 +19,6 @@ const uint32_t kBuildColour = 0xFFA8D6FDu;
 const uint32_t kOutputColour = 0xFFA0A0A0u;
 const uint32_t kInputColour = 0xFFE0E0E0u;
 const uint32_t kMarkColour = 0xFFFFFFFFu;
-
-const char kBuildText[] = "Karvost - release candidate version release build v0.9 (" __DATE__ " " __TIME__ ")";
 
 }  // namespace
 
@@ -121,9 +120,10 @@ void ConsoleImp::DrawShown()
     device->ApplySamplerStates();
 
     float textWidth = 0.0f, textHeight = 0.0f;
-    m_drawHost->LayoutText(kBuildText, textWidth, textHeight);
-    int buildLength = static_cast<int>(strlen(kBuildText));
-    DrawCellText(m_charWidth, kBuildText, float(m_screenWidth - buildLength * m_charWidth), h - textHeight - 3,
+    const char* buildText = GetBuildText();
+    m_drawHost->LayoutText(buildText, textWidth, textHeight);
+    int buildLength = static_cast<int>(strlen(buildText));
+    DrawCellText(m_charWidth, buildText, float(m_screenWidth - buildLength * m_charWidth), h - textHeight - 3,
                  kBuildColour, 0);
 
     int rows = h / m_charHeight;
