@@ -13,8 +13,9 @@
 // case. The native separator here is "/".
 //
 // Owned by the kernel (created, loaded and given the current directory as
-// root at start-up; unloaded and deleted last). Files opened from a pack
-// must be closed before the packs are unloaded. Failures answer false or an
+// root at start-up; unloaded and deleted last). A file opened from a pack
+// keeps its pack alive until it is closed, also across Unload and Reload.
+// Failures answer false or an
 // error number; unknown names are reported by the callers.
 #include "core/KernelAlloc.h"
 #include "core/ref_ptr.h"

@@ -15,10 +15,17 @@ PackEntryFile::~PackEntryFile()
     Close();
 }
 
+void PackEntryFile::HoldPack(PackFile* pack)
+{
+    if (pack)
+        pack->AddRef();
+    m_pack = pack;
+}
+
 bool PackEntryFile::Open(PackFile* pack, const CStr& name)
 {
     Close();
-    m_pack = pack;
+    HoldPack(pack);
     m_pos = 0;
     m_size = 0;
     if (pack)
@@ -34,6 +41,11 @@ int PackEntryFile::Close()
     m_buffer = 0;
     m_data = nullptr;
     m_pos = 0;
+    // The buffer goes back before the reference: this may be the last one.
+    PackFile* pack = m_pack;
+    m_pack = nullptr;
+    if (pack)
+        pack->Release();
     return 1;
 }
 
@@ -41,7 +53,7 @@ FileObject* PackEntryFile::Clone()
 {
     PackEntryFile* copy = new PackEntryFile();
     if (copy)
-        copy->m_pack = m_pack;
+        copy->HoldPack(m_pack);
     return copy;
 }
 

@@ -2,9 +2,11 @@
 // PackEntryFile: one entry of a packed archive, read from memory.
 //
 // It holds the pack's buffer of the entry (straight from the pack's mapping
-// or inflated) and gives it back on Close or destruction; it holds no
-// reference to the pack, so it is closed before the pack goes. Writing is
-// not supported: Write answers 0 and the write operators do nothing.
+// or inflated) and a counted reference to the pack from Open (or Clone)
+// until Close or destruction, so an open entry keeps its pack, its mapping
+// and its buffer alive when the data sources let the pack go (a reload of
+// the file system). Writing is not supported: Write answers 0 and the write
+// operators do nothing.
 #include "file/FileObject.h"
 
 class PackFile;
@@ -46,6 +48,8 @@ protected:
     bool NextByte(unsigned char& byte) override;
 
 private:
+    void HoldPack(PackFile* pack);
+
     uint32_t m_error = 0;
     uint32_t m_size = 0;
     PackFile* m_pack = nullptr;

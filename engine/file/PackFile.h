@@ -8,8 +8,9 @@
 // read-only mapping when the mapping flag is on and it works, otherwise
 // through buffers read (and for compressed entries inflated) on request.
 // A buffer number stands for one read; the caller gives it back with
-// FreeBuffer. Packs are reference counted; entry files that point into a
-// pack hold no reference and are closed before the pack goes.
+// FreeBuffer. Packs are reference counted and created on the heap: the
+// data sources hold one reference for each pack they list, and every open
+// entry file holds one, so a pack goes with the last of them.
 #include "core/KernelAlloc.h"
 #include "core/stringqel.h"
 #include "win32/Types.h"

@@ -2,6 +2,10 @@
 // The engine's 4 × 4 float matrix: row-major, points are row vectors
 // multiplied from the left (p' = p · M), the translation is the fourth row.
 
+#include "core/CVector.h"
+
+#include <cmath>
+
 struct CMatrix
 {
     float m[4][4];
@@ -18,8 +22,36 @@ struct CMatrix
                 r.m[i][j] = i == j ? 1.0f : 0.0f;
         return r;
     }
+    // The view matrix of a camera at eye looking at target: forward is
+    // target - eye and right is up × forward, each divided by the square root
+    // of its squared length + VECTOR_NORMALIZE_EPSILON; up' = forward × right.
+    // Columns 0, 1 and 2 of the first three rows hold right, up' and forward,
+    // column 3 is (0, 0, 0, 1), and the fourth row is (-right·eye, -up'·eye,
+    // -forward·eye, 1). Inline for the same reason as Identity.
+    void LookAt(const CVector& eye, const CVector& target, const CVector& up)
+    {
+        CVector forward = Normalised(target - eye);
+        CVector right = Normalised(CrossProduct(up, forward));
+        CVector upward = CrossProduct(forward, right);
+        const CVector* axes[3] = {&right, &upward, &forward};
+        for (int j = 0; j < 3; ++j)
+        {
+            m[0][j] = axes[j]->x;
+            m[1][j] = axes[j]->y;
+            m[2][j] = axes[j]->z;
+            m[3][j] = -DotProduct(*axes[j], eye);
+        }
+        m[0][3] = m[1][3] = m[2][3] = 0.0f;
+        m[3][3] = 1.0f;
+    }
     float Get(int row, int column) const { return m[row][column]; }
     void Set(int row, int column, float value) { m[row][column] = value; }
+
+private:
+    static CVector Normalised(const CVector& v)
+    {
+        return v * (1.0f / std::sqrt(v.LengthSq() + VECTOR_NORMALIZE_EPSILON));
+    }
 };
 
 // Element [i][j] = Σ a[i][k] · b[k][j]: with row vectors, a applies first.

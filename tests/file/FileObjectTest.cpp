@@ -314,4 +314,31 @@ TEST(PackEntryFile, CloseGivesTheBufferBack)
     pack->Release();
 }
 
+// The data sources may let a pack go while an entry of it is open (a reload
+// of the file system): the entry keeps the pack, its mapping and its buffer.
+class PackEntryKeepsItsPack : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(PackEntryKeepsItsPack, AfterTheOwnerLetsGo)
+{
+    test::TempDir dir;
+    PackFile* pack = OpenPack(dir, GetParam() == 1, GetParam() == 2);
+    PackEntryFile entry(CStr("data/text.txt"), pack);
+    std::unique_ptr<FileObject> clone(entry.Clone());
+    std::string got(kText.size(), '\0');
+    ASSERT_EQ(3u, entry.Read(&got[0], 3));
+    pack->Release();
+    EXPECT_EQ(kText.size() - 3, entry.Read(&got[3], static_cast<uint32_t>(kText.size())));
+    EXPECT_EQ(kText, got);
+    entry.Close();
+    // The clone's reference still holds the pack; it goes with the clone.
+    EXPECT_TRUE(entry.Open(pack, CStr("data/text.txt")));
+    clone.reset();
+    entry.Close();
+    EXPECT_FALSE(entry.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredCompressedMapped, PackEntryKeepsItsPack, ::testing::Values(0, 1, 2));
+
 }  // namespace
