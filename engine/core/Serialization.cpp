@@ -295,7 +295,11 @@ bool Object::SaveToXmlNode(XmlDocument* doc, XmlNode* node)
     if (m_name.empty())
     {
         KLOG(LOG_LEVEL_INFO, "Warning: node have no name, added default");
-        m_name = CStr("Node") + CStr(NextObjectNumber());
+        // A sibling may already carry the next default name; the file
+        // would then not read back, so the number moves on past it.
+        do
+            m_name = CStr("Node") + CStr(NextObjectNumber());
+        while (m_parent && m_parent->FindChild(m_name) != this);
     }
     node->SetAttribute("name", m_name.c_str());
     node->SetAttribute("class", GetClass()->m_name);

@@ -138,6 +138,21 @@ TEST_F(ObjectTree, AnUnnamedChildIsNamedWhenItsParentIsWritten)
     EXPECT_NE(text.find(std::string("name=\"") + child->GetName().c_str() + "\""), std::string::npos);
 }
 
+TEST_F(ObjectTree, ADefaultNameASiblingAlreadyHasIsSkipped)
+{
+    TreeNode root;
+    root.SetName("root");
+    TreeNode* named = Add<TreeNode>(&root, "");
+    TreeNode* unnamed = Add<TreeNode>(&root, "");
+    int n = Object::NextObjectNumber() + 1;  // the next default name's number
+    named->SetName(("Node" + std::to_string(n)).c_str());
+    std::string text = SaveTree(&root);
+    EXPECT_EQ(std::string(unnamed->GetName().c_str()), "Node" + std::to_string(n + 1));
+    TreeNode copy;
+    EXPECT_TRUE(ReadTree(&copy, text));
+    EXPECT_EQ(copy.GetChildCount(), 2);
+}
+
 // ---------------------------------------------------------------------------
 // Text forms
 
