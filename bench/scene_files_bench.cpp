@@ -239,15 +239,19 @@ void ModelBench(int vertices, const std::string& dir)
 
 }  // namespace
 
-int main()
+// "models" or "trees" as the argument runs only that half.
+int main(int argc, char** argv)
 {
+    std::string only = argc > 1 ? argv[1] : "";
     g_Kernel->RegisterClass(&BenchNode::s_rtClass);
     std::string dir = "/tmp/pv-scene-bench-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
-    for (int count : {10000, 50000})
-        TreeBench(count, dir);
-    for (int vertices : {1000, 10000, 60000})
-        ModelBench(vertices, dir);
+    if (only != "models")
+        for (int count : {10000, 50000})
+            TreeBench(count, dir);
+    if (only != "trees")
+        for (int vertices : {1000, 10000, 60000})
+            ModelBench(vertices, dir);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     printf("targets: tree read within 3x of the parse; model load within 2x of the plain read at 60k\n");

@@ -13,6 +13,7 @@
 #include "file/FileObject.h"
 #include "plugins/RenderDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -31,6 +32,34 @@ const uint32_t kTriangleSize = 6;
 const uint32_t kCollisionVertexSize = 12;
 
 
+// Little-endian fields. On a little-endian host a field's bytes are its
+// value, and copying them lets the compiler move whole vertices at once
+// (assembling bytes one by one made loading several times slower).
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+uint32_t U32(const unsigned char* p)
+{
+    uint32_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+uint16_t U16(const unsigned char* p)
+{
+    uint16_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void PutU32(unsigned char* p, uint32_t v)
+{
+    memcpy(p, &v, sizeof v);
+}
+
+void PutU16(unsigned char* p, uint16_t v)
+{
+    memcpy(p, &v, sizeof v);
+}
+#else
 uint32_t U32(const unsigned char* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -39,14 +68,6 @@ uint32_t U32(const unsigned char* p)
 uint16_t U16(const unsigned char* p)
 {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-float F32(const unsigned char* p)
-{
-    uint32_t bits = U32(p);
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 void PutU32(unsigned char* p, uint32_t v)
@@ -62,6 +83,15 @@ void PutU16(unsigned char* p, uint16_t v)
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
 }
+#endif
+
+float F32(const unsigned char* p)
+{
+    uint32_t bits = U32(p);
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 void PutF32(unsigned char* p, float value)
 {
@@ -72,22 +102,40 @@ void PutF32(unsigned char* p, float value)
 
 // Vertices from file bytes; the container's exchange of y and z (of the
 // position and of the normal) is its own inverse. source may be the bytes
-// of out itself: each vertex is read whole before it is written.
-void DecodeVertices(const unsigned char* source, uint32_t count, float* out, bool exchangeYZ)
+// of out itself: each vertex is read whole before it is written. The box of
+// the positions is taken on the way, saving a pass over the vertices.
+template <bool ExchangeYZ>
+void DecodeVertices(const unsigned char* source, uint32_t count, float* out, CVector& boxMin, CVector& boxMax)
 {
+    float minX = 10000, minY = 10000, minZ = 10000, maxX = -10000, maxY = -10000, maxZ = -10000;
     for (uint32_t i = 0; i < count; ++i)
     {
         const unsigned char* v = source + size_t(i) * GSModel::kVertexStride;
-        float f[GSModel::kVertexFloats];
-        for (int k = 0; k < GSModel::kVertexFloats; ++k)
-            f[k] = F32(v + 4 * k);
-        if (exchangeYZ)
+        float x = F32(v), y = F32(v + 4), z = F32(v + 8), nx = F32(v + 12), ny = F32(v + 16), nz = F32(v + 20),
+              u = F32(v + 24), w = F32(v + 28);
+        if (ExchangeYZ)
         {
-            std::swap(f[1], f[2]);
-            std::swap(f[4], f[5]);
+            std::swap(y, z);
+            std::swap(ny, nz);
         }
-        memcpy(out + size_t(i) * GSModel::kVertexFloats, f, sizeof f);
+        float* o = out + size_t(i) * GSModel::kVertexFloats;
+        o[0] = x;
+        o[1] = y;
+        o[2] = z;
+        o[3] = nx;
+        o[4] = ny;
+        o[5] = nz;
+        o[6] = u;
+        o[7] = w;
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        minZ = std::min(minZ, z);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+        maxZ = std::max(maxZ, z);
     }
+    boxMin = CVector(minX, minY, minZ);
+    boxMax = CVector(maxX, maxY, maxZ);
 }
 
 void EncodeVertices(const float* vertices, uint32_t count, unsigned char* out)
@@ -103,9 +151,11 @@ void EncodeVertices(const float* vertices, uint32_t count, unsigned char* out)
 }
 
 // Triangles with their winding reversed (first and third index exchanged),
-// which is also its own inverse.
-void DecodeTriangles(const unsigned char* source, uint32_t count, uint16_t* out)
+// which is also its own inverse. Answers the highest index, so that one
+// comparison tells whether every triangle stays inside the vertices.
+uint16_t DecodeTriangles(const unsigned char* source, uint32_t count, uint16_t* out)
 {
+    uint16_t highest = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         const unsigned char* t = source + size_t(i) * kTriangleSize;
@@ -114,7 +164,9 @@ void DecodeTriangles(const unsigned char* source, uint32_t count, uint16_t* out)
         o[0] = c;
         o[1] = b;
         o[2] = a;
+        highest = std::max(highest, std::max(a, std::max(b, c)));
     }
+    return highest;
 }
 
 void EncodeTriangles(const uint16_t* indices, uint32_t count, unsigned char* out)
@@ -325,13 +377,14 @@ bool GSModel::LoadStream(const char* fileName)
                 KLOG(LOG_LEVEL_INFO, CStr("Cannot read file: ") + fileName);
             else
             {
-                DecodeVertices(vertices, m_vertexCount, m_vertices, false);
-                DecodeTriangles(indices, m_triangleCount, m_indices);
+                DecodeVertices<false>(vertices, m_vertexCount, m_vertices, m_boxMin, m_boxMax);
+                uint16_t highest = DecodeTriangles(indices, m_triangleCount, m_indices);
                 if (version == 2)
                     for (uint32_t i = 0; i < m_vertexCount; ++i)
                         for (int k = 3; k < 6; ++k)
                             m_vertices[size_t(i) * kVertexFloats + k] = -m_vertices[size_t(i) * kVertexFloats + k];
-                ok = CheckIndices(m_indices, m_triangleCount, m_vertexCount, fileName, "triangle");
+                ok = !m_triangleCount || highest < m_vertexCount ||
+                     CheckIndices(m_indices, m_triangleCount, m_vertexCount, fileName, "triangle");
             }
         }
     }
@@ -372,9 +425,10 @@ bool GSModel::LoadChunkedGeometry(ChunkFile& file, const char* fileName)
         !SizeIs(fileName, kChunkTriangles, triangles.size, uint64_t(m_triangleCount) * kTriangleSize) ||
         !AllocateGeometry(fileName))
         return false;
-    DecodeVertices(vertices.data, m_vertexCount, m_vertices, true);
-    DecodeTriangles(triangles.data, m_triangleCount, m_indices);
-    return CheckIndices(m_indices, m_triangleCount, m_vertexCount, fileName, "triangle");
+    DecodeVertices<true>(vertices.data, m_vertexCount, m_vertices, m_boxMin, m_boxMax);
+    uint16_t highest = DecodeTriangles(triangles.data, m_triangleCount, m_indices);
+    return !m_triangleCount || highest < m_vertexCount ||
+           CheckIndices(m_indices, m_triangleCount, m_vertexCount, fileName, "triangle");
 }
 
 bool GSModel::LoadCollisionPrimitives(ChunkFile& file, const char* fileName)
@@ -436,7 +490,8 @@ bool GSModel::FinishLoad(const char* fileName)
     if (m_device)
         record.textureId = m_device->LoadTexture(TexturePath(fileName, m_headerTexture).c_str(), 2);
     m_materials.push_back(record);
-    ComputeBoundingBox();
+    // The box was taken while the vertices were decoded (Load starts from
+    // the empty one).
     if (!m_indices || !m_triangleCount || !m_vertices || !m_vertexCount)
     {
         KLOG(LOG_LEVEL_INFO, CStr("ERROR GSModel: file ") + fileName + " contains sick model: numTris=" +

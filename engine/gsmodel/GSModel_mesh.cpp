@@ -59,14 +59,21 @@ void GSModel::Draw()
 
 void GSModel::ComputeBoundingBox()
 {
-    m_boxMin = CVector(10000, 10000, 10000);
-    m_boxMax = CVector(-10000, -10000, -10000);
+    // Locals, not the members: stores into the box would alias the vertex
+    // floats and keep the loop from staying in registers.
+    float minX = 10000, minY = 10000, minZ = 10000, maxX = -10000, maxY = -10000, maxZ = -10000;
     for (uint32_t i = 0; i < m_vertexCount; ++i)
     {
-        CVector p = Position(m_vertices, m_vertexStride, i);
-        m_boxMin = CVector(std::min(m_boxMin.x, p.x), std::min(m_boxMin.y, p.y), std::min(m_boxMin.z, p.z));
-        m_boxMax = CVector(std::max(m_boxMax.x, p.x), std::max(m_boxMax.y, p.y), std::max(m_boxMax.z, p.z));
+        const float* v = VertexAt(m_vertices, m_vertexStride, i);
+        minX = std::min(minX, v[0]);
+        minY = std::min(minY, v[1]);
+        minZ = std::min(minZ, v[2]);
+        maxX = std::max(maxX, v[0]);
+        maxY = std::max(maxY, v[1]);
+        maxZ = std::max(maxZ, v[2]);
     }
+    m_boxMin = CVector(minX, minY, minZ);
+    m_boxMax = CVector(maxX, maxY, maxZ);
 }
 
 void GSModel::Scale(float factor)
