@@ -33,7 +33,7 @@ bool IsUnderflow(const char* first, const char* last)
 
 }  // namespace
 
-int ScanDouble(const char* text, double& out)
+int ScanDouble(const char* text, double& out, const char** end)
 {
     if (!text)
         return -1;
@@ -61,13 +61,15 @@ int ScanDouble(const char* text, double& out)
     if (r.ec == std::errc::result_out_of_range)
         value = IsUnderflow(digits, r.ptr) ? 0.0 : HUGE_VAL;
     out = negative ? -value : value;
+    if (end)
+        *end = r.ptr;
     return 1;
 }
 
-int ScanFloat(const char* text, float& out)
+int ScanFloat(const char* text, float& out, const char** end)
 {
     double value;
-    int result = ScanDouble(text, value);
+    int result = ScanDouble(text, value, end);
     if (result != 1)
         return result;
     if (std::isfinite(value) && std::fabs(value) > 3.4028234663852886e38)

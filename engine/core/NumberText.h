@@ -10,10 +10,12 @@
 // sign, a decimal or hexadecimal number, "inf" or "nan". Answers 1 when a
 // number was read into out, 0 when the text does not start with one and -1
 // (EOF) when the text is null, empty or white space only; out is written
-// only on 1. Numbers beyond the float range read as infinity.
-int ScanFloat(const char* text, float& out);
+// only on 1. Numbers beyond the float range read as infinity. When end is
+// given it receives the first character after the number (on 1 only), so
+// callers can read a list of numbers as "%f %f %f" would.
+int ScanFloat(const char* text, float& out, const char** end = nullptr);
 // The same for a double.
-int ScanDouble(const char* text, double& out);
+int ScanDouble(const char* text, double& out, const char** end = nullptr);
 // atof in the C locale: the number at the start of the text, 0 without one.
 double TextToDouble(const char* text);
 

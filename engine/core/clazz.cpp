@@ -89,22 +89,15 @@ Object::~Object()
     }
 }
 
+// ReadFromXmlNode and SaveToXmlNode live with the tree loaders in
+// Serialization.cpp.
+
 Object* Object::Clone()
 {
     return new Object(*this);
 }
 
-bool Object::ReadFromXmlNode(XmlDocument*, XmlNode*)
-{
-    return true;
-}
-
 bool Object::Link(XmlDocument*, XmlNode*)
-{
-    return true;
-}
-
-bool Object::SaveToXmlNode(XmlDocument*, XmlNode*)
 {
     return true;
 }

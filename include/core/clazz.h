@@ -49,8 +49,18 @@ public:
     ~Object() override;
 
     virtual Object* Clone();
+    // Takes the name from "name" (empty when missing) and creates the
+    // children from the element's "Node" elements in order
+    // (ChildNodeFromXmlNode, core/Serialization.h). False when the name is
+    // already another sibling's (the name stays set) or a child fails; the
+    // children read before it stay attached. Overrides call this first.
     virtual bool ReadFromXmlNode(XmlDocument* doc, XmlNode* node);
+    // The second pass, after the object was read and attached; true here.
     virtual bool Link(XmlDocument* doc, XmlNode* node);
+    // Writes "name" and "class" into the element and appends one "Node"
+    // element per child in order, leaving out children whose save flag is
+    // clear or that report item id -1 (property 0x1108). An unnamed object
+    // first takes the name Node<n> from the default-name counter. True.
     virtual bool SaveToXmlNode(XmlDocument* doc, XmlNode* node);
     virtual bool SetPropertyRaw(int id, const void* value);
     virtual bool GetPropertyRaw(int id, void* value);
