@@ -2,7 +2,6 @@
 // descriptions, then the theme and the sounds hanging on it.
 #include "ui/GfxServer.h"
 
-#include "core/Client.h"
 #include "core/Kernel.h"
 #include "core/KernelAlloc.h"
 #include "core/Log.h"

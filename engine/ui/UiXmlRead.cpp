@@ -5,7 +5,6 @@
 #include "core/XmlFile.h"
 #include "plugins/RenderDevice.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 

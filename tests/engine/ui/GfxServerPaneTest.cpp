@@ -163,3 +163,12 @@ TEST_F(PaneDrawing, WithoutDefaultWndNothingIsDrawnAndNoStateTouched)
     m_server.DrawPane(uitest::FullScreen(), WndRect(0, 0, 100, 50), C, 7, "NoSuchPane", 0);
     EXPECT_TRUE(m_host.render.Log().Calls().empty());
 }
+
+TEST_F(PaneDrawing, ATextureWithoutPixelsIsStretchedOnce)
+{
+    m_server.Shutdown();
+    m_host.render.SetTextureFileSize("tile.tga", 0, 0);
+    ASSERT_EQ(CreateWith("schema_empty.xml", "theme_panes.xml"), 1);
+    EXPECT_EQ(Draw(WndRect(0, 0, 200, 100), 1, "TiledPane", 0),
+              (std::vector<Quad>{{"tile.tga", 0, 0, 200, 100, 0, 0, 1, 1, C}}));
+}

@@ -212,3 +212,13 @@ TEST(UiServerHooks, StartupAnswersOne)
     EXPECT_EQ(UiSrvStartupHook(), 1);
     UiSrvShutdownHook();
 }
+
+TEST_F(Schema, ReadingTheSchemaAgainReplacesTheSliderTextures)
+{
+    ASSERT_EQ(CreateWith("schema_full.xml", kNoTheme), 1);
+    ASSERT_EQ(CreateWith("schema_full.xml", kNoTheme), 1);
+    int body = m_server.GetStdTexture(GfxServer::STD_SLIDER_BODY);
+    EXPECT_EQ(m_host.render.GetTextureRefs(body), 1) << "the first read's reference was given back";
+    m_server.Shutdown();
+    EXPECT_EQ(m_host.render.GetLiveTextureCount(), 0u);
+}

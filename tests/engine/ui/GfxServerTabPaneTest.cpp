@@ -163,3 +163,9 @@ TEST_F(TabPaneDrawing, TabButtonsDrawTheSelectedOneLastOverThePane)
     EXPECT_EQ(Drawn(), want);
     EXPECT_TRUE(m_host.render.OpenStacks().empty());
 }
+
+TEST_F(TabPaneDrawing, ASelectedIndexPastTheTabsIsNoSelection)
+{
+    std::vector<Quad> none = Draw(-1, 7, "TabPane");
+    EXPECT_EQ(Draw(2, 7, "TabPane"), none);
+}
