@@ -204,7 +204,9 @@ private:
 
     struct TabLayout;
     void DrawTabBackground(RenderDevice& device, const WndDrawContext& ctx, const TabLayout& t);
+    // The body's sides and edges, then the tabs' (DrawTabEdges).
     void DrawTabBars(RenderDevice& device, const WndDrawContext& ctx, const TabLayout& t);
+    void DrawTabEdges(RenderDevice& device, const WndDrawContext& ctx, const TabLayout& t);
     void DrawTabCorners(RenderDevice& device, const WndDrawContext& ctx, const TabLayout& t);
 
     UiHost* m_host = nullptr;

@@ -175,14 +175,27 @@ void GfxServer::DrawTabBars(RenderDevice& device, const WndDrawContext& ctx, con
         DrawTexturedQuad(device, ctx, bottom, edge, colour, 0, 0, along(bottom, bodySpan, true), 1);
     else
         DrawTexturedQuad(device, ctx, top, edge, colour, 0, 1, along(top, bodySpan, true), 0);
+    DrawTabEdges(device, ctx, t);
+}
 
+void GfxServer::DrawTabEdges(RenderDevice& device, const WndDrawContext& ctx, const TabLayout& t)
+{
+    const FrameStyle& f = *t.frame;
+    const float bw = static_cast<float>(f.m_barTexWidth);
+    const float gap = t.cs - t.u;
+    const unsigned colour = t.colour;
+    auto along = [&](int texture, float length, bool horizontal) {
+        return f.m_barRepeat ? RepeatCount(device, texture, length, horizontal) : 1.0f;
+    };
+    // Tops and left sides repeat by F's own textures, right sides by the
+    // texture they are drawn with.
     for (size_t i = 0; i < t.tabs.size(); ++i)
     {
         const WndRect& r = t.tabs[i];
         int texture = t.TabTexture(i, FrameStyle::BAR_TOP);
         const float span = r.width - 2 * t.rcs;
         DrawTexturedQuad(device, ctx, texture, WndRect(r.x + t.rcs, r.y, span, bw), colour, 0, 0,
-                         along(texture, span, true), 1);
+                         along(f.m_textures[FrameStyle::BAR_TOP], span, true), 1);
     }
     for (size_t i = 0; i < t.tabs.size(); ++i)
     {
@@ -191,7 +204,7 @@ void GfxServer::DrawTabBars(RenderDevice& device, const WndDrawContext& ctx, con
         const float span = r.height - t.rcs - d;
         int texture = t.TabTexture(i, FrameStyle::BAR_LEFT);
         DrawTexturedQuad(device, ctx, texture, WndRect(r.x, r.y + t.rcs, bw, span), colour, 0, 0, 1,
-                         along(texture, span, false));
+                         along(f.m_textures[FrameStyle::BAR_LEFT], span, false));
     }
     for (size_t i = 0; i < t.tabs.size(); ++i)
     {

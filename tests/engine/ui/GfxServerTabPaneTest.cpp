@@ -169,3 +169,21 @@ TEST_F(TabPaneDrawing, ASelectedIndexPastTheTabsIsNoSelection)
     std::vector<Quad> none = Draw(-1, 7, "TabPane");
     EXPECT_EQ(Draw(2, 7, "TabPane"), none);
 }
+
+TEST_F(TabPaneDrawing, RepeatingBarsCountByTheFramesTexturesInVirtualUnits)
+{
+    // The down frame's top bar is half as wide, but the tabs' tops still
+    // repeat by the frame's own.
+    m_server.Shutdown();
+    m_host.render.SetTextureFileSize("r_down_bt.tga", 32, 32);
+    ASSERT_EQ(CreateWith("schema_empty.xml", "theme_tabs.xml"), 1);
+    const float n = 70.0f / 64, m = 200.0f / 64, tab = 50.0f / 64, side = 30.0f / 64;
+    const std::vector<Quad> want = {
+        {"r_bl.tga", 0, 30, 4, 70, 0, 0, 1, n, C},         {"r_bl.tga", 196, 30, 4, 70, 1, 0, 0, n, C},
+        {"r_bt.tga", 0, 30, 200, 4, 0, 0, m, 1, C},        {"r_bt.tga", 0, 96, 200, 4, 0, 1, m, 0, C},
+        {"r_down_bt.tga", 10, 0, 50, 4, 0, 0, tab, 1, C},  {"r_down_bt.tga", 70, 0, 50, 4, 0, 0, tab, 1, C},
+        {"r_bl.tga", 10, 0, 4, 30, 0, 0, 1, side, C},      {"r_bl.tga", 70, 0, 4, 30, 0, 0, 1, side, C},
+        {"r_bl.tga", 56, 0, 4, 30, 1, 0, 0, side, C},      {"r_bl.tga", 116, 0, 4, 30, 1, 0, 0, side, C},
+    };
+    EXPECT_EQ(Draw(-1, 2, "TabRepeat"), want);
+}
