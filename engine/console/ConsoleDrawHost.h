@@ -31,10 +31,9 @@ public:
     // Draws one text at a screen position in the current font.
     virtual int DrawDebugText(float x, float y, uint32_t colour, const CStr& text, int flags, int fontIndex) = 0;
 
-    // A screen rectangle of one ARGB colour as two triangles of a strip
-    // through the device's dynamic buffer of screen vertices, corners
-    // (x0, y1), (x0, y0), (x1, y1), (x1, y0) with the matching texture
-    // coordinates. Whatever texture and blend state is set applies.
+    // A screen rectangle of one ARGB colour with its corners' texture
+    // coordinates, drawn as the screen quads draw it (ui/ScreenQuads.h).
+    // Whatever texture and blend state is set applies.
     virtual void DrawScreenRectUV(float x0, float y0, float u0, float v0, float x1, float y1, float u1, float v1,
                                   uint32_t colour);
 };

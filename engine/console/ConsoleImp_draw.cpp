@@ -8,6 +8,7 @@
 #include "core/Client.h"
 #include "core/Timer.h"
 #include "plugins/RenderDevice.h"
+#include "ui/ScreenQuads.h"
 
 #include <cstring>
 
@@ -25,20 +26,8 @@ const uint32_t kMarkColour = 0xFFFFFFFFu;
 void ConsoleDrawHost::DrawScreenRectUV(float x0, float y0, float u0, float v0, float x1, float y1, float u1, float v1,
                                        uint32_t colour)
 {
-    RenderDevice* device = GetRenderDevice();
-    if (!device)
-        return;
-    int buffer = device->GetDynamicBuffer(RENDER_FORMAT_SCREEN);
-    int first = 0;
-    ScreenVertex* v = static_cast<ScreenVertex*>(device->LockDynamicBuffer(buffer, 4, &first, 0));
-    if (!v)
-        return;
-    const float corners[4][4] = {{x0, y1, u0, v1}, {x0, y0, u0, v0}, {x1, y1, u1, v1}, {x1, y0, u1, v0}};
-    for (int i = 0; i < 4; ++i)
-        v[i] = ScreenVertex{corners[i][0], corners[i][1], 0.0f, 0.1f, colour, corners[i][2], corners[i][3]};
-    device->UnlockBuffer(buffer);
-    device->SetVertexBuffer(buffer);
-    device->DrawPrimitive(RENDER_TRIANGLE_STRIP, first, 2);
+    if (RenderDevice* device = GetRenderDevice())
+        ::DrawScreenRectUV(*device, x0, y0, u0, v0, x1, y1, u1, v1, colour);
 }
 
 void ConsoleImp::DrawCellChar(int cellWidth, char c, float x, float y, uint32_t colour)
