@@ -198,7 +198,8 @@ ParticleSystem* LoadParticleSystemFile(const CStr& fileName)
 
 XmlNode* ParticleSystem::SaveToXml(XmlDocument* document, XmlNode* parent, const CStr& name) const
 {
-    ref_ptr<XmlNode> ps = NewElement(document, "PS");
+    // The answer keeps the count of a new node (0): the caller holds it.
+    XmlNode* ps = document ? document->CreateNode(XML_NODE_ELEMENT, "PS") : nullptr;
     ref_ptr<XmlNode> emitter = NewElement(document, "Emitter");
     ref_ptr<XmlNode> force = NewElement(document, "Force");
     ref_ptr<XmlNode> mesh = NewElement(document, "Mesh");
@@ -207,7 +208,11 @@ XmlNode* ParticleSystem::SaveToXml(XmlDocument* document, XmlNode* parent, const
     ref_ptr<XmlNode> size = NewElement(document, "Size");
     ref_ptr<XmlNode> render = NewElement(document, "Render");
     if (!ps || !emitter || !force || !mesh || !keys || !color || !size || !render || !parent)
+    {
+        if (ps)
+            ps->Release();
         return nullptr;
+    }
     ps->SetAttribute("Name", name.c_str());
     ps->SetAttribute("Class", m_className.c_str());
     WriteVector(force.get(), "Min", Mins(m_birthFuncs));
@@ -251,9 +256,9 @@ XmlNode* ParticleSystem::SaveToXml(XmlDocument* document, XmlNode* parent, const
     ps->AppendChild(keys.get());
     ps->AppendChild(render.get());
     for (const Attractor* a : m_attractors)
-        a->SaveToXml(document, ps.get());
-    parent->AppendChild(ps.get());
-    return ps.get();
+        a->SaveToXml(document, ps);
+    parent->AppendChild(ps);
+    return ps;
 }
 
 XmlNode* ModelNameParticleSystem::SaveToXml(XmlDocument* document, XmlNode* parent, const CStr& name) const

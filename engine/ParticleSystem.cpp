@@ -41,14 +41,14 @@ uint32_t Channel(uint32_t color, int shift)
     return (color >> shift) & 0xFFu;
 }
 
-// Each byte channel of a + (b - a) * i / n, truncated toward zero.
+// Each byte channel of a + (b - a) * i / n, the sum truncated toward zero.
 uint32_t Interpolate(uint32_t a, uint32_t b, int i, int n)
 {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8)
     {
-        int ca = static_cast<int>(Channel(a, shift));
-        int cb = static_cast<int>(Channel(b, shift));
+        double ca = Channel(a, shift);
+        double cb = Channel(b, shift);
         out |= static_cast<uint32_t>(ca + (cb - ca) * i / n) << shift;
     }
     return out;

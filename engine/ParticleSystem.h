@@ -43,9 +43,9 @@ class ParticleSystem
 public:
     KERNEL_ALLOCATED
 
-    static const int kKeyCount = 20;
-    static const uint32_t kUnsetColor = 0xFFFFFFFFu;  // also opaque white
-    static const int kMaxTrailLen = 14;
+    static constexpr int kKeyCount = 20;
+    static constexpr uint32_t kUnsetColor = 0xFFFFFFFFu;  // also opaque white
+    static constexpr int kMaxTrailLen = 14;
 
     ParticleSystem();
     virtual ~ParticleSystem();
@@ -54,6 +54,8 @@ public:
 
     // Returns the new "PS" element, already appended to parent (null when
     // the document cannot make elements). name is what is written as Name.
+    // The element's wrapper has count 0, as the document's new nodes do:
+    // hold it in a ref_ptr (or Release it).
     virtual XmlNode* SaveToXml(XmlDocument* document, XmlNode* parent, const CStr& name) const;
     // Reads a "PS" element; fileName only names the source in messages.
     virtual void ReadFromXml(const CStr& fileName, XmlDocument* document, XmlNode* ps);

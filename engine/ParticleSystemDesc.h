@@ -26,7 +26,7 @@ struct AxisFunc;
 template <size_t Size>
 struct ByteRecord
 {
-    static const size_t kSize = Size;
+    static constexpr size_t kSize = Size;
     uint8_t bytes[Size];
 
     ByteRecord() { Zero(); }
@@ -106,9 +106,9 @@ struct ParticleEffectDesc : public ByteRecord<620>
         BBOX_MAX = 556,
         MODEL_NAME = 568,  // 52-byte text, model kinds only
     };
-    static const size_t kNameField = 50;
-    static const size_t kTextureField = 52;
-    static const size_t kModelField = 52;
+    static constexpr size_t kNameField = 50;
+    static constexpr size_t kTextureField = 52;
+    static constexpr size_t kModelField = 52;
 
     // Zeroes Phase, EmitLength, RepeatPeriod and both function blocks: what
     // a record is cleared to before a description is written into it.
@@ -137,7 +137,7 @@ struct AttractorDesc : public ByteRecord<216>
         INTERACTION = 196,
         MAGNITUDE = 200,  // 16 bytes, Point kind only
     };
-    static const size_t kNameField = 50;
+    static constexpr size_t kNameField = 50;
 };
 
 static_assert(sizeof(ParticleEffectDesc) == 620, "the description record is 620 bytes");

@@ -63,7 +63,7 @@ struct ParticleTrail
 {
     KERNEL_ALLOCATED
 
-    static const int kSamples = 15;
+    static constexpr int kSamples = 15;
     ParticleSample samples[kSamples];
     int32_t poolIndex;  // place in the trail pool
 };
