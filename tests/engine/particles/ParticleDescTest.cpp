@@ -232,7 +232,9 @@ TEST_F(ParticleTest, WritingFillsEveryFieldAtItsOffset)
     {
         bool pad = (i >= 101 && i < 104) || (i >= 129 && i < 132);
         if (!pad)
+        {
             EXPECT_EQ(attractors[0].bytes[i], point.bytes[i]) << "offset " << i;
+        }
     }
 }
 
