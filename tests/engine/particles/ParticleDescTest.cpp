@@ -445,3 +445,30 @@ TEST(ParticleRecord, AccessorsAreLittleEndianAndRefuseOffsetsOutside)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleTest, AnUnreadSystemWritesTheConstructorsTrailLength)
+{
+    // The constructor's 15 is written as it stands; the first read clamps it
+    // and from then on the record is stable.
+    SystemPtr fresh(CreateParticleSystem("Quad"));
+    SystemPtr unreadable = Load("unparsable.xml");
+    for (ParticleSystem* s : {fresh.get(), unreadable.get()})
+    {
+        ParticleEffectDesc first, second, third;
+        AttractorDescArray a1, a2, a3;
+        s->WriteDesc(first, a1);
+        EXPECT_EQ(first.GetInt(ParticleEffectDesc::TRAIL_LEN), 15);
+        SystemPtr back(CreateParticleSystemFromDesc(first, a1));
+        back->WriteDesc(second, a2);
+        EXPECT_EQ(second.GetInt(ParticleEffectDesc::TRAIL_LEN), 14);
+        first.SetInt(ParticleEffectDesc::TRAIL_LEN, 14);
+        EXPECT_EQ(memcmp(first.bytes, second.bytes, 620), 0);
+        SystemPtr again(CreateParticleSystemFromDesc(second, a2));
+        again->WriteDesc(third, a3);
+        EXPECT_EQ(memcmp(second.bytes, third.bytes, 620), 0);
+    }
+}
+
+}  // namespace
