@@ -3,6 +3,7 @@
 #include "AnimatedModel.h"
 #include "GamBytes.h"
 
+#include "core/Client.h"
 #include "support/FileFixtures.h"
 #include "support/TestSupport.h"
 
@@ -603,6 +604,20 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {"material sets chunk is truncated", kWrong}}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.label); });
+
+TEST_F(GamTest, LoadReadsTheGamFileWhenLoadFromGamIsOn)
+{
+    std::string path = Write(Fixture());
+    ConsoleVar& loadFromGAM = g_Kernel->GetClient()->loadFromGAM;
+    loadFromGAM.SetBool(true, true);
+    AnimatedModel model;
+    EXPECT_TRUE(model.Load(path.c_str(), false));
+    loadFromGAM.SetBool(false, true);
+    EXPECT_EQ(model.GetMeshCount(), 3);
+    AnimatedModel draft;
+    EXPECT_FALSE(draft.Load(path.c_str(), false));  // the draft reader's seam
+    EXPECT_EQ(draft.GetMeshCount(), 0);
+}
 
 TEST_F(GamTest, MissingFile)
 {
