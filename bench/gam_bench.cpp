@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -113,7 +115,11 @@ bool WriteModel(const std::string& path, int total)
     return model.SaveGAM(path.c_str());
 }
 
-// The floor: the container read whole and each chunk copied once.
+// The floor: the container read whole and each chunk copied once, into
+// memory made and touched before the timing so that the floor is reading
+// and copying, not the system's first touch of fresh pages.
+std::vector<uint8_t> g_copy;
+
 size_t ReadChunks(const std::string& path)
 {
     ChunkFile f;
@@ -125,10 +131,10 @@ size_t ReadChunks(const std::string& path)
         ChunkInfo info;
         if (f.GetChunkInfo(id, info) != CHUNK_OK)
             continue;
-        void* copy = KAlloc(info.size ? info.size : 1);
-        memcpy(copy, info.data, info.size);
+        if (g_copy.size() < bytes + info.size)
+            g_copy.resize(bytes + info.size, 1);
+        memcpy(g_copy.data() + bytes, info.data, info.size);
         bytes += info.size;
-        KFree(copy);
     }
     f.Close();
     return bytes;
@@ -138,6 +144,12 @@ size_t ReadChunks(const std::string& path)
 
 int main()
 {
+    // The null device keeps each buffer in its own heap block; above glibc's
+    // mmap threshold every block would be fresh pages, whose first touch
+    // costs more than the copy itself on a virtual machine. A device keeps
+    // its pools, so the heap is told to reuse its memory too.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     RecordingRenderDevice device;
     device.SetRecording(false);
     device.SetFormatStride(VERTEX_XYZNT1, kStride);
@@ -146,7 +158,7 @@ int main()
     std::string mk = "mkdir -p " + dir;
     if (system(mk.c_str()) != 0)
         return 1;
-    printf("GAM load vs ChunkFile read + one copy per chunk (best of 7)\n");
+    printf("GAM load vs ChunkFile read + one copy per chunk (best of 15)\n");
     bool met = true;
     for (int vertices : {1000, 10000, 100000})
     {
@@ -156,17 +168,23 @@ int main()
             printf("cannot write %s\n", path.c_str());
             return 1;
         }
-        size_t bytes = 0;
-        double floor = Best(7, [&] { bytes = ReadChunks(path); });
+        size_t bytes = ReadChunks(path);  // sizes the copy's memory
+        double floor = Best(15, [&] { bytes = ReadChunks(path); });
         bool ok = true;
-        double load = Best(7, [&] {
+        double load = Best(15, [&] {
             AnimatedModel model;
             ok = model.LoadGAM(path.c_str(), false) && ok;
         });
+        AnimatedModel::SetRenderDevice(nullptr);
+        double bare = Best(15, [&] {
+            AnimatedModel model;
+            ok = model.LoadGAM(path.c_str(), false) && ok;
+        });
+        AnimatedModel::SetRenderDevice(&device);
         double ratio = load / floor;
         met = met && ratio <= 3.0;
-        printf("%7d vertices (%8zu bytes): load %8.3f ms, floor %8.3f ms, ratio %.2f%s\n", vertices, bytes, load,
-               floor, ratio, ok ? "" : " (LOAD FAILED)");
+        printf("%7d vertices (%8zu bytes): load %8.3f ms, floor %8.3f ms, ratio %.2f (without a device %.2f)%s\n",
+               vertices, bytes, load, floor, ratio, bare / floor, ok ? "" : " (LOAD FAILED)");
         remove(path.c_str());
     }
     rmdir(dir.c_str());
