@@ -377,12 +377,12 @@ bool GamReader::ReadSkinVertices(ChunkReader& in, ModelMesh& mesh)
         for (int k = 0; k < kMaxInfluences; ++k)
         {
             const uint8_t* q = p + 2 + kInfluenceRecord * k;
-            SkinInfluence& in = skin.influences[k];
-            in.bone = GetU16(q);
-            in.weight = GetF32(q + 2);
-            in.position = GetVector(q + 6);
-            in.normal = GetVector(q + 18);
-            if (k < skin.count && !BoneInRange(in.bone))
+            SkinInfluence& influence = skin.influences[k];
+            influence.bone = GetU16(q);
+            influence.weight = GetF32(q + 2);
+            influence.position = GetVector(q + 6);
+            influence.normal = GetVector(q + 18);
+            if (k < skin.count && !BoneInRange(influence.bone))
                 return Fail("skin vertex bone out of range");
         }
     }
