@@ -506,6 +506,13 @@ void RecordingRenderDevice::ReleaseIndexBuffer(int* buffer)
 // first positions, so that code which forgets a handle's base vertex or
 // start index draws visibly wrong values.
 
+int RecordingRenderDevice::GetVertexSize(int format)
+{
+    int bytes = GetFormatStride(format);
+    Rec("GetVertexSize").I(format).Result(bytes);
+    return bytes;
+}
+
 MeshBufferHandle RecordingRenderDevice::CreateMeshVertexBuffer(int format, int vertexCount)
 {
     MeshBufferHandle h;

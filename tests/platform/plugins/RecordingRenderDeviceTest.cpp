@@ -139,6 +139,20 @@ TEST(RecordingRenderDevice, MeshBuffersOfAPoolGetRunningFirstPositions)
     EXPECT_EQ(d.GetLiveMeshBufferCount(), 1u);
 }
 
+TEST(RecordingRenderDevice, VertexSizeIsTheMeshBufferStride)
+{
+    RecordingRenderDevice d;
+    d.SetFormatStride(7, 32);
+    EXPECT_EQ(d.GetVertexSize(7), 32);
+    EXPECT_EQ(d.GetVertexSize(2), 16);
+    EXPECT_EQ(d.GetVertexSize(19), 64);  // unknown: room for any vertex
+    MeshBufferHandle h = d.CreateMeshVertexBuffer(7, 3);
+    ASSERT_NE(d.LockMeshVertexBuffer(h), nullptr);
+    d.UnlockMeshVertexBuffer(h);
+    EXPECT_EQ(d.Log().Find("UnlockMeshVertexBuffer")->Bytes(2).size(), 3u * 32);
+    EXPECT_EQ(d.Log().Find("GetVertexSize")->ToString(), "GetVertexSize(7) -> 32");
+}
+
 TEST(RecordingRenderDevice, MeshIndexBufferRecordsItsIndicesOnUnlock)
 {
     RecordingRenderDevice d;

@@ -286,6 +286,7 @@ public:
     void SetIndexBuffer(int buffer, int baseVertex) override;
     void ReleaseIndexBuffer(int* buffer) override;
 
+    int GetVertexSize(int format) override;
     MeshBufferHandle CreateMeshVertexBuffer(int format, int vertexCount) override;
     void* LockMeshVertexBuffer(const MeshBufferHandle& buffer) override;
     void UnlockMeshVertexBuffer(const MeshBufferHandle& buffer) override;

@@ -565,6 +565,9 @@ public:
     virtual void ReleaseIndexBuffer(int* buffer) = 0;
 
     // ---- mesh buffers
+    // Bytes per vertex of a format as the device lays it out: a mesh vertex
+    // buffer of that format holds vertexCount times this many bytes.
+    virtual int GetVertexSize(int format) = 0;
     virtual MeshBufferHandle CreateMeshVertexBuffer(int format, int vertexCount) = 0;
     virtual void* LockMeshVertexBuffer(const MeshBufferHandle& buffer) = 0;
     virtual void UnlockMeshVertexBuffer(const MeshBufferHandle& buffer) = 0;

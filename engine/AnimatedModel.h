@@ -1,0 +1,376 @@
+#pragma once
+// AnimatedModel: the engine's skeletal model, shared by every object that
+// shows it.
+//
+// A model owns a bone hierarchy, meshes (static, attached rigidly to one
+// bone, or skinned over up to four bones a vertex), animation sequences,
+// material sets that re-texture the whole model, skin groups that switch
+// meshes on and off, and collision data. The per-object state (pose, clock,
+// deformed vertices) lives in AnimatedModelInstance.
+//
+// Lifetime: constructed empty, filled by exactly one load (LoadGAM, or the
+// draft conversion), then used read-only by any number of instances; the
+// owner calls Clear and destroys it. Mesh buffers and textures go through
+// the render device set with SetRenderDevice; a verification model
+// (m_noRenderResources) keeps all data in memory and makes no device call.
+//
+// Errors: loads answer false with a log line; a refused file leaves an empty
+// model that holds no device resource. Misuse is an assertion.
+//
+// Sections of the implementation: AnimatedModel.cpp (data, Clear, action
+// table, skin variants, queries), AnimatedModel_gam.cpp (the GAM file),
+// AnimatedModel_skin.cpp (instances: bone matrices, skinning, skin numbers),
+// AnimatedModel_textures.cpp (texture paths, texture and shader loads).
+
+#include "core/CMatrix.h"
+#include "core/CVector.h"
+#include "core/KernelAlloc.h"
+#include "core/Quaternion.h"
+#include "core/stringqel.h"
+#include "plugins/RenderDevice.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+class AnimatedModelInstance;
+struct SkinSelection;
+
+template <class T>
+using ModelVector = std::vector<T, KernelAllocator<T>>;
+
+enum MeshType
+{
+    MESH_BONE_ATTACHED = 1,  // drawn with world × its bone's current matrix
+    MESH_SKINNED = 2,        // deformed on the processor per instance
+    MESH_STATIC = 4,         // drawn with the world matrix alone
+};
+
+// The vertex layouts a mesh can have; the code is the device's format code.
+enum VertexFormat
+{
+    VERTEX_XYZ,
+    VERTEX_XYZT1,
+    VERTEX_XYZC,
+    VERTEX_XYZWC,
+    VERTEX_XYZWCT1,
+    VERTEX_XYZNC,
+    VERTEX_XYZCT1,
+    VERTEX_XYZNT1,
+    VERTEX_XYZNCT1,
+    VERTEX_XYZNCT2,
+    VERTEX_XYZNT2,
+    VERTEX_XYZNT3,
+    VERTEX_XYZCT1_UVW,
+    VERTEX_XYZCT2_UVW,
+    VERTEX_XYZCT2,
+    VERTEX_XYZNT1T,
+    VERTEX_XYZNCT1T,
+    VERTEX_XYZNCT1_UV2_S1,
+    VERTEX_STREAM_UV_S1,
+    VERTEX_WATERTEST,
+    VERTEX_GRASSTEST,
+    VERTEX_IMPOSTORTEST,
+    VERTEX_YNI,
+    VERTEX_FORMAT_COUNT
+};
+
+// The names of VertexFormat, by code.
+extern const char* const g_VertexFormatNames[VERTEX_FORMAT_COUNT];
+
+const int kActionCount = 32;
+const int kMaxInfluences = 4;
+const int kBoneNameSize = 40;
+const int kMeshNameSize = 40;
+const int kSequenceNameSize = 28;
+
+struct ModelBone
+{
+    char name[kBoneNameSize];  // zero-terminated
+    int32_t id;                // equal to the bone's index
+    int32_t parent;            // bone index, -1 for a root
+    CVector position;          // rest position, relative to the parent
+    Quaternion rotation;       // rest rotation x, y, z, w
+};
+
+struct SkinInfluence
+{
+    uint16_t bone;    // bone index, below the bone count
+    float weight;     // share of this bone, 0 .. 1
+    CVector position; // the vertex in the bone's space
+    CVector normal;   // the normal in the bone's space
+};
+
+struct SkinVertex
+{
+    uint16_t count;  // influences used, 0 .. 4
+    SkinInfluence influences[kMaxInfluences];
+};
+
+struct VertexComponent
+{
+    int32_t code;  // the draft layout's component code
+    int32_t size;  // bytes
+};
+
+struct ModelMaterial;
+typedef ModelVector<ModelMaterial> MaterialSet;
+
+// One mesh of a model. Constructed empty; the model's loads fill it and
+// Release frees it. Buffers exist only while their handle IsValid.
+class ModelMesh
+{
+public:
+    KERNEL_ALLOCATED
+
+    ModelMesh();
+    ~ModelMesh();
+    ModelMesh(const ModelMesh&) = delete;
+    ModelMesh& operator=(const ModelMesh&) = delete;
+
+    // Frees the arrays and gives the buffers back to device (which may be
+    // null when none were made).
+    void Release(RenderDevice* device);
+    // The mesh's material in a set (set 0 when the set index is outside);
+    // a negative material index answers the first material of set 0; null
+    // when the index lies past the set's materials.
+    ModelMaterial* GetMaterial(int set) const;
+    int GetTriangleCount() const { return static_cast<int>(m_triangleCount); }
+
+    char m_name[kMeshNameSize];  // zero-terminated
+    int32_t m_type = 0;          // MeshType: 1, 2 or 4
+    int32_t m_bone = 0;          // followed bone; skinned meshes carry 0; -1: never drawn
+    int32_t m_index = 0;         // own index in the model
+    int32_t m_skinGroup = -1;    // the SkinGroup listing the mesh, -1 for none
+    int32_t m_material = 0;      // index in every material set; negative: set 0's first
+    ModelVector<MaterialSet>* m_materialSets = nullptr;  // the owning model's sets
+    ModelVector<VertexComponent> m_components;          // draft layout only
+    uint32_t m_stride = 0;        // bytes per vertex
+    int32_t m_vertexFormat = 0;   // VertexFormat code
+    int32_t m_vertexCount = 0;
+    uint8_t* m_vertices = nullptr;  // system copy, model space, stride × count bytes
+    int32_t m_drawVertexCount = 0;
+    uint8_t* m_drawVertices = nullptr;  // drawn and saved; the system copy after a GAM load
+    SkinVertex* m_skinVertices = nullptr;  // skinned meshes: one per vertex
+    void* m_aux = nullptr;                 // owned, freed on release
+    uint16_t* m_triangles = nullptr;       // three vertex indices a triangle
+    uint32_t m_triangleCount = 0;
+    uint16_t* m_drawIndices = nullptr;  // the triangles after a load
+    int32_t m_drawIndexCount = 0;       // 3 × triangle count after a load
+    int32_t m_word = -1;
+    MeshBufferHandle m_vertexBuffer;  // static and bone-attached meshes
+    MeshBufferHandle m_indexBuffer;
+    void* m_auxArrays[3] = {nullptr, nullptr, nullptr};  // owned, freed on release
+    int32_t m_auxWords[2] = {0, 0};
+};
+
+struct SequenceKey
+{
+    int16_t bone;         // bone index the key poses
+    CVector position;     // relative to the parent
+    Quaternion rotation;  // x, y, z, w
+};
+
+struct SequenceLink
+{
+    int16_t bone;       // the re-parented bone
+    int32_t start;      // 0: applied when the sequence starts
+    int16_t newParent;  // the bone's parent while the sequence plays, -1 for none
+};
+
+struct ModelSequence
+{
+    int16_t channelCount = 0;   // keys per frame
+    int16_t frameCount = 0;
+    int16_t ticksPerFrame = 0;  // advance time one frame lasts
+    int16_t linkCount = 0;
+    int16_t nextSequence = -1;  // the following sequence; -1 stops, own index loops
+    int32_t actionId = 0;       // 0 .. 31 when its name is an action name
+    char name[kSequenceNameSize] = {};  // zero-terminated, at most 24 from files
+    ModelVector<SequenceLink> links;
+    ModelVector<SequenceKey> keys;  // frame-major: frame × channelCount + channel
+
+    const SequenceKey& Key(int frame, int channel) const { return keys[size_t(frame) * channelCount + channel]; }
+};
+
+struct MaterialTexture
+{
+    int32_t kind = 0;        // 0 .. 4; 3 is the environment cube map
+    int32_t channel = 0;     // texture stage when no shader is used
+    CStr name;               // file name
+    int32_t textureId = -1;  // the device's id, -1 while not loaded
+};
+
+struct ModelMaterial
+{
+    float values[17] = {};           // handed to RenderDevice::SetMaterial without a shader
+    CStr shaderName;                 // "data/shaders/" + name + ".fx"
+    ShaderEffect* shader = nullptr;  // null while not loaded
+    ModelVector<MaterialTexture> textures;
+};
+
+struct SkinGroup
+{
+    CStr name;                         // at most 19 characters survive a GAM file
+    ModelVector<int32_t> meshes;       // mesh indices
+    int32_t maxSize = 0;               // largest variant, at most the mesh count
+    int32_t minSize = 0;               // smallest variant, 0 .. maxSize
+    ModelVector<ModelVector<int32_t>> variants;  // positions into meshes
+};
+
+struct CollisionPrimitive
+{
+    int32_t kind = 0;     // 0 box, 1 sphere, 2 capsule
+    CVector position;     // model space
+    Quaternion rotation;  // a capsule's axis: this, then a quarter turn about x
+    CVector size;         // box edges; sphere radius in x; capsule radius x, length y
+};
+
+struct BonePart
+{
+    CollisionPrimitive primitive;
+    int32_t bone = 0;  // the bone whose current matrix carries the part
+};
+
+struct JointLimit
+{
+    uint32_t id = 0;                                          // its key in the map
+    CVector lower = CVector(-6.2831855f, -6.2831855f, -6.2831855f);  // radians
+    CVector upper = CVector(6.2831855f, 6.2831855f, 6.2831855f);     // radians
+};
+
+struct CollisionTriangle
+{
+    uint16_t v[3];  // collision vertex indices
+};
+
+typedef std::map<uint32_t, JointLimit, std::less<uint32_t>, KernelAllocator<std::pair<const uint32_t, JointLimit>>>
+    JointLimitMap;
+
+class AnimatedModel
+{
+public:
+    KERNEL_ALLOCATED
+
+    AnimatedModel();
+    ~AnimatedModel();
+    AnimatedModel(const AnimatedModel&) = delete;
+    AnimatedModel& operator=(const AnimatedModel&) = delete;
+
+    // The device every model makes its buffers and textures with; null makes
+    // none. Set once by the application frame (tests set a recording one).
+    static void SetRenderDevice(RenderDevice* device);
+    static RenderDevice* GetRenderDevice();
+
+    // Releases everything the model owns; counts, flags and box stay.
+    void Clear();
+
+    // The GAM file when the console variable loadFromGAM is on, else the
+    // draft file. chain: sequences follow the action table's next actions
+    // instead of looping.
+    bool Load(const CStr& path, bool chain);
+    bool LoadGAM(const CStr& path, bool chain);
+    bool SaveGAM(const CStr& path);
+    // The draft reader's conversion; until that reader exists it logs and
+    // answers false.
+    bool LoadFromDraft(const CStr& path, bool keepBoneAttached);
+
+    // Fills the action table from the sequence names and sets every
+    // sequence's next sequence (chain on: the action table's next action;
+    // off: the sequence loops).
+    void BuildActionTable(bool chain);
+    // The draft conversion's last steps, in this order.
+    void BuildSkinVariants();
+    void UpdateSkinCount();
+    void AssignMeshSkinGroups();
+
+    // ---- skins (a SkinSelection lives with the object that shows the model)
+    void SelectSkin(SkinSelection& selection) const;
+    void EncodeSkin(SkinSelection& selection) const;
+    void CollectSkinMeshes(SkinSelection& selection) const;
+
+    // ---- instances
+    // Brings the instance to the current frame; meshes null: all. Answers 1.
+    int AnimateInstance(AnimatedModelInstance& instance, bool keepVertices, const ModelVector<ModelMesh*>* meshes);
+    // A negative stamp forces the bone and every ancestor to be rebuilt.
+    void UpdateBoneState(AnimatedModelInstance& instance, int stamp, int bone) const;
+    void SkinInstanceMeshes(AnimatedModelInstance& instance, bool keepVertices,
+                            const ModelVector<ModelMesh*>* meshes) const;
+    // Writes the deformed position and normal into the first six floats of
+    // every vertex of out (mesh stride apart); copies the draw vertices first
+    // unless keep.
+    void SkinMesh(const AnimatedModelInstance& instance, const ModelMesh& mesh, uint8_t* out, bool keep) const;
+
+    // ---- textures and shaders
+    // The table's path for the name, else folder + "\" + name; '/' become
+    // '\', lower case.
+    CStr ResolveTexturePath(const CStr& textureName) const;
+    // Loads path into textureId with the kind's flags and texture states;
+    // logs when the id stays -1. Nothing for a verification model.
+    void LoadModelTexture(const CStr& path, int kind, int32_t& textureId) const;
+    // Loads "data/shaders/" + name + ".fx" into an empty slot.
+    void LoadMaterialShader(const CStr& shaderName, ShaderEffect*& shader) const;
+
+    // ---- queries
+    const BonePart* GetPartRecord(int index) const;
+    const CollisionPrimitive* GetCollisionPrimitive(int index) const;
+    int GetMaterialCount() const;
+    ModelMaterial* GetMaterial(int set, int index);
+    int GetTextureId(int set, int material, int texture) const;
+    int GetBoneIdByName(const char* name) const;
+    // The bone's rest-pose matrix in model space; the root matrix for a bone
+    // outside.
+    CMatrix GetBoneMatrix(int bone) const;
+    // local: the bone's own matrix; false when no bone has the name.
+    bool GetBoneMatrixByName(const char* name, bool local, CMatrix& out) const;
+    // The action's sequence (0 without sequences), which now continues with
+    // the next action's sequence (-1 for a negative next action).
+    int SetNextSequence(int action, int nextAction);
+    int GetSequenceCount() const { return m_sequenceCount; }
+    int GetMeshCount() const { return static_cast<int>(m_meshCount); }
+    uint32_t GetSkinCount() const { return m_skinCount; }
+
+    // ---- data, in the model's order
+    ModelVector<CMatrix> m_inverseBindMatrices;  // model space into bone space, one per bone
+    int16_t m_boneCount = 0;
+    int16_t m_rigidMeshCount = 0;    // bone-attached meshes
+    int16_t m_skinnedMeshCount = 0;
+    int16_t m_staticMeshCount = 0;
+    int16_t m_sequenceCount = 0;
+    CStr m_fileName;  // the load path after its last '/', lower case
+    CStr m_folder;    // the load path before its last '/', lower case
+    bool m_keepAnimated = false;  // draft conversion: rigid meshes stay bone-attached
+    bool m_draftOption = false;   // draft conversion's second flag
+    ModelVector<ModelBone> m_bones;
+    CMatrix m_rootMatrix;  // a negative bone's matrix and every bone's of a static instance
+    ModelMesh* m_meshes = nullptr;  // m_meshCount meshes
+    uint32_t m_meshCount = 0;
+    bool m_noRenderResources = false;  // verification model
+    ModelVector<ModelSequence> m_sequences;
+    int16_t m_actionTable[kActionCount];  // sequence of each action id, -1 for none
+    ModelVector<CVector> m_collisionVertices;
+    ModelVector<CollisionTriangle> m_collisionTriangles;
+    ModelVector<CollisionPrimitive> m_collisionPrimitives;
+    ModelVector<BonePart> m_partRecords;
+    JointLimitMap m_rotationLimits;
+    ModelVector<MaterialSet> m_skins;  // the material sets
+    bool m_loadAllSkins = true;        // every set's resources are loaded
+    std::set<int, std::less<int>, KernelAllocator<int>> m_skinsToLoad;  // consulted while m_loadAllSkins is off
+    bool m_hasEnvironmentMap = false;
+    ModelVector<SkinGroup> m_meshGroups;  // the skin groups
+    uint32_t m_skinCount = 1;             // product of the groups' variant counts, at least 1
+    CVector m_boxMin = CVector(0, 0, 0);
+    CVector m_boxMax = CVector(0, 0, 0);
+
+private:
+    bool IsSetLoaded(int set) const;
+    // Clear, then the counts and box of an empty model.
+    void MakeEmpty();
+};
+
+// The action id of a name in the action table, 0 when the name is not in it.
+int GetAnimationIdByName(const char* name);
+// The action names and the action that follows each (-1: none), by id.
+extern const char* const g_ActionNames[kActionCount + 1];
+extern const int g_ActionNext[kActionCount];

@@ -1,0 +1,81 @@
+#pragma once
+// PoolManager: a pool of objects that are made once and handed out again.
+//
+// The pool owns its objects (a vector of pointers) and queues the indices
+// of the free ones. Every object knows its index in the pool through its
+// public member m_poolIndex (int). Building a pool for n objects makes the
+// n objects, stores index i into object i and queues every index as free.
+// Acquire hands out the object at the front of the queue, making a new one
+// when none is free; Release queues an object's index again. Objects live
+// until the pool is destroyed. T must be default-constructible and
+// allocate through the kernel (KERNEL_ALLOCATED). Main thread only.
+
+#include "core/Assert.h"
+#include "core/KernelAlloc.h"
+
+#include <deque>
+#include <vector>
+
+template <class T>
+class PoolManager
+{
+public:
+    explicit PoolManager(int count = 0) { Grow(count); }
+    ~PoolManager()
+    {
+        for (T* object : m_objects)
+            delete object;
+    }
+    PoolManager(const PoolManager&) = delete;
+    PoolManager& operator=(const PoolManager&) = delete;
+
+    // Makes count more objects and queues them free; false when one could
+    // not be made (those made before it stay).
+    bool Grow(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            T* object = new T;
+            if (!object)
+                return false;
+            object->m_poolIndex = static_cast<int>(m_objects.size());
+            m_objects.push_back(object);
+            m_free.push_back(object->m_poolIndex);
+        }
+        return true;
+    }
+
+    // A free object, null when none is free and none can be made.
+    T* Acquire()
+    {
+        if (m_free.empty() && !Grow(1))
+            return nullptr;
+        int index = m_free.front();
+        m_free.pop_front();
+        return m_objects[index];
+    }
+
+    // Queues the object as free again; an object of another pool is misuse.
+    void Release(T* object)
+    {
+        QEL_ASSERT(object && object->m_poolIndex >= 0 && size_t(object->m_poolIndex) < m_objects.size() &&
+                   m_objects[object->m_poolIndex] == object);
+        if (!object || object->m_poolIndex < 0 || size_t(object->m_poolIndex) >= m_objects.size() ||
+            m_objects[object->m_poolIndex] != object)
+            return;
+        m_free.push_back(object->m_poolIndex);
+    }
+
+    T* Get(int index) const
+    {
+        return index >= 0 && size_t(index) < m_objects.size() ? m_objects[index] : nullptr;
+    }
+    int GetCount() const { return static_cast<int>(m_objects.size()); }
+    int GetFreeCount() const { return static_cast<int>(m_free.size()); }
+    // The free indices in queue order.
+    const std::deque<int, KernelAllocator<int>>& GetFreeQueue() const { return m_free; }
+
+private:
+    std::vector<T*, KernelAllocator<T*>> m_objects;
+    std::deque<int, KernelAllocator<int>> m_free;
+};
