@@ -203,10 +203,14 @@ TEST_F(KeyBindingsFileTest, FilesRunAsRestrictedLua)
                                KeysOf(6).size())
             << c.what;
         if (c.status)
+        {
             EXPECT_TRUE(log.Contains(std::string("): ") + ScriptServer::GetStatusText(c.status))) << c.what;
+        }
         if (c.logged)
+        {
             EXPECT_TRUE(log.Contains(c.logged)) << c.what << ": " << c.logged << "\n"
                                                 << ::testing::PrintToString(log.Since());
+        }
         m_impulses.UnbindAll();
     }
     EXPECT_FALSE(std::filesystem::exists("marker"));
