@@ -1,5 +1,6 @@
 # Front door of the project: `make run` starts the editor on the sample data,
-# `make test` builds with the sanitizers and runs every test.
+# `make test` checks the layering of platform/, builds with the sanitizers
+# and runs every test.
 JOBS   ?= $(shell nproc)
 RUNDIR := build/release
 TESTDIR := build/test
@@ -22,6 +23,7 @@ run: build
 	@scripts/run-editor $(RUNDIR)
 
 test: deps $(TESTDIR)/build.ninja
+	scripts/check-layering
 	cmake --build $(TESTDIR) -j $(JOBS)
 	cd $(TESTDIR) && ctest --output-on-failure -j $(JOBS)
 

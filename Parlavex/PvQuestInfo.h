@@ -4,7 +4,8 @@
 // its own file (root "QuestInfoResource") beside the quests file.
 //
 // PvQuestInfoManager owns one PvQuestInfo per quest name, kept in byte-wise
-// name order; infos handed to it are copied. Refusals are logged at level 18
+// name order; infos handed to it are copied. Both keep their entries in the
+// kernel's memory. Refusals are logged at level 18
 // and answered with false. A load that had to skip an info answers false and
 // LoadedWithErrors() tells it; the infos that did load stay. Saving writes a
 // temporary file beside the target and replaces the target only when
@@ -121,7 +122,9 @@ private:
     CStr m_smallImage;
     CStr m_largeImage;
     CStr m_hirerName;
-    std::map<CStr, QuestInfo::AuxLevelInfo> m_maps;
+    std::map<CStr, QuestInfo::AuxLevelInfo, std::less<CStr>,
+             KernelAllocator<std::pair<const CStr, QuestInfo::AuxLevelInfo>>>
+        m_maps;
     bool m_isMainQuest = false;
     bool m_enabled = true;
 };
@@ -142,11 +145,13 @@ public:
     PvQuestInfo* FindQuestInfo(const CStr& questName);
     PvQuestInfo* FindQuestInfoByQuestId(int questId);
     const CStr& GetFileName() const { return m_fileName; }
-    const std::map<CStr, PvQuestInfo*>& GetInfos() const { return m_infos; }
+    typedef std::map<CStr, PvQuestInfo*, std::less<CStr>, KernelAllocator<std::pair<const CStr, PvQuestInfo*>>>
+        InfoMap;
+    const InfoMap& GetInfos() const { return m_infos; }
     bool LoadedWithErrors() const { return m_loadErrors; }
 
 private:
-    std::map<CStr, PvQuestInfo*> m_infos;
+    InfoMap m_infos;
     CStr m_fileName;
     bool m_loadErrors = false;
 };

@@ -53,7 +53,8 @@ private:
     PvQuestManager* m_manager;
 };
 
-typedef std::set<CStr> NameSet;
+// A mutex group by name, as the quests file stores it.
+typedef MutexNameGroup NameSet;
 
 class PvQuestManager : public QuestManager
 {
@@ -82,7 +83,8 @@ public:
     bool SetMutex(int index, const NameSet& names);
     const NameSet* FindMutexGroup(const CStr& name) const;
     int FindMutexIndex(const NameSet& names) const;
-    const std::vector<NameSet>& GetMutexNameGroups() const { return m_nameGroups; }
+    typedef MutexNameGroupList NameGroupList;
+    const NameGroupList& GetMutexNameGroups() const { return m_nameGroups; }
 
     static int Str2ConditionToGiveOperator(const CStr& text);
     static CStr ConditionToGiveOperator2Str(int value);
@@ -100,7 +102,7 @@ public:
 
 private:
     // The ids of the names that name a quest.
-    std::set<int> IdsOf(const NameSet& names) const;
+    MutexGroup IdsOf(const NameSet& names) const;
     // The id groups are the name groups resolved, in name-group order; a
     // group none of whose names names a quest has no id group.
     void RebuildIdGroups();
@@ -108,10 +110,10 @@ private:
 
     QuestFolderList* m_folders;
     CStr m_fileName;
-    std::vector<NameSet> m_nameGroups;
+    NameGroupList m_nameGroups;
     int m_nextId = 0;
 
-    std::map<int, Quest*> m_byId;
+    std::map<int, Quest*, std::less<int>, KernelAllocator<std::pair<const int, Quest*>>> m_byId;
     bool m_loading = false;
     bool m_loadErrors = false;
 };

@@ -14,9 +14,9 @@ const char* const kTypes[] = {"complete", "failed", "taken"};
 
 }  // namespace
 
-std::set<int> PvQuestManager::IdsOf(const NameSet& names) const
+MutexGroup PvQuestManager::IdsOf(const NameSet& names) const
 {
-    std::set<int> ids;
+    MutexGroup ids;
     for (const CStr& name : names)
     {
         int id = GetQuestIdByName(name);
@@ -31,7 +31,7 @@ void PvQuestManager::RebuildIdGroups()
     m_mutexes.clear();
     for (const NameSet& group : m_nameGroups)
     {
-        std::set<int> ids = IdsOf(group);
+        MutexGroup ids = IdsOf(group);
         if (!ids.empty())
             m_mutexes.push_back(ids);
     }
@@ -158,10 +158,10 @@ bool PvQuestManager::Validate(CStr* why)
         if (q->GetParentId() == -1 && !q->GetParentName().empty())
             return fail(CStr("parent name without a parent: ") + q->GetName());
     }
-    std::vector<std::set<int>> expected;
+    MutexGroupList expected;
     for (const NameSet& group : m_nameGroups)
     {
-        std::set<int> ids = IdsOf(group);
+        MutexGroup ids = IdsOf(group);
         if (!ids.empty())
             expected.push_back(ids);
     }

@@ -373,9 +373,9 @@ bool PvRepliesManager::Validate(CStr* why) const
             *why = text;
         return false;
     };
-    std::map<CStr, std::vector<PvReply*>> names;
-    std::map<CStr, std::map<PvReply*, int>> parents;
-    std::set<PvReply*> seen;
+    NameIndex names;
+    ParentIndex parents;
+    std::set<PvReply*, std::less<PvReply*>, KernelAllocator<PvReply*>> seen;
     for (PvReply* r : m_replies)
     {
         if (!seen.insert(r).second)
@@ -393,7 +393,7 @@ bool PvRepliesManager::Validate(CStr* why) const
         auto it = m_byName.find(entry.first);
         if (it == m_byName.end())
             return fail(CStr("name index misses ") + entry.first);
-        std::vector<PvReply*> a = entry.second, b = it->second;
+        ReplyVector a = entry.second, b = it->second;
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         if (a != b)

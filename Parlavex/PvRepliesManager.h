@@ -42,7 +42,13 @@ private:
 class PvRepliesManager
 {
 public:
-    typedef std::list<PvReply*> ReplyList;
+    // The replies and the indexes over them live in the kernel's memory.
+    typedef std::list<PvReply*, KernelAllocator<PvReply*>> ReplyList;
+    typedef std::vector<PvReply*, KernelAllocator<PvReply*>> ReplyVector;
+    typedef std::map<PvReply*, int, std::less<PvReply*>, KernelAllocator<std::pair<PvReply* const, int>>> ParentCounts;
+    typedef std::map<CStr, ReplyVector, std::less<CStr>, KernelAllocator<std::pair<const CStr, ReplyVector>>> NameIndex;
+    typedef std::map<CStr, ParentCounts, std::less<CStr>, KernelAllocator<std::pair<const CStr, ParentCounts>>>
+        ParentIndex;
 
     PvRepliesManager();
     ~PvRepliesManager();
@@ -102,10 +108,12 @@ private:
 
     // name -> the replies of that name (more than one only after loading a
     // file with duplicates).
-    std::map<CStr, std::vector<PvReply*>> m_byName;
+    NameIndex m_byName;
     // name -> the replies whose following lists hold it, with the count.
-    std::map<CStr, std::map<PvReply*, int>> m_parentsOf;
+    ParentIndex m_parentsOf;
     // List positions, rebuilt on demand after the list changed.
-    std::unordered_map<PvReply*, size_t> m_positions;
+    std::unordered_map<PvReply*, size_t, std::hash<PvReply*>, std::equal_to<PvReply*>,
+                       KernelAllocator<std::pair<PvReply* const, size_t>>>
+        m_positions;
     bool m_positionsDirty = true;
 };

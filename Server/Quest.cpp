@@ -13,8 +13,8 @@ const char* const kSubQuestsConditions[] = {"and", "or", "xor"};
 const char* const kGiveOperators[] = {"all", "any"};
 const char* const kGiveTypes[] = {"complete", "failed", "taken"};
 
-template <class T>
-bool RemoveFirst(std::vector<T>& list, const T& value)
+template <class T, class A>
+bool RemoveFirst(std::vector<T, A>& list, const T& value)
 {
     auto it = std::find(list.begin(), list.end(), value);
     if (it == list.end())
@@ -23,8 +23,8 @@ bool RemoveFirst(std::vector<T>& list, const T& value)
     return true;
 }
 
-template <class T>
-bool Contains(const std::vector<T>& list, const T& value)
+template <class T, class A>
+bool Contains(const std::vector<T, A>& list, const T& value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -110,7 +110,7 @@ bool Quest::RemoveSubQuest(const CStr& name, int id)
 
 void Quest::SetSubQuests(const NameList& names)
 {
-    m_subQuestNames = names;
+    m_subQuestNames.assign(names.begin(), names.end());
     m_subQuestIds.clear();
     QuestManager* manager = Lookup();
     for (const CStr& name : names)
@@ -164,7 +164,7 @@ void Quest::SetPrecedingQuests(const NameList& names)
 {
     for (int id : IdList(m_precedingIds))
         UnlinkDependent(id);
-    m_precedingQuests = names;
+    m_precedingQuests.assign(names.begin(), names.end());
     m_precedingIds.clear();
     QuestManager* manager = Lookup();
     for (const CStr& name : names)
@@ -189,7 +189,7 @@ bool Quest::AddLevel(const CStr& name)
 
 void Quest::SetLevels(const NameList& names)
 {
-    m_levels = names;
+    m_levels.assign(names.begin(), names.end());
 }
 
 bool Quest::RemoveDependentQuest(const CStr& name)

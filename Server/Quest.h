@@ -46,8 +46,18 @@ CStr SubQuestsConditionToStr(int value);
 void ParseConditionToGive(const char* text, ConditionToGive& out);
 CStr ConditionToGiveToStr(const ConditionToGive& value);
 
+// Names handed into and out of quests (the page's controls, the files, the
+// tests): values of the caller's.
 typedef std::vector<CStr> NameList;
-typedef std::vector<int> IdList;
+// What quests and their manager keep lives in the kernel's memory, as every
+// engine container does, so the kernel's memory figures count it.
+typedef std::vector<int, KernelAllocator<int>> IdList;
+typedef std::vector<CStr, KernelAllocator<CStr>> QuestNameList;
+// A mutex group: the ids of quests of which only one can succeed; the
+// editor keeps the names too, as the quests file stores them.
+typedef std::set<int, std::less<int>, KernelAllocator<int>> MutexGroup;
+typedef std::set<CStr, std::less<CStr>, KernelAllocator<CStr>> MutexNameGroup;
+typedef std::vector<MutexNameGroup, KernelAllocator<MutexNameGroup>> MutexNameGroupList;
 
 class Quest
 {
@@ -107,14 +117,15 @@ public:
     const ConditionToGive& GetConditionToGive() const { return m_conditionToGive; }
     const CStr& GetName() const { return m_name; }
     const CStr& GetParentName() const { return m_parentName; }
-    const NameList& GetSubQuestNames() const { return m_subQuestNames; }
-    const NameList& GetPrecedingQuests() const { return m_precedingQuests; }
+    // The name lists are handed out as copies of the caller's.
+    NameList GetSubQuestNames() const { return NameList(m_subQuestNames.begin(), m_subQuestNames.end()); }
+    NameList GetPrecedingQuests() const { return NameList(m_precedingQuests.begin(), m_precedingQuests.end()); }
     const CStr& GetOnComplete() const { return m_onComplete; }
     const CStr& GetOnFail() const { return m_onFail; }
     const CStr& GetOnTake() const { return m_onTake; }
     const CStr& GetOnCanBeGiven() const { return m_onCanBeGiven; }
     int64_t GetTimeForComplete() const { return m_timeForComplete; }
-    const NameList& GetLevels() const { return m_levels; }
+    NameList GetLevels() const { return NameList(m_levels.begin(), m_levels.end()); }
     // The manager that owns the quest; null before AddQuest.
     QuestManager* GetManager() const { return m_manager; }
 
@@ -147,14 +158,14 @@ private:
     ConditionToGive m_conditionToGive;
     CStr m_name;
     CStr m_parentName;
-    NameList m_subQuestNames;
-    NameList m_precedingQuests;
+    QuestNameList m_subQuestNames;
+    QuestNameList m_precedingQuests;
     CStr m_onComplete;
     CStr m_onFail;
     CStr m_onTake;
     CStr m_onCanBeGiven;
     int64_t m_timeForComplete = -1;
-    NameList m_levels;
+    QuestNameList m_levels;
 
     QuestManager* m_manager = nullptr;
 };
@@ -180,13 +191,16 @@ public:
     // Id of the first quest in list order with that name; -1 when none.
     int GetQuestIdByName(const CStr& name) const;
     // The first mutex group holding the id; null when none.
-    const std::set<int>* FindMutexOfQuest(int id) const;
+    const MutexGroup* FindMutexOfQuest(int id) const;
     void Clear();
 
     int GetQuestCount() const { return static_cast<int>(m_quests.size()); }
     Quest* GetQuestAt(int index) const { return m_quests[index]; }
-    const std::vector<Quest*>& GetQuests() const { return m_quests; }
-    const std::vector<std::set<int>>& GetMutexGroups() const { return m_mutexes; }
+    typedef std::vector<Quest*, KernelAllocator<Quest*>> QuestList;
+    typedef std::vector<MutexGroup, KernelAllocator<MutexGroup>> MutexGroupList;
+    // The quests in list order, as a copy of the caller's.
+    std::vector<Quest*> GetQuests() const { return std::vector<Quest*>(m_quests.begin(), m_quests.end()); }
+    const MutexGroupList& GetMutexGroups() const { return m_mutexes; }
 
     // Checks the manager's cross-references: ids, the name index, parent and
     // sub-quest links, preceding and dependent links, and the mutex id
@@ -199,20 +213,20 @@ protected:
     // Finds the root "quests" of a parsed file, logging at the given level.
     static bool FindRoot(XmlDocument* doc, XmlNode* root, int level);
     // Reads "MutuallyExclusives"; nameGroups is null for the game.
-    void LoadMutexes(XmlDocument* doc, XmlNode* root, std::vector<std::set<CStr>>* nameGroups);
+    void LoadMutexes(XmlDocument* doc, XmlNode* root, MutexNameGroupList* nameGroups);
     void LinkAll();
     // Keeps the name index current.
     void IndexQuest(Quest* quest);
     void UnindexQuest(Quest* quest, const CStr& name);
     void OnQuestRenamed(Quest* quest, const CStr& oldName);
 
-    std::vector<Quest*> m_quests;
-    std::vector<std::set<int>> m_mutexes;
+    QuestList m_quests;
+    MutexGroupList m_mutexes;
 
 private:
     // name -> ids of the quests with that name, ascending (ids grow in list
     // order in both managers, so the first is the first in list order).
-    std::map<CStr, std::vector<int>> m_nameIndex;
+    std::map<CStr, IdList, std::less<CStr>, KernelAllocator<std::pair<const CStr, IdList>>> m_nameIndex;
 };
 
 extern QuestManager* g_QuestManager;

@@ -35,9 +35,9 @@ int QuestManager::GetQuestIdByName(const CStr& name) const
     return it == m_nameIndex.end() || it->second.empty() ? -1 : it->second.front();
 }
 
-const std::set<int>* QuestManager::FindMutexOfQuest(int id) const
+const MutexGroup* QuestManager::FindMutexOfQuest(int id) const
 {
-    for (const std::set<int>& group : m_mutexes)
+    for (const MutexGroup& group : m_mutexes)
         if (group.count(id))
             return &group;
     return nullptr;
@@ -57,7 +57,7 @@ void QuestManager::Clear()
 
 void QuestManager::IndexQuest(Quest* quest)
 {
-    std::vector<int>& ids = m_nameIndex[quest->m_name];
+    IdList& ids = m_nameIndex[quest->m_name];
     ids.insert(std::lower_bound(ids.begin(), ids.end(), quest->m_id), quest->m_id);
 }
 
@@ -66,7 +66,7 @@ void QuestManager::UnindexQuest(Quest* quest, const CStr& name)
     auto it = m_nameIndex.find(name);
     if (it == m_nameIndex.end())
         return;
-    std::vector<int>& ids = it->second;
+    IdList& ids = it->second;
     auto pos = std::lower_bound(ids.begin(), ids.end(), quest->m_id);
     if (pos != ids.end() && *pos == quest->m_id)
         ids.erase(pos);
@@ -143,12 +143,12 @@ bool QuestManager::Validate(CStr* why)
                 return Fail(why, CStr("parent does not list its sub-quest: ") + name);
         }
         const IdList& subIds = q->GetSubQuestIds();
-        if (subIds.size() != q->GetSubQuestNames().size())
+        if (subIds.size() != q->m_subQuestNames.size())
             return Fail(why, CStr("sub-quest names and ids differ: ") + name);
         for (size_t i = 0; i < subIds.size(); ++i)
         {
             Quest* sub = GetQuest(subIds[i]);
-            if (!sub || sub->GetName() != q->GetSubQuestNames()[i] || sub->GetParentId() != q->GetId())
+            if (!sub || sub->GetName() != q->m_subQuestNames[i] || sub->GetParentId() != q->GetId())
                 return Fail(why, CStr("sub-quest link broken: ") + name);
         }
 
@@ -157,8 +157,8 @@ bool QuestManager::Validate(CStr* why)
         for (int pid : q->GetPrecedingIds())
         {
             Quest* pre = GetQuest(pid);
-            if (!pre || std::find(q->GetPrecedingQuests().begin(), q->GetPrecedingQuests().end(), pre->GetName()) ==
-                            q->GetPrecedingQuests().end())
+            if (!pre || std::find(q->m_precedingQuests.begin(), q->m_precedingQuests.end(), pre->GetName()) ==
+                            q->m_precedingQuests.end())
                 return Fail(why, CStr("preceding id without its name: ") + name);
             if (Count(pre->GetDependentIds(), q->GetId()) != Count(q->GetPrecedingIds(), pid))
                 return Fail(why, CStr("dependent list out of step: ") + pre->GetName() + " / " + name);
@@ -170,7 +170,7 @@ bool QuestManager::Validate(CStr* why)
                 return Fail(why, CStr("dependent without preceding link: ") + name);
         }
     }
-    for (const std::set<int>& group : m_mutexes)
+    for (const MutexGroup& group : m_mutexes)
         for (int id : group)
             if (!GetQuest(id))
                 return Fail(why, CStr("mutex group holds unknown id ") + CStr(id));

@@ -77,6 +77,7 @@ void QuestStateManager::DeleteStates()
     for (QuestState* state : m_states)
         delete state;
     m_states.clear();
+    m_stateCount = 0;
 }
 
 int64_t QuestStateManager::GetGameTimeMs() const
@@ -364,7 +365,7 @@ void QuestStateManager::DeriveStatusFromSubQuests(QuestState& state)
     }
 }
 
-void QuestStateManager::PropagateCanBeGiven(std::deque<int> queue)
+void QuestStateManager::PropagateCanBeGiven(const QuestIdQueue& queue)
 {
     // A quest's dependents are queued after the quests the propagation
     // starts from and after any evaluation that changed the quest. Flags,
@@ -375,7 +376,7 @@ void QuestStateManager::PropagateCanBeGiven(std::deque<int> queue)
         int m_id;
         bool m_start;
     };
-    std::deque<Entry> work;
+    std::deque<Entry, KernelAllocator<Entry>> work;
     for (int id : queue)
         work.push_back({id, true});
     while (!work.empty())
@@ -402,7 +403,7 @@ void QuestStateManager::Recalc(int questId)
     KLOG(LOG_LEVEL_INFO, "\tRecalc begin...");
     // Parent links come from nested elements and form a tree; the walk
     // still stops at a quest it has seen, so broken links cannot loop.
-    std::set<int> walked;
+    std::set<int, std::less<int>, KernelAllocator<int>> walked;
     for (int current = questId; current != -1 && walked.insert(current).second;)
     {
         QuestState* state = GetState(current);
@@ -410,16 +411,16 @@ void QuestStateManager::Recalc(int questId)
         if (!quest)
             break;
         DeriveStatusFromSubQuests(*state);
-        PropagateCanBeGiven(std::deque<int>(1, current));
+        PropagateCanBeGiven(QuestIdQueue(1, current));
         if (quest->GetSubQuestsCondition() == SUBQUESTS_XOR || state->m_completeStatus == QUEST_FAILED)
             for (int sub : quest->GetSubQuestIds())
                 if (QuestState* subState = GetState(sub))
                     DeriveStatusFromSubQuests(*subState);
         if (state->m_completeStatus == QUEST_COMPLETE && g_QuestManager)
-            if (const std::set<int>* group = g_QuestManager->FindMutexOfQuest(current))
+            if (const MutexGroup* group = g_QuestManager->FindMutexOfQuest(current))
             {
                 // A copy: the recalculations below may run scripts.
-                std::set<int> others = *group;
+                MutexGroup others = *group;
                 for (int other : others)
                 {
                     QuestState* otherState = GetState(other);
@@ -443,7 +444,8 @@ void QuestStateManager::Update(float)
     {
         int64_t now = GetGameTimeMs();
         for (size_t i = 0; i < m_states.size(); ++i)
-            m_states[i]->CheckTimeOut(*this, now);
+            if (m_states[i])
+                m_states[i]->CheckTimeOut(*this, now);
         m_updateCounter = 0;
     }
     ++m_updateCounter;
@@ -452,5 +454,6 @@ void QuestStateManager::Update(float)
 void QuestStateManager::OnPassage(const PassageData& passage)
 {
     for (size_t i = 0; i < m_states.size(); ++i)
-        m_states[i]->CheckLevel(*this, passage);
+        if (m_states[i])
+            m_states[i]->CheckLevel(*this, passage);
 }

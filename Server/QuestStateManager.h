@@ -1,8 +1,9 @@
 #pragma once
 // QuestStateManager: the game's quest-state machine.
 //
-// Holds one QuestState per quest definition of g_QuestManager (state i for
-// the quest of id i) and moves them on: scripts take, complete and fail
+// Holds one QuestState per quest definition of g_QuestManager, found by the
+// quest's id (the game's ids are list positions; the editor's have gaps
+// after deletions) and moves them on: scripts take, complete and fail
 // quests by name; time limits are tested from the per-frame update; a
 // passage to another map fails the quests that do not belong there. Every
 // change is carried through the quest's relatives: a parent follows its
@@ -31,6 +32,9 @@
 #include <cstdint>
 #include <deque>
 #include <vector>
+
+// Quest ids waiting for a propagation, in kernel memory.
+typedef std::deque<int, KernelAllocator<int>> QuestIdQueue;
 
 struct PassageData;
 
@@ -84,12 +88,13 @@ public:
     // ---- the machine ----
     QuestState* GetState(int questId) const;
     QuestState* FindQuestState(const CStr& name) const;
-    int GetStateCount() const { return static_cast<int>(m_states.size()); }
+    // The number of states: one per quest definition.
+    int GetStateCount() const { return m_stateCount; }
     // Once per frame; the time limits are tested every 101st call.
     void Update(float frameTime);
     void OnPassage(const PassageData& passage);
     void Recalc(int questId);
-    void PropagateCanBeGiven(std::deque<int> queue);
+    void PropagateCanBeGiven(const QuestIdQueue& queue);
     bool TryTakeQuest(QuestState& state);
     void DoTakeQuest(int questId);
     bool CompleteLeafQuest(QuestState& state);
@@ -109,7 +114,9 @@ public:
 private:
     void DeleteStates();
 
-    std::vector<QuestState*> m_states;
+    // Indexed by quest id; null where no quest has the id.
+    std::vector<QuestState*, KernelAllocator<QuestState*>> m_states;
+    int m_stateCount = 0;
     uint32_t m_updateCounter = 0;
 };
 

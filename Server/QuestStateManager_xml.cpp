@@ -28,11 +28,23 @@ bool QuestStateManager::LoadFromXml(const CStr& fileName)
 void QuestStateManager::LoadStates(XmlDocument* doc, XmlNode* root)
 {
     DeleteStates();
+    // One fresh state per quest definition, found by the quest's id: the
+    // editor's ids have gaps after deletions, the game's are list positions.
     int count = g_QuestManager ? g_QuestManager->GetQuestCount() : 0;
-    for (int id = 0; id < count; ++id)
-        m_states.push_back(new QuestState(id));
+    for (int index = 0; index < count; ++index)
+    {
+        Quest* quest = g_QuestManager->GetQuestAt(index);
+        int id = quest ? quest->GetId() : -1;
+        if (id < 0 || GetState(id))
+            continue;
+        if (static_cast<size_t>(id) >= m_states.size())
+            m_states.resize(static_cast<size_t>(id) + 1, nullptr);
+        m_states[id] = new QuestState(id);
+        if (m_states[id])
+            ++m_stateCount;
+    }
 
-    std::vector<QuestState*> loaded(m_states.size(), nullptr);
+    std::vector<bool, KernelAllocator<bool>> loaded(m_states.size(), false);
     ref_ptr<XmlNode> node(doc && root ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
     int number = 0;
     for (bool more = node && root->FirstChild(node.get(), "quest"); more; more = node->NextSibling(node.get(), "quest"))
@@ -41,35 +53,41 @@ void QuestStateManager::LoadStates(XmlDocument* doc, XmlNode* root)
             continue;
         ++number;
         QuestState read;
-        if (!read.LoadFromXml(doc, node.get()))
+        QuestState* slot = nullptr;
+        if (read.LoadFromXml(doc, node.get()))
+            slot = GetState(read.m_questId);
+        if (!slot)
         {
             KLOG(LOG_LEVEL_ERROR, CStr("Error: couldn't load quest info from XML file. The quest is ") +
                                       CStr(number) + "th in the file");
             continue;
         }
-        QuestState*& slot = loaded[read.m_questId];
-        if (slot)
+        if (loaded[read.m_questId])
         {
             KLOG(LOG_LEVEL_ERROR, CStr("Error in quest info file: the record for the quest id=") +
                                       CStr(read.m_questId) + " occurs more than once");
             continue;
         }
-        slot = m_states[read.m_questId];
+        loaded[read.m_questId] = true;
         *slot = read;
     }
 
     // The application hears of the loaded quests in the order they were taken.
-    std::vector<QuestState*> byTime(m_states);
+    std::vector<QuestState*, KernelAllocator<QuestState*>> byTime;
+    for (QuestState* state : m_states)
+        if (state)
+            byTime.push_back(state);
     std::stable_sort(byTime.begin(), byTime.end(),
                      [](const QuestState* a, const QuestState* b) { return a->m_takeTime < b->m_takeTime; });
     for (QuestState* state : byTime)
         state->PostLoadedMessages(*this);
 
-    std::deque<int> roots;
-    for (int id = 0; id < count; ++id)
-        if (Quest* quest = g_QuestManager->GetQuest(id))
-            if (quest->GetPrecedingIds().empty())
-                roots.push_back(id);
+    QuestIdQueue roots;
+    for (QuestState* state : m_states)
+        if (state)
+            if (Quest* quest = state->GetQuest())
+                if (quest->GetPrecedingIds().empty())
+                    roots.push_back(state->m_questId);
     PropagateCanBeGiven(roots);
 }
 
@@ -79,6 +97,8 @@ bool QuestStateManager::SaveStates(XmlDocument* doc, XmlNode* parent)
         return false;
     for (QuestState* state : m_states)
     {
+        if (!state)
+            continue;
         ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "quest"));
         if (!element || !parent->AppendChild(element.get()))
             return false;

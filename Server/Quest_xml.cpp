@@ -53,8 +53,9 @@ bool Quest::LoadElement(XmlDocument* doc, XmlNode* node, QuestFactory make)
     XmlGetAttributeString(m_onCanBeGiven, node, "OnCanBeGiven");
     XmlGetAttributeInt64(m_timeForComplete, node, "TimeForComplete");
     XmlGetAttributeString(levels, node, "Levels");
-    m_levels.clear();
-    CStr::SplitByDelimiters(&levels, m_levels, "(), ;\t");
+    std::vector<CStr> levelNames;
+    CStr::SplitByDelimiters(&levels, levelNames, "(), ;\t");
+    m_levels.assign(levelNames.begin(), levelNames.end());
 
     bool complete = true;
     ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, nullptr));
@@ -143,7 +144,7 @@ bool QuestManager::FindRoot(XmlDocument* doc, XmlNode* root, int level)
     return false;
 }
 
-void QuestManager::LoadMutexes(XmlDocument* doc, XmlNode* root, std::vector<std::set<CStr>>* nameGroups)
+void QuestManager::LoadMutexes(XmlDocument* doc, XmlNode* root, MutexNameGroupList* nameGroups)
 {
     ref_ptr<XmlNode> block(doc->CreateNode(XML_NODE_NONE, nullptr));
     for (root->FirstChild(block.get(), "MutuallyExclusives"); !block->IsNull() && !block->IsType(XML_NODE_ELEMENT);
@@ -161,8 +162,8 @@ void QuestManager::LoadMutexes(XmlDocument* doc, XmlNode* root, std::vector<std:
         XmlGetAttributeString(text, mutex.get(), "quests");
         NameList names;
         SplitString(names, text);
-        std::set<int> ids;
-        std::set<CStr> nameSet;
+        MutexGroup ids;
+        MutexNameGroup nameSet;
         for (const CStr& name : names)
         {
             if (nameGroups)

@@ -47,6 +47,15 @@ bool IsNameDelimiter(char c)
     return c && strchr(kScriptNameDelimiters, c) != nullptr;
 }
 
+// A token as it has to be typed to read back as itself: in double quotes
+// when it is empty or holds a space.
+CStr QuotedIfNeeded(const CStr& token)
+{
+    if (token.empty() || token.find_first_of(" ") >= 0)
+        return CStr("\"") + token + "\"";
+    return token;
+}
+
 // A file object of the data sources, opened; null when it does not open.
 FileProxy* OpenDataFile(const char* name, int mode)
 {
@@ -190,8 +199,11 @@ void ConsoleImp::executeCommand(const CStr& line)
 
 void ConsoleImp::Execute(int id, CmdArgs& args)
 {
-    bool oneArgument = args.GetTokenCount(' ') == 2;
+    // One argument: exactly one token after the name. A quoted token is one
+    // argument whatever it holds ("/conDump "my file.txt"" names one file),
+    // but an empty one ("") names no file and counts as none.
     CStr argument(args.GetToken(1, ' '));
+    bool oneArgument = args.GetTokenCount(' ') == 2 && !argument.empty();
     switch (id)
     {
     case CMD_CLEAR:
@@ -308,7 +320,7 @@ void ConsoleImp::ListCompletions()
     {
         int count = args.GetTokenCount(' ');
         for (int i = 1; i < count; ++i)
-            rebuilt += CStr(" ") + CStr(args.GetToken(i, ' '));
+            rebuilt += CStr(" ") + QuotedIfNeeded(CStr(args.GetToken(i, ' ')));
         if (candidates.size() == 1)
             rebuilt += " ";
     }

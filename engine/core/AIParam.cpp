@@ -1,6 +1,7 @@
 #include "core/AIParam.h"
 
 #include "core/Assert.h"
+#include "core/KernelAlloc.h"
 #include "core/Random.h"
 
 #include <algorithm>
@@ -10,6 +11,11 @@
 #include <cstring>
 
 const char* const AIPARAM_DELIMITERS = "(), ;\t";
+
+void* AIParam::operator new(size_t size) noexcept { return KAlloc(size); }
+void* AIParam::operator new[](size_t size) noexcept { return KAlloc(size); }
+void AIParam::operator delete(void* p) noexcept { KFree(p); }
+void AIParam::operator delete[](void* p) noexcept { KFree(p); }
 
 namespace {
 
@@ -59,8 +65,8 @@ bool TextLess(const CStr& a, const CStr& b) { return CompareText(a.c_str(), b.c_
 // weak order whose equivalence is the equality below (same elements in any
 // order). "Every element strictly less" would make two empty lists both less
 // and greater than each other.
-template <class T, class Less>
-bool ListLess(std::vector<T> a, std::vector<T> b, Less less)
+template <class T, class A, class Less>
+bool ListLess(std::vector<T, A> a, std::vector<T, A> b, Less less)
 {
     if (a.size() != b.size())
         return a.size() < b.size();
@@ -69,8 +75,8 @@ bool ListLess(std::vector<T> a, std::vector<T> b, Less less)
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less);
 }
 
-template <class T, class Less, class Eq>
-bool ListEqual(std::vector<T> a, std::vector<T> b, Less less, Eq eq)
+template <class T, class A, class Less, class Eq>
+bool ListEqual(std::vector<T, A> a, std::vector<T, A> b, Less less, Eq eq)
 {
     if (a.size() != b.size())
         return false;
@@ -387,7 +393,10 @@ AIParam::IdList AIParam::GetIdList() const
 AIParam::NameList AIParam::GetStringList() const
 {
     if (m_type == AIPARAM_STRING && m_Str)
-        return Tokens(*m_Str);
+    {
+        std::vector<CStr> tokens = Tokens(*m_Str);
+        return NameList(tokens.begin(), tokens.end());
+    }
     if (m_type == AIPARAM_STRING_LIST && m_NameList)
         return *m_NameList;
     return NameList();

@@ -1,9 +1,12 @@
 #include "core/CameraShake.h"
 
+#include "core/Client.h"
 #include "core/EngineHelpers.h"
+#include "core/Kernel.h"
+#include "core/Timer.h"
 
-CameraShake::CameraShake(CameraShakeInputs* inputs, const CVector* position)
-    : m_position(position), m_centre(0, 0, 0), m_offset(0, 0, 0), m_inputs(inputs)
+CameraShake::CameraShake(CameraShakeProperties* properties, const CVector* position, CameraShakeInputs* inputs)
+    : m_position(position), m_centre(0, 0, 0), m_offset(0, 0, 0), m_properties(properties), m_inputs(inputs)
 {
 }
 
@@ -12,29 +15,54 @@ float CameraShake::Distance() const
     return (*m_position - m_centre).Length();
 }
 
+unsigned CameraShake::GetTime() const
+{
+    if (m_inputs)
+        return m_inputs->GetTime();
+    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
+    return timer ? timer->GetTime() : 0;
+}
+
+float CameraShake::GetLinearAmplitude() const
+{
+    if (m_inputs)
+        return m_inputs->GetLinearAmplitude();
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    return client ? client->g_shakeLinearAmplitude.GetFloat() : 1.0f;
+}
+
+float CameraShake::GetAngleAmplitude() const
+{
+    if (m_inputs)
+        return m_inputs->GetAngleAmplitude();
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    return client ? client->g_shakeAngleAmplitude.GetFloat() : 0.3f;
+}
+
 void CameraShake::Start(const CVector& centre, float radius, float intensity)
 {
     if ((*m_position - centre).Length() > radius)
         return;
     m_centre = centre;
     m_radius = radius;
-    m_startTime = m_inputs->GetTime();
-    float maximum = m_inputs->GetMaxShakeDamage();
+    m_startTime = GetTime();
+    float maximum = m_properties ? m_properties->GetMaxShakeDamage() : 0.0f;
+    float coefficient = m_properties ? m_properties->GetShakeDamageToDurationCoeff() : 0.0f;
     float n = intensity < 0 ? 0 : intensity > maximum ? maximum : intensity;
     n = maximum > 0 ? n / maximum : 0;
-    m_duration = int(m_inputs->GetShakeDamageToDurationCoeff() * n * 1000.0f);
+    m_duration = int(coefficient * n * 1000.0f);
     m_strength = n;
 }
 
 void CameraShake::Update()
 {
-    float linear = m_inputs->GetLinearAmplitude();
-    float angle = m_inputs->GetAngleAmplitude();
+    float linear = GetLinearAmplitude();
+    float angle = GetAngleAmplitude();
     float d = Distance();
     if (d > m_radius)
         return;
     float k = m_radius > 0 ? d / m_radius : 0;
-    int elapsed = int(m_inputs->GetTime() - m_startTime);
+    int elapsed = int(GetTime() - m_startTime);
     if (m_startTime == 0 || elapsed > m_duration)
     {
         m_offset = CVector(0, 0, 0);

@@ -8,7 +8,8 @@
 // of impulses/KeyNames.h), finds the combination a key completes and reports
 // impulse presses and releases to the game through OnImpulse. Scripts reach
 // it as the named object "IMPULSES"; the whole binding set is saved as, and
-// loaded from, a key-bindings file (a fixed Lua form, see KeyBindingsFile.h).
+// loaded from, a key-bindings file (a Lua script run in a sandbox, see
+// KeyBindingsFile.h).
 //
 // The class is abstract: a game's subclass supplies the impulse and game-mode
 // names and ids, the reaction to an impulse and the profile folder. The

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "file/FileObject.h"
 #include "impulses/KeyBindingsFile.h"
+#include "script/ScriptSandbox.h"
 #include "script/ScriptServer.h"
 
 #include <vector>
@@ -28,27 +29,16 @@ struct FileCloser
     }
 };
 
-// The whole file, or status 2 when it cannot be opened or read.
-int ReadWholeFile(const CStr& name, std::vector<char>& bytes, KeyBindingsError& error)
+// The whole file, or false when it cannot be opened or read.
+bool ReadWholeFile(const CStr& name, std::vector<char>& bytes)
 {
     DataSources* sources = g_Kernel->GetDataSources();
     FileCloser file{sources ? sources->CreateFile() : nullptr};
-    error.m_status = SCRIPT_ERROR_FILE;
-    error.m_line = 0;
     if (!file.m_file || !file.m_file->Open(name.c_str(), FILE_MODE_READ))
-    {
-        error.m_message = CStr("cannot open ") + name;
-        return error.m_status;
-    }
+        return false;
     uint32_t size = file.m_file->GetSize();
     bytes.resize(size);
-    if (size && file.m_file->Read(bytes.data(), size) != size)
-    {
-        error.m_message = CStr("cannot read ") + name;
-        return error.m_status;
-    }
-    error.m_status = SCRIPT_ERROR_SUCCESS;
-    return error.m_status;
+    return !size || file.m_file->Read(bytes.data(), size) == size;
 }
 
 }  // namespace
@@ -75,20 +65,24 @@ bool GameImpulse::LoadFromFile(const CStr& fileName)
     m_loading = 1;
     if (m_changed)
         UnbindAll();
+    // The chunk is named as the script server names file chunks.
+    CStr chunk = fileName;
+    PathToBackslashesLower(chunk);
     std::vector<char> bytes;
-    KeyBindingsError error;
-    KeyBindingsScript script;
-    int status = ReadWholeFile(fileName, bytes, error);
-    if (status == SCRIPT_ERROR_SUCCESS)
-        status = script.Parse(bytes.data(), bytes.size(), error) ? script.Run(*this, error) : error.m_status;
+    ScriptSandboxResult result;
+    int status;
+    if (!ReadWholeFile(fileName, bytes))
+    {
+        status = result.m_status = SCRIPT_ERROR_FILE;
+        result.m_message = CStr("cannot open or read ") + fileName;
+    }
+    else
+        status = RunKeyBindingsScript(*this, bytes.data(), bytes.size(), fileName.c_str(), result);
     m_loading = 0;
     if (status != SCRIPT_ERROR_SUCCESS)
     {
-        // The chunk is named as the script server names file chunks.
-        CStr chunk = fileName;
-        PathToBackslashesLower(chunk);
-        KLOG(LOG_LEVEL_INFO, CStr("Key bindings: loading error - ") + "(" + chunk + " @ " + CStr(error.m_line) +
-                                 "): " + ScriptServer::GetStatusText(status) + " " + error.m_message);
+        KLOG(LOG_LEVEL_INFO, CStr("Key bindings: loading error - ") + "(" + chunk + " @ " + CStr(result.m_line) +
+                                 "): " + ScriptServer::GetStatusText(status) + " " + result.m_message);
         return false;
     }
     PostChanged(-1);

@@ -44,6 +44,13 @@ void InstallBindingMetatables(lua_State* L);
 // Forgets every class and object table reference of the closing state.
 void ForgetScriptTables();
 
+// The engine's tostring (script vectors and quaternions, else the
+// library's), as a C function that no script can replace.
+int ScriptToString(lua_State* L);
+// LOG converting with ScriptToString instead of the global tostring: the
+// LOG of restricted chunks (ScriptSandbox).
+int SandboxLog(lua_State* L);
+
 // Calls _ALERT with the error value on top of the stack (popped).
 void CallAlert(lua_State* L);
 

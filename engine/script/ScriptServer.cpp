@@ -178,16 +178,19 @@ int ScriptServer::ExecuteString(const char* text, const char* chunkName)
     return ExecuteBuffer(text, static_cast<int>(strlen(text)), chunkName);
 }
 
+void ScriptServer::SetCurrentChunk(const char* chunkName)
+{
+    m_currentChunk = chunkName ? chunkName : "";
+    PathToBackslashesLower(m_currentChunk);
+    g_lastError.m_chunk = m_currentChunk;
+}
+
 int ScriptServer::ExecuteBuffer(const char* buffer, int size, const char* chunkName)
 {
     if (!m_active)
         return SCRIPT_ERROR_NOT_INITIALIZED;
     if (chunkName)
-    {
-        m_currentChunk = chunkName;
-        PathToBackslashesLower(m_currentChunk);
-        g_lastError.m_chunk = m_currentChunk;
-    }
+        SetCurrentChunk(chunkName);
     lua_State* L = g_state->L;
     int top = lua_gettop(L);
     int status = luaL_loadbuffer(L, buffer ? buffer : "", buffer && size > 0 ? size_t(size) : 0, m_currentChunk.c_str());

@@ -118,6 +118,9 @@ public:
     const GlobalFunctionMap& GetGlobalFunctions() const { return m_globalFunctions; }
     const ScriptMap& GetScripts() const { return m_scripts; }
     const CStr& GetCurrentChunk() const { return m_currentChunk; }
+    // Names the chunk that runs next, as ExecuteBuffer does: normalised, and
+    // also the chunk of the last-error record. Used by ScriptSandbox.
+    void SetCurrentChunk(const char* chunkName);
 
     // addScript, executeScriptFile, reloadScript, reloadAllScripts, dumpStack.
     static const ScriptMethodBinding s_scriptMethods[];

@@ -54,12 +54,16 @@ void WriteScriptLog(const char* text, int line)
     g_Kernel->m_Log->WriteAt(file.c_str(), line, CStr(text), LOG_LEVEL_INFO);
 }
 
-int LogMethod(lua_State* L)
+// LOG's work: convert is the tostring to use, null for the global one.
+int WriteLogLine(lua_State* L, lua_CFunction convert)
 {
     int n = lua_gettop(L);
     if (!lua_checkstack(L, 2 * n + 4))
         return luaL_error(L, "ScriptSystem::_logMethod(): too many arguments");
-    lua_getglobal(L, "tostring");
+    if (convert)
+        lua_pushcfunction(L, convert);
+    else
+        lua_getglobal(L, "tostring");
     int pieces = 0;
     for (int i = 1; i <= n; ++i)
     {
@@ -83,6 +87,11 @@ int LogMethod(lua_State* L)
     if (FindScriptCallLevel(L, ar))
         WriteScriptLog(lua_tostring(L, -1), ar.currentline);
     return 0;
+}
+
+int LogMethod(lua_State* L)
+{
+    return WriteLogLine(L, nullptr);
 }
 
 int ExecuteScript(lua_State* L)
@@ -121,6 +130,8 @@ int Alert(lua_State* L)
     return 1;
 }
 
+}  // namespace
+
 int ScriptToString(lua_State* L)
 {
     char text[128];
@@ -142,7 +153,10 @@ int ScriptToString(lua_State* L)
     return previous(L);
 }
 
-}  // namespace
+int SandboxLog(lua_State* L)
+{
+    return WriteLogLine(L, ScriptToString);
+}
 
 void InstallGlobals(lua_State* L)
 {

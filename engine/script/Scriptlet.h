@@ -1,7 +1,9 @@
 #pragma once
 // Scriptlet: the in-memory copy of one script file.
 //
-// Load reads the whole file (never runs it) and replaces any earlier text;
+// Load reads the whole file through a file object of the kernel's data
+// sources (never runs it) and replaces any earlier text: a name is found by
+// its key whatever its letter case on disk, and inside packed archives.
 // Execute hands the text to the active script server as one chunk. A failed
 // load leaves the scriptlet empty and not loaded, whatever it held before.
 

@@ -144,6 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "Зацикленные реплики нельзя переносить", nullptr},
         DropCase{"a looped reply copied onto a folder", "Root/A/n1/p1/n2/p3/n1", "Root/B", true,
                  "Зацикленные реплики нельзя копировать", nullptr},
+        DropCase{"a reply moved onto a looped leaf", "Root/B/m1/q", "Root/A/n1/p1/n2/p3/n1", false,
+                 "Зацикленные реплики нельзя переносить",
+                 [](ReplyDrag& t) {
+                     EXPECT_EQ(t.Next("n1"), std::vector<std::string>({"p1", "p2"}));
+                     EXPECT_EQ(t.Next("m1"), std::vector<std::string>({"q"}));
+                     EXPECT_EQ(t.Reply("q")->GetFolder(), t.Folder("Root/B"));
+                 }},
         DropCase{"an option moved under another answer", "Root/A/n1/p2", "Root/B/m1", false, nullptr,
                  [](ReplyDrag& t) {
                      EXPECT_EQ(t.Next("n1"), std::vector<std::string>({"p1"}));

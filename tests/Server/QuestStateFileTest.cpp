@@ -1,3 +1,4 @@
+#include "PvQuestManager.h"
 #include "QuestStateFixture.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
@@ -149,6 +150,59 @@ TEST_F(QuestStateFileTest, StatusTextsConvertBothWays)
     EXPECT_EQ(QUEST_NOT_COMPLETE, StrToQuestStatus("Complete"));
     EXPECT_TRUE(log.Contains("Error: undefined quest complete status: Complete"));
     EXPECT_STREQ("not_complete", QuestStatusToStr(7).c_str());
+}
+
+// The editor's manager numbers quests from a counter, so its ids have gaps
+// after a deletion: states are found by the quest's id, not its position.
+TEST_F(QuestStateFileTest, IdsWithGapsAreLookedUpById)
+{
+    PvQuestManager editor;
+    for (const char* name : {"a", "b", "c", "d"})
+    {
+        PvQuest* quest = new PvQuest;
+        quest->SetName(name);
+        quest->SetFolder(editor.GetFolderList()->GetRootFolder());
+        ASSERT_NE(-1, editor.AddQuest(quest));
+    }
+    ASSERT_TRUE(editor.DeleteQuest("b", false));
+    ASSERT_EQ(3, editor.GetQuestCount());
+    ASSERT_EQ(3, editor.GetQuestIdByName("d"));
+    g_QuestManager = &editor;
+
+    test::KernelLog log;
+    ASSERT_TRUE(LoadFile("<quest Name=\"d\" IsTaken=\"1\" TakeTime=\"7\" CompleteStatus=\"complete\"/>\n"
+                         "<quest Name=\"c\" CanBeGiven=\"1\" CompleteStatus=\"failed\"/>\n"
+                         "<quest Name=\"d\" CompleteStatus=\"failed\"/>\n"));
+    EXPECT_EQ(3, m_states->GetStateCount());
+    EXPECT_EQ(nullptr, m_states->GetState(1));
+    ASSERT_NE(nullptr, m_states->GetState(3));
+    EXPECT_EQ(3, m_states->FindQuestState("d")->m_questId);
+    EXPECT_TRUE(m_states->IsQuestTaken("d"));
+    EXPECT_TRUE(m_states->IsQuestComplete("d"));
+    EXPECT_EQ(7, m_states->FindQuestState("d")->m_takeTime);
+    EXPECT_TRUE(m_states->IsQuestFailed("c"));
+    EXPECT_TRUE(log.Contains("Error in quest info file: the record for the quest id=3 occurs more than once"));
+    // Never taken (time 0) first: c, then d.
+    ASSERT_EQ(3u, m_host.m_posted.size());
+    EXPECT_EQ(APPMSG_QUEST_STATUS_CHANGED, m_host.m_posted[0].type);
+    EXPECT_EQ(2, m_host.m_posted[0].questId);
+    EXPECT_EQ(APPMSG_QUEST_TAKEN, m_host.m_posted[1].type);
+    EXPECT_EQ(3, m_host.m_posted[1].questId);
+    EXPECT_EQ(3, m_host.m_posted[2].questId);
+
+    // The machine runs on the states by id, and they save in id order.
+    m_states->TakeQuest("a");
+    m_states->FailQuest("a");
+    EXPECT_TRUE(m_states->IsQuestFailed("a"));
+    std::string saved = Save();
+    size_t a = saved.find("\"a\""), c = saved.find("\"c\""), d = saved.find("\"d\"");
+    ASSERT_NE(std::string::npos, d);
+    EXPECT_LT(a, c);
+    EXPECT_LT(c, d);
+    EXPECT_EQ(std::string::npos, saved.find("\"b\""));
+
+    QuestStateManager::DestroyGlobal();
+    g_QuestManager = &m_quests;
 }
 
 }  // namespace

@@ -93,6 +93,39 @@ TEST_F(QuestStateTest, CompletingAMutexQuestFailsTheOpenOthers)
     EXPECT_EQ("after4", Trace());
 }
 
+TEST_F(QuestStateTest, AFinishedMutexMemberStaysAsItIs)
+{
+    Quests("<quest Name=\"m1\" OnFail=\"note('fail m1')\"/><quest Name=\"m2\" OnComplete=\"note('complete m2')\"/>\n"
+           "<MutuallyExclusives><mutex quests=\"m1 m2\"/></MutuallyExclusives>\n");
+    m_states->FailQuest("m1");
+    EXPECT_EQ(Texts({"status:m1"}), Posted());
+    m_states->CompleteQuest("m2");
+    // Only the second member's status is posted; the first's fail script ran
+    // once, at its own failure.
+    EXPECT_EQ(Texts({"status:m2"}), Posted());
+    EXPECT_EQ("fail m1,complete m2", Trace());
+    EXPECT_EQ(QUEST_FAILED, Status("m1"));
+    EXPECT_EQ(QUEST_COMPLETE, Status("m2"));
+}
+
+TEST_F(QuestStateTest, AnOpenSubQuestOfACompletedOrParentStaysOpen)
+{
+    Quests("<quest Name=\"P\" SubQuestsCondition=\"or\"><quest Name=\"a\"/><quest Name=\"b\"/></quest>\n");
+    m_states->CompleteQuest("a");
+    ASSERT_EQ(QUEST_COMPLETE, Status("P"));
+    // Sub-quests fail only under a failed parent or a completed xor parent.
+    EXPECT_EQ(QUEST_NOT_COMPLETE, Status("b"));
+    EXPECT_TRUE(m_states->CanQuestBeQiven("b"));
+    Posted();
+    m_states->TakeQuest("b");
+    EXPECT_TRUE(m_states->IsQuestTaken("b"));
+    EXPECT_EQ(QUEST_NOT_COMPLETE, Status("b"));
+    EXPECT_EQ(Texts({"taken:b"}), Posted());
+    m_states->CompleteQuest("b");
+    EXPECT_EQ(QUEST_COMPLETE, Status("b"));
+    EXPECT_EQ(Texts({"status:b"}), Posted()) << "the parent is finished already";
+}
+
 TEST_F(QuestStateTest, DirectChangesAreCheckedByName)
 {
     Quests("<quest Name=\"P\"><quest Name=\"leaf\"/></quest><quest Name=\"later\" PrecedingQuests=\"P\"/>\n");

@@ -149,8 +149,8 @@ TEST(QuestManager, GameReaderLinksNamesAndKeepsDuplicates)
     EXPECT_TRUE(log.Contains("has children but there is no quest condition"));
     // Mutex groups: ids only, unknown names dropped, repeated names warned.
     ASSERT_EQ(m.GetMutexGroups().size(), 2u);
-    EXPECT_EQ(m.GetMutexGroups()[0], (std::set<int>{1, 5}));
-    EXPECT_EQ(m.GetMutexGroups()[1], (std::set<int>{0, 5}));
+    EXPECT_EQ(m.GetMutexGroups()[0], (MutexGroup{1, 5}));
+    EXPECT_EQ(m.GetMutexGroups()[1], (MutexGroup{0, 5}));
     EXPECT_TRUE(log.Contains("quest name side exists in multiple mutexes"));
     EXPECT_TRUE(log.Contains("invalid quest name 'nobody' in mutex"));
 }
@@ -166,6 +166,28 @@ TEST(QuestManager, GameReaderRefusesMissingOrRootlessFiles)
     test::WriteFile(path, "<!--quests--><other />");
     EXPECT_FALSE(scope.manager.LoadFromXmlFile(path.c_str()));
     EXPECT_TRUE(log.Contains("cannot find root node \"quests\""));
+}
+
+}  // namespace
+
+namespace {
+
+// What a quest and its manager keep lives in the kernel's memory, so the
+// kernel's figures count it (empty names take no text buffer of their own:
+// what grows is the list).
+TEST(QuestMemory, ListsAreCountedByTheKernel)
+{
+    Quest* quest = new Quest;
+    ASSERT_NE(quest, nullptr);
+    NameList names(1000, CStr());
+    size_t before = g_Kernel->GetMemoryUsed();
+    quest->SetLevels(names);
+    EXPECT_GE(g_Kernel->GetMemoryUsed(), before + 1000 * sizeof(CStr));
+    QuestManager manager;
+    before = g_Kernel->GetMemoryUsed();
+    EXPECT_EQ(0, manager.AddQuest(quest));  // the manager owns it now
+    EXPECT_GT(g_Kernel->GetMemoryUsed(), before) << "the quest list and the name index";
+    manager.Clear();
 }
 
 }  // namespace

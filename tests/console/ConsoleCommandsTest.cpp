@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,62 @@ TEST_F(ConsoleFixture, DumpNameMayBeQuoted)
     m_console->executeCommand(CStr("/conDump \"") + path.c_str() + "\"");
     EXPECT_EQ(Output().back(), "Dumped console text to file " + path);
     EXPECT_EQ(test::ReadFile(path), "quoted\n");
+}
+
+// A quoted token is one argument, spaces and all; "" is an empty token.
+// Every command and variable of the console follows that rule.
+TEST_F(ConsoleFixture, QuotedArgumentsAreOneArgumentEach)
+{
+    test::TempDir dir;
+    std::string dump = dir.file("my dump.txt"), cmds = dir.file("my commands.cfg"), script = dir.file("my script.lua");
+    test::WriteFile(cmds, "/t_int 7\n");
+    test::WriteFile(script, "quoted_script_ran = 1\n");
+    m_console->PrintF("kept\n");
+    Output();
+    struct Row
+    {
+        std::string line;
+        Lines output;  // what the console prints
+        std::function<void()> check;
+    };
+    const Row rows[] = {
+        {"/conDump \"" + dump + "\"", {"Dumped console text to file " + dump},
+         [&] { EXPECT_EQ(test::ReadFile(dump), "kept\n"); }},
+        {"/conDump \"" + dump + "\" again", {"Usage: /conDump <file_name>"}, nullptr},
+        {"/conDump \"\"", {"Usage: /conDump <file_name>"}, nullptr},
+        {"/conExec \"" + cmds + "\"", {"/t_int 7", "t_int changed to \"7\""}, [&] { EXPECT_EQ(m_int.GetInt(), 7); }},
+        {"/conExec \"\"", {"Usage: /conExec <filename>"}, nullptr},
+        {"/conScript \"" + script + "\"", {},
+         [&] { EXPECT_EQ(g_Kernel->GetScriptServer()->ExecuteString("assert(quoted_script_ran == 1)", "check"), 0); }},
+        {"/conScript \"" + script + "\" x", {"Usage: /conScript <filename>"}, nullptr},
+        {"/conScript \"\"", {"Usage: /conScript <filename>"}, nullptr},
+        {"/conDebug \"on\"", {}, [&] { EXPECT_TRUE(m_console->GetDebug()); }},
+        {"/conDebug \"on off\"", {"Usage: /conDebug on|off"}, [&] { EXPECT_TRUE(m_console->GetDebug()); }},
+        {"/t_text \"a  b\"   c", {"t_text changed to \"a  b c\""}, nullptr},
+        {"/t_text \"\"", {"t_text changed to \"\""}, [&] { EXPECT_STREQ(m_text.GetText().c_str(), ""); }},
+        {"/t_int \"12 13\" 14", {"t_int changed to \"12 13\""}, [&] { EXPECT_EQ(m_int.GetInt(), 12); }},
+        {"/\"t_int\" 4", {"t_int changed to \"4\""}, [&] { EXPECT_EQ(m_int.GetInt(), 4); }},
+        {"/t_colour \"10 20\" 30", {"t_colour changed to \"10 20 30 255\""}, nullptr},
+        {"/\"t_int 5\"", {"No command or variable found"}, nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        m_console->executeCommand(row.line.c_str());
+        EXPECT_EQ(Output(), row.output) << row.line;
+        if (row.check)
+            row.check();
+    }
+}
+
+TEST_F(ConsoleFixture, CompletionKeepsQuotedArgumentsQuoted)
+{
+    Type("/conDu \"my file.txt\"  x");
+    m_console->HandleKey(3);
+    EXPECT_STREQ(m_console->GetEditLine(), "/conDump \"my file.txt\" x ");
+    m_console->HandleKey(1);
+    Type("/conE \"\"");
+    m_console->HandleKey(3);
+    EXPECT_STREQ(m_console->GetEditLine(), "/conExec \"\" ");
 }
 
 TEST_F(ConsoleFixture, CommandFileRunsItsLinesAsTyped)

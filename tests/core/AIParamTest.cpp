@@ -1,4 +1,5 @@
 #include "core/AIParam.h"
+#include "core/KernelAlloc.h"
 
 #include "core/Random.h"
 
@@ -16,7 +17,7 @@ AIParam Text(const char* t)
     return p;
 }
 
-AIParam Ids(std::vector<int> ids) { return AIParam(ids); }
+AIParam Ids(AIParam::IdList ids) { return AIParam(ids); }
 
 struct FromTextCase
 {
@@ -82,7 +83,7 @@ TEST(AIParam, Getters)
     Quaternion q = s.GetQuaternion();
     EXPECT_EQ((std::vector<float>{q.x, q.y, q.z, q.w}), (std::vector<float>{0.5f, 0.5f, 0, 1}));
     s.SetString("3 (4, 5)");
-    EXPECT_EQ(s.GetIdList(), (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(s.GetIdList(), (AIParam::IdList{3, 4, 5}));
     EXPECT_EQ(s.GetStringList().size(), 3u);
     AIParam id;
     id.SetId(9);
@@ -228,6 +229,27 @@ TEST(AIParam, OrderIsAStrictWeakOrder)
     for (const AIParam& p : lists)
         order.push_back(p.ToString().c_str());
     EXPECT_EQ(order, (std::vector<std::string>{"", "3", "4", "0 5", "1 2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The value and its lists live in the kernel's memory, so the kernel's
+// figures count them.
+TEST(AIParam, ListsLiveInKernelMemory)
+{
+    AIParam::IdList ids(1000, 7);
+    AIParam::NameList names(100, CStr("a name longer than a small text"));
+    size_t before = g_Kernel->GetMemoryUsed();
+    AIParam* value = new AIParam;
+    ASSERT_NE(value, nullptr);
+    value->SetIdList(ids);
+    EXPECT_GE(g_Kernel->GetMemoryUsed(), before + 1000 * sizeof(int));
+    value->SetStringList(names);
+    EXPECT_GE(g_Kernel->GetMemoryUsed(), before + 100 * sizeof(CStr));
+    delete value;
+    EXPECT_EQ(g_Kernel->GetMemoryUsed(), before);
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ class DataTree : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const char* d : {"Data", "Data/Models", "Data/Scripts", "Packs", "Single"})
+        for (const char* d : {"Data", "Data/Models", "Data/ModelsOld", "Data/Scripts", "Packs", "Single"})
             mkdir(dir.file(d).c_str(), 0777);
         test::WriteFile(dir.file("Data/Models/Car.GAM"), "disk car");
+        test::WriteFile(dir.file("Data/ModelsOld/Car.GAM"), "old car");
         test::WriteFile(dir.file("Data/Scripts/Server.lua"), "server");
         test::WriteFile(dir.file("Data/Both.txt"), "from disk");
         test::WriteFile(dir.file("Single/Alone.TXT"), "alone");
@@ -196,6 +197,8 @@ TEST_F(DataTree, RootRelativeNamesAndForgetting)
     std::string models = dir.file("Data/Models");
     EXPECT_EQ(0, sources.ForgetDirectory(models.c_str()));
     EXPECT_EQ("<fail>", Read(sources, ":data/models/car.gam"));
+    // A sibling whose name only starts with the forgotten folder's stays.
+    EXPECT_EQ("old car", Read(sources, ":data/modelsold/car.gam"));
     EXPECT_EQ("server", Read(sources, ":data/scripts/server.lua"));
     EXPECT_EQ(0, sources.ForgetFile(":data/scripts/server.lua"));
     EXPECT_FALSE(sources.FileExists(":data/scripts/server.lua"));

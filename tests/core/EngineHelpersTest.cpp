@@ -1,5 +1,9 @@
 #include "core/CameraShake.h"
+#include "core/Client.h"
+#include "core/ConsoleVar.h"
 #include "core/EngineHelpers.h"
+#include "core/Kernel.h"
+#include "core/Timer.h"
 #include "core/Random.h"
 #include "win32/Process.h"
 
@@ -25,12 +29,17 @@ TEST(RandomFraction, ThousandthsBelowOne)
     EXPECT_FLOAT_EQ(RandomFraction(), 0.041f);
 }
 
+class FakeProperties : public CameraShakeProperties
+{
+public:
+    float GetMaxShakeDamage() override { return 100; }
+    float GetShakeDamageToDurationCoeff() override { return 2; }
+};
+
 class FakeInputs : public CameraShakeInputs
 {
 public:
     unsigned GetTime() override { return time; }
-    float GetMaxShakeDamage() override { return 100; }
-    float GetShakeDamageToDurationCoeff() override { return 2; }
     float GetLinearAmplitude() override { return 1; }
     float GetAngleAmplitude() override { return 0.3f; }
 
@@ -40,9 +49,10 @@ public:
 class Shake : public ::testing::Test
 {
 protected:
+    FakeProperties properties;
     FakeInputs inputs;
     CVector camera{0, 0, 0};
-    CameraShake shake{&inputs, &camera};
+    CameraShake shake{&properties, &camera, &inputs};
 };
 
 TEST_F(Shake, StartNormalisesTheIntensity)
@@ -108,6 +118,78 @@ TEST_F(Shake, AtTheEdgeAndOutsideTheOutputsStay)
     shake.Update();
     EXPECT_EQ(shake.GetOffset().x, before.x);
     EXPECT_EQ(shake.m_startTime, 1100u);
+}
+
+// Without an inputs object the shake reads the kernel's timer and the
+// client's console variables at the moment of use.
+LARGE_INTEGER g_fakeCounter;
+BOOL FakeFrequency(LARGE_INTEGER* f)
+{
+    f->QuadPart = 1000;
+    return TRUE;
+}
+BOOL FakeCounter(LARGE_INTEGER* c)
+{
+    *c = g_fakeCounter;
+    return TRUE;
+}
+DWORD FakeMilliseconds()
+{
+    return static_cast<DWORD>(g_fakeCounter.QuadPart);
+}
+const TimerClockSource kFakeClock = {FakeFrequency, FakeCounter, FakeMilliseconds};
+
+TEST(ShakeWithoutInputs, ReadsTheKernelTimerAndTheClientVariables)
+{
+    g_fakeCounter.QuadPart = 50000;
+    const TimerClockSource* previous = Timer::SetClockSource(&kFakeClock);
+    Timer timer;
+    Timer::SetClockSource(previous);
+    timer.NextFrame();  // the first step counts 10 ms
+    Timer* kernelTimer = g_Kernel->m_timer;
+    g_Kernel->m_timer = &timer;
+    Client* client = g_Kernel->GetClient();
+    ASSERT_NE(client, nullptr);
+    CStr linear = client->g_shakeLinearAmplitude.GetText();
+    CStr angle = client->g_shakeAngleAmplitude.GetText();
+
+    FakeProperties properties;
+    CVector camera{0, 0, 0};
+    CameraShake shake(&properties, &camera);
+    shake.Start(CVector(0, 0, 0), 10, 100);
+    EXPECT_EQ(shake.m_startTime, 10u);
+    EXPECT_EQ(shake.m_duration, 2000);
+
+    client->g_shakeLinearAmplitude.SetFromString("2", true);
+    client->g_shakeAngleAmplitude.SetFromString("0", true);
+    g_fakeCounter.QuadPart += 500;  // a quarter of the shake
+    EngineSrand(3);
+    shake.Update();
+    EXPECT_NEAR(shake.GetOffset().Length(), 0.75f * 2.0f, 1e-3f);
+    EXPECT_EQ(shake.GetRoll(), 0.0f);  // no angle amplitude
+
+    // A change of a variable acts at the next update.
+    client->g_shakeLinearAmplitude.SetFromString("1", true);
+    g_fakeCounter.QuadPart += 500;
+    shake.Update();
+    EXPECT_NEAR(shake.GetOffset().Length(), 0.5f, 1e-3f);
+
+    g_fakeCounter.QuadPart += 1001;  // past the end
+    shake.Update();
+    EXPECT_EQ(shake.m_startTime, 0u);
+
+    client->g_shakeLinearAmplitude.SetFromString(linear.c_str(), true);
+    client->g_shakeAngleAmplitude.SetFromString(angle.c_str(), true);
+    g_Kernel->m_timer = kernelTimer;
+}
+
+TEST(ShakeWithoutProperties, HasNoStrength)
+{
+    CVector camera{0, 0, 0};
+    CameraShake shake(nullptr, &camera);
+    shake.Start(CVector(0, 0, 0), 10, 100);
+    EXPECT_EQ(shake.m_strength, 0.0f);
+    EXPECT_EQ(shake.m_duration, 0);
 }
 
 TEST(CpuClock, MeasuresAPlausibleRateAndRestoresScheduling)

@@ -40,6 +40,8 @@ TEST(PathFunctions, ExtractFileName)
         {"Server.lua", "Server.lua"},
         {"data/", ""},
         {"", ""},
+        {"/Server.LUA", "server.lua"},  // the only "/" is the first character
+        {"\\Server.lua", "server.lua"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(ExtractFileName(c.in).c_str(), c.out) << c.in;

@@ -116,6 +116,8 @@ TEST(CStr, Search)
     CStr path("a/b/c"), abcb("abcb");
     EXPECT_EQ(path.rfind('/'), 3);
     EXPECT_EQ(path.rfind('x'), -1);
+    EXPECT_EQ(CStr("/abc").rfind('/'), 0) << "a match at index 0";
+    EXPECT_EQ(CStr("a").rfind('a'), 0);
     EXPECT_EQ(abcb.find("b", 2), 3);
     EXPECT_EQ(abcb.find("cb"), 2);
     EXPECT_EQ(abcb.find("zz"), -1);

@@ -124,6 +124,8 @@ TEST_P(PackModes, DamagedRecordsAreRefusedWithALogLine)
         {"record shorter than its fixed part", damaged([](PackEntrySpec& e) { e.recordLength = 10; }), false},
         {"record longer than the directory", damaged([](PackEntrySpec& e) { e.recordLength = 100000; }), false},
         {"name without its zero byte", damaged([](PackEntrySpec& e) { e.terminate = false; }), false},
+        {"name terminator the first byte behind the record",
+         damaged([](PackEntrySpec& e) { e.recordLength = 44 + static_cast<int64_t>(e.name.size()); }), false},
     };
     for (const Row& row : rows)
     {

@@ -119,9 +119,13 @@ TEST_F(KeyBindingsFileTest, BadFilesStopAndReport)
          "@ 3): run-time script error bad argument #4 to 'BindKey2'"},
         {"unknown variable", "keys:UnbindAll()\n", 1, "@ 3): run-time script error attempt to index global 'keys'"},
         {"another object", "x = GET_GLOBAL_OBJECT \"console\"\nx:UnbindAll()\n", 1, "attempt to index global 'x'"},
-        {"library code", "os.execute(\"touch marker\")\n", 0, "@ 3): syntax error during pre-compilation"},
-        {"unfinished string", "IMPULSES:BindKey1(\"Drive\",\"KEY_C\n", 0, "unfinished string"},
-        {"number argument", "IMPULSES:BindKey1(\"Drive\",17,\"Fire\")\n", 0, "string expected near '1'"},
+        {"library code", "os.execute(\"touch marker\")\n", 1,
+         "@ 3): run-time script error attempt to index global 'os' (a nil value)"},
+        {"unfinished string", "IMPULSES:BindKey1(\"Drive\",\"KEY_C\n", 0,
+         "@ 3): syntax error during pre-compilation unfinished string near '\"KEY_C'"},
+        {"number argument", "IMPULSES:BindKey1(\"Drive\",17,\"Fire\")\n", 1,
+         "@ 3): run-time script error bad argument #2 to 'BindKey1' (string expected, got number)"},
+        {"method called with a dot", "IMPULSES.UnbindAll()\n", 1, "calling 'UnbindAll' on bad self"},
     };
     for (const BadFileCase& c : cases)
     {
@@ -133,6 +137,118 @@ TEST_F(KeyBindingsFileTest, BadFilesStopAndReport)
         m_impulses.UnbindAll();
     }
     EXPECT_FALSE(std::filesystem::exists("marker"));
+}
+
+// A bindings file runs as Lua: what Lua allows within the file works; what
+// would reach outside it (files, processes, the rest of the engine) is not
+// there, and a runaway loop is stopped.
+struct LuaFileCase
+{
+    const char* what;
+    const char* text;     // after a header line that binds KEY_W to Fire
+    int status;           // 0 loads; else the status the log names
+    size_t drive;         // combinations of mode Drive afterwards
+    const char* logged;   // a text the log holds afterwards, or null
+};
+
+TEST_F(KeyBindingsFileTest, FilesRunAsRestrictedLua)
+{
+    const char* header = "IMPULSES = GET_GLOBAL_OBJECT \"IMPULSES\" IMPULSES:BindKey1(\"Drive\",\"KEY_W\",\"Fire\")\n";
+    const LuaFileCase cases[] = {
+        {"a loop", "for _, key in ipairs({'KEY_Q', 'KEY_E', 'KEY_R'}) do IMPULSES:BindKey1('Drive', key, 'Brake') end\n",
+         0, 4, nullptr},
+        {"LOG", "LOG('bound', 1 + 1, nil)\n", 0, 1, "in.lua[0002]"},
+        {"LOG's text", "\nLOG('bound', 1 + 1, nil, {} ~= nil)\n", 0, 1, "bound\t2\tnil\ttrue"},
+        {"a local and string functions",
+         "local key = string.upper('key_c') .. ''\nlocal mode = ('drive'):gsub('^%l', string.upper)\n"
+         "assert(key:len() == 5 and #string.rep('ab', 3) == 6)\nIMPULSES:BindKey1(mode, key, 'Copy')\n",
+         0, 2, nullptr},
+        {"a result and a table of bindings",
+         "local r = IMPULSES:BindKey1('Drive', 'KEY_NOPE', 'Fire')\nassert(r == 0)\n"
+         "local t = {Fire = 'KEY_A', Zoom = 'KEY_Z'} for i, k in pairs(t) do IMPULSES:BindKey1('Drive', k, i) end\n",
+         0, 3, nullptr},
+        {"io.open", "local f = io.open('marker', 'w')\nIMPULSES:BindKey1('Drive', 'KEY_Q', 'Brake')\n", 3, 1,
+         "@ 2): run-time script error attempt to index global 'io' (a nil value)"},
+        {"os.execute", "os.execute('touch marker')\n", 3, 1, "attempt to index global 'os' (a nil value)"},
+        {"an endless loop", "local n = 0\nwhile true do n = n + 1 end\n", 3, 1,
+         "@ 3): run-time script error script stopped after more than"},
+        {"an endless loop inside pcall", "while true do pcall(function() while true do end end) end\n", 3, 1,
+         "script stopped after more than"},
+        {"a syntax error", "IMPULSES:BindKey1('Drive' 'KEY_Q', 'Brake')\n", 4, 0,
+         "@ 2): syntax error during pre-compilation ')' expected near ''KEY_Q''"},
+        {"require", "require('os')\n", 3, 1, "attempt to call global 'require' (a nil value)"},
+        {"dofile", "dofile('data/scripts/server.lua')\n", 3, 1, "attempt to call global 'dofile' (a nil value)"},
+        {"loadstring", "loadstring('x = 1')()\n", 3, 1, "attempt to call global 'loadstring' (a nil value)"},
+        {"load", "load(function() return nil end)\n", 3, 1, "attempt to call global 'load' (a nil value)"},
+        {"setfenv", "setfenv(1, {})\n", 3, 1, "attempt to call global 'setfenv' (a nil value)"},
+        {"getfenv", "getfenv(0).print('x')\n", 3, 1, "attempt to call global 'getfenv' (a nil value)"},
+        {"debug", "debug.getregistry()\n", 3, 1, "attempt to index global 'debug' (a nil value)"},
+        {"collectgarbage", "collectgarbage()\n", 3, 1, "attempt to call global 'collectgarbage' (a nil value)"},
+        {"the string library behind strings", "getmetatable('').__index.rep = nil\n", 3, 1,
+         "attempt to index a nil value"},
+        {"another engine object", "local s = GET_GLOBAL_OBJECT('script server')\ns:executeScriptFile('x.lua')\n", 3,
+         1, "global object 'script server' is out of reach of this script"},
+        {"a file method of the impulses", "IMPULSES:SaveToDefaults()\n", 3, 1,
+         "attempt to call method 'SaveToDefaults' (a nil value)"},
+        {"a memory hog", "local s = string.rep('x', 200 * 1024 * 1024)\n", 5, 1,
+         "memory allocation error not enough memory"},
+    };
+    g_Kernel->GetScriptServer()->ExecuteString("sandbox_leak = nil string.sandbox_leak = nil", "reset");
+    for (const LuaFileCase& c : cases)
+    {
+        test::KernelLog log;
+        bool loaded = Load(std::string(header) + c.text);
+        EXPECT_EQ(c.status == 0, loaded) << c.what;
+        EXPECT_EQ(c.drive, KeysOf(0).size() + KeysOf(1).size() + KeysOf(2).size() + KeysOf(3).size() +
+                               KeysOf(6).size())
+            << c.what;
+        if (c.status)
+        {
+            EXPECT_TRUE(log.Contains(std::string("): ") + ScriptServer::GetStatusText(c.status))) << c.what;
+        }
+        if (c.logged)
+        {
+            EXPECT_TRUE(log.Contains(c.logged)) << c.what << ": " << c.logged << "\n"
+                                                << ::testing::PrintToString(log.Since());
+        }
+        m_impulses.UnbindAll();
+    }
+    EXPECT_FALSE(std::filesystem::exists("marker"));
+}
+
+TEST_F(KeyBindingsFileTest, AFileChangesNothingOutsideItself)
+{
+    ScriptServer* server = g_Kernel->GetScriptServer();
+    ASSERT_EQ(0, server->ExecuteString("sandbox_leak = nil", "reset"));
+    ASSERT_TRUE(Load("sandbox_leak = 1\nrawset(_G, 'sandbox_leak', 2)\nstring.sandbox_leak = 3\n"
+                     "setmetatable(_G, {__index = function() return 4 end})\nmath.floor = nil\n"));
+    EXPECT_EQ(0, server->ExecuteString("assert(sandbox_leak == nil and string.sandbox_leak == nil)\n"
+                                       "assert(math.floor(1.5) == 1 and getmetatable(_G) == nil)",
+                                       "check"));
+    // Every file starts from a fresh environment.
+    EXPECT_TRUE(Load("assert(sandbox_leak == nil)\nassert(math.floor)\nassert(_G.IMPULSES == IMPULSES)\n"));
+}
+
+TEST_F(KeyBindingsFileTest, ErrorsNameTheirLineAcrossBlankLines)
+{
+    struct Row
+    {
+        const char* text;
+        const char* logged;
+    } rows[] = {
+        {"\n\n\n\nIMPULSES:Nope()\n", "@ 5): run-time script error attempt to call method 'Nope'"},
+        {"\r\n\r\n\r\nIMPULSES:Nope()\r\n", "@ 4): run-time script error"},
+        {"-- a comment\n\n--[[ two\nlines ]]\n\nIMPULSES:BindKey1('Drive',\n\n'KEY_Q')\n",
+         "@ 6): run-time script error bad argument #3 to 'BindKey1'"},
+        {"\n\n\n\n\nIMPULSES:BindKey1(\n", "@ 7): syntax error during pre-compilation"},
+        {"\n\n\nerror('stop here')\n", "@ 4): run-time script error stop here"},
+    };
+    for (const Row& row : rows)
+    {
+        test::KernelLog log;
+        EXPECT_FALSE(Load(row.text)) << row.text;
+        EXPECT_TRUE(log.Contains(row.logged)) << row.logged << "\n" << ::testing::PrintToString(log.Since());
+    }
 }
 
 TEST_F(KeyBindingsFileTest, MissingProfileFallsBackToDefaults)

@@ -1,5 +1,7 @@
 #include "ScriptTestSupport.h"
+#include "core/DataSources.h"
 #include "script/Scriptlet.h"
+#include "support/FileFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 using test::Eval;
@@ -87,9 +90,18 @@ TEST_F(ScriptFiles, AFailedReloadLeavesTheScriptletNotLoaded)
     EXPECT_FALSE(s.IsLoaded());
     EXPECT_EQ(s.GetSize(), 0);
     EXPECT_EQ(s.Execute("b"), SCRIPT_ERROR_UNKNOWN);
-    // A folder opens but cannot be read as a file.
+    // The file layer does not open a folder as a file.
     EXPECT_EQ(s.Load(m_dir.c_str()), SCRIPT_ERROR_FILE);
-    EXPECT_TRUE(log.Contains("Could not read script file " + m_dir));
+    EXPECT_TRUE(log.Contains("Could not open script file " + m_dir));
+    // A file that opens but does not read whole.
+    {
+        test::FileFault fault(FILECALL_READ, "b.lua", 30 /* ERROR_READ_FAULT */, 2);
+        EXPECT_EQ(s.Load(path.c_str()), SCRIPT_ERROR_FILE);
+        EXPECT_GE(fault.Hits(), 1);
+    }
+    EXPECT_TRUE(log.Contains("Could not read script file " + path));
+    EXPECT_FALSE(s.IsLoaded());
+    EXPECT_EQ(s.GetText(), nullptr);
 }
 
 TEST_F(ScriptFiles, AnEmptyFileLoadsAndRuns)
@@ -169,6 +181,102 @@ TEST_F(ScriptFiles, ScriptsReachTheListThroughTheServerObject)
     EXPECT_EQ(EvalString("tostring(inner_ran)"), "true");
     EXPECT_EQ(Eval("select('#', server:dumpStack())"), 0);
     EXPECT_NE(test::RunError("EXECUTE_SCRIPT(5)").find("string expected"), std::string::npos);
+}
+
+}  // namespace
+
+// ---- through the data sources
+
+namespace {
+
+// A data tree whose folders are spelt in mixed case on disk and a packed
+// archive, served by data sources of the test's own that stand in for the
+// kernel's while the test runs; the working directory is the tree's top.
+class ScriptDataSources : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Server()->done();
+        ASSERT_EQ(Server()->init(), 0);
+        for (const char* d : {"data", "data/Scripts", "data/Scripts/Mixed"})
+            mkdir(m_dir.file(d).c_str(), 0700);
+        test::WriteFile(m_dir.file("data/Scripts/Mixed/Foo.lua"), "mixed_runs = (mixed_runs or 0) + 1");
+        test::WriteFile(m_dir.file("data/Scripts/Mixed/Bar.lua"), "unlisted_mixed = 'ran'");
+        test::PackEntrySpec entry;
+        entry.name = "data/scripts/packed.lua";
+        entry.bytes = "packed_runs = (packed_runs or 0) + 1";
+        entry.compress = true;
+        test::WriteFile(m_dir.file("scripts.gdp"), test::BuildPack({entry}));
+        m_cwd.reset(new test::WorkingDir(m_dir.path()));
+        ASSERT_EQ(m_sources.AddDirectory("data", "*.*", true), 0);
+        ASSERT_EQ(m_sources.AddPack("scripts.gdp"), 0);
+        m_saved = g_Kernel->m_dataSources;
+        g_Kernel->m_dataSources = &m_sources;
+        RunOk("mixed_runs = nil packed_runs = nil unlisted_mixed = nil");
+    }
+    void TearDown() override
+    {
+        // The scriptlets were read already; nothing stays open in the pack.
+        Server()->done();
+        Server()->init();
+        g_Kernel->m_dataSources = m_saved;
+        m_cwd.reset();
+    }
+
+    test::TempDir m_dir;
+    std::unique_ptr<test::WorkingDir> m_cwd;
+    DataSources m_sources;
+    DataSources* m_saved = nullptr;
+};
+
+TEST_F(ScriptDataSources, AListedScriptInAMixedCaseFolderLoadsReloadsAndRuns)
+{
+    const char* key = "data\\scripts\\mixed\\foo.lua";
+    ASSERT_EQ(Server()->addScript(key), 0);
+    ASSERT_EQ(Server()->GetScripts().count(CStr(key)), 1u);
+    // Any spelling of the name finds the listed copy.
+    EXPECT_EQ(Server()->executeScriptFile("Data/Scripts/Mixed/FOO.lua"), 0);
+    EXPECT_EQ(Number("mixed_runs"), 1);
+
+    test::WriteFile(m_dir.file("data/Scripts/Mixed/Foo.lua"), "mixed_runs = 100");
+    EXPECT_EQ(Server()->reloadScript(key), 0);
+    EXPECT_EQ(Server()->executeScriptFile(key), 0);
+    EXPECT_EQ(Number("mixed_runs"), 100);
+
+    test::WriteFile(m_dir.file("data/Scripts/Mixed/Foo.lua"), "mixed_runs = 200");
+    EXPECT_EQ(Server()->reloadAllScripts(), 0);
+    EXPECT_EQ(Number("mixed_runs"), 100) << "a reload does not run";
+    EXPECT_EQ(Server()->executeScriptFile(key), 0);
+    EXPECT_EQ(Number("mixed_runs"), 200);
+
+    // An unlisted file of the folder runs by its key too.
+    EXPECT_EQ(Server()->executeScriptFile("data\\scripts\\mixed\\bar.lua"), 0);
+    EXPECT_EQ(test::String("unlisted_mixed"), "ran");
+}
+
+TEST_F(ScriptDataSources, AScriptInsideAPackedArchiveLoadsAndRuns)
+{
+    Scriptlet s;
+    ASSERT_EQ(s.Load("data\\scripts\\packed.lua"), 0);
+    EXPECT_EQ(std::string(s.GetText(), s.GetSize()), "packed_runs = (packed_runs or 0) + 1");
+
+    ASSERT_EQ(Server()->addScript("Data\\Scripts\\Packed.lua"), 0);
+    EXPECT_EQ(Server()->executeScriptFile("data/scripts/packed.lua"), 0);
+    EXPECT_EQ(Number("packed_runs"), 1);
+    EXPECT_EQ(Server()->reloadAllScripts(), 0);
+    EXPECT_EQ(Server()->executeScriptFile("data\\scripts\\packed.lua"), 0);
+    EXPECT_EQ(Number("packed_runs"), 2);
+}
+
+TEST_F(ScriptDataSources, ANameNoSourceServesIsNotOpened)
+{
+    test::KernelLog log;
+    Scriptlet s;
+    EXPECT_EQ(s.Load("data\\scripts\\none.lua"), SCRIPT_ERROR_FILE);
+    EXPECT_TRUE(log.Contains("Could not open script file data\\scripts\\none.lua"));
+    EXPECT_EQ(Server()->addScript("data\\scripts\\none.lua"), SCRIPT_ERROR_FILE);
+    EXPECT_EQ(Server()->executeScriptFile("data\\scripts\\none.lua"), SCRIPT_ERROR_FILE);
 }
 
 }  // namespace

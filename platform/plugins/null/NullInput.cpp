@@ -8,7 +8,7 @@ namespace {
 class NullInputDevice final : public PluginObject<InputDevice, NullInputDevice>
 {
 public:
-    explicit NullInputDevice(Kernel* kernel) : PluginObject(kernel) {}
+    explicit NullInputDevice(const PluginServices* services) : PluginObject(services) {}
 
     bool Init(Kernel*, PluginLogFn log) override
     {
@@ -44,7 +44,7 @@ public:
 
 }  // namespace
 
-PLUGIN_EXPORT InputDevice* createIInput(Kernel* kernel)
+PLUGIN_EXPORT InputDevice* createIInput(Kernel*, const PluginServices* services)
 {
-    return PluginCreate<InputDevice, NullInputDevice>(kernel, "null input: created");
+    return PluginCreate<InputDevice, NullInputDevice>(services, "null input: created");
 }

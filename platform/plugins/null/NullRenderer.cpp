@@ -9,7 +9,7 @@ namespace {
 class NullRenderDevice final : public PluginObject<RecordingRenderDevice, NullRenderDevice>
 {
 public:
-    explicit NullRenderDevice(Kernel* kernel) : PluginObject(kernel) { SetRecording(false); }
+    explicit NullRenderDevice(const PluginServices* services) : PluginObject(services) { SetRecording(false); }
 
     bool CreateDevice(PluginLogFn log, Kernel* kernel) override
     {
@@ -22,7 +22,7 @@ public:
 
 }  // namespace
 
-PLUGIN_EXPORT RenderDevice* createIRenderer(Kernel* kernel)
+PLUGIN_EXPORT RenderDevice* createIRenderer(Kernel*, const PluginServices* services)
 {
-    return PluginCreate<RenderDevice, NullRenderDevice>(kernel, "null renderer: created");
+    return PluginCreate<RenderDevice, NullRenderDevice>(services, "null renderer: created");
 }

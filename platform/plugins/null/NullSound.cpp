@@ -8,7 +8,7 @@ namespace {
 class NullSoundDevice final : public PluginObject<RecordingSoundDevice, NullSoundDevice>
 {
 public:
-    explicit NullSoundDevice(Kernel* kernel) : PluginObject(kernel) { SetRecording(false); }
+    explicit NullSoundDevice(const PluginServices* services) : PluginObject(services) { SetRecording(false); }
 
     bool Init(PluginLogFn log, int sampleRate, int bitsPerSample, int maxSounds, const char* soundGroupsFile) override
     {
@@ -21,7 +21,7 @@ public:
 
 }  // namespace
 
-PLUGIN_EXPORT SoundDevice* createISound(Kernel* kernel)
+PLUGIN_EXPORT SoundDevice* createISound(Kernel*, const PluginServices* services)
 {
-    return PluginCreate<SoundDevice, NullSoundDevice>(kernel, "null sound: created");
+    return PluginCreate<SoundDevice, NullSoundDevice>(services, "null sound: created");
 }

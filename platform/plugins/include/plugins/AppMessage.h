@@ -16,10 +16,15 @@
 // - Joystick (extra) buttons 0-9 are types 16-25 with the state in w2.
 //
 // Types above 0xFFFF are the game's own.
+//
+// The record's operations are the engine's (engine/plugins/AppMessage.cpp),
+// as are CStr's and AIParam's: a plug-in, which links nothing of the
+// engine, does not make or copy messages.
 
 #include "core/AIParam.h"
 #include "core/stringqel.h"
 
+#include <cstddef>
 #include <cstdint>
 
 enum AppMessageType
@@ -69,7 +74,13 @@ enum
 class AppMessage
 {
 public:
-    KERNEL_ALLOCATED
+    // Through the kernel's callbacks, as KERNEL_ALLOCATED classes do.
+    static void* operator new(size_t size) noexcept;
+    static void* operator new[](size_t size) noexcept;
+    static void* operator new(size_t, void* where) noexcept { return where; }
+    static void operator delete(void* p) noexcept;
+    static void operator delete[](void* p) noexcept;
+    static void operator delete(void*, void*) noexcept {}
 
     AppMessage() {}
 

@@ -8,11 +8,15 @@
 // (AddRef) and drops it (Release) before it unloads the library; the
 // plug-in destroys the object when the last reference goes.
 //
-// A plug-in links nothing of the engine. It may call the kernel only
-// through its virtual operations and its allocation callbacks (the kernel's
-// m_allocate / m_release pointers); g_Kernel, KLOG and the engine's classes
-// are not there inside a plug-in. Engine strings cross the boundary as
-// const char* or as const CStr& whose text the plug-in only reads.
+// A plug-in links nothing of the engine and includes none of its headers.
+// It may call the kernel only through its virtual operations (the kernel is
+// passed on, as an opaque pointer, to the device operations that take it);
+// memory and log lines reach it through the PluginServices its factory is
+// handed: g_Kernel, KLOG and the engine's classes are not there inside a
+// plug-in. Engine strings cross the boundary as const char* or as const
+// CStr& whose text the plug-in only reads.
+
+#include <cstddef>
 
 class Kernel;
 class RenderDevice;
@@ -23,9 +27,20 @@ class SoundDevice;
 // plug-in's prefix ("d3d: ", "input: ", "snd: ") and writes it at level 18.
 typedef void (*PluginLogFn)(const char* message);
 
-typedef RenderDevice* (*CreateRendererFn)(Kernel* kernel);
-typedef InputDevice* (*CreateInputFn)(Kernel* kernel);
-typedef SoundDevice* (*CreateSoundFn)(Kernel* kernel);
+// What the engine hands every factory beside the kernel, valid for the whole
+// run: the kernel's allocate and release callbacks (the same signatures as
+// the kernel's own; a plug-in's objects live in the kernel's memory) and a
+// log line at level 18 without a prefix.
+struct PluginServices
+{
+    void* (*allocate)(size_t size, const char* file, int line);
+    void (*release)(void* block, const char* file, int line);
+    PluginLogFn log;
+};
+
+typedef RenderDevice* (*CreateRendererFn)(Kernel* kernel, const PluginServices* services);
+typedef InputDevice* (*CreateInputFn)(Kernel* kernel, const PluginServices* services);
+typedef SoundDevice* (*CreateSoundFn)(Kernel* kernel, const PluginServices* services);
 
 // The engine's names for its plug-ins; the module layer maps them to the
 // Linux files ("dxrender9.dll" is dxrender9.so beside the executable).

@@ -3,7 +3,9 @@
 // made.
 //
 // Bind loads the library by its engine name (win32/Module.h maps it to the
-// file), finds the exported factory and calls it with the kernel. Each
+// file), finds the exported factory and calls it with the kernel and the
+// engine's PluginServices (GetPluginServices: the kernel's allocation
+// callbacks and its log, the only ways a plug-in reaches them). Each
 // failure is logged at level 24 with the library's name and answered with
 // null; the library stays loaded after a missing factory or a null answer,
 // as the application expects, and is unloaded by Unload or the destructor.
@@ -13,6 +15,10 @@
 
 #include "plugins/PluginTypes.h"
 #include "win32/Module.h"
+
+// The services every factory is handed: they forward to the kernel's
+// callbacks as they are at the moment of each call, and log at level 18.
+const PluginServices* GetPluginServices();
 
 class PluginLibrary
 {
@@ -33,16 +39,16 @@ public:
 
     // The factory's answer, or null with a log line. A library already
     // loaded by this object is unloaded first. T is the interface the
-    // factory answers: its type is T* (*)(Kernel*).
+    // factory answers: its type is T* (*)(Kernel*, const PluginServices*).
     template <class T>
     T* Bind(const char* fileName, const char* factoryName, Kernel* kernel)
     {
-        typedef T* (*Factory)(Kernel*);
+        typedef T* (*Factory)(Kernel*, const PluginServices*);
         FARPROC proc = Open(fileName, factoryName);
         if (!proc)
             return nullptr;
         // Through void (*)(), the type any function pointer converts to.
-        T* object = reinterpret_cast<Factory>(reinterpret_cast<void (*)()>(proc))(kernel);
+        T* object = reinterpret_cast<Factory>(reinterpret_cast<void (*)()>(proc))(kernel, GetPluginServices());
         Settle(object != nullptr, fileName, factoryName);
         return object;
     }

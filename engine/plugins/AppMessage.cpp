@@ -1,4 +1,13 @@
+// The operations of the engine message record declared by the platform's
+// plug-in interfaces.
 #include "plugins/AppMessage.h"
+
+#include "core/KernelAlloc.h"
+
+void* AppMessage::operator new(size_t size) noexcept { return KAlloc(size); }
+void* AppMessage::operator new[](size_t size) noexcept { return KAlloc(size); }
+void AppMessage::operator delete(void* p) noexcept { KFree(p); }
+void AppMessage::operator delete[](void* p) noexcept { KFree(p); }
 
 void AppMessage::Clear()
 {

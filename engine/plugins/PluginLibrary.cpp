@@ -8,6 +8,32 @@
 #include "win32/Error.h"
 #include "win32/Module.h"
 
+namespace {
+
+void* PluginAllocate(size_t size, const char* file, int line)
+{
+    return g_Kernel->m_allocate(size, file, line);
+}
+
+void PluginRelease(void* block, const char* file, int line)
+{
+    g_Kernel->m_release(block, file, line);
+}
+
+void PluginLog(const char* message)
+{
+    g_Kernel->Printf("%s", message ? message : "");
+}
+
+const PluginServices kServices = {PluginAllocate, PluginRelease, PluginLog};
+
+}  // namespace
+
+const PluginServices* GetPluginServices()
+{
+    return &kServices;
+}
+
 FARPROC PluginLibrary::Open(const char* fileName, const char* factoryName)
 {
     Unload();

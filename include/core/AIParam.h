@@ -5,15 +5,24 @@
 // ids, a list of texts or a numeric range, with text and XML forms, typed
 // getters that convert, and comparisons. Texts and lists live in kernel
 // memory and are owned by the value; copies are deep.
+//
+// A shared value type (beside CStr): the header names nothing of the engine,
+// so the platform's message record can hold one. The engine defines the
+// operations (engine/core/AIParam.cpp): the value's own allocations and its
+// lists go through the kernel's callbacks (KernelAllocator, whose definition
+// is the engine's core/KernelAlloc.h; code that builds or reads a list
+// includes that header).
 
 #include "core/CVector.h"
-#include "core/KernelAlloc.h"
 #include "core/Quaternion.h"
 #include "core/stringqel.h"
 
+#include <cstddef>
 #include <vector>
 
 class XmlNode;
+template <class T>
+struct KernelAllocator;
 
 enum AIParamType
 {
@@ -40,10 +49,16 @@ struct AIParamRange
 class AIParam
 {
 public:
-    KERNEL_ALLOCATED
+    // Through the kernel's callbacks, as KERNEL_ALLOCATED classes do.
+    static void* operator new(size_t size) noexcept;
+    static void* operator new[](size_t size) noexcept;
+    static void* operator new(size_t, void* where) noexcept { return where; }
+    static void operator delete(void* p) noexcept;
+    static void operator delete[](void* p) noexcept;
+    static void operator delete(void*, void*) noexcept {}
 
-    typedef std::vector<int> IdList;
-    typedef std::vector<CStr> NameList;
+    typedef std::vector<int, KernelAllocator<int>> IdList;
+    typedef std::vector<CStr, KernelAllocator<CStr>> NameList;
 
     AIParam();
     AIParam(const AIParam& other);

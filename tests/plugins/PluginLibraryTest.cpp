@@ -4,6 +4,7 @@
 #include "plugins/InputDevice.h"
 #include "plugins/RenderDevice.h"
 #include "plugins/SoundDevice.h"
+#include "support/FileFixtures.h"
 #include "support/TestSupport.h"
 #include "win32/Module.h"
 
@@ -122,6 +123,29 @@ TEST_F(PluginLibraryTest, AReferenceKeepsTheDeviceAlive)
     EXPECT_EQ(device->Release(), 1);
     EXPECT_GE(device->LoadTexture("still.tga", 2), 0);
     EXPECT_EQ(device->Release(), 0);
+}
+
+// A plug-in's device lives in the kernel's memory: the factory's services
+// forward to the kernel's callbacks as they are at the time of the call.
+TEST_F(PluginLibraryTest, DevicesComeFromTheKernelsMemoryThroughTheServices)
+{
+    const PluginServices* services = GetPluginServices();
+    ASSERT_NE(services, nullptr);
+    ASSERT_TRUE(services->allocate && services->release && services->log);
+    PluginLibrary library;
+    size_t before = g_Kernel->GetMemoryUsed();
+    RenderDevice* device = BindRenderDevice(library, g_Kernel);
+    ASSERT_NE(device, nullptr);
+    EXPECT_GT(g_Kernel->GetMemoryUsed(), before);
+    EXPECT_EQ(device->Release(), 0);
+    {
+        test::FailAllocation fail(1);
+        EXPECT_EQ(BindRenderDevice(library, g_Kernel), nullptr);
+        EXPECT_GE(fail.Calls(), 1);
+    }
+    EXPECT_EQ(library.GetResult(), PluginLibrary::PLUGIN_NO_INTERFACE);
+    services->log("a plug-in line");
+    EXPECT_TRUE(log.Contains("a plug-in line"));
 }
 
 struct BindFailure
