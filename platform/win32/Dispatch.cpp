@@ -92,7 +92,8 @@ bool ReplaceDispatchSlot(DispatchSlot* slot, FARPROC from, FARPROC to)
 {
     if (!slot || !from || !to)
         return false;
-    if (slot->target.compare_exchange_strong(from, to))
+    FARPROC expected = from;
+    if (slot->target.compare_exchange_strong(expected, to))
         return true;
     // A slot never replaced holds null for the layer's own function.
     FARPROC untouched = nullptr;

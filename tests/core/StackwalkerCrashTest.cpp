@@ -14,6 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The handler under test takes the faults, not the sanitizer's own handlers
+// (also when the program runs outside CTest).
+extern "C" const char* __asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0";
+}
+
 namespace {
 
 #define NO_SANITIZE __attribute__((noinline, no_sanitize("address", "undefined")))
