@@ -110,6 +110,24 @@ void CloseStream(FILE* f)
         fflush(f);
 }
 
+// The folder the report goes to: "exceptions" of the current directory
+// before Install, the one under the data sources' root after it (the two are
+// one while the working directory has not changed).
+void CreateReportFolder()
+{
+    CreateDirectoryA("exceptions", nullptr);
+    const char* path = ReportPath().c_str();
+    const char* slash = strrchr(path, '/');
+    char folder[4096];
+    size_t n = slash ? static_cast<size_t>(slash - path) : 0;
+    if (n > 0 && n < sizeof folder)
+    {
+        memcpy(folder, path, n);
+        folder[n] = 0;
+        CreateDirectoryA(folder, nullptr);
+    }
+}
+
 bool FileExists(const CStr& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -371,7 +389,7 @@ int Stackwalker::Shutdown()
 
 LONG Stackwalker::UnhandledExceptionFilter(EXCEPTION_POINTERS* pointers)
 {
-    CreateDirectoryA("exceptions", nullptr);
+    CreateReportFolder();
     unsigned dumpError = 0;
     WriteMiniDump(DumpPath().c_str(), pointers, &dumpError);
     WriteExceptionReport(pointers, 1, ReportPath().c_str(), dumpError);
@@ -476,7 +494,7 @@ void Stackwalker::WriteStackToFile(CONTEXT* context, const char* path)
 
 __attribute__((noinline)) void Stackwalker::WriteCurrentStack()
 {
-    CreateDirectoryA("exceptions", nullptr);
+    CreateReportFolder();
     FILE* f = OpenAppend(ReportPath().c_str());
     // The registers of this very function: the walk's first frame is here.
     CONTEXT context;

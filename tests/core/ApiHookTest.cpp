@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include "core/ApiHook.h"
+#include "core/Kernel.h"
 #include "core/Stackwalker.h"
 #include "mfc/ScriptedResponder.h"
 #include "mfc/WinApp.h"
@@ -134,6 +135,15 @@ TEST_F(ApiHookTest, InTheGameEveryBoxIsLoggedWithTheStackAndAnsweredOk)
     std::string report = test::ReadFile(m_dir.file("exceptions/exceptions.log"));
     EXPECT_NE(report.find("Stackwalker::WriteCurrentStack"), std::string::npos) << report;
     EXPECT_NE(report.find("RaiseFromEveryCaller"), std::string::npos) << report;
+}
+
+TEST_F(ApiHookTest, TheKernelsOwnBoxIsNeverRedirected)
+{
+    BecomeTheGame();
+    test::KernelLog log;
+    EXPECT_EQ(g_Kernel->MessageBox(nullptr, "Application Error", "crash", MB_YESNO), IDRETRY);
+    EXPECT_EQ(g_shown, std::vector<std::string>{"Application Error"});
+    EXPECT_FALSE(log.Contains("MessageBoxA called"));
 }
 
 TEST_F(ApiHookTest, TheWideBoxIsLoggedWithItsTextsNarrowed)

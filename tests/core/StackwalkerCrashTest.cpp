@@ -199,6 +199,23 @@ TEST_F(StackwalkerCrashTest, TheFirstFreeNumberIsTakenAndAStaleDumpReplaced)
     EXPECT_FALSE(std::filesystem::exists(File("0000", ".dmp")));
 }
 
+std::string g_elsewhere;
+
+TEST_F(StackwalkerCrashTest, TheFilesGoUnderTheRootAfterTheWorkingDirectoryChanged)
+{
+    std::filesystem::remove(m_folder);
+    g_elsewhere = m_dir.file("elsewhere");
+    std::filesystem::create_directories(g_elsewhere);
+    int status = RunChild(m_dir.path(), [] {
+        Stackwalker::Install(1, true);
+        if (chdir(g_elsewhere.c_str()) != 0)
+            _exit(101);
+        WriteThroughNull();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    ExpectFilesOf("0000", "ACCESS VIOLATION  write attempt to address 0x0000000000000000 ");
+}
+
 TEST_F(StackwalkerCrashTest, AfterShutdownTheSignalKillsAndNothingIsWritten)
 {
     int status = RunChild(m_dir.path(), [] {
