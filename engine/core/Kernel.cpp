@@ -1,5 +1,6 @@
 #include "core/Kernel.h"
 
+#include "core/ApiHook.h"
 #include "core/Assert.h"
 #include "core/Client.h"
 #include "core/DataSources.h"
@@ -8,12 +9,16 @@
 #include "core/Log.h"
 #include "core/MemoryPool.h"
 #include "core/OdeMemory.h"
+#include "core/Stackwalker.h"
 #include "core/Xml.h"
 #include "core/Timer.h"
 #include "core/clazz.h"
 #include "script/ScriptServer.h"
+#include "dbghelp/Exception.h"
 #include "win32/Clipboard.h"
+#include "win32/CodePage.h"
 #include "win32/Directory.h"
+#include "win32/Dispatch.h"
 #include "win32/MessageBox.h"
 
 #include <cstdarg>
@@ -64,6 +69,59 @@ void KernelDelete(T* p)
         p->~T();
         KFree(p);
     }
+}
+
+// The message-box hooks: in the game a box raised by any code is logged with
+// the call stack instead of blocking a full-screen game.
+ApiHook* g_messageBoxA = nullptr;
+ApiHook* g_messageBoxW = nullptr;
+
+typedef int (*MessageBoxAFn)(HWND, const char*, const char*, UINT);
+typedef int (*MessageBoxWFn)(HWND, const wchar_t*, const wchar_t*, UINT);
+
+// Stops in a debugger when one is attached; a process without one goes on.
+void BreakIntoDebugger()
+{
+    if (IsDebuggerPresent())
+        DebugBreak();
+}
+
+int MessageBoxAReplacement(HWND window, const char* text, const char* caption, UINT style)
+{
+    if (!IsGameExecutable())
+        return ProcCast<MessageBoxAFn>(g_messageBoxA->GetSystemAddress())(window, text, caption, style);
+    KLOG(LOG_LEVEL_INFO, CStr("MessageBoxA called, caption='") + (caption ? caption : "") + "', text='" +
+                             (text ? text : "") + "'");
+    Stackwalker::WriteCurrentStack();
+    BreakIntoDebugger();
+    return IDOK;
+}
+
+// The application's code page is the system's ANSI one (1251, one byte a
+// character), until the application frame brings its own.
+unsigned NarrowCodePage()
+{
+    return GetACP();
+}
+
+int MessageBoxWReplacement(HWND window, const wchar_t* text, const wchar_t* caption, UINT style)
+{
+    if (!IsGameExecutable())
+        return ProcCast<MessageBoxWFn>(g_messageBoxW->GetSystemAddress())(window, text, caption, style);
+    CWideStr wideCaption(caption ? caption : L"");
+    CWideStr wideText(text ? text : L"");
+    unsigned codePage = NarrowCodePage();
+    KLOG(LOG_LEVEL_INFO, CStr("MessageBoxW called, caption='") + wideCaption.ToCStr(codePage) + "', text='" +
+                             wideText.ToCStr(codePage) + "'");
+    Stackwalker::WriteCurrentStack();
+    BreakIntoDebugger();
+    return IDOK;
+}
+
+ApiHook* NewHook(const char* module, const char* function, FARPROC replacement)
+{
+    void* p = KAlloc(sizeof(ApiHook));
+    return p ? new (p) ApiHook(module, function, replacement, false) : nullptr;
 }
 
 }  // namespace
@@ -117,6 +175,8 @@ void Kernel::CreateMembers()
     m_timer = new Timer();
     CreateScriptServer();
     SetOdeAllocHandlers();
+    g_messageBoxA = NewHook("User32.dll", "MessageBoxA", ProcCast<FARPROC>(&MessageBoxAReplacement));
+    g_messageBoxW = NewHook("User32.dll", "MessageBoxW", ProcCast<FARPROC>(&MessageBoxWReplacement));
 }
 
 void Kernel::CreateScriptServer()
@@ -172,6 +232,10 @@ void Kernel::DestroyMembers()
         KernelDelete(m_Log);
         m_Log = nullptr;
     }
+    KernelDelete(g_messageBoxA);
+    g_messageBoxA = nullptr;
+    KernelDelete(g_messageBoxW);
+    g_messageBoxW = nullptr;
     // The physics library's memory lives in the pool: it is shut down first.
     CloseOde();
     if (m_pool)
@@ -397,6 +461,8 @@ void Kernel::Printf(const char* format, ...)
 
 int Kernel::MessageBox(HWND__* window, const char* text, const char* caption, unsigned style)
 {
+    if (g_messageBoxA && g_messageBoxA->GetSystemAddress())
+        return ProcCast<MessageBoxAFn>(g_messageBoxA->GetSystemAddress())(window, text, caption, style);
     return MessageBoxA(window, text, caption, style);
 }
 

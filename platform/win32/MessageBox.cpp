@@ -1,5 +1,7 @@
 #include "win32/MessageBox.h"
 
+#include "DispatchTable.h"
+
 #include "win32/CodePage.h"
 
 #include <atomic>
@@ -52,12 +54,29 @@ int MessageBoxDefaultAnswer(UINT type)
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
 {
-    MessageBoxHandler handler = g_handler.load();
-    return handler ? handler(owner, text, caption, type) : DefaultHandler(owner, text, caption, type);
+    typedef int (*Fn)(HWND, const char*, const char*, UINT);
+    return win32_detail::SlotTarget<Fn>(DISPATCH_MESSAGEBOXA)(owner, text, caption, type);
 }
 
 int MessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
 {
-    std::string t = Narrow(text), c = Narrow(caption);
-    return MessageBoxA(owner, text ? t.c_str() : nullptr, caption ? c.c_str() : nullptr, type);
+    typedef int (*Fn)(HWND, const wchar_t*, const wchar_t*, UINT);
+    return win32_detail::SlotTarget<Fn>(DISPATCH_MESSAGEBOXW)(owner, text, caption, type);
 }
+
+namespace win32_detail {
+
+int SystemMessageBoxA(HWND owner, const char* text, const char* caption, UINT type)
+{
+    MessageBoxHandler handler = g_handler.load();
+    return handler ? handler(owner, text, caption, type) : DefaultHandler(owner, text, caption, type);
+}
+
+// The wide box shows itself: it does not go through the ANSI slot.
+int SystemMessageBoxW(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type)
+{
+    std::string t = Narrow(text), c = Narrow(caption);
+    return SystemMessageBoxA(owner, text ? t.c_str() : nullptr, caption ? c.c_str() : nullptr, type);
+}
+
+}  // namespace win32_detail

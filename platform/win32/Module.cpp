@@ -1,10 +1,13 @@
 #include "win32/Module.h"
 
+#include "DispatchTable.h"
+#include "win32/CodePage.h"
 #include "win32/Error.h"
 
 #include <dlfcn.h>
 #include <link.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,9 +87,95 @@ std::string FindBareName(const std::string& name)
     return std::string();
 }
 
+// The file a module name reaches; "" (and ERROR_MOD_NOT_FOUND) when none.
+std::string FindModuleFile(const char* fileName)
+{
+    std::string name = MapName(fileName);
+    std::string path = name.find('/') != std::string::npos ? (IsFile(name) ? name : std::string()) : FindBareName(name);
+    if (path.empty())
+        SetLastError(ERROR_MOD_NOT_FOUND);
+    return path;
+}
+
+// A file opened as data: its handle is the record's address.
+struct DataModule
+{
+    std::string path;
+};
+
+std::mutex g_dataLock;
+std::set<const void*> g_dataModules;
+
+const DataModule* FindDataModule(HMODULE module)
+{
+    std::lock_guard<std::mutex> lock(g_dataLock);
+    return g_dataModules.count(module) ? reinterpret_cast<const DataModule*>(module) : nullptr;
+}
+
+bool ForgetDataModule(HMODULE module)
+{
+    std::lock_guard<std::mutex> lock(g_dataLock);
+    if (!g_dataModules.erase(module))
+        return false;
+    delete reinterpret_cast<DataModule*>(module);
+    return true;
+}
+
+HMODULE LoadDataModule(const char* fileName)
+{
+    std::string path = FindModuleFile(fileName);
+    if (path.empty())
+        return nullptr;
+    DataModule* record = new DataModule{path};
+    std::lock_guard<std::mutex> lock(g_dataLock);
+    g_dataModules.insert(record);
+    SetLastError(ERROR_SUCCESS);
+    return reinterpret_cast<HMODULE>(record);
+}
+
+std::string NarrowName(const wchar_t* text)
+{
+    int n = WideCharToMultiByte(1251, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return std::string();
+    std::string out(n, '\0');
+    WideCharToMultiByte(1251, 0, text, -1, &out[0], n, nullptr, nullptr);
+    out.resize(n - 1);
+    return out;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryA(const char* fileName)
+{
+    return win32_detail::SlotTarget<HMODULE (*)(const char*)>(DISPATCH_LOADLIBRARYA)(fileName);
+}
+
+HMODULE LoadLibraryW(const wchar_t* fileName)
+{
+    return win32_detail::SlotTarget<HMODULE (*)(const wchar_t*)>(DISPATCH_LOADLIBRARYW)(fileName);
+}
+
+HMODULE LoadLibraryExA(const char* fileName, HANDLE file, DWORD flags)
+{
+    return win32_detail::SlotTarget<HMODULE (*)(const char*, HANDLE, DWORD)>(DISPATCH_LOADLIBRARYEXA)(fileName, file,
+                                                                                                    flags);
+}
+
+HMODULE LoadLibraryExW(const wchar_t* fileName, HANDLE file, DWORD flags)
+{
+    return win32_detail::SlotTarget<HMODULE (*)(const wchar_t*, HANDLE, DWORD)>(DISPATCH_LOADLIBRARYEXW)(fileName,
+                                                                                                       file, flags);
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* procName)
+{
+    return win32_detail::SlotTarget<FARPROC (*)(HMODULE, const char*)>(DISPATCH_GETPROCADDRESS)(module, procName);
+}
+
+namespace win32_detail {
+
+HMODULE SystemLoadLibraryA(const char* fileName)
 {
     t_loadError.clear();
     if (!fileName || !*fileName)
@@ -94,13 +183,14 @@ HMODULE LoadLibraryA(const char* fileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::string name = MapName(fileName);
-    std::string path = name.find('/') != std::string::npos ? (IsFile(name) ? name : std::string()) : FindBareName(name);
-    if (path.empty())
+    if (HMODULE builtin = FindBuiltinModule(fileName))
     {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
+        SetLastError(ERROR_SUCCESS);
+        return builtin;
     }
+    std::string path = FindModuleFile(fileName);
+    if (path.empty())
+        return nullptr;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
     {
@@ -113,11 +203,49 @@ HMODULE LoadLibraryA(const char* fileName)
     return static_cast<HMODULE>(handle);
 }
 
-FARPROC GetProcAddress(HMODULE module, const char* procName)
+HMODULE SystemLoadLibraryW(const wchar_t* fileName)
+{
+    if (!fileName)
+        return SystemLoadLibraryA(nullptr);
+    return SystemLoadLibraryA(NarrowName(fileName).c_str());
+}
+
+HMODULE SystemLoadLibraryExA(const char* fileName, HANDLE file, DWORD flags)
+{
+    if (file || !fileName || !*fileName)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!(flags & LOAD_LIBRARY_AS_DATAFILE) || FindBuiltinModule(fileName))
+        return SystemLoadLibraryA(fileName);
+    return LoadDataModule(fileName);
+}
+
+HMODULE SystemLoadLibraryExW(const wchar_t* fileName, HANDLE file, DWORD flags)
+{
+    if (!fileName)
+        return SystemLoadLibraryExA(nullptr, file, flags);
+    return SystemLoadLibraryExA(NarrowName(fileName).c_str(), file, flags);
+}
+
+FARPROC SystemGetProcAddress(HMODULE module, const char* procName)
 {
     if (!module || !procName)
     {
         SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (const char* builtin = BuiltinModuleName(module))
+    {
+        FARPROC target = GetDispatchSlot(FindDispatchSlot(builtin, procName));
+        if (!target)
+            SetLastError(ERROR_PROC_NOT_FOUND);
+        return target;
+    }
+    if (FindDataModule(module))
+    {
+        SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
     dlerror();
@@ -130,6 +258,8 @@ FARPROC GetProcAddress(HMODULE module, const char* procName)
     return reinterpret_cast<FARPROC>(symbol);
 }
 
+}  // namespace win32_detail
+
 BOOL FreeLibrary(HMODULE module)
 {
     if (!module)
@@ -137,7 +267,27 @@ BOOL FreeLibrary(HMODULE module)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (win32_detail::BuiltinModuleName(module) || ForgetDataModule(module))
+        return TRUE;
     return dlclose(module) == 0 ? TRUE : FALSE;
+}
+
+HMODULE GetModuleHandleA(const char* moduleName)
+{
+    if (!moduleName)
+        return static_cast<HMODULE>(dlopen(nullptr, RTLD_NOW));
+    if (HMODULE builtin = win32_detail::FindBuiltinModule(moduleName))
+        return builtin;
+    std::string path = FindModuleFile(moduleName);
+    void* handle = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+    {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    // RTLD_NOLOAD took a reference; the caller owns none.
+    dlclose(handle);
+    return static_cast<HMODULE>(handle);
 }
 
 BOOL SetDllDirectoryA(const char* path)
@@ -155,7 +305,11 @@ DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size)
     if (!buffer || size == 0)
         return 0;
     std::string path;
-    if (!module)
+    if (const char* builtin = win32_detail::BuiltinModuleName(module))
+        path = builtin;
+    else if (const DataModule* data = FindDataModule(module))
+        path = data->path;
+    else if (!module)
     {
         char exe[4096];
         ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

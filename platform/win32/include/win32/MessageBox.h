@@ -2,7 +2,8 @@
 // Message boxes. There is no window system below this layer: a box goes to
 // the installed handler (the editor's dialog backend, or a test that answers
 // it); without one it is written to standard error and answered with its
-// default button.
+// default button. MessageBoxA and MessageBoxW call through their dispatch
+// slots (win32/Dispatch.h); the wide box converts with code page 1251.
 #include "win32/Types.h"
 
 #define MB_OK 0x0000

@@ -16,20 +16,42 @@
 // ERROR_PROC_NOT_FOUND for a missing export, ERROR_INVALID_HANDLE for a null
 // module. Loading the same file twice answers the same handle; each load
 // needs its FreeLibrary.
+//
+// "User32.dll" and "Kernel32.dll" (any case, with or without ".dll") are
+// built-in modules: loading them answers their handle without a file, and
+// GetProcAddress on them finds the functions listed in win32/Dispatch.h.
+// LoadLibraryA/W, LoadLibraryExA/W, GetProcAddress and the message boxes
+// call through their dispatch slots (win32/Dispatch.h).
 #include "win32/Types.h"
 
 #include <cstdint>
 
 typedef intptr_t (*FARPROC)();
 
+// Opens the file as data: nothing in it runs, GetProcAddress on it answers
+// null (ERROR_PROC_NOT_FOUND), FreeLibrary closes it.
+#define LOAD_LIBRARY_AS_DATAFILE 0x00000002u
+
 HMODULE LoadLibraryA(const char* fileName);
+// Wide names are converted with code page 1251.
+HMODULE LoadLibraryW(const wchar_t* fileName);
+// file must be null (ERROR_INVALID_PARAMETER otherwise). Flags other than
+// LOAD_LIBRARY_AS_DATAFILE load as LoadLibraryA does.
+HMODULE LoadLibraryExA(const char* fileName, HANDLE file, DWORD flags);
+HMODULE LoadLibraryExW(const wchar_t* fileName, HANDLE file, DWORD flags);
 FARPROC GetProcAddress(HMODULE module, const char* procName);
 BOOL FreeLibrary(HMODULE module);
+
+// A module that is loaded already, without a new reference: a built-in
+// module, or a library loaded by that name; null names the executable.
+// Answers null (ERROR_MOD_NOT_FOUND) when it is not loaded.
+HMODULE GetModuleHandleA(const char* moduleName);
 
 // Adds one folder to the search for bare names; null or "" removes it.
 BOOL SetDllDirectoryA(const char* path);
 
-// The file of a loaded module, or of the executable for a null module.
+// The file of a loaded module, or of the executable for a null module; a
+// built-in module answers its own name.
 // Answers the length copied (truncated to size - 1), 0 on failure.
 DWORD GetModuleFileNameA(HMODULE module, char* buffer, DWORD size);
 
