@@ -466,7 +466,15 @@ void Backend::SyncText(Peer& peer)
         {
             QString shown = ToQString(text.str(), true);
             if (plain->toPlainText() != shown)
+            {
                 plain->setPlainText(shown);
+                // A new text starts at its top-left: a field one line high
+                // that was scrolled to a later line would otherwise keep
+                // that scroll past the end of a shorter text and show
+                // nothing. Typing scrolls to the caret again.
+                plain->verticalScrollBar()->setValue(0);
+                plain->horizontalScrollBar()->setValue(0);
+            }
         }
         break;
     case WindowClass::kComboBox:

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -30,7 +31,8 @@
 namespace {
 
 const UINT kTemplate = 800;
-const int kLabel = 10, kName = 11, kText = 12, kCheck = 13, kCombo = 14, kTree = 15, kGroup = 16, kApply = 17;
+const int kLabel = 10, kName = 11, kText = 12, kCheck = 13, kCombo = 14, kTree = 15, kGroup = 16, kApply = 17,
+          kValue = 18;
 
 QString U(const char16_t* text) { return QString::fromUtf16(text); }
 
@@ -124,6 +126,8 @@ void RegisterTemplate()
         Control("", kTree, WC_TREEVIEW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | WS_BORDER | WS_TABSTOP,
                 182, 16, 68, 100),
         PushButton("Применить", kApply, 182, 124, 68, 14),
+        // one line high, as the quest page's value fields
+        EditText(kValue, 100, 82, 75, 12, ES_MULTILINE | ES_WANTRETURN | ES_AUTOHSCROLL),
     };
     mfc::RegisterDialog(t);
 }
@@ -316,6 +320,47 @@ TEST_F(QtBackend, TextGoesToTheWidgetsAndTypingComesBackIn1251)
     QTest::keyClick(text, Qt::Key_Return);
     TypeInto(text, U(u"три"));
     EXPECT_EQ(Text(kText), "строка 1\r\nстрока 2\r\nтри");
+}
+
+// Whether the edit shows the start of its first line: nothing of the
+// document is scrolled above the viewport or to the left of it.
+bool ShowsFirstLine(QPlainTextEdit* edit)
+{
+    QTextCursor start(edit->document());
+    QRect at = edit->cursorRect(start);
+    return edit->verticalScrollBar()->value() == 0 && edit->horizontalScrollBar()->value() == 0 &&
+           edit->viewport()->rect().contains(at.topLeft()) && edit->cursorForPosition(QPoint(1, 1)).position() == 0;
+}
+
+// A field one line high that once held a line break still shows the text
+// set into it later; while typing it follows the caret.
+TEST_F(QtBackend, AOneLineMultiLineEditShowsItsFirstLineWhenItsTextIsSet)
+{
+    auto* value = static_cast<QPlainTextEdit*>(Control(kValue));
+    ASSERT_NE(value, nullptr);
+    mfc::user::Focus(*dlg.GetDlgItem(kValue));
+    TypeInto(value, U(u"LOG('раз')"));
+    QTest::keyClick(value, Qt::Key_Return);
+    TypeInto(value, U(u"LOG('два')"));
+    QApplication::processEvents();
+    EXPECT_EQ(Text(kValue), "LOG('раз')\r\nLOG('два')");
+    // The caret's line is the one in view while typing.
+    QRect caret = value->cursorRect();
+    EXPECT_TRUE(value->viewport()->rect().intersects(caret));
+
+    dlg.GetDlgItem(kValue)->SetWindowText("Второй квест");
+    QApplication::processEvents();
+    EXPECT_EQ(value->toPlainText(), U(u"Второй квест"));
+    EXPECT_TRUE(ShowsFirstLine(value));
+
+    // The same when the field never had the focus, and for a long line.
+    mfc::user::Focus(*dlg.GetDlgItem(kName));
+    dlg.GetDlgItem(kValue)->SetWindowText("первая\r\nвторая");
+    value->moveCursor(QTextCursor::End);
+    value->ensureCursorVisible();
+    dlg.GetDlgItem(kValue)->SetWindowText("очень длинная строка, которая не помещается в поле целиком");
+    QApplication::processEvents();
+    EXPECT_TRUE(ShowsFirstLine(value));
 }
 
 TEST_F(QtBackend, ClicksAndPicksReachTheFacade)
