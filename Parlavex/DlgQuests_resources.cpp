@@ -17,9 +17,10 @@ const int kValueX = 353;
 const int kValueWide = 179;
 const int kValueNarrow = 158;
 
+// A label ends where its value starts rather than one unit inside it.
 mfc::ControlTemplate Label(const char* text, int id, int y)
 {
-    return LText(text, id, kLabelX, y + 2, 128, 8);
+    return LText(text, id, kLabelX, y + 2, kValueX - kLabelX, 8);
 }
 
 mfc::ControlTemplate ValueEdit(int id, int y, int x = kValueX, int cx = kValueWide)
@@ -79,7 +80,7 @@ void AddLeftColumn(std::vector<mfc::ControlTemplate>& c)
 void AddParameters(std::vector<mfc::ControlTemplate>& c)
 {
     c.push_back(LText("Параметры квеста", 1267, kLabelX, 50, 128, 8));
-    c.push_back(LText("Параметр", 1231, kLabelX, 61, 128, 8));
+    c.push_back(LText("Параметр", 1231, kLabelX, 61, kValueX - kLabelX, 8));
     c.push_back(LText("Значение", 1232, kValueX, 61, 128, 8));
 
     c.push_back(Label("Name (Имя)", 1230, 73));

@@ -15,11 +15,13 @@ using namespace mfc::detail;
 
 namespace {
 
+// Edges convert as MapDialogRect converts them, so controls that meet in
+// dialog units meet in pixels: sizes rounded on their own would let one
+// cover the next by a pixel.
 CRect DialogUnitsToPixels(const mfc::FontMetrics& font, int x, int y, int cx, int cy)
 {
-    int left = MulDiv(x, font.averageWidth, 4);
-    int top = MulDiv(y, font.height, 8);
-    return CRect(left, top, left + MulDiv(cx, font.averageWidth, 4), top + MulDiv(cy, font.height, 8));
+    return CRect(MulDiv(x, font.averageWidth, 4), MulDiv(y, font.height, 8), MulDiv(x + cx, font.averageWidth, 4),
+                 MulDiv(y + cy, font.height, 8));
 }
 
 // Without a responder a modal dialog cannot be answered: it ends at once.

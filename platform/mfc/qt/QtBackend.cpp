@@ -92,7 +92,10 @@ Backend::Backend()
     QComboBox combo;
     combo.setFont(font);
     combo.setEditable(true);
-    m_metrics.comboFieldHeight = combo.sizeHint().height();
+    // Templates stack combo boxes in rows of 13 dialog units; a field as
+    // tall as the style's hint would reach a pixel into the next row. The
+    // font's height and four pixels of frame on either side fit the row.
+    m_metrics.comboFieldHeight = std::min(combo.sizeHint().height(), QFontMetrics(font).height() + 8);
     if (QScreen* screen = QGuiApplication::primaryScreen())
     {
         QRect area = screen->availableGeometry();

@@ -129,7 +129,7 @@ TEST_F(Dialogs, ControlsArePlacedInDialogUnits)
         CRect expected;  // pixels in the dialog's client area
     };
     const Case cases[] = {
-        // x * 6 / 4 and y * 13 / 8, rounded.
+        // Each edge x * 6 / 4 and y * 13 / 8, rounded, as MapDialogRect.
         {kEdit, CRect(15, 16, 165, 39)},
         {kMultiEdit, CRect(15, 49, 165, 114)},
         // A drop-down combo box is as tall as its field.
@@ -137,7 +137,9 @@ TEST_F(Dialogs, ControlsArePlacedInDialogUnits)
         // The spin sits at the right end of its buddy, which gives way.
         {kBuddy, CRect(180, 138, 240, 161)},
         {kSpin, CRect(240, 138, 255, 161)},
-        {IDOK, CRect(270, 293, 345, 316)},
+        // y 180 and 14 high: the bottom edge 194 * 13 / 8 rounds to 315,
+        // where rounding the height alone would give 316.
+        {IDOK, CRect(270, 293, 345, 315)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InDialog(dlg, c.id), c.expected) << "control " << c.id;

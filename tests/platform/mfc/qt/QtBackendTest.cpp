@@ -261,8 +261,8 @@ TEST_F(QtBackend, TheTemplateBecomesWidgetsPlacedByDialogUnits)
     EXPECT_EQ(units.averageWidth, average);
     EXPECT_EQ(units.height, fm.height());
     auto px = [&](int x, int y, int cx, int cy) {
-        return QRect(MulDiv(x, average, 4), MulDiv(y, fm.height(), 8), MulDiv(cx, average, 4),
-                     MulDiv(cy, fm.height(), 8));
+        return QRect(QPoint(MulDiv(x, average, 4), MulDiv(y, fm.height(), 8)),
+                     QPoint(MulDiv(x + cx, average, 4) - 1, MulDiv(y + cy, fm.height(), 8) - 1));
     };
     EXPECT_EQ(window->size(), px(0, 0, 260, 150).size());
     EXPECT_EQ(window->windowTitle(), U(u"Проверка"));
