@@ -1,5 +1,5 @@
 // The quest page's resources: dialog template 145, the tree's context menu
-// 149 and the three tree icons.
+// 149 and the quest picture; the tree's folder pictures are shared.
 #include "DlgQuests.h"
 
 #include "EditorResources.h"
@@ -168,31 +168,19 @@ void AddInformation(std::vector<mfc::ControlTemplate>& c)
     c.push_back(ValueEdit(1266, 366));
 }
 
-// 16 x 16 pictures: a scroll for quests, a folder, and a page.
+// The 16 x 16 picture of a quest, a scroll; the folders are those of the
+// reply page (RegisterFolderPictures).
 const char* const kQuestIcon[] = {
     "................", "..############..", ".#wwwwwwwwwwww#.", ".#w#########ww#.", "..#wwwwwwwwww#..",
     "..#w########w#..", "..#wwwwwwwwww#..", "..#w#######ww#..", "..#wwwwwwwwww#..", "..#w########w#..",
     "..#wwwwwwwwww#..", "..#w######www#..", "..#wwwwwwwwww#..", ".#wwwwwwwwwwww#.", ".#w##########w#.",
     "..############..",
 };
-const char* const kFolderIcon[] = {
-    "................", "................", ".#####..........", "#yyyyy#.........", "#yyyyyy#######..",
-    "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.",
-    "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.", ".#############..", "................",
-    "................",
-};
-const char* const kPageIcon[] = {
-    "................", "..#########.....", "..#wwwwwww##....", "..#wwwwwww#w#...", "..#wwwwwww####..",
-    "..#wwwwwwwwww#..", "..#w#######ww#..", "..#wwwwwwwwww#..", "..#w#######ww#..", "..#wwwwwwwwww#..",
-    "..#w#######ww#..", "..#wwwwwwwwww#..", "..#w#######ww#..", "..#wwwwwwwwww#..", "..############..",
-    "................",
-};
-
 void RegisterPicture(UINT id, const char* const (&rows)[16])
 {
     mfc::IconPicture picture;
     picture.id = id;
-    picture.palette = {{'#', 0xFF404040u}, {'w', 0xFFF4EED8u}, {'y', 0xFFE8C050u}};
+    picture.palette = {{'#', 0xFF404040u}, {'w', 0xFFF4EED8u}};
     picture.rows.assign(rows, rows + 16);
     mfc::RegisterIcon(picture);
 }
@@ -227,6 +215,5 @@ void RegisterDlgQuestsResources()
     mfc::RegisterMenu(menu);
 
     RegisterPicture(148, kQuestIcon);
-    RegisterPicture(142, kFolderIcon);
-    RegisterPicture(143, kPageIcon);
+    RegisterFolderPictures();
 }
