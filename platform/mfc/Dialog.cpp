@@ -47,6 +47,18 @@ CSize ClampToTrackingLimits(HWND hwnd, CSize size)
     return size;
 }
 
+void CentreOn(HWND hwnd, HWND owner)
+{
+    if (!IsLive(owner) || owner == hwnd)
+        return;
+    mfc::Metrics m = mfc::CurrentMetrics();
+    CSize size = hwnd->rect.Size();
+    CPoint centre = owner->rect.CenterPoint();
+    int x = std::clamp(static_cast<int>(centre.x - size.cx / 2), 0, std::max(0, m.screenWidth - size.cx));
+    int y = std::clamp(static_cast<int>(centre.y - size.cy / 2), 0, std::max(0, m.screenHeight - size.cy));
+    Place(hwnd, CRect(CPoint(x, y), size));
+}
+
 // The controls of a template, in its order (which is the tab order).
 bool CreateControls(HWND hwnd, const mfc::DialogTemplate& t, const mfc::FontMetrics& font, mfc::Display* display)
 {
@@ -175,7 +187,13 @@ bool CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool modal)
 
     if (!CreateControls(hwnd, *t, font, display))
         return false;
+    const CRect placed = hwnd->rect;
     BOOL defaultFocus = static_cast<BOOL>(Send(hwnd, WM_INITDIALOG));
+    // As the framework does after the dialog's own start-up: a modal dialog
+    // that did not place itself opens centred on its owner's window, kept on
+    // the screen.
+    if (IsLive(hwnd) && modal && IsLive(parentHwnd) && hwnd->rect == placed)
+        CentreOn(hwnd, TopLevel(parentHwnd));
     if (IsLive(hwnd) && defaultFocus && (!(style & DS_CONTROL) || (style & WS_VISIBLE)))
         FocusFirstTabStop(hwnd);
     return IsLive(hwnd);

@@ -489,3 +489,43 @@ TEST_F(Dialogs, DestroyingADialogDetachesItsControlsAndMembers)
     EXPECT_EQ(CWnd::GetFocus(), nullptr);
     dlg.reset();
 }
+
+namespace {
+
+// A modal dialog opens centred on the top-level window of its owner, even
+// when the owner given is a control inside it, and stays on the screen.
+TEST_F(Dialogs, AModalDialogOpensCentredOnItsOwner)
+{
+    mfc::ScriptedResponder user;
+    RecordingDialog owner;
+    ASSERT_TRUE(owner.Create(kFormDialog));
+    owner.ShowWindow(SW_SHOW);
+    const struct
+    {
+        int x, y;
+    } places[] = {{200, 150}, {0, 0}, {-300, -200}};
+    for (const auto& at : places)
+    {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        CRect ownerRect;
+        owner.GetWindowRect(&ownerRect);
+        owner.MoveWindow(at.x, at.y, ownerRect.Width(), ownerRect.Height());
+        owner.GetWindowRect(&ownerRect);
+        CRect shown;
+        user.OnModal(kAskDialog, [&](CDialog& dlg) {
+            dlg.GetWindowRect(&shown);
+            dlg.EndDialog(IDCANCEL);
+        });
+        CDialog ask(kAskDialog, owner.GetDlgItem(kEdit));
+        EXPECT_EQ(ask.DoModal(), IDCANCEL);
+        ASSERT_FALSE(shown.IsRectEmpty());
+        CPoint expected = ownerRect.CenterPoint();
+        expected.x = std::max<int>(0, expected.x - shown.Width() / 2);
+        expected.y = std::max<int>(0, expected.y - shown.Height() / 2);
+        EXPECT_EQ(shown.TopLeft(), expected);
+    }
+    owner.DestroyWindow();
+    EXPECT_TRUE(user.faults().empty());
+}
+
+}  // namespace

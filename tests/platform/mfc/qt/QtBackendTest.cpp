@@ -10,6 +10,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLocale>
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -363,6 +367,31 @@ TEST_F(QtBackend, AOneLineMultiLineEditShowsItsFirstLineWhenItsTextIsSet)
     EXPECT_TRUE(ShowsFirstLine(value));
 }
 
+// The list of a drop-down combo opens below the field to the height its
+// template gives, in whole rows.
+TEST_F(QtBackend, AComboListOpensToItsTemplateHeight)
+{
+    auto* c = static_cast<CComboBox*>(dlg.GetDlgItem(kCombo));
+    for (int i = 0; i < 40; ++i)
+        c->AddString("строка");
+    auto* combo = static_cast<QComboBox*>(Control(kCombo));
+    QFontMetrics fm(window->font());
+    int templateHeight = MulDiv(98 + 60, fm.height(), 8) - MulDiv(98, fm.height(), 8);  // 60 dialog units
+    CRect dropped;
+    c->GetDroppedControlRect(&dropped);
+    EXPECT_EQ(dropped.Height(), templateHeight);
+    combo->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* list = combo->view();
+    int row = list->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    int shownRows = list->viewport()->height() / row;
+    EXPECT_EQ(shownRows, (templateHeight - combo->height()) / row);
+    EXPECT_GT(shownRows, 3);
+    combo->hidePopup();
+    QApplication::processEvents();
+}
+
 TEST_F(QtBackend, ClicksAndPicksReachTheFacade)
 {
     auto* check = static_cast<QCheckBox*>(Control(kCheck));
@@ -511,6 +540,85 @@ TEST_F(QtBackend, AModalDialogRunsInQtsLoopAndEscapeCancelsIt)
     });
     EXPECT_EQ(modal.DoModal(), IDCANCEL);
     EXPECT_EQ(modal.m_hWnd, nullptr);
+}
+
+// A read-only edit is drawn on the window's colour; made editable again it
+// is white as the others.
+TEST_F(QtBackend, AReadOnlyEditLooksReadOnly)
+{
+    auto* name = static_cast<QLineEdit*>(Control(kName));
+    auto* text = static_cast<QPlainTextEdit*>(Control(kText));
+    const QColor field = name->palette().color(QPalette::Base);
+    const QColor face = window->palette().color(QPalette::Window);
+    ASSERT_NE(field, face);
+    auto inside = [](QWidget* w) {
+        QImage image = w->grab().toImage();
+        return QColor(image.pixel(image.width() - 6, image.height() / 2));
+    };
+    EXPECT_EQ(inside(name), field);
+    static_cast<CEdit*>(dlg.GetDlgItem(kName))->SetReadOnly(TRUE);
+    static_cast<CRichEditCtrl*>(dlg.GetDlgItem(kText))->SetReadOnly(TRUE);
+    QApplication::processEvents();
+    EXPECT_TRUE(name->isReadOnly());
+    EXPECT_EQ(name->palette().color(QPalette::Base), face);
+    EXPECT_EQ(inside(name), face);
+    EXPECT_EQ(text->palette().color(QPalette::Base), face);
+    static_cast<CEdit*>(dlg.GetDlgItem(kName))->SetReadOnly(FALSE);
+    QApplication::processEvents();
+    EXPECT_EQ(name->palette().color(QPalette::Base), field);
+    EXPECT_EQ(inside(name), field);
+}
+
+// A modal dialog opens centred on its owner, as the window system shows it.
+TEST_F(QtBackend, AModalDialogOpensCentredOnItsOwner)
+{
+    mfc::DialogTemplate small;
+    small.id = kTemplate + 1;
+    small.caption = "Имя";
+    small.cx = 120;
+    small.cy = 50;
+    small.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    small.controls = {mfc::rc::DefPushButton("OK", IDOK, 35, 30, 50, 14)};
+    mfc::RegisterDialog(small);
+    CRect ownerRect;
+    dlg.GetWindowRect(&ownerRect);
+    dlg.MoveWindow(150, 120, ownerRect.Width(), ownerRect.Height());
+    QApplication::processEvents();
+    auto outer = [](HWND hwnd) {
+        QRect client = QtEnvironment::session->WidgetOf(hwnd)->geometry();
+        CRect frame = mfc::FrameOf(hwnd);
+        return client.adjusted(-frame.left, -frame.top, frame.right, frame.bottom);
+    };
+    QRect owner = outer(dlg.m_hWnd);
+    QRect shown;
+    CDialog modal(kTemplate + 1, dlg.GetDlgItem(kName));
+    QTimer::singleShot(0, [&] {
+        QApplication::processEvents();
+        shown = outer(modal.m_hWnd);
+        modal.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(modal.DoModal(), IDCANCEL);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(std::abs(shown.center().x() - owner.center().x()), 1) << shown.x() << " in " << owner.x();
+    EXPECT_LE(std::abs(shown.center().y() - owner.center().y()), 1) << shown.y() << " in " << owner.y();
+}
+
+// Qt's own dialogs and standard buttons speak Russian as the editor does,
+// whatever language the process was started in.
+TEST(QtText, QtsOwnDialogsAndButtonsSpeakRussian)
+{
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), U(u"Отмена"));
+    QFileDialog files(nullptr, QStringLiteral("t"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* box = files.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    QPushButton* open = box->button(QDialogButtonBox::Open);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text().remove('&'), U(u"Открыть"));
+    EXPECT_EQ(files.labelText(QFileDialog::FileName).remove('&').remove(':'), U(u"Имя файла"));
 }
 
 TEST_F(QtBackend, AMessageBoxIsAskedWithRussianButtons)
