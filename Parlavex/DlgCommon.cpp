@@ -6,6 +6,8 @@
 #include "core/Kernel.h"
 #include "core/Log.h"
 
+#include <algorithm>
+
 namespace {
 
 bool Exists(const CWnd& w)
@@ -88,6 +90,16 @@ bool CDlgCommon::InitPages()
         KLOG(LOG_LEVEL_INFO, "CDlgCommon::InitPages error - canot create CDlgQuests dialog");
         return false;
     }
+    // A page is created at its template's size in the dialog font; the
+    // window must leave each page at least that much room.
+    for (CDialog* page : {m_replyPage, m_questPage})
+    {
+        CRect rect;
+        page->GetWindowRect(&rect);
+        m_pagesSize.cx = std::max(m_pagesSize.cx, rect.Width());
+        m_pagesSize.cy = std::max(m_pagesSize.cy, rect.Height());
+    }
+    GrowToMinimumSize();
     // The reply page's template is visible and the quest page's hidden, so
     // only the first tab's page shows.
     PlacePages();
@@ -114,6 +126,40 @@ void CDlgCommon::PlacePages()
         m_replyPage->MoveWindow(&pages, TRUE);
     if (Exists(*m_questPage))
         m_questPage->MoveWindow(&pages, TRUE);
+}
+
+CSize CDlgCommon::MinimumWindowSize() const
+{
+    CSize least(kMinTrackWidth, kMinTrackHeight);
+    if (!GetSafeHwnd() || !Exists(m_Tab) || m_pagesSize.cx <= 0)
+        return least;
+    // The reverse of PlacePages: the tab's client rectangle around the page
+    // with its insets, the client rectangle around the tab's display area,
+    // the frame around the client.
+    CRect client(0, 0, m_pagesSize.cx + kPageInsetLeft + kPageInsetRight,
+                 m_pagesSize.cy + kPageInsetTop + kPageInsetBottom);
+    m_Tab.AdjustRect(TRUE, &client);
+    CRect window;
+    CRect inside;
+    GetWindowRect(&window);
+    GetClientRect(&inside);
+    int width = client.Width() + window.Width() - inside.Width();
+    int height = client.Height() + window.Height() - inside.Height();
+    return CSize(std::max<int>(least.cx, width), std::max<int>(least.cy, height));
+}
+
+void CDlgCommon::GrowToMinimumSize()
+{
+    CSize least = MinimumWindowSize();
+    CRect window;
+    GetWindowRect(&window);
+    int width = std::max<int>(window.Width(), least.cx);
+    int height = std::max<int>(window.Height(), least.cy);
+    if (width == window.Width() && height == window.Height())
+        return;
+    int x = window.left - (width - window.Width()) / 2;
+    int y = window.top - (height - window.Height()) / 2;
+    SetWindowPos(nullptr, std::max(0, x), std::max(0, y), width, height, SWP_NOZORDER);
 }
 
 CDialog* CDlgCommon::PageOfTab(int index)
@@ -182,8 +228,9 @@ void CDlgCommon::OnSysCommand(UINT id, LPARAM lParam)
 void CDlgCommon::OnGetMinMaxInfo(MINMAXINFO* info)
 {
     CDialog::OnGetMinMaxInfo(info);
-    info->ptMinTrackSize.x = kMinTrackWidth;
-    info->ptMinTrackSize.y = kMinTrackHeight;
+    CSize least = MinimumWindowSize();
+    info->ptMinTrackSize.x = least.cx;
+    info->ptMinTrackSize.y = least.cy;
 }
 
 void CDlgCommon::OnOK()

@@ -49,13 +49,20 @@ public:
         kQuestTab = 1,
     };
     // Insets of the pages inside the tab control's client rectangle, pixels.
-    static const int kPageInsetLeft = 5;
-    static const int kPageInsetTop = 25;
-    static const int kPageInsetRight = 10;
-    static const int kPageInsetBottom = 30;
-    // The smallest window size the frame allows, pixels.
-    static const int kMinTrackWidth = 770;
-    static const int kMinTrackHeight = 725;
+    static constexpr int kPageInsetLeft = 5;
+    static constexpr int kPageInsetTop = 25;
+    static constexpr int kPageInsetRight = 10;
+    static constexpr int kPageInsetBottom = 30;
+    // The smallest window size the frame allows, pixels, at the least: a
+    // window too small for the pages' templates at the dialog font grows to
+    // hold them (MinimumWindowSize).
+    static constexpr int kMinTrackWidth = 770;
+    static constexpr int kMinTrackHeight = 725;
+    // The smallest window whose pages are at least their templates' size, so
+    // that no control of either page is cut off or covers another; never
+    // below kMinTrackWidth x kMinTrackHeight. Known once the pages exist;
+    // until then the fixed minimum.
+    CSize MinimumWindowSize() const;
 
     BOOL OnInitDialog() override;
     // Closes with IDOK when both pages' save questions agree.
@@ -80,6 +87,8 @@ protected:
 private:
     bool InitPages();
     void PlacePages();
+    // Grows the window to MinimumWindowSize, keeping its centre.
+    void GrowToMinimumSize();
     CDialog* PageOfTab(int index);
     void OnTcnSelchangingTab(NMHDR* hdr, LRESULT* result);
     void OnTcnSelchangeTab(NMHDR* hdr, LRESULT* result);
@@ -88,6 +97,9 @@ private:
     CDlgQuests m_QuestsPage;
     CDlgConversations m_RepliesPage;
     HICON m_hIcon;
+    // The larger of the two pages' template sizes, pixels; empty before the
+    // pages are created.
+    CSize m_pagesSize;
 
     CDialog* m_replyPage;
     CDialog* m_questPage;

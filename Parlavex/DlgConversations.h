@@ -83,6 +83,9 @@ public:
     // ---- tree display -----------------------------------------------------
     void ResetPage();
     void RefillTree();
+    // Gives every folder item under parent the picture of its state, open
+    // while expanded; a refill expands folders with the tree's events off.
+    void ShowFolderStates(HTREEITEM parent);
     HTREEITEM AddFolderToTree(Object* folder);
     HTREEITEM AddReplyToTree(PvReply* reply, HTREEITEM parent);
     bool IsLoopedAt(const PvReply* reply, HTREEITEM item);

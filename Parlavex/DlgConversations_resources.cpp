@@ -1,6 +1,7 @@
 // The reply page's resources: template 102, the tree's context menu 139, the
 // twelve tree pictures, and the templates of the small dialogs (137, 140,
 // 141). Each is registered once, when the first dialog that needs it is made.
+#include "EditorResources.h"
 #include "ReplyPageIds.h"
 #include "mfc/mfc.h"
 
@@ -133,14 +134,13 @@ void RegisterTreePictures()
         {IDI_NPC, IDI_NPC_DRAG, &kPerson, npc},
         {IDI_PLAYER_LOOP, IDI_PLAYER_LOOP_DRAG, &kPersonLoop, player},
         {IDI_NPC_LOOP, IDI_NPC_LOOP_DRAG, &kPersonLoop, npc},
-        {IDI_FOLDER, IDI_FOLDER_DRAG, &kFolder, 0},
-        {IDI_FOLDER_OPEN, IDI_FOLDER_OPEN_DRAG, &kFolderOpen, 0},
     };
     for (const Row& r : rows)
     {
         RegisterPicture(r.id, *r.rows, r.clothes, false);
         RegisterPicture(r.dragId, *r.rows, r.clothes, true);
     }
+    RegisterFolderPictures();
 }
 
 void RegisterOptionsTemplate()
@@ -189,6 +189,14 @@ void RegisterNewNameTemplate()
 }
 
 }  // namespace
+
+void RegisterFolderPictures()
+{
+    RegisterPicture(IDI_FOLDER, kFolder, 0, false);
+    RegisterPicture(IDI_FOLDER_DRAG, kFolder, 0, true);
+    RegisterPicture(IDI_FOLDER_OPEN, kFolderOpen, 0, false);
+    RegisterPicture(IDI_FOLDER_OPEN_DRAG, kFolderOpen, 0, true);
+}
 
 void RegisterReplyDialogTemplates()
 {

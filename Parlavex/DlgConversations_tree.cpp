@@ -222,8 +222,21 @@ void CDlgConversations::RefillTree()
         again = FindItemByPath(parentPath);
     if (again)
         m_Tree.SelectItem(again);
+    ShowFolderStates(TVI_ROOT);
     m_Tree.Invalidate();
     m_TreeEventsEnabled = true;
+}
+
+void CDlgConversations::ShowFolderStates(HTREEITEM parent)
+{
+    for (HTREEITEM item = m_Tree.GetChildItem(parent); item; item = m_Tree.GetNextSiblingItem(item))
+    {
+        if (!IsFolderItem(item))
+            continue;
+        int image = m_Tree.GetItemState(item, TVIS_EXPANDED | TVIS_EXPANDPARTIAL) ? IMAGE_FOLDER_OPEN : IMAGE_FOLDER;
+        m_Tree.SetItemImage(item, image, image);
+        ShowFolderStates(item);
+    }
 }
 
 HTREEITEM CDlgConversations::AddFolderToTree(Object* folder)

@@ -214,6 +214,8 @@ private:
     void AddMapWithChosenPosition(PvQuestInfo& info, const CStr& map);
     // Splits a coordinate text; false for a text of another count than three.
     static bool ParseCoordinate(const CStr& text, CVector& out);
+    // Makes the two names the page's current files and shows them; Save and
+    // Reload work on exactly what the two fields show.
     void ShowFileNames(const CStr& quests, const CStr& infos);
     void EnableFileButtons(bool on);
     // Asks for a file name to save to; false when the file is not to be
@@ -240,6 +242,12 @@ private:
     bool m_clearing = false;
     bool m_sizeKnown = false;
     CSize m_size;
+    // The current files: set by a load (the names the managers loaded) and
+    // by a save (the names written to), emptied by a clear. The managers keep
+    // the names of their last load, which a save under new names leaves
+    // behind.
+    CStr m_questsFile;
+    CStr m_infoFile;
 
     // Controls.
     CTreeCtrl m_tree;

@@ -232,8 +232,8 @@ QuestEdit CDlgQuests::ReadQuestFromControls()
     e.onComplete = GetWindowTextCStr(&m_onComplete);
     e.onFail = GetWindowTextCStr(&m_onFail);
     e.onCanBeGiven = GetWindowTextCStr(&m_onCanBeGiven);
-    // The text form holds no month 0 and no years, so a stored limit shown
-    // and not edited reads back as itself rather than as its clamped parse.
+    // The text holds whole minutes only, so a stored limit shown and not
+    // edited reads back as itself, milliseconds and all.
     CStr time = GetWindowTextCStr(&m_timeForComplete);
     if (time != FormatTimeForComplete(stored->GetTimeForComplete()))
         e.timeForComplete = ParseTimeForComplete(time.c_str());

@@ -70,6 +70,8 @@ void CDlgQuests::EnableFileButtons(bool on)
 
 void CDlgQuests::ShowFileNames(const CStr& quests, const CStr& infos)
 {
+    m_questsFile = quests;
+    m_infoFile = infos;
     m_questsFileName.SetWindowText(quests.c_str());
     m_infoFileName.SetWindowText(infos.c_str());
 }
@@ -94,8 +96,8 @@ bool CDlgQuests::SaveFiles(bool useCurrentNames)
     PvQuestManager* quests = Quests();
     if (!quests)
         return false;
-    CStr questsName = useCurrentNames ? quests->GetFileName() : CStr();
-    CStr infoName = useCurrentNames ? m_infos->GetFileName() : CStr();
+    CStr questsName = useCurrentNames ? m_questsFile : CStr();
+    CStr infoName = useCurrentNames ? m_infoFile : CStr();
 
     if (questsName.empty() && !ChooseSaveName("Сохранить квесты", questsName))
         return false;
@@ -142,8 +144,8 @@ bool CDlgQuests::LoadFiles(bool reload)
     CStr infoName;
     if (reload)
     {
-        questsName = quests->GetFileName();
-        infoName = m_infos->GetFileName();
+        questsName = m_questsFile;
+        infoName = m_infoFile;
     }
     else
     {

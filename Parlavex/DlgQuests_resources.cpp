@@ -1,5 +1,5 @@
 // The quest page's resources: dialog template 145, the tree's context menu
-// 149 and the three tree icons.
+// 149 and the quest picture; the tree's folder pictures are shared.
 #include "DlgQuests.h"
 
 #include "EditorResources.h"
@@ -17,9 +17,10 @@ const int kValueX = 353;
 const int kValueWide = 179;
 const int kValueNarrow = 158;
 
+// A label ends where its value starts rather than one unit inside it.
 mfc::ControlTemplate Label(const char* text, int id, int y)
 {
-    return LText(text, id, kLabelX, y + 2, 128, 8);
+    return LText(text, id, kLabelX, y + 2, kValueX - kLabelX, 8);
 }
 
 mfc::ControlTemplate ValueEdit(int id, int y, int x = kValueX, int cx = kValueWide)
@@ -79,7 +80,7 @@ void AddLeftColumn(std::vector<mfc::ControlTemplate>& c)
 void AddParameters(std::vector<mfc::ControlTemplate>& c)
 {
     c.push_back(LText("Параметры квеста", 1267, kLabelX, 50, 128, 8));
-    c.push_back(LText("Параметр", 1231, kLabelX, 61, 128, 8));
+    c.push_back(LText("Параметр", 1231, kLabelX, 61, kValueX - kLabelX, 8));
     c.push_back(LText("Значение", 1232, kValueX, 61, 128, 8));
 
     c.push_back(Label("Name (Имя)", 1230, 73));
@@ -167,31 +168,19 @@ void AddInformation(std::vector<mfc::ControlTemplate>& c)
     c.push_back(ValueEdit(1266, 366));
 }
 
-// 16 x 16 pictures: a scroll for quests, a folder, and a page.
+// The 16 x 16 picture of a quest, a scroll; the folders are those of the
+// reply page (RegisterFolderPictures).
 const char* const kQuestIcon[] = {
     "................", "..############..", ".#wwwwwwwwwwww#.", ".#w#########ww#.", "..#wwwwwwwwww#..",
     "..#w########w#..", "..#wwwwwwwwww#..", "..#w#######ww#..", "..#wwwwwwwwww#..", "..#w########w#..",
     "..#wwwwwwwwww#..", "..#w######www#..", "..#wwwwwwwwww#..", ".#wwwwwwwwwwww#.", ".#w##########w#.",
     "..############..",
 };
-const char* const kFolderIcon[] = {
-    "................", "................", ".#####..........", "#yyyyy#.........", "#yyyyyy#######..",
-    "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.",
-    "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.", "#yyyyyyyyyyyyy#.", ".#############..", "................",
-    "................",
-};
-const char* const kPageIcon[] = {
-    "................", "..#########.....", "..#wwwwwww##....", "..#wwwwwww#w#...", "..#wwwwwww####..",
-    "..#wwwwwwwwww#..", "..#w#######ww#..", "..#wwwwwwwwww#..", "..#w#######ww#..", "..#wwwwwwwwww#..",
-    "..#w#######ww#..", "..#wwwwwwwwww#..", "..#w#######ww#..", "..#wwwwwwwwww#..", "..############..",
-    "................",
-};
-
 void RegisterPicture(UINT id, const char* const (&rows)[16])
 {
     mfc::IconPicture picture;
     picture.id = id;
-    picture.palette = {{'#', 0xFF404040u}, {'w', 0xFFF4EED8u}, {'y', 0xFFE8C050u}};
+    picture.palette = {{'#', 0xFF404040u}, {'w', 0xFFF4EED8u}};
     picture.rows.assign(rows, rows + 16);
     mfc::RegisterIcon(picture);
 }
@@ -226,6 +215,5 @@ void RegisterDlgQuestsResources()
     mfc::RegisterMenu(menu);
 
     RegisterPicture(148, kQuestIcon);
-    RegisterPicture(142, kFolderIcon);
-    RegisterPicture(143, kPageIcon);
+    RegisterFolderPictures();
 }

@@ -11,3 +11,6 @@ void RegisterDlgCommonResources();
 // Each page file defines its own (DlgConversations.cpp, DlgQuests.cpp).
 void RegisterDlgConversationsResources();
 void RegisterDlgQuestsResources();
+// The folder pictures of both pages' trees, one picture per icon id: 142 a
+// closed folder, 143 an open one, and their drag variants 150 and 152.
+void RegisterFolderPictures();

@@ -16,15 +16,26 @@ char g_promptTitle[256];
 
 const char kXmlFilter[] = "XML files (*.xml)\0*.xml\0All Files (*.*)\0*.*\0";
 
-// The C library's leading-integer reading, held inside int.
-int LeadingInt(const char* text)
+// The C library's leading-integer reading (0 without leading digits), held
+// inside 64 bits.
+int64_t LeadingInt(const char* text)
 {
-    long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    long long value = std::strtoll(text, nullptr, 10);
+    return static_cast<int64_t>(value);
+}
+
+// count * unit added to total, held at the ends of the 64-bit range rather
+// than wrapping.
+int64_t AddUnits(int64_t total, int64_t count, int64_t unit)
+{
+    int64_t product = 0;
+    int64_t sum = 0;
+    bool negative = (count < 0) != (unit < 0);
+    if (__builtin_mul_overflow(count, unit, &product))
+        return negative ? INT64_MIN : INT64_MAX;
+    if (__builtin_add_overflow(total, product, &sum))
+        return product < 0 ? INT64_MIN : INT64_MAX;
+    return sum;
 }
 
 }  // namespace
@@ -150,9 +161,17 @@ CStr FormatTimeForComplete(int64_t ticks)
 {
     if (ticks == -1)
         return CStr();
-    std::vector<int> parts = GameTime(ticks).Split();  // hour, minute, day, month, year
-    long long months = parts[3] + 12LL * parts[4];
-    return StrFormat("%lld %d %d %d", months, parts[2], parts[0], parts[1]);
+    // A limit is a duration: whole months of the packing first (a year of it
+    // is 13 of them), then what is left as days, hours and minutes, so every
+    // number is one the parse multiplies back into the same ticks.
+    long long months = ticks / GameTime::kTicksPerMonth;
+    int64_t rest = ticks % GameTime::kTicksPerMonth;
+    long long days = rest / GameTime::kTicksPerDay;
+    rest %= GameTime::kTicksPerDay;
+    long long hours = rest / GameTime::kTicksPerHour;
+    rest %= GameTime::kTicksPerHour;
+    long long minutes = rest / GameTime::kTicksPerMinute;
+    return StrFormat("%lld %lld %lld %lld", months, days, hours, minutes);
 }
 
 int64_t ParseTimeForComplete(const char* text)
@@ -162,8 +181,15 @@ int64_t ParseTimeForComplete(const char* text)
     CStr source(text);
     std::vector<CStr> pieces;
     CStr::SplitByDelimiters(&source, pieces, " ,.;:/\\\t");
-    int numbers[5] = {0, 0, 0, 0, 0};  // months, days, hours, minutes, years
+    int64_t numbers[5] = {0, 0, 0, 0, 0};  // months, days, hours, minutes, years
     for (size_t i = 0; i < pieces.size() && i < 5; ++i)
         numbers[i] = LeadingInt(pieces[i].c_str());
-    return GameTime(numbers[2], numbers[3], numbers[1], numbers[0], numbers[4]).GetTicks();
+    // What was typed is a duration and is stored as it stands: no number is
+    // clamped to a calendar's range, so 0 months and 40 days are 40 days.
+    const int64_t units[5] = {GameTime::kTicksPerMonth, GameTime::kTicksPerDay, GameTime::kTicksPerHour,
+                              GameTime::kTicksPerMinute, GameTime::kTicksPerYear};
+    int64_t ticks = 0;
+    for (int i = 0; i < 5; ++i)
+        ticks = AddUnits(ticks, numbers[i], units[i]);
+    return ticks;
 }

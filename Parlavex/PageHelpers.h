@@ -53,12 +53,16 @@ std::vector<CStr> GetComboItemTexts(CComboBox* combo);
 // The window's text; empty for a null window.
 CStr GetWindowTextCStr(const CWnd* window);
 
-// A quest's time limit (GameTime ticks, -1 for none) as the four numbers
-// "months days hours minutes"; years fold into the months. Empty for -1.
+// A quest's time limit is a duration in GameTime ticks, -1 for none. Its
+// text is the four numbers "months days hours minutes": the whole months of
+// the tick count (a GameTime year is 13 of them, so years fold in at 13), then
+// the days, hours and minutes left over. Empty for -1. Milliseconds below a
+// minute are not shown.
 CStr FormatTimeForComplete(int64_t ticks);
 // The reverse: up to five numbers, months days hours minutes years, split at
 // any of " ,.;:/\" and tab, each read as a leading integer (0 without
-// digits), missing ones 0, clamped by GameTime. -1 for a null or empty text.
-// A limit of a year or more does not survive the round trip (the month is
-// clamped to 12).
+// digits), missing ones 0, and summed as a duration exactly as typed (no
+// number is clamped; a sum beyond 64 bits is held at the end of the range).
+// -1 for a null or empty text. Parsing the text of any whole-minute tick
+// count gives that tick count back.
 int64_t ParseTimeForComplete(const char* text);

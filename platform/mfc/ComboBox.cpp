@@ -279,3 +279,12 @@ DWORD CComboBox::GetEditSel() const
     const mfc::EditState& e = StateOf<ComboState>(m_hWnd)->edit;
     return static_cast<DWORD>(MAKELONG(e.selStart, e.selEnd));
 }
+
+void CComboBox::GetDroppedControlRect(LPRECT rect) const
+{
+    if (!rect || !CheckClass(mfc::WindowClass::kComboBox, "CComboBox::GetDroppedControlRect"))
+        return;
+    GetWindowRect(rect);
+    if ((m_hWnd->style & 3) != CBS_SIMPLE)
+        rect->bottom = rect->top + std::max<int>(StateOf<ComboState>(m_hWnd)->droppedHeight, rect->bottom - rect->top);
+}

@@ -15,11 +15,13 @@ using namespace mfc::detail;
 
 namespace {
 
+// Edges convert as MapDialogRect converts them, so controls that meet in
+// dialog units meet in pixels: sizes rounded on their own would let one
+// cover the next by a pixel.
 CRect DialogUnitsToPixels(const mfc::FontMetrics& font, int x, int y, int cx, int cy)
 {
-    int left = MulDiv(x, font.averageWidth, 4);
-    int top = MulDiv(y, font.height, 8);
-    return CRect(left, top, left + MulDiv(cx, font.averageWidth, 4), top + MulDiv(cy, font.height, 8));
+    return CRect(MulDiv(x, font.averageWidth, 4), MulDiv(y, font.height, 8), MulDiv(x + cx, font.averageWidth, 4),
+                 MulDiv(y + cy, font.height, 8));
 }
 
 // Without a responder a modal dialog cannot be answered: it ends at once.
@@ -43,6 +45,18 @@ CSize ClampToTrackingLimits(HWND hwnd, CSize size)
     size.cy = std::clamp(static_cast<int>(size.cy), static_cast<int>(info.ptMinTrackSize.y),
                          std::max(static_cast<int>(info.ptMinTrackSize.y), static_cast<int>(info.ptMaxTrackSize.y)));
     return size;
+}
+
+void CentreOn(HWND hwnd, HWND owner)
+{
+    if (!IsLive(owner) || owner == hwnd)
+        return;
+    mfc::Metrics m = mfc::CurrentMetrics();
+    CSize size = hwnd->rect.Size();
+    CPoint centre = owner->rect.CenterPoint();
+    int x = std::clamp(static_cast<int>(centre.x - size.cx / 2), 0, std::max(0, m.screenWidth - size.cx));
+    int y = std::clamp(static_cast<int>(centre.y - size.cy / 2), 0, std::max(0, m.screenHeight - size.cy));
+    Place(hwnd, CRect(CPoint(x, y), size));
 }
 
 // The controls of a template, in its order (which is the tab order).
@@ -173,7 +187,13 @@ bool CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, bool modal)
 
     if (!CreateControls(hwnd, *t, font, display))
         return false;
+    const CRect placed = hwnd->rect;
     BOOL defaultFocus = static_cast<BOOL>(Send(hwnd, WM_INITDIALOG));
+    // As the framework does after the dialog's own start-up: a modal dialog
+    // that did not place itself opens centred on its owner's window, kept on
+    // the screen.
+    if (IsLive(hwnd) && modal && IsLive(parentHwnd) && hwnd->rect == placed)
+        CentreOn(hwnd, TopLevel(parentHwnd));
     if (IsLive(hwnd) && defaultFocus && (!(style & DS_CONTROL) || (style & WS_VISIBLE)))
         FocusFirstTabStop(hwnd);
     return IsLive(hwnd);

@@ -5,7 +5,9 @@
 #include "DlgCommon.h"
 #include "EditorApp.h"
 #include "EditorResources.h"
+#include "ModelTest.h"
 #include "PageHelpers.h"
+#include "PageLayoutCheck.h"
 #include "resource.h"
 
 #include "mfc/ScriptedResponder.h"
@@ -433,6 +435,76 @@ TEST(MainDialogPages, AQuestPageThatCannotBeCreatedLeavesTheReplyPageUnplaced)
     dlg.GetTab().ScreenToClient(&r);
     EXPECT_EQ(r.TopLeft(), CPoint(0, 0));
     dlg.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's own window with both pages: at the size it opens with and at
+// the smallest size the frame allows, each page has room for its template.
+class EditorWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mfc::ClearResources();
+        RegisterEditorResources();
+    }
+    // The faults of both pages as the user sees them, each page shown by its tab.
+    std::vector<std::string> Faults(CDlgCommon& main)
+    {
+        std::vector<std::string> out;
+        for (int tab : {CDlgCommon::kReplyTab, CDlgCommon::kQuestTab})
+        {
+            mfc::user::PickTab(main.GetTab(), tab);
+            CDialog& page = tab == CDlgCommon::kReplyTab ? main.GetReplyPage() : main.GetQuestPage();
+            EXPECT_TRUE(page.IsWindowVisible());
+            for (const std::string& fault : test::LayoutFaults(main, page))
+                out.push_back(std::string(tab == CDlgCommon::kReplyTab ? "reply page: " : "quest page: ") + fault);
+        }
+        return out;
+    }
+    CSize WindowSize(CWnd& w)
+    {
+        CRect r;
+        w.GetWindowRect(&r);
+        return r.Size();
+    }
+    test::QuestScope scope;
+    mfc::ScriptedResponder user;
+};
+
+TEST_F(EditorWindow, BothPagesFitAtTheOpeningAndAtTheSmallestSize)
+{
+    CDlgCommon dlg;
+    theApp.m_pMainWnd = &dlg;
+    user.OnModal(IDD_DLGCOMMON, [&](CDialog& d) {
+        auto& main = static_cast<CDlgCommon&>(d);
+        CSize opened = WindowSize(main);
+        EXPECT_GE(opened.cx, CDlgCommon::kMinTrackWidth);
+        EXPECT_GE(opened.cy, CDlgCommon::kMinTrackHeight);
+        EXPECT_EQ(Faults(main), std::vector<std::string>{}) << "opened at " << opened.cx << "x" << opened.cy;
+
+        MINMAXINFO limits = mfc::user::TrackingLimits(main);
+        EXPECT_GE(limits.ptMinTrackSize.x, CDlgCommon::kMinTrackWidth);
+        EXPECT_GE(limits.ptMinTrackSize.y, CDlgCommon::kMinTrackHeight);
+        ASSERT_TRUE(mfc::user::ResizeWindow(main, 300, 200));
+        CSize least = WindowSize(main);
+        EXPECT_EQ(least, CSize(limits.ptMinTrackSize.x, limits.ptMinTrackSize.y));
+        EXPECT_EQ(Faults(main), std::vector<std::string>{}) << "smallest " << least.cx << "x" << least.cy;
+
+        // Larger again, and back: still sound.
+        ASSERT_TRUE(mfc::user::ResizeWindow(main, least.cx + 300, least.cy + 200));
+        EXPECT_EQ(Faults(main), std::vector<std::string>{});
+        ASSERT_TRUE(mfc::user::ResizeWindow(main, 300, 200));
+        EXPECT_EQ(Faults(main), std::vector<std::string>{});
+        mfc::user::SysCommand(main, SC_CLOSE);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    theApp.m_pMainWnd = nullptr;
+    for (const std::string& fault : user.faults())
+        ADD_FAILURE() << fault;
 }
 
 }  // namespace

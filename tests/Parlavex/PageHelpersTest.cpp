@@ -13,9 +13,15 @@ namespace {
 
 using namespace mfc::rc;
 
-int64_t Pack(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute)
+const int64_t kMinute = 60000;
+const int64_t kHour = 60 * kMinute;
+const int64_t kDay = 24 * kHour;
+const int64_t kMonth = 32 * kDay;  // the calendar packing's month slot
+const int64_t kYear = 13 * kMonth;
+
+int64_t Duration(int64_t months, int64_t days, int64_t hours, int64_t minutes, int64_t years = 0)
 {
-    return ((((year * 13 + month) * 32 + day) * 24 + hour) * 60 + minute) * 60000;
+    return years * kYear + months * kMonth + days * kDay + hours * kHour + minutes * kMinute;
 }
 
 // ---- time limit text ------------------------------------------------------
@@ -26,49 +32,84 @@ struct ParseCase
     int64_t expected;
 };
 
-TEST(TimeForComplete, ParseReadsMonthsDaysHoursMinutesYears)
+// What the designer types is a duration and is stored exactly as typed: no
+// month or day is raised to 1, nothing is clamped to a calendar's range.
+TEST(TimeForComplete, ParseStoresTheTypedDurationExactly)
 {
     const ParseCase cases[] = {
         {"", -1},
-        {" ", Pack(0, 1, 1, 0, 0)},
-        {"2 10 5 30", Pack(0, 2, 10, 5, 30)},
-        {"1,2;3:4/5", Pack(5, 1, 2, 3, 4)},
-        {"1\\2.3\t4", Pack(0, 1, 2, 3, 4)},
-        {",,  ;;3  ", Pack(0, 3, 1, 0, 0)},
-        {"1 2 3 4 5 6 7", Pack(5, 1, 2, 3, 4)},
-        {"5d 3x", Pack(0, 5, 3, 0, 0)},
-        {"abc def", Pack(0, 1, 1, 0, 0)},
-        {"13 31 24 60", Pack(0, 12, 30, 23, 59)},
-        {"-4 -1", Pack(0, 1, 1, 0, 0)},
-        {"6", Pack(0, 6, 1, 0, 0)},
+        {" ", 0},
+        {"0 0 0 0", 0},
+        {"0 0 0 15", 15 * kMinute},
+        {"0 3 0 0", 3 * kDay},
+        {"0 5 0 0", 5 * kDay},
+        {"0 0 5 30", 5 * kHour + 30 * kMinute},
+        {"2 10 5 30", Duration(2, 10, 5, 30)},
+        {"1,2;3:4/5", Duration(1, 2, 3, 4, 5)},
+        {"1\\2.3\t4", Duration(1, 2, 3, 4)},
+        {",,  ;;3  ", 3 * kMonth},
+        {"1 2 3 4 5 6 7", Duration(1, 2, 3, 4, 5)},
+        {"5d 3x", Duration(5, 3, 0, 0)},
+        {"abc def", 0},
+        {"6", 6 * kMonth},
+        // where the calendar form clamps, the duration does not
+        {"13 31 24 60", Duration(13, 31, 24, 60)},
+        {"12 30 23 59", Duration(12, 30, 23, 59)},
+        {"0 0 0 60", kHour},
+        {"0 0 24 0", kDay},
+        {"0 0 0 1440", kDay},
+        {"0 400 0 0", 400 * kDay},
+        {"250 0 0 0", 250 * kMonth},
+        {"0 0 0 0 2", 2 * kYear},
+        {"0 0 0 -5", -5 * kMinute},
     };
     for (const ParseCase& c : cases)
         EXPECT_EQ(ParseTimeForComplete(c.text), c.expected) << "'" << c.text << "'";
     EXPECT_EQ(ParseTimeForComplete(nullptr), -1);
 }
 
-TEST(TimeForComplete, FormatFoldsYearsIntoMonths)
+TEST(TimeForComplete, FormatShowsWholeMonthsThenTheRest)
 {
     EXPECT_STREQ(FormatTimeForComplete(-1).c_str(), "");
-    EXPECT_STREQ(FormatTimeForComplete(Pack(0, 2, 10, 5, 30)).c_str(), "2 10 5 30");
-    EXPECT_STREQ(FormatTimeForComplete(Pack(1, 2, 10, 5, 30)).c_str(), "14 10 5 30");
-    EXPECT_STREQ(FormatTimeForComplete(Pack(0, 1, 1, 0, 0)).c_str(), "1 1 0 0");
+    EXPECT_STREQ(FormatTimeForComplete(0).c_str(), "0 0 0 0");
+    EXPECT_STREQ(FormatTimeForComplete(3 * kDay).c_str(), "0 3 0 0");
+    EXPECT_STREQ(FormatTimeForComplete(Duration(2, 10, 5, 30)).c_str(), "2 10 5 30");
+    EXPECT_STREQ(FormatTimeForComplete(40 * kDay).c_str(), "1 8 0 0");
+    EXPECT_STREQ(FormatTimeForComplete(Duration(2, 10, 5, 30, 1)).c_str(), "15 10 5 30");
+    EXPECT_STREQ(FormatTimeForComplete(90 * kMinute + 30000).c_str(), "0 0 1 30");
 }
 
-TEST(TimeForComplete, ALimitUnderAYearSurvivesTheRoundTripALongerOneDoesNot)
+// Every stored whole-minute value comes back from its own text, a year or
+// more included.
+TEST(TimeForComplete, ParsingTheShownTextGivesTheStoredValueBack)
 {
-    EXPECT_STREQ(FormatTimeForComplete(ParseTimeForComplete("2 10 5 30")).c_str(), "2 10 5 30");
-    int64_t yearAndMore = Pack(1, 2, 10, 5, 30);
-    EXPECT_EQ(ParseTimeForComplete(FormatTimeForComplete(yearAndMore).c_str()), Pack(0, 12, 10, 5, 30));
+    const int64_t stored[] = {0,
+                              kMinute,
+                              3 * kDay,
+                              Duration(0, 31, 23, 59),
+                              Duration(12, 31, 23, 59),
+                              kYear,
+                              Duration(2, 10, 5, 30, 1),
+                              Duration(1, 1, 0, 0, 0),
+                              Duration(0, 0, 0, 0, 100000),
+                              -kMinute,
+                              -Duration(1, 3, 0, 0),
+                              (INT64_MAX / kMinute) * kMinute,
+                              (INT64_MIN / kMinute) * kMinute};
+    for (int64_t ticks : stored)
+    {
+        CStr text = FormatTimeForComplete(ticks);
+        EXPECT_EQ(ParseTimeForComplete(text.c_str()), ticks) << text.c_str();
+    }
 }
 
 TEST(TimeForComplete, HugeNumbersNeitherWrapNorOverflow)
 {
-    int64_t huge = ParseTimeForComplete("1 1 0 0 99999999999");
-    EXPECT_GT(huge, ParseTimeForComplete("1 1 0 0 100000"));
-    // The month count of the text is months + 12 * years, well beyond int.
-    CStr text = FormatTimeForComplete(huge);
-    EXPECT_GT(std::stoll(text.c_str()), 12LL * 200000000);
+    EXPECT_EQ(ParseTimeForComplete("1 1 0 0 99999999999"), INT64_MAX);
+    EXPECT_EQ(ParseTimeForComplete("99999999999999999999 0 0 0"), INT64_MAX);
+    EXPECT_EQ(ParseTimeForComplete("-99999999999 0 0 0"), INT64_MIN);
+    EXPECT_EQ(ParseTimeForComplete("3000000000 0 0 0"), 3000000000LL * kMonth);
+    EXPECT_GT(ParseTimeForComplete("1 1 0 0 99999999999"), ParseTimeForComplete("1 1 0 0 100000"));
 }
 
 // ---- controls ---------------------------------------------------------------

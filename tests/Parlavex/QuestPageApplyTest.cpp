@@ -212,3 +212,89 @@ TEST_F(QuestPageApply, ANameWithASpaceIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+const int64_t kMinute = 60000;
+const int64_t kDay = 24 * 60 * kMinute;
+const int64_t kMonth = 32 * kDay;
+
+class QuestPageTimeLimit : public QuestPageApply
+{
+protected:
+    int64_t StoredLimit(const char* name) { return FindQuest(name)->GetTimeForComplete(); }
+};
+
+// The limit typed into the field is the duration stored, whatever calendar
+// range its numbers leave; the quest shown again shows what it stores.
+TEST_F(QuestPageTimeLimit, ATypedLimitIsStoredAsTyped)
+{
+    ASSERT_TRUE(Select("Root/Сюжет/caravan_north"));
+    EXPECT_EQ(Text(1286), "0 3 0 0");
+    const struct
+    {
+        const char* typed;
+        int64_t stored;
+        const char* shown;
+    } cases[] = {
+        {"0 5 0 0", 5 * kDay, "0 5 0 0"},
+        {"0 0 0 0", 0, "0 0 0 0"},
+        {"0 0 0 45", 45 * kMinute, "0 0 0 45"},
+        {"0 0 7 0", 7 * 60 * kMinute, "0 0 7 0"},
+        {"1 0 0 0", kMonth, "1 0 0 0"},
+        {"13 31 24 60", 13 * kMonth + 32 * kDay + 60 * kMinute, "14 0 1 0"},
+        {"0 40 0 0", 40 * kDay, "1 8 0 0"},
+        {"500 0 0 0", 500 * kMonth, "500 0 0 0"},
+        {"", -1, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(Select("Root/Сюжет/caravan_north"));
+        ASSERT_TRUE(Retype(1286, c.typed));
+        ASSERT_TRUE(Click(1304));
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(StoredLimit("caravan_north"), c.stored);
+        ASSERT_TRUE(Select("Root/first_ride"));
+        ASSERT_TRUE(Select("Root/Сюжет/caravan_north"));
+        EXPECT_EQ(Text(1286), c.shown);
+        // Leaving the quest untouched stores nothing new.
+        ASSERT_TRUE(Select("Root/first_ride"));
+        EXPECT_EQ(StoredLimit("caravan_north"), c.stored);
+    }
+}
+
+// A stored value shown on one quest and typed as shown into another gives the
+// other the same value, a year or more included.
+TEST_F(QuestPageTimeLimit, TheShownTextOfAStoredLimitParsesBackToIt)
+{
+    const int64_t stored[] = {0, kMinute, 3 * kDay, 36 * 60 * kMinute, 12 * kMonth + 30 * kDay,
+                              13 * kMonth,  // one year of the calendar packing
+                              5 * 13 * kMonth + 2 * kMonth + 10 * kDay + 330 * kMinute};
+    for (int64_t ticks : stored)
+    {
+        SCOPED_TRACE(ticks);
+        FindQuest("caravan_north")->SetTimeForComplete(ticks);
+        ASSERT_TRUE(Select("Root/Сюжет/caravan_north"));
+        std::string shown = Text(1286);
+        ASSERT_TRUE(Select("Root/first_ride"));
+        EXPECT_EQ(StoredLimit("caravan_north"), ticks);
+        ASSERT_TRUE(Retype(1286, shown.c_str()));
+        ASSERT_TRUE(Click(1304));
+        EXPECT_EQ(StoredLimit("first_ride"), ticks) << shown;
+    }
+}
+
+// A stored limit with milliseconds below a minute is shown rounded down and
+// kept as it is while the field is not edited.
+TEST_F(QuestPageTimeLimit, AnUneditedLimitKeepsItsMilliseconds)
+{
+    FindQuest("caravan_north")->SetTimeForComplete(3 * kDay + 1234);
+    ASSERT_TRUE(Select("Root/Сюжет/caravan_north"));
+    EXPECT_EQ(Text(1286), "0 3 0 0");
+    EXPECT_FALSE(page->IsQuestModified());
+    ASSERT_TRUE(Select("Root/first_ride"));
+    EXPECT_EQ(StoredLimit("caravan_north"), 3 * kDay + 1234);
+}
+
+}  // namespace

@@ -150,4 +150,67 @@ TEST(QuestPageEndToEnd, EditsAreSavedToBothFilesAndNothingElseChanges)
     EXPECT_FLOAT_EQ(marker->y, 20.5f);
 }
 
+// A time limit typed as a duration, a Save as to new names and a Save after
+// it: the new files hold every edit, the loaded ones keep their bytes.
+TEST(QuestPageEndToEnd, SaveAfterSaveAsWritesTheNewFiles)
+{
+    test::TempDir dir;
+    std::filesystem::copy_file(Sample("quests.xml"), dir.file("quests.xml"));
+    std::filesystem::copy_file(Sample("questinfo.xml"), dir.file("questinfo.xml"));
+    std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+
+    mfc::ClearResources();
+    RegisterEditorResources();
+    mfc::ScriptedResponder user;
+    user.ChooseFile(dir.file("quests.xml").c_str());
+    user.ChooseFile(dir.file("questinfo.xml").c_str());
+    user.ChooseFile(dir.file("quests2.xml").c_str());
+    user.ChooseFile(dir.file("questinfo2.xml").c_str());
+    std::string shownLimit;
+    std::string shownNames;
+    user.OnModal(IDD_DLGCOMMON, [&](CDialog& d) {
+        auto& main = static_cast<CDlgCommon&>(d);
+        QTabBar* tabs = QtSession().WidgetOf(main.GetTab().m_hWnd)->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(CDlgCommon::kQuestTab).center());
+        auto& page = static_cast<CDlgQuests&>(main.GetQuestPage());
+        Screen screen(page);
+
+        screen.Click(1000);
+        screen.SelectQuest("caravan_north");
+        shownLimit = GetWindowTextCStr(page.GetDlgItem(1286)).c_str();
+        screen.Retype(1286, "0 5 0 0");
+        screen.Click(1003);
+        screen.SelectQuest("carburetor");
+        screen.Retype(1223, "GiveItemToPlayer('nitro_kit')");
+        screen.Retype(1226, U(u"Найти карбюратор для Гайки на Сухом озере."));
+        screen.Click(1001);
+        shownNames = std::string(GetWindowTextCStr(page.GetDlgItem(1307)).c_str()) + "|" +
+                     GetWindowTextCStr(page.GetDlgItem(1308)).c_str();
+        screen.Click(1275);
+    });
+    theApp.InitInstance();
+    std::filesystem::current_path(home);
+
+    for (const std::string& fault : user.faults())
+        ADD_FAILURE() << fault;
+    EXPECT_TRUE(user.messageBoxes().empty());
+    EXPECT_EQ(shownLimit, "0 3 0 0");
+    EXPECT_EQ(shownNames, dir.file("quests2.xml") + "|" + dir.file("questinfo2.xml"));
+
+    EXPECT_EQ(test::ReadFile(dir.file("quests.xml")), test::ReadFile(Sample("quests.xml")));
+    EXPECT_EQ(test::ReadFile(dir.file("questinfo.xml")), test::ReadFile(Sample("questinfo.xml")));
+
+    std::string quests = test::ReadFile(Sample("quests.xml"));
+    ReplaceOnce(quests, "TimeForComplete=\"259200000\"", "TimeForComplete=\"432000000\"");
+    ReplaceOnce(quests, "OnComplete=\"GiveItemToPlayer('turbo_kit')\"", "OnComplete=\"GiveItemToPlayer('nitro_kit')\"");
+    EXPECT_EQ(test::ReadFile(dir.file("quests2.xml")), quests);
+
+    std::string info = test::ReadFile(Sample("questinfo.xml"));
+    ReplaceOnce(info, "briefDiz=\"Найти карбюратор для Гайки.\"",
+                "briefDiz=\"Найти карбюратор для Гайки на Сухом озере.\"");
+    EXPECT_EQ(test::ReadFile(dir.file("questinfo2.xml")), info);
+}
+
 }  // namespace

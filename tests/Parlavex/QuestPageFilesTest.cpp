@@ -70,6 +70,56 @@ TEST_F(QuestPageFiles, SaveAsWithoutTheInformationFileAsksForItNextTime)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// Save as makes the names it wrote to current: the next Save and Reload work
+// on the files the two fields show, and the loaded files keep their bytes.
+TEST_F(QuestPageFiles, SaveAfterSaveAsWritesTheFilesTheFieldsShow)
+{
+    OpenSample();
+    const std::string loadedQuests = SampleCopy("quests.xml");
+    const std::string loadedInfo = SampleCopy("questinfo.xml");
+    const std::string questsBytes = test::ReadFile(loadedQuests);
+    const std::string infoBytes = test::ReadFile(loadedInfo);
+    EditSomething();
+    user.ChooseFile(dir.file("q.xml").c_str());
+    user.ChooseFile(dir.file("i.xml").c_str());
+    ASSERT_TRUE(Click(1003));
+    FileTitles();
+    EXPECT_EQ(Text(1307), dir.file("q.xml"));
+    EXPECT_EQ(Text(1308), dir.file("i.xml"));
+
+    ASSERT_TRUE(Select("Root/Сюжет/vultures_deal"));
+    ASSERT_TRUE(Retype(1224, "Failed()"));
+    ASSERT_TRUE(Retype(1266, "Клык"));
+    ASSERT_TRUE(Click(1001));
+    EXPECT_TRUE(FileTitles().empty());
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(test::ReadFile(loadedQuests), questsBytes);
+    EXPECT_EQ(test::ReadFile(loadedInfo), infoBytes);
+
+    {
+        test::QuestScope saved;
+        ASSERT_TRUE(saved.manager.LoadFromXmlFile(dir.file("q.xml").c_str()));
+        ASSERT_TRUE(saved.manager.FindQuestByName("vultures_deal"));
+        EXPECT_EQ(saved.manager.FindQuestByName("vultures_deal")->GetOnFail(), "Failed()");
+        EXPECT_EQ(saved.manager.FindQuestByName("first_ride")->GetOnComplete(), "Done()");
+    }
+    PvQuestInfoManager savedInfos;
+    ASSERT_TRUE(savedInfos.LoadFromFile(dir.file("i.xml").c_str()));
+    ASSERT_TRUE(savedInfos.FindQuestInfo("vultures_deal"));
+    EXPECT_EQ(savedInfos.FindQuestInfo("vultures_deal")->GetHirerName(), "Клык");
+
+    // Reload reads the files shown, with both edits in them.
+    ASSERT_TRUE(Click(1305));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(FileTitles().empty());
+    EXPECT_EQ(Text(1307), dir.file("q.xml"));
+    EXPECT_EQ(Text(1308), dir.file("i.xml"));
+    EXPECT_EQ(FindQuest("vultures_deal")->GetOnFail(), "Failed()");
+    EXPECT_EQ(infos.FindQuestInfo("vultures_deal")->GetHirerName(), "Клык");
+    EXPECT_EQ(test::ReadFile(loadedQuests), questsBytes);
+    EXPECT_EQ(test::ReadFile(loadedInfo), infoBytes);
+}
+
 TEST_F(QuestPageFiles, AnExistingFileIsOverwrittenOnlyWhenTheUserSaysSo)
 {
     OpenSample();

@@ -283,7 +283,8 @@ TEST_F(ReplyCommands, DeletingAnOccurrenceRemovesWhatOnlyItsFolderUses)
     EXPECT_EQ(Reply("after"), nullptr);
     EXPECT_TRUE(Next("used").empty());
     EXPECT_EQ(Next("other"), std::vector<std::string>({"used"}));
-    EXPECT_EQ(Dump(), Lines({"Root 4", "  A 4", "  B 4", "    other 1", "      used 0"}));
+    // The selection went to A, so Root is open and shows the open folder.
+    EXPECT_EQ(Dump(), Lines({"Root 5", "  A 4", "  B 4", "    other 1", "      used 0"}));
     EXPECT_TRUE(page->IsModified());
     ExpectValid();
 }
@@ -332,7 +333,7 @@ TEST_F(ReplyCommands, DeletingThroughALoopKeepsWhatAnotherFolderUses)
         EXPECT_EQ(Reply(kept)->GetFolder(), b) << kept;
         EXPECT_TRUE(Next(kept).empty()) << kept;
     }
-    EXPECT_EQ(Dump(), Lines({"Root 4", "  A 4", "  B 4", "    bp 1", "      p 0", "    bq 0", "      q 1"}));
+    EXPECT_EQ(Dump(), Lines({"Root 5", "  A 4", "  B 4", "    bp 1", "      p 0", "    bq 0", "      q 1"}));
     ExpectValid();
 }
 

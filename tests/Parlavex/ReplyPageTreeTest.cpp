@@ -2,6 +2,11 @@
 // over a refill, what a selected item shows, and the resize layout.
 #include "ReplyPageTest.h"
 
+#include "DlgQuests.h"
+#include "EditorResources.h"
+#include "ModelTest.h"
+#include "ReplyPageIds.h"
+
 #include "mfc/User.h"
 
 using namespace replytest;
@@ -178,6 +183,47 @@ TEST_F(ReplyTree, AFolderShowsItsOpenPictureWhileExpanded)
     ASSERT_TRUE(mfc::user::ClickTreeButton(Tree(), folder));
     Tree().GetItemImage(folder, image, selected);
     EXPECT_EQ(image, CDlgConversations::IMAGE_FOLDER);
+}
+
+// Both pages' resources are registered, as the editor does, and the quest
+// page is made before the reply page's tree is rebuilt: an expanded folder
+// still shows the reply page's open-folder picture.
+TEST_F(ReplyTree, AnExpandedFolderShowsTheOpenFolderPictureBesideTheQuestPage)
+{
+    mfc::ClearResources();
+    RegisterDlgConversationsResources();
+    ASSERT_NE(mfc::IconImage(mfc::FindIcon(IDI_FOLDER_OPEN)), nullptr);
+    const mfc::Image open = *mfc::IconImage(mfc::FindIcon(IDI_FOLDER_OPEN));
+    const mfc::Image closed = *mfc::IconImage(mfc::FindIcon(IDI_FOLDER));
+
+    page->DestroyWindow();
+    mfc::ClearResources();
+    RegisterEditorResources();
+    test::QuestScope scope;
+    PvQuestInfoManager infos;
+    CDlgQuests questPage(&infos);
+    ASSERT_TRUE(questPage.Create(CDlgQuests::IDD, &host));
+    page.reset(new CDlgConversations(replies));
+    ASSERT_TRUE(page->Create(CDlgConversations::IDD, &host));
+
+    Open({{"Root/F", "A", "NPC", ""}});
+    ASSERT_TRUE(Select("Root/F/A"));
+    page->RefillTree();
+    HTREEITEM folder = Must("Root/F");
+    ASSERT_TRUE(Tree().GetItemState(folder, TVIS_EXPANDED) & TVIS_EXPANDED);
+    int image = -1, selected = -1;
+    Tree().GetItemImage(folder, image, selected);
+    EXPECT_EQ(image, CDlgConversations::IMAGE_FOLDER_OPEN);
+    EXPECT_EQ(selected, CDlgConversations::IMAGE_FOLDER_OPEN);
+    CImageList* images = Tree().GetImageList(TVSIL_NORMAL);
+    ASSERT_NE(images, nullptr);
+    ASSERT_NE(images->GetImage(CDlgConversations::IMAGE_FOLDER_OPEN), nullptr);
+    EXPECT_EQ(images->GetImage(CDlgConversations::IMAGE_FOLDER_OPEN)->pixels, open.pixels);
+    EXPECT_EQ(images->GetImage(CDlgConversations::IMAGE_FOLDER)->pixels, closed.pixels);
+    EXPECT_NE(open.pixels, closed.pixels);
+    // The quest page's folders are the same closed folder.
+    EXPECT_EQ(mfc::IconImage(mfc::FindIcon(IDI_FOLDER))->pixels, closed.pixels);
+    questPage.DestroyWindow();
 }
 
 TEST_F(ReplyTree, TheTreeCarriesTheTwelvePictures)

@@ -5,6 +5,7 @@
 // state / trees / the display calls.
 #include "QtInternal.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -92,7 +94,10 @@ Backend::Backend()
     QComboBox combo;
     combo.setFont(font);
     combo.setEditable(true);
-    m_metrics.comboFieldHeight = combo.sizeHint().height();
+    // Templates stack combo boxes in rows of 13 dialog units; a field as
+    // tall as the style's hint would reach a pixel into the next row. The
+    // font's height and four pixels of frame on either side fit the row.
+    m_metrics.comboFieldHeight = std::min(combo.sizeHint().height(), QFontMetrics(font).height() + 8);
     if (QScreen* screen = QGuiApplication::primaryScreen())
     {
         QRect area = screen->availableGeometry();
@@ -281,6 +286,16 @@ QWidget* CreateSpin(QWidget* parent)
     return spin;
 }
 
+// A read-only edit stands on the window's colour, as the framework draws it,
+// and not on the white of a field that takes typing.
+void ShowReadOnly(QWidget* edit, bool readOnly)
+{
+    QPalette palette = edit->parentWidget() ? edit->parentWidget()->palette() : QApplication::palette();
+    if (readOnly)
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
+}
+
 Qt::WindowFlags FrameFlags(DWORD style, bool owned)
 {
     Qt::WindowFlags flags = (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
@@ -412,6 +427,7 @@ void Backend::SyncGeometry(Peer& peer)
             window.OffsetRect(frame.left, frame.top);
         }
         peer.widget->setGeometry(window.left, window.top, window.Width(), window.Height());
+        SyncDropHeight(peer);
         return;
     }
     if (wnd->IsIconic() || wnd->IsZoomed())
@@ -466,7 +482,15 @@ void Backend::SyncText(Peer& peer)
         {
             QString shown = ToQString(text.str(), true);
             if (plain->toPlainText() != shown)
+            {
                 plain->setPlainText(shown);
+                // A new text starts at its top-left: a field one line high
+                // that was scrolled to a later line would otherwise keep
+                // that scroll past the end of a shorter text and show
+                // nothing. Typing scrolls to the caret again.
+                plain->verticalScrollBar()->setValue(0);
+                plain->horizontalScrollBar()->setValue(0);
+            }
         }
         break;
     case WindowClass::kComboBox:
@@ -485,13 +509,18 @@ void Backend::SyncText(Peer& peer)
 void Backend::SyncStyle(Peer& peer)
 {
     DWORD style = WrapperOf(peer.hwnd)->GetStyle();
+    bool readOnly = (style & ES_READONLY) != 0;
     if (auto* edit = qobject_cast<QLineEdit*>(peer.widget))
     {
-        edit->setReadOnly((style & ES_READONLY) != 0);
+        edit->setReadOnly(readOnly);
         edit->setMaxLength(static_cast<int>(static_cast<CEdit*>(WrapperOf(peer.hwnd))->GetLimitText()));
+        ShowReadOnly(edit, readOnly);
     }
     if (auto* plain = qobject_cast<QPlainTextEdit*>(peer.widget))
-        plain->setReadOnly((style & ES_READONLY) != 0);
+    {
+        plain->setReadOnly(readOnly);
+        ShowReadOnly(plain, readOnly);
+    }
     if (ParentOf(peer.hwnd))
         peer.widget->setEnabled(!(style & WS_DISABLED));
 }
@@ -522,6 +551,7 @@ void Backend::SyncList(Peer& peer)
             c->GetLBText(i, text);
             combo->addItem(ToQString(text.str()));
         }
+        SyncDropHeight(peer);
         SyncListSelection(peer);
     }
     else if (peer.cls == WindowClass::kTabControl)
@@ -542,6 +572,21 @@ void Backend::SyncList(Peer& peer)
         }
         SyncListSelection(peer);
     }
+}
+
+void Backend::SyncDropHeight(Peer& peer)
+{
+    if (peer.cls != WindowClass::kComboBox)
+        return;
+    auto* combo = static_cast<QComboBox*>(peer.widget);
+    CRect dropped;
+    static_cast<CComboBox*>(WrapperOf(peer.hwnd))->GetDroppedControlRect(&dropped);
+    int row = combo->count() > 0 ? combo->view()->sizeHintForRow(0) : 0;
+    if (row <= 0)
+        row = combo->fontMetrics().height();
+    // The rows that fit below the field in the template's height, at least one.
+    int list = dropped.Height() - combo->height();
+    combo->setMaxVisibleItems(std::max(1, list / row));
 }
 
 void Backend::SyncListSelection(Peer& peer)

@@ -208,6 +208,8 @@ private:
     void SyncStyle(Peer& peer);
     void SyncCheck(Peer& peer);
     void SyncList(Peer& peer);
+    // A combo's list opens as tall as its template made it.
+    void SyncDropHeight(Peer& peer);
     void SyncListSelection(Peer& peer);
     void SyncEditSelection(Peer& peer);
     void SyncWindowState(Peer& peer);

@@ -3,6 +3,9 @@
 #include "mfc/qt/QtRun.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <clocale>
 #include <cstdio>
@@ -43,9 +46,29 @@ std::string DisplayProblem()
     return DisplayProblem(getenv("DISPLAY"), getenv("WAYLAND_DISPLAY"), getenv("QT_QPA_PLATFORM"));
 }
 
+namespace {
+
+// The editor's texts are Russian whatever the system's language; Qt's own
+// dialogs and buttons are made to speak it too, from the translations the
+// system installs beside Qt.
+void SpeakRussian(QTranslator& translator)
+{
+    QLocale russian(QLocale::Russian, QLocale::Russia);
+    QLocale::setDefault(russian);
+    QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+        QCoreApplication::installTranslator(&translator);
+    else
+        fprintf(stderr, "mfc_qt: Qt's Russian translation (qtbase_ru.qm) is not in %s; Qt's own dialogs speak English\n",
+                folder.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 struct Session::Impl
 {
     std::unique_ptr<QApplication> app;
+    std::unique_ptr<QTranslator> translator;
     std::unique_ptr<Backend> backend;
     Display* previousDisplay = nullptr;
     Responder* previousResponder = nullptr;
@@ -58,6 +81,8 @@ Session::Session(int& argc, char** argv) : m_impl(std::make_unique<Impl>())
     // QApplication took the process locale from the environment; numbers are
     // written and read in the C locale.
     setlocale(LC_NUMERIC, "C");
+    m_impl->translator = std::make_unique<QTranslator>();
+    SpeakRussian(*m_impl->translator);
     m_impl->backend = std::make_unique<Backend>();
     m_impl->previousDisplay = SetDisplay(m_impl->backend.get());
     m_impl->previousResponder = SetResponder(m_impl->backend.get());
@@ -69,6 +94,9 @@ Session::~Session()
     SetResponder(m_impl->previousResponder);
     m_impl->backend.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (QCoreApplication::instance())
+        QCoreApplication::removeTranslator(m_impl->translator.get());
+    m_impl->translator.reset();
     m_impl->app.reset();
 }
 

@@ -129,7 +129,7 @@ TEST_F(Dialogs, ControlsArePlacedInDialogUnits)
         CRect expected;  // pixels in the dialog's client area
     };
     const Case cases[] = {
-        // x * 6 / 4 and y * 13 / 8, rounded.
+        // Each edge x * 6 / 4 and y * 13 / 8, rounded, as MapDialogRect.
         {kEdit, CRect(15, 16, 165, 39)},
         {kMultiEdit, CRect(15, 49, 165, 114)},
         // A drop-down combo box is as tall as its field.
@@ -137,7 +137,9 @@ TEST_F(Dialogs, ControlsArePlacedInDialogUnits)
         // The spin sits at the right end of its buddy, which gives way.
         {kBuddy, CRect(180, 138, 240, 161)},
         {kSpin, CRect(240, 138, 255, 161)},
-        {IDOK, CRect(270, 293, 345, 316)},
+        // y 180 and 14 high: the bottom edge 194 * 13 / 8 rounds to 315,
+        // where rounding the height alone would give 316.
+        {IDOK, CRect(270, 293, 345, 315)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InDialog(dlg, c.id), c.expected) << "control " << c.id;
@@ -487,3 +489,43 @@ TEST_F(Dialogs, DestroyingADialogDetachesItsControlsAndMembers)
     EXPECT_EQ(CWnd::GetFocus(), nullptr);
     dlg.reset();
 }
+
+namespace {
+
+// A modal dialog opens centred on the top-level window of its owner, even
+// when the owner given is a control inside it, and stays on the screen.
+TEST_F(Dialogs, AModalDialogOpensCentredOnItsOwner)
+{
+    mfc::ScriptedResponder user;
+    RecordingDialog owner;
+    ASSERT_TRUE(owner.Create(kFormDialog));
+    owner.ShowWindow(SW_SHOW);
+    const struct
+    {
+        int x, y;
+    } places[] = {{200, 150}, {0, 0}, {-300, -200}};
+    for (const auto& at : places)
+    {
+        SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+        CRect ownerRect;
+        owner.GetWindowRect(&ownerRect);
+        owner.MoveWindow(at.x, at.y, ownerRect.Width(), ownerRect.Height());
+        owner.GetWindowRect(&ownerRect);
+        CRect shown;
+        user.OnModal(kAskDialog, [&](CDialog& dlg) {
+            dlg.GetWindowRect(&shown);
+            dlg.EndDialog(IDCANCEL);
+        });
+        CDialog ask(kAskDialog, owner.GetDlgItem(kEdit));
+        EXPECT_EQ(ask.DoModal(), IDCANCEL);
+        ASSERT_FALSE(shown.IsRectEmpty());
+        CPoint expected = ownerRect.CenterPoint();
+        expected.x = std::max<int>(0, expected.x - shown.Width() / 2);
+        expected.y = std::max<int>(0, expected.y - shown.Height() / 2);
+        EXPECT_EQ(shown.TopLeft(), expected);
+    }
+    owner.DestroyWindow();
+    EXPECT_TRUE(user.faults().empty());
+}
+
+}  // namespace

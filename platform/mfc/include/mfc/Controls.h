@@ -121,6 +121,9 @@ public:
     void Clear();
     BOOL SetEditSel(int start, int end);
     DWORD GetEditSel() const;
+    // The field with its open list below it, screen coordinates: as tall as
+    // the template made the control (the field alone when that is taller).
+    void GetDroppedControlRect(LPRECT rect) const;
 
     mfc::WindowClass BindsTo() const override { return mfc::WindowClass::kComboBox; }
 };

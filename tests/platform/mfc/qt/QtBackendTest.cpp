@@ -10,12 +10,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLocale>
+#include <QAbstractItemView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -30,7 +35,8 @@
 namespace {
 
 const UINT kTemplate = 800;
-const int kLabel = 10, kName = 11, kText = 12, kCheck = 13, kCombo = 14, kTree = 15, kGroup = 16, kApply = 17;
+const int kLabel = 10, kName = 11, kText = 12, kCheck = 13, kCombo = 14, kTree = 15, kGroup = 16, kApply = 17,
+          kValue = 18;
 
 QString U(const char16_t* text) { return QString::fromUtf16(text); }
 
@@ -124,6 +130,8 @@ void RegisterTemplate()
         Control("", kTree, WC_TREEVIEW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | WS_BORDER | WS_TABSTOP,
                 182, 16, 68, 100),
         PushButton("Применить", kApply, 182, 124, 68, 14),
+        // one line high, as the quest page's value fields
+        EditText(kValue, 100, 82, 75, 12, ES_MULTILINE | ES_WANTRETURN | ES_AUTOHSCROLL),
     };
     mfc::RegisterDialog(t);
 }
@@ -257,8 +265,8 @@ TEST_F(QtBackend, TheTemplateBecomesWidgetsPlacedByDialogUnits)
     EXPECT_EQ(units.averageWidth, average);
     EXPECT_EQ(units.height, fm.height());
     auto px = [&](int x, int y, int cx, int cy) {
-        return QRect(MulDiv(x, average, 4), MulDiv(y, fm.height(), 8), MulDiv(cx, average, 4),
-                     MulDiv(cy, fm.height(), 8));
+        return QRect(QPoint(MulDiv(x, average, 4), MulDiv(y, fm.height(), 8)),
+                     QPoint(MulDiv(x + cx, average, 4) - 1, MulDiv(y + cy, fm.height(), 8) - 1));
     };
     EXPECT_EQ(window->size(), px(0, 0, 260, 150).size());
     EXPECT_EQ(window->windowTitle(), U(u"Проверка"));
@@ -316,6 +324,72 @@ TEST_F(QtBackend, TextGoesToTheWidgetsAndTypingComesBackIn1251)
     QTest::keyClick(text, Qt::Key_Return);
     TypeInto(text, U(u"три"));
     EXPECT_EQ(Text(kText), "строка 1\r\nстрока 2\r\nтри");
+}
+
+// Whether the edit shows the start of its first line: nothing of the
+// document is scrolled above the viewport or to the left of it.
+bool ShowsFirstLine(QPlainTextEdit* edit)
+{
+    QTextCursor start(edit->document());
+    QRect at = edit->cursorRect(start);
+    return edit->verticalScrollBar()->value() == 0 && edit->horizontalScrollBar()->value() == 0 &&
+           edit->viewport()->rect().contains(at.topLeft()) && edit->cursorForPosition(QPoint(1, 1)).position() == 0;
+}
+
+// A field one line high that once held a line break still shows the text
+// set into it later; while typing it follows the caret.
+TEST_F(QtBackend, AOneLineMultiLineEditShowsItsFirstLineWhenItsTextIsSet)
+{
+    auto* value = static_cast<QPlainTextEdit*>(Control(kValue));
+    ASSERT_NE(value, nullptr);
+    mfc::user::Focus(*dlg.GetDlgItem(kValue));
+    TypeInto(value, U(u"LOG('раз')"));
+    QTest::keyClick(value, Qt::Key_Return);
+    TypeInto(value, U(u"LOG('два')"));
+    QApplication::processEvents();
+    EXPECT_EQ(Text(kValue), "LOG('раз')\r\nLOG('два')");
+    // The caret's line is the one in view while typing.
+    QRect caret = value->cursorRect();
+    EXPECT_TRUE(value->viewport()->rect().intersects(caret));
+
+    dlg.GetDlgItem(kValue)->SetWindowText("Второй квест");
+    QApplication::processEvents();
+    EXPECT_EQ(value->toPlainText(), U(u"Второй квест"));
+    EXPECT_TRUE(ShowsFirstLine(value));
+
+    // The same when the field never had the focus, and for a long line.
+    mfc::user::Focus(*dlg.GetDlgItem(kName));
+    dlg.GetDlgItem(kValue)->SetWindowText("первая\r\nвторая");
+    value->moveCursor(QTextCursor::End);
+    value->ensureCursorVisible();
+    dlg.GetDlgItem(kValue)->SetWindowText("очень длинная строка, которая не помещается в поле целиком");
+    QApplication::processEvents();
+    EXPECT_TRUE(ShowsFirstLine(value));
+}
+
+// The list of a drop-down combo opens below the field to the height its
+// template gives, in whole rows.
+TEST_F(QtBackend, AComboListOpensToItsTemplateHeight)
+{
+    auto* c = static_cast<CComboBox*>(dlg.GetDlgItem(kCombo));
+    for (int i = 0; i < 40; ++i)
+        c->AddString("строка");
+    auto* combo = static_cast<QComboBox*>(Control(kCombo));
+    QFontMetrics fm(window->font());
+    int templateHeight = MulDiv(98 + 60, fm.height(), 8) - MulDiv(98, fm.height(), 8);  // 60 dialog units
+    CRect dropped;
+    c->GetDroppedControlRect(&dropped);
+    EXPECT_EQ(dropped.Height(), templateHeight);
+    combo->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* list = combo->view();
+    int row = list->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    int shownRows = list->viewport()->height() / row;
+    EXPECT_EQ(shownRows, (templateHeight - combo->height()) / row);
+    EXPECT_GT(shownRows, 3);
+    combo->hidePopup();
+    QApplication::processEvents();
 }
 
 TEST_F(QtBackend, ClicksAndPicksReachTheFacade)
@@ -466,6 +540,85 @@ TEST_F(QtBackend, AModalDialogRunsInQtsLoopAndEscapeCancelsIt)
     });
     EXPECT_EQ(modal.DoModal(), IDCANCEL);
     EXPECT_EQ(modal.m_hWnd, nullptr);
+}
+
+// A read-only edit is drawn on the window's colour; made editable again it
+// is white as the others.
+TEST_F(QtBackend, AReadOnlyEditLooksReadOnly)
+{
+    auto* name = static_cast<QLineEdit*>(Control(kName));
+    auto* text = static_cast<QPlainTextEdit*>(Control(kText));
+    const QColor field = name->palette().color(QPalette::Base);
+    const QColor face = window->palette().color(QPalette::Window);
+    ASSERT_NE(field, face);
+    auto inside = [](QWidget* w) {
+        QImage image = w->grab().toImage();
+        return QColor(image.pixel(image.width() - 6, image.height() / 2));
+    };
+    EXPECT_EQ(inside(name), field);
+    static_cast<CEdit*>(dlg.GetDlgItem(kName))->SetReadOnly(TRUE);
+    static_cast<CRichEditCtrl*>(dlg.GetDlgItem(kText))->SetReadOnly(TRUE);
+    QApplication::processEvents();
+    EXPECT_TRUE(name->isReadOnly());
+    EXPECT_EQ(name->palette().color(QPalette::Base), face);
+    EXPECT_EQ(inside(name), face);
+    EXPECT_EQ(text->palette().color(QPalette::Base), face);
+    static_cast<CEdit*>(dlg.GetDlgItem(kName))->SetReadOnly(FALSE);
+    QApplication::processEvents();
+    EXPECT_EQ(name->palette().color(QPalette::Base), field);
+    EXPECT_EQ(inside(name), field);
+}
+
+// A modal dialog opens centred on its owner, as the window system shows it.
+TEST_F(QtBackend, AModalDialogOpensCentredOnItsOwner)
+{
+    mfc::DialogTemplate small;
+    small.id = kTemplate + 1;
+    small.caption = "Имя";
+    small.cx = 120;
+    small.cy = 50;
+    small.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    small.controls = {mfc::rc::DefPushButton("OK", IDOK, 35, 30, 50, 14)};
+    mfc::RegisterDialog(small);
+    CRect ownerRect;
+    dlg.GetWindowRect(&ownerRect);
+    dlg.MoveWindow(150, 120, ownerRect.Width(), ownerRect.Height());
+    QApplication::processEvents();
+    auto outer = [](HWND hwnd) {
+        QRect client = QtEnvironment::session->WidgetOf(hwnd)->geometry();
+        CRect frame = mfc::FrameOf(hwnd);
+        return client.adjusted(-frame.left, -frame.top, frame.right, frame.bottom);
+    };
+    QRect owner = outer(dlg.m_hWnd);
+    QRect shown;
+    CDialog modal(kTemplate + 1, dlg.GetDlgItem(kName));
+    QTimer::singleShot(0, [&] {
+        QApplication::processEvents();
+        shown = outer(modal.m_hWnd);
+        modal.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(modal.DoModal(), IDCANCEL);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(std::abs(shown.center().x() - owner.center().x()), 1) << shown.x() << " in " << owner.x();
+    EXPECT_LE(std::abs(shown.center().y() - owner.center().y()), 1) << shown.y() << " in " << owner.y();
+}
+
+// Qt's own dialogs and standard buttons speak Russian as the editor does,
+// whatever language the process was started in.
+TEST(QtText, QtsOwnDialogsAndButtonsSpeakRussian)
+{
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), U(u"Отмена"));
+    QFileDialog files(nullptr, QStringLiteral("t"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* box = files.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    QPushButton* open = box->button(QDialogButtonBox::Open);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->text().remove('&'), U(u"Открыть"));
+    EXPECT_EQ(files.labelText(QFileDialog::FileName).remove('&').remove(':'), U(u"Имя файла"));
 }
 
 TEST_F(QtBackend, AMessageBoxIsAskedWithRussianButtons)
