@@ -2,6 +2,7 @@
 // (a third each in a static, a bone-attached and a skinned mesh), loaded
 // with the null device, against the floor of reading the same file with
 // ChunkFile and copying each chunk once.
+#include "BenchTiming.h"
 #include "AnimatedModel.h"
 
 #include "file/ChunkFile.h"
@@ -18,23 +19,8 @@
 
 namespace {
 
-double Now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F>
-double Best(int runs, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i)
-    {
-        double t = Now();
-        f();
-        best = std::min(best, Now() - t);
-    }
-    return best;
-}
+using bench::Best;
+using bench::Now;
 
 const int kBones = 16;
 const uint32_t kStride = 32;  // VERTEX_XYZNT1

@@ -3,6 +3,7 @@
 // parse and print of the same bytes and against the XML layer's own
 // printing of the parsed document; and a rename of a reply named by 1,000
 // parents against one named by a single parent.
+#include "BenchTiming.h"
 #include "PvQuestManager.h"
 #include "PvRepliesManager.h"
 
@@ -24,23 +25,8 @@
 
 namespace {
 
-double Now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F>
-double Best(int runs, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i)
-    {
-        double t = Now();
-        f();
-        best = std::min(best, Now() - t);
-    }
-    return best;
-}
+using bench::Best;
+using bench::Now;
 
 std::string Slurp(const std::string& path)
 {

@@ -3,6 +3,7 @@
 // files, and the same descriptions built from their cache records through
 // CreateParticleSystemFromDesc. Textures and effects go to a recording
 // device with recording off, as the null renderer does.
+#include "BenchTiming.h"
 #include "ParticleSystem.h"
 
 #include "core/Kernel.h"
@@ -21,23 +22,8 @@
 
 namespace {
 
-double Now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F>
-double Best(int runs, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i)
-    {
-        double t = Now();
-        f();
-        best = std::min(best, Now() - t);
-    }
-    return best;
-}
+using bench::Best;
+using bench::Now;
 
 // A description as the effect editor writes it: every element, twenty keys
 // of each kind and two attractors.

@@ -9,6 +9,7 @@
 // an opening NPC reply with PLAYER options, an NPC answer to each option,
 // options that lead back to the opening (shown once as a looped leaf), and
 // a farewell pair in the root folder shared by every opening.
+#include "BenchTiming.h"
 #include "DlgConversations.h"
 #include "PvRepliesManager.h"
 
@@ -33,22 +34,8 @@ const UINT kHostTemplate = 995;
 const int kPerDialogue = 40;
 const int kDialoguesPerFolder = 10;
 
-double Now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Best(int runs, const std::function<void()>& f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i)
-    {
-        double t = Now();
-        f();
-        best = std::min(best, Now() - t);
-    }
-    return best;
-}
+using bench::Best;
+using bench::Now;
 
 struct Node
 {

@@ -3,6 +3,7 @@
 // print of the same file; and static models of 1,000, 10,000 and 60,000
 // vertices loaded by GSModel, against reading the same bytes through the
 // data sources.
+#include "BenchTiming.h"
 #include "core/DataSources.h"
 #include "core/Kernel.h"
 #include "core/Serialization.h"
@@ -31,6 +32,9 @@
 
 namespace {
 
+using bench::Best;
+using bench::Now;
+
 // A scene node's share of attributes: a transform in its text forms.
 class BenchNode : public Object
 {
@@ -58,24 +62,6 @@ public:
     Quaternion m_rot;
 };
 IMPLEMENT_RTCLASS(BenchNode, Object, nullptr)
-
-double Now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-template <class F>
-double Best(int runs, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i)
-    {
-        double t = Now();
-        f();
-        best = std::min(best, Now() - t);
-    }
-    return best;
-}
 
 std::string Slurp(const std::string& path)
 {
