@@ -72,6 +72,12 @@ void CDlgQuests::ShowFileNames(const CStr& quests, const CStr& infos)
 {
     m_questsFile = quests;
     m_infoFile = infos;
+    // The managers follow, so whoever asks the model which files it stands
+    // for gets the names Save writes.
+    if (PvQuestManager* manager = Quests())
+        manager->SetFileName(quests);
+    if (m_infos)
+        m_infos->SetFileName(infos);
     m_questsFileName.SetWindowText(quests.c_str());
     m_infoFileName.SetWindowText(infos.c_str());
 }

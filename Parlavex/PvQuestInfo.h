@@ -145,6 +145,9 @@ public:
     PvQuestInfo* FindQuestInfo(const CStr& questName);
     PvQuestInfo* FindQuestInfoByQuestId(int questId);
     const CStr& GetFileName() const { return m_fileName; }
+    // The file this data now stands for: a load sets it, and so does the
+    // page after a save under another name.
+    void SetFileName(const CStr& name) { m_fileName = name; }
     typedef std::map<CStr, PvQuestInfo*, std::less<CStr>, KernelAllocator<std::pair<const CStr, PvQuestInfo*>>>
         InfoMap;
     const InfoMap& GetInfos() const { return m_infos; }

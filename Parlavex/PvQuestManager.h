@@ -93,6 +93,9 @@ public:
 
     QuestFolderList* GetFolderList() const { return m_folders; }
     const CStr& GetFileName() const { return m_fileName; }
+    // The file this data now stands for: a load sets it, and so does the
+    // page after a save under another name.
+    void SetFileName(const CStr& name) { m_fileName = name; }
     // The id the next added quest gets.
     int GetNextId() const { return m_nextId; }
 

@@ -86,6 +86,9 @@ TEST_F(QuestPageFiles, SaveAfterSaveAsWritesTheFilesTheFieldsShow)
     FileTitles();
     EXPECT_EQ(Text(1307), dir.file("q.xml"));
     EXPECT_EQ(Text(1308), dir.file("i.xml"));
+    // The model stands for the files the fields show.
+    EXPECT_EQ(scope.manager.GetFileName().c_str(), dir.file("q.xml"));
+    EXPECT_EQ(infos.GetFileName().c_str(), dir.file("i.xml"));
 
     ASSERT_TRUE(Select("Root/Сюжет/vultures_deal"));
     ASSERT_TRUE(Retype(1224, "Failed()"));
