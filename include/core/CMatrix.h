@@ -2,6 +2,9 @@
 // The engine's 4 × 4 float matrix: row-major, points are row vectors
 // multiplied from the left (p' = p · M), the translation is the fourth row.
 
+struct CVector;
+struct Quaternion;
+
 struct CMatrix
 {
     float m[4][4];
@@ -20,6 +23,9 @@ struct CMatrix
     }
     float Get(int row, int column) const { return m[row][column]; }
     void Set(int row, int column, float value) { m[row][column] = value; }
+
+    // Rows 0-2 the rotation of the unit quaternion q, row 3 (p, 1).
+    void SetFromQuaternionAndPosition(const Quaternion& q, const CVector& p);
 };
 
 // Element [i][j] = Σ a[i][k] · b[k][j]: with row vectors, a applies first.
