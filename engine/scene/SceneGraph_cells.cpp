@@ -101,6 +101,7 @@ void SceneGraph::LinkNodeToCells(SgNode* node)
     if (!record)
         return;
     node->m_cellRect = record;
+    record->classList = list;
     node->GetCellRect(record->x0, record->z0, record->x1, record->z1);
     for (int x = record->x0; x <= record->x1; ++x)
         for (int z = record->z0; z <= record->z1; ++z)
@@ -136,7 +137,7 @@ void SceneGraph::UnlinkNodeFromCells(SgNode* node)
     if (!record)
         return;
     node->m_cellRect = nullptr;
-    int list = ClassList(node);
+    int list = record->classList;
     Landscape* land = CurrentLandscape();
     for (int x = record->x0; x <= record->x1; ++x)
         for (int z = record->z0; z <= record->z1; ++z)
@@ -342,7 +343,9 @@ bool SceneGraph::ValidateCells() const
     for (const SgNode* node : linked)
     {
         const CellRect& r = *node->m_cellRect;
-        int list = ClassList(node);
+        int list = r.classList;
+        if (list != ClassList(node))
+            return false;
         if (!r.IsValid() || r.x0 < 0 || r.z0 < 0 || r.x1 >= SCENE_GRID_SIZE || r.z1 >= SCENE_GRID_SIZE)
             return false;
         for (int x = r.x0; x <= r.x1; ++x)

@@ -33,6 +33,9 @@ struct CellRect
     KERNEL_ALLOCATED
 
     int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    // The class list the node is in, taken when it was linked: a node being
+    // destroyed no longer answers its own class.
+    int32_t classList = 0;
     // (z << 16) | x of every cell whose caster set holds the node.
     std::vector<uint32_t, KernelAllocator<uint32_t>> casterKeys;
 

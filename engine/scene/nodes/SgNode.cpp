@@ -105,6 +105,8 @@ SgNode::~SgNode()
         m_cellRect = nullptr;
     }
     HandChildrenOn(scene);
+    // GetServer answers the base's null here (the kind is already gone):
+    // a kind that registers with its server tells it in its own destructor.
     if (m_registrations & SGNODE_REGISTERED_SERVER)
         if (ResourceServer* server = GetServer())
             server->OnNodeRemoved(this);
