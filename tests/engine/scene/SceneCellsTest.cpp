@@ -152,6 +152,21 @@ TEST_F(SceneCells, RelinkOnlyWhenTheRectangleChanged)
     ExpectValid();
 }
 
+TEST_F(SceneCells, ScalingALinkedNodeRelinksItFromItsCurrentBounds)
+{
+    BoxNode* node = Placed("grower", CVector(120, 0, 64));
+    scene->LinkNodeToCells(node);
+    EXPECT_EQ(CellsOf(node), (Cells{{0, 0}}));
+    // The relink reads the sphere of the last transform pass: the new
+    // scale reaches the cells once the pass has run.
+    node->SetScale(CVector(8, 8, 8));
+    EXPECT_EQ(CellsOf(node), (Cells{{0, 0}}));
+    scene->Update();
+    node->SetScale(CVector(8, 8, 8));
+    EXPECT_EQ(CellsOf(node), (Cells{{0, 0}, {1, 0}}));
+    ExpectValid();
+}
+
 TEST_F(SceneCells, InvalidateCellRectUpdatesTheNodesOfTheClampedCells)
 {
     landscape->height = 7;
