@@ -15,14 +15,6 @@ const char* const g_VertexFormatNames[VERTEX_FORMAT_COUNT] = {
     "VERTEX_GRASSTEST",   "VERTEX_IMPOSTORTEST", "VERTEX_YNI",
 };
 
-const char* const g_ActionNames[kActionCount + 1] = {
-    "STAND1",   "STAND2",   "MOVE1",    "MOVE2",    "ATTACK1",  "ATTACK2",  "PAIN1",       "PAIN2",
-    "DEATH1",   "DEATH2",   "BLOCK1",   "BLOCK2",   "RESERVED1", "RESERVED2", "RESERVED3", "RESERVED4",
-    "SEL1RUS",  "SEL2RUS",  "SEL3RUS",  "SEL4RUS",  "AT1RUS",   "AT2RUS",   "AT3RUS",      "AT4RUS",
-    "WALK1RUS", "WALK2RUS", "WALK3RUS", "WALK4RUS", "MOVE1A",   "MOVE2A",   "UNREACH1RUS", "ALLFRAMES",
-    nullptr,
-};
-
 const int g_ActionNext[kActionCount] = {
     0, -1, 2, 3, 10, 10, 10, 0, -1, -1, 10, 11, -1, 0, -1, -1,
     0, 0,  0, 0, 0,  0,  0,  0, 0,  0,  0,  0,  0,  0, 0,  0,
@@ -33,16 +25,6 @@ namespace {
 RenderDevice* s_device = nullptr;
 
 }  // namespace
-
-int GetAnimationIdByName(const char* name)
-{
-    if (!name)
-        return 0;
-    for (int k = 0; g_ActionNames[k]; ++k)
-        if (strcmp(g_ActionNames[k], name) == 0)
-            return k;
-    return 0;
-}
 
 // ---- ModelMesh
 
@@ -190,7 +172,7 @@ void AnimatedModel::BuildActionTable(bool chain)
     {
         m_actionTable[k] = -1;
         for (size_t i = 0; i < m_sequences.size(); ++i)
-            if (strcmp(m_sequences[i].name, g_ActionNames[k]) == 0)
+            if (strcmp(m_sequences[i].name, g_ActionNameTable[k].name) == 0)
             {
                 m_actionTable[k] = static_cast<int16_t>(i);
                 m_sequences[i].actionId = k;
@@ -214,18 +196,6 @@ void AnimatedModel::BuildActionTable(bool chain)
                 break;
             }
     }
-}
-
-int AnimatedModel::SetNextSequence(int action, int nextAction)
-{
-    if (m_sequences.empty() || action < 0 || action >= kActionCount)
-        return 0;
-    int s = m_actionTable[action];
-    if (s < 0 || size_t(s) >= m_sequences.size())
-        return s;
-    bool next = nextAction >= 0 && nextAction < kActionCount;
-    m_sequences[s].nextSequence = next ? m_actionTable[nextAction] : int16_t(-1);
-    return s;
 }
 
 // ---- skin variants
@@ -332,68 +302,6 @@ int AnimatedModel::GetTextureId(int set, int material, int texture) const
     if (texture < 0 || size_t(texture) >= m.textures.size())
         return -1;
     return m.textures[texture].textureId;
-}
-
-int AnimatedModel::GetBoneIdByName(const char* name) const
-{
-    if (!name)
-        return -1;
-    for (size_t i = 0; i < m_bones.size(); ++i)
-        if (strncmp(m_bones[i].name, name, kBoneNameSize) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
-namespace {
-
-CMatrix LocalMatrix(const ModelBone& bone)
-{
-    const Quaternion& q = bone.rotation;
-    CMatrix r;
-    r.m[0][0] = 1 - 2 * (q.y * q.y + q.z * q.z);
-    r.m[0][1] = 2 * (q.x * q.y + q.z * q.w);
-    r.m[0][2] = 2 * (q.x * q.z - q.y * q.w);
-    r.m[0][3] = 0;
-    r.m[1][0] = 2 * (q.x * q.y - q.z * q.w);
-    r.m[1][1] = 1 - 2 * (q.x * q.x + q.z * q.z);
-    r.m[1][2] = 2 * (q.y * q.z + q.x * q.w);
-    r.m[1][3] = 0;
-    r.m[2][0] = 2 * (q.x * q.z + q.y * q.w);
-    r.m[2][1] = 2 * (q.y * q.z - q.x * q.w);
-    r.m[2][2] = 1 - 2 * (q.x * q.x + q.y * q.y);
-    r.m[2][3] = 0;
-    r.m[3][0] = bone.position.x;
-    r.m[3][1] = bone.position.y;
-    r.m[3][2] = bone.position.z;
-    r.m[3][3] = 1;
-    return r;
-}
-
-}  // namespace
-
-CMatrix AnimatedModel::GetBoneMatrix(int bone) const
-{
-    if (bone < 0 || size_t(bone) >= m_bones.size())
-        return m_rootMatrix;
-    CMatrix result = LocalMatrix(m_bones[bone]);
-    // Bounded by the bone count: a loaded model has no parent cycle, but a
-    // model built in code might.
-    int parent = m_bones[bone].parent;
-    for (size_t steps = 0; parent >= 0 && size_t(parent) < m_bones.size() && steps < m_bones.size(); ++steps)
-    {
-        result = result * LocalMatrix(m_bones[parent]);
-        parent = m_bones[parent].parent;
-    }
-    return result;
-}
-
-bool AnimatedModel::GetBoneMatrixByName(const char* name, bool local, CMatrix& out) const
-{
-    int bone = GetBoneIdByName(name);
-    if (bone < 0)
-        return false;
-    out = local ? LocalMatrix(m_bones[bone]) : GetBoneMatrix(bone);
-    return true;
 }
 
 bool AnimatedModel::IsSetLoaded(int set) const

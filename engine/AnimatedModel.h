@@ -20,7 +20,9 @@
 // Sections of the implementation: AnimatedModel.cpp (data, Clear, action
 // table, skin variants, queries), AnimatedModel_gam.cpp (the GAM file),
 // AnimatedModel_skin.cpp (instances: bone matrices, skinning, skin numbers),
-// AnimatedModel_textures.cpp (texture paths, texture and shader loads).
+// AnimatedModel_textures.cpp (texture paths, texture and shader loads),
+// AnimatedModel_actions.cpp (action names, bone lookup, bind pose, shader
+// defaults).
 
 #include "core/CMatrix.h"
 #include "core/CVector.h"
@@ -318,15 +320,28 @@ public:
     int GetMaterialCount() const;
     ModelMaterial* GetMaterial(int set, int index);
     int GetTextureId(int set, int material, int texture) const;
+
+    // ---- actions and bind pose (AnimatedModel_actions.cpp)
+    // The id of the first bone whose name equals name exactly; -1 for none.
     int GetBoneIdByName(const char* name) const;
-    // The bone's rest-pose matrix in model space; the root matrix for a bone
-    // outside.
+    // The bone's bind-pose matrix in model space: its rest matrix times its
+    // ancestors' up to a root, in row-vector order. The identity for a bone
+    // outside the model.
     CMatrix GetBoneMatrix(int bone) const;
-    // local: the bone's own matrix; false when no bone has the name.
+    // out: the named bone's rest matrix (local) or bind-pose matrix; false
+    // and the identity when no bone has the name.
     bool GetBoneMatrixByName(const char* name, bool local, CMatrix& out) const;
-    // The action's sequence (0 without sequences), which now continues with
-    // the next action's sequence (-1 for a negative next action).
+    // The action's sequence, which now continues with nextAction's sequence
+    // when it ends (-1 for a negative nextAction: it holds its last frame).
+    // Answers 0 and changes nothing without sequences or for an action
+    // outside 0 .. 31; answers -1 when the model has no sequence for it.
     int SetNextSequence(int action, int nextAction);
+    // The key-frame duration in milliseconds of the action's sequence; 0
+    // without one or for an action outside 0 .. 31.
+    int16_t GetActionFrameDuration(int action) const;
+    // want: the last frame (frame count - 1, at least 0) of the action's
+    // sequence; 0 otherwise, without one or for an action outside 0 .. 31.
+    int GetActionLastFrame(int action, bool want) const;
     int GetSequenceCount() const { return m_sequenceCount; }
     int GetMeshCount() const { return static_cast<int>(m_meshCount); }
     uint32_t GetSkinCount() const { return m_skinCount; }
@@ -369,8 +384,26 @@ private:
     void MakeEmpty();
 };
 
-// The action id of a name in the action table, 0 when the name is not in it.
-int GetAnimationIdByName(const char* name);
-// The action names and the action that follows each (-1: none), by id.
-extern const char* const g_ActionNames[kActionCount + 1];
+// One entry of the action-name table.
+struct ActionName
+{
+    const char* name;  // null in the terminator
+    int32_t id;        // equal to the entry's position; -1 in the terminator
+};
+
+// The 32 action names by id, then a terminator.
+extern const ActionName g_ActionNameTable[kActionCount + 1];
+// The action that follows each action when sequences chain (-1: none).
 extern const int g_ActionNext[kActionCount];
+
+// The id of the action with exactly this name; 0 when no action has it (so
+// an unknown name and "STAND1" answer alike).
+int GetAnimationIdByName(const char* name);
+// The position of the action with exactly this name in the table; -1 when
+// no action has it. For readers that must tell an unknown name apart.
+int GetActionSlotByName(const char* name);
+
+// Sets the default lighting, fog and time parameters that the effect has
+// (ambient 16, diffuse 17, 19, fog 20, the timer's seconds 14) before a model
+// is drawn with it. Nothing for a null effect.
+void SetModelShaderDefaults(ShaderEffect* effect);

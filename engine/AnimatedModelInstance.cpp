@@ -99,29 +99,6 @@ void AnimatedModelInstance::Init(AnimatedModel* model)
     model->AnimateInstance(*this, false, nullptr);
 }
 
-// The draft-model stack's playback lands here; until then nothing plays.
-bool AnimatedModelInstance::SetSequence(int)
-{
-    return false;
-}
-
-bool AnimatedModelInstance::SetAction(int)
-{
-    return false;
-}
-
-void AnimatedModelInstance::Advance(int)
-{
-    m_frame = 0;
-}
-
-void AnimatedModelInstance::ComputePose(int key)
-{
-    if (key >= 0 && key == m_poseKey)
-        return;
-    m_poseKey = key;
-}
-
 const CMatrix& AnimatedModelInstance::GetBoneMatrix(int bone) const
 {
     static const CMatrix identity = CMatrix::Identity();

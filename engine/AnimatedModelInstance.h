@@ -9,10 +9,14 @@
 // AnimatedModel::AnimateInstance), rebound with another Init, freed with
 // Release. The model must outlive the binding. Main thread only.
 //
-// Playback (SetSequence, SetAction, Advance, ComputePose) belongs to the
-// draft-model stack and is not built yet: no sequence plays, Advance holds
-// frame 0 and ComputePose only records its key. Bone states can be set
-// directly.
+// Playback (AnimatedModelInstance_playback.cpp): SetSequence or SetAction
+// starts a sequence, blended over its first 7 key frames from the pose that
+// was showing; Advance moves the clock by the caller's milliseconds through
+// key frames and follow-up sequences; ComputePose interpolates the keys into
+// the bone states once per engine frame. Playback never reads outside the
+// model: a sequence without frames or with a key-frame duration of 0 or
+// less does not play, and keys and events naming a bone outside the model,
+// or re-parenting a bone into a loop, are skipped.
 
 #include "AnimatedModel.h"
 
@@ -50,10 +54,26 @@ public:
     void Reset();
     void Release();
 
-    // ---- playback (not built yet: see the banner)
+    // ---- playback (see the banner)
+    // Starts the model's sequence index at frame 0, its bones at rest with
+    // the sequence's re-parenting applied; blends from the current pose when
+    // one was computed for the sequence playing. false, and nothing changes,
+    // for an index outside the model's sequences or an unbound or static
+    // instance.
     bool SetSequence(int index);
+    // SetSequence of the action's sequence; false for an action outside
+    // 0 .. 31 or one the model has no sequence for.
     bool SetAction(int action);
-    void Advance(int step);
+    // Moves the clock on by elapsed milliseconds: frames advance, and at the
+    // last key frame the sequence holds (m_ended 1), loops, or starts its
+    // follow-up. Marks the pose stale.
+    void Advance(int elapsed);
+    // Puts the clock at fraction x (clamped to 0 .. 1) of the sequence, at
+    // most on its second-last frame. Always true.
+    bool SetSequencePosition(float x);
+    // Interpolates the bone states between the current key frame and the
+    // next (blended with the saved pose while a blend runs); nothing when
+    // key is not negative and equals the last key.
     void ComputePose(int key);
 
     // The bone's current matrix; the model's root matrix for a bone
@@ -75,6 +95,13 @@ public:
     const BoneState* GetBoneStates() const { return m_bones; }
     uint8_t* GetMeshVertices(int mesh) const;
 
+private:
+    // One key frame of Advance: the next frame, or at the last one the hold,
+    // loop or follow-up.
+    void StepFrame();
+    void SkipWholeCycles();
+
+public:
     // ---- data, in the instance's order
     CVector m_boxMin = CVector(0, 0, 0);
     CVector m_boxMax = CVector(0, 0, 0);
@@ -83,7 +110,7 @@ public:
     AnimatedModel* m_model = nullptr;
     const ModelSequence* m_sequence = nullptr;  // null before the first sequence
     int32_t m_frame = 0;
-    int32_t m_timeLeft = 0;  // in the sequence's ticks
+    int32_t m_timeLeft = 0;  // milliseconds until the next key frame
     ModelVector<uint8_t*> m_meshVertices;    // a skinned mesh's own vertices, else null
     ModelVector<int32_t> m_meshFormats;      // each mesh's vertex format
     ModelVector<int32_t> m_meshVertexSizes;  // each mesh's stride

@@ -38,16 +38,16 @@ int FrameStamp()
     return timer ? static_cast<int>(timer->m_frameCount & 0x7FFFFFFF) : 0;
 }
 
-void TransformPoint(const CMatrix& m, const CVector& p, float out[3])
+// Component c of p transformed as a point (with the translation row) and as
+// a direction (without it).
+inline float TransformedPoint(const CMatrix& m, const CVector& p, int c)
 {
-    for (int c = 0; c < 3; ++c)
-        out[c] = p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + m.m[3][c];
+    return p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c] + m.m[3][c];
 }
 
-void TransformDirection(const CMatrix& m, const CVector& p, float out[3])
+inline float TransformedDirection(const CMatrix& m, const CVector& p, int c)
 {
-    for (int c = 0; c < 3; ++c)
-        out[c] = p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c];
+    return p.x * m.m[0][c] + p.y * m.m[1][c] + p.z * m.m[2][c];
 }
 
 }  // namespace
@@ -146,6 +146,11 @@ void AnimatedModel::SkinMesh(const AnimatedModelInstance& instance, const ModelM
         int n = mesh.m_drawVertexCount < mesh.m_vertexCount ? mesh.m_drawVertexCount : mesh.m_vertexCount;
         memcpy(out, mesh.m_drawVertices, size_t(n) * mesh.m_stride);
     }
+    // The matrices are looked up here rather than through the instance for
+    // every influence: this loop is where skinning spends its time.
+    const BoneState* states = instance.IsStatic() ? nullptr : instance.GetBoneStates();
+    int boneCount = states ? instance.GetBoneCount() : 0;
+    const CMatrix& outside = instance.GetBoneMatrix(-1);
     for (int v = 0; v < mesh.m_vertexCount; ++v)
     {
         const SkinVertex& skin = mesh.m_skinVertices[v];
@@ -154,14 +159,11 @@ void AnimatedModel::SkinMesh(const AnimatedModelInstance& instance, const ModelM
         for (int k = 0; k < influences; ++k)
         {
             const SkinInfluence& in = skin.influences[k];
-            const CMatrix& m = instance.GetBoneMatrix(in.bone);
-            float p[3], d[3];
-            TransformPoint(m, in.position, p);
-            TransformDirection(m, in.normal, d);
+            const CMatrix& m = in.bone < boneCount ? states[in.bone].matrix : outside;
             for (int c = 0; c < 3; ++c)
             {
-                sum[c] += in.weight * p[c];
-                sum[3 + c] += in.weight * d[c];
+                sum[c] += in.weight * TransformedPoint(m, in.position, c);
+                sum[3 + c] += in.weight * TransformedDirection(m, in.normal, c);
             }
         }
         // Strides need not keep floats aligned.

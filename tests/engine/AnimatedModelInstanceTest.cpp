@@ -308,8 +308,9 @@ TEST_F(ModelInstanceTest, ResetAndRebind)
     EXPECT_EQ(instance.GetMeshVertices(2), nullptr);
     instance.Init(&model);
     EXPECT_NE(instance.GetMeshVertices(2), nullptr);
-    // Playback is not built yet: no sequence starts.
-    EXPECT_FALSE(instance.SetSequence(0));
+    // The rebound instance plays again; the fixture's sequence has no frames
+    // and its action table is empty.
+    EXPECT_TRUE(instance.SetSequence(0));
     EXPECT_FALSE(instance.SetAction(0));
     instance.m_frame = 4;
     instance.Advance(100);
