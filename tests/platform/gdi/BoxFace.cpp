@@ -21,11 +21,14 @@ namespace {
 class Face : public GdiFace
 {
 public:
-    int Ascender() const override { return kAscender; }
+    Face(char32_t huge, int ascender) : m_huge(huge), m_ascender(ascender) {}
+    int Ascender() const override { return m_ascender; }
     int Descender() const override { return kDescender; }
     bool LoadGlyph(char32_t c, GdiGlyphImage* out) override
     {
         Metrics m = Of(c);
+        if (c == m_huge)
+            m.width = 600, m.advance = m.left + 601;
         out->advance = m.advance;
         out->left = m.ink ? m.left : 0;
         out->top = m.ink ? kAscender : 0;
@@ -34,6 +37,10 @@ public:
         out->coverage.assign(size_t(out->width) * out->rows, 255);
         return true;
     }
+
+private:
+    char32_t m_huge;
+    int m_ascender;
 };
 
 }  // namespace
@@ -44,7 +51,7 @@ GdiFace* Provider::OpenFace(const char*, int emPixels, int weight, bool italic)
     lastEm = emPixels;
     lastWeight = weight;
     lastItalic = italic;
-    return new Face;
+    return new Face(hugeChar, ascender);
 }
 
 }  // namespace boxface

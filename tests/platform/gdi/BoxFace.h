@@ -24,6 +24,10 @@ class Provider : public GdiFaceProvider
 {
 public:
     GdiFace* OpenFace(const char* faceName, int emPixels, int weight, bool italic) override;
+    // Settings the faces opened later take: one code point whose ink is
+    // 600 pixels wide, and the ascender.
+    char32_t hugeChar = 0;
+    int ascender = kAscender;
     int opened = 0;
     int lastEm = 0;
     int lastWeight = 0;
