@@ -198,6 +198,24 @@ TEST_F(FontXmlTest, GridCellsAlternateInDictionaryOrder)
     EXPECT_EQ(0u, m_host.render.GetLiveTextureCount() - font->m_textures.size()) << "the grids are released";
 }
 
+TEST_F(FontXmlTest, ASymbolOutsideTheDictionaryLoadsWithoutMetricsAndIsFreed)
+{
+    GetCharDictionary().m_chars = "AB";
+    UseFontsFile(FontFixture("fonts_grid.xml"));
+    test::KernelLog log;
+    ASSERT_TRUE(m_manager.LoadFonts());
+    EXPECT_TRUE(log.Contains("Font::CreateFromXmlNode warning: symbol b in font Grid-10.000 not found in dictionary"));
+    Font* font = m_manager.GetFontByIndex(0);
+    float u0, v0, u1, v1;
+    EXPECT_EQ(1, font->GetSymbolRect('b', &u0, &v0, &u1, &v1)) << "stored";
+    EXPECT_EQ(0.0f, font->GetSymbolAdvance('b'));
+    EXPECT_GT(font->GetSymbolAdvance('A'), 0.0f);
+    // The leak checker sees whether Clear freed 'b' and 'C' as well.
+    font->Clear();
+    EXPECT_EQ(nullptr, font->GetSymbol('b'));
+    EXPECT_EQ(nullptr, font->GetSymbol('C'));
+}
+
 TEST_F(FontXmlTest, SaveWritesFileTexturesAndGrids)
 {
     UseFontsFile(m_path);
