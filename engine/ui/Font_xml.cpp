@@ -44,6 +44,15 @@ CStr Attribute(XmlNode* node, const char* name)
     return text;
 }
 
+// floor(t x size) within 0..size; what is not a number is 0.
+int ClampToPage(float t, int size)
+{
+    float p = std::floor(t * float(size));
+    if (!(p > 0.0f))
+        return 0;
+    return p < float(size) ? int(p) : size;
+}
+
 }  // namespace
 
 bool Font::CreateFromXmlNode(XmlDocument* document, XmlNode* item)
@@ -281,11 +290,10 @@ bool Font::SaveTextureGrids()
             colour = colour == 0xFFFFFFFFu ? 0xFF7F7F7Fu : 0xFFFFFFFFu;
             // Coordinates from a file may lie anywhere: only the part of
             // the cell inside the page is painted.
-            auto clamp = [](float t, int size) { return int(std::min(std::max(std::floor(t * size), 0.0f), float(size))); };
-            int x0 = clamp(s->m_u0, w), x1 = clamp(s->m_u1, w);
-            int y0 = clamp(s->m_v0, h), y1 = clamp(s->m_v1, h);
-            for (int y = y0; y < y1; ++y)
-                std::fill(&pixels[size_t(y) * w + x0], &pixels[size_t(y) * w + x1], colour);
+            int x0 = ClampToPage(s->m_u0, w), x1 = ClampToPage(s->m_u1, w);
+            int y0 = ClampToPage(s->m_v0, h), y1 = ClampToPage(s->m_v1, h);
+            for (int y = y0; y < y1 && x0 < x1; ++y)
+                std::fill(pixels.begin() + (size_t(y) * w + x0), pixels.begin() + (size_t(y) * w + x1), colour);
         }
         int id = device->CreateTexture("$TexGrid", w, h, 4);
         if (id < 0)

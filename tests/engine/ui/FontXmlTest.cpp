@@ -185,15 +185,17 @@ TEST_F(FontXmlTest, GridCellsAlternateInDictionaryOrder)
         std::vector<uint32_t> px = log.Find("FillTexture", size_t(page))->Array<uint32_t>(3);
         return px.at(size_t(y) * 64 + x);
     };
-    // Dictionary order: A (page 0), B (0), C (0), b (1); the flipping runs
-    // on across pages.
+    // Dictionary order: A (page 0), B (0), C (0), D (0, its right edge left
+    // of its left one: nothing painted), b (1); the flipping runs on
+    // across pages.
     EXPECT_EQ(0xFF7F7F7Fu, pixel(0, 0, 0));
     EXPECT_EQ(0xFF7F7F7Fu, pixel(0, 15, 7));
     EXPECT_EQ(0u, pixel(0, 16, 0));
     EXPECT_EQ(0xFFFFFFFFu, pixel(0, 32, 32));
     EXPECT_EQ(0xFF7F7F7Fu, pixel(0, 63, 63)) << "C reaches past the page and is cut at its edge";
     EXPECT_EQ(0xFF7F7F7Fu, pixel(0, 57, 57));
-    EXPECT_EQ(0xFFFFFFFFu, pixel(1, 0, 0));
+    EXPECT_EQ(0u, pixel(0, 20, 10));
+    EXPECT_EQ(0xFF7F7F7Fu, pixel(1, 0, 0));
     EXPECT_EQ(0u, pixel(1, 32, 32));
     EXPECT_EQ(0u, m_host.render.GetLiveTextureCount() - font->m_textures.size()) << "the grids are released";
 }
