@@ -22,6 +22,11 @@ struct GdiObject
     // a font
     std::unique_ptr<GdiFace> face;
     UINT codePage = 0;
+    // The last glyph loaded: measuring and drawing one character in a row
+    // (extent, widths, output) loads and renders it once.
+    bool cached = false;
+    unsigned char cachedByte = 0;
+    GdiGlyphImage cachedGlyph;
 
     // a bitmap: 24-bit rows, top row first
     int width = 0;
@@ -65,9 +70,15 @@ UINT CodePageOfCharset(DWORD charset)
     return 0;
 }
 
-bool GlyphOf(GdiObject* font, unsigned char byte, GdiGlyphImage* out)
+// Null when the face cannot produce the glyph.
+const GdiGlyphImage* GlyphOf(GdiObject* font, unsigned char byte)
 {
-    return font->face->LoadGlyph(GdiByteToUnicode(font->codePage, byte), out);
+    if (!font->cached || font->cachedByte != byte)
+    {
+        font->cached = font->face->LoadGlyph(GdiByteToUnicode(font->codePage, byte), &font->cachedGlyph);
+        font->cachedByte = byte;
+    }
+    return font->cached ? &font->cachedGlyph : nullptr;
 }
 
 GdiObject* NewObject(GdiObject::Kind kind)
@@ -245,10 +256,9 @@ BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size)
     if (!IsContext(dc) || !dc->font || !size || length < 0 || (length > 0 && !text))
         return FALSE;
     LONG width = 0;
-    GdiGlyphImage g;
     for (int i = 0; i < length; ++i)
-        if (GlyphOf(dc->font, static_cast<unsigned char>(text[i]), &g))
-            width += g.advance;
+        if (const GdiGlyphImage* g = GlyphOf(dc->font, static_cast<unsigned char>(text[i])))
+            width += g->advance;
     size->cx = width;
     size->cy = dc->font->face->Ascender() + dc->font->face->Descender();
     return TRUE;
@@ -258,23 +268,23 @@ BOOL GetCharABCWidthsA(HDC dc, UINT first, UINT last, ABC* widths)
 {
     if (!IsContext(dc) || !dc->font || !widths || first > last || last > 255)
         return FALSE;
-    GdiGlyphImage g;
     for (UINT c = first; c <= last; ++c)
     {
         ABC& abc = widths[c - first];
-        if (!GlyphOf(dc->font, static_cast<unsigned char>(c), &g))
+        const GdiGlyphImage* g = GlyphOf(dc->font, static_cast<unsigned char>(c));
+        if (!g)
             return FALSE;
-        if (HasInk(g))
+        if (HasInk(*g))
         {
-            abc.abcA = g.left;
-            abc.abcB = UINT(g.width);
-            abc.abcC = g.advance - g.left - g.width;
+            abc.abcA = g->left;
+            abc.abcB = UINT(g->width);
+            abc.abcC = g->advance - g->left - g->width;
         }
         else
         {
             abc.abcA = 0;
             abc.abcB = 0;
-            abc.abcC = g.advance;
+            abc.abcC = g->advance;
         }
     }
     return TRUE;
@@ -288,17 +298,17 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
     uint8_t bk[3], ink[3];
     ColourBytes(dc->bkColour, bk);
     ColourBytes(dc->textColour, ink);
-    GdiGlyphImage g;
     int pen = x;
     for (UINT i = 0; i < count; ++i)
     {
-        if (!GlyphOf(dc->font, static_cast<unsigned char>(text[i]), &g))
+        const GdiGlyphImage* g = GlyphOf(dc->font, static_cast<unsigned char>(text[i]));
+        if (!g)
             return FALSE;
         if (options & ETO_OPAQUE)
-            FillBox(dc->bitmap, pen, y, pen + g.advance, y + face.Ascender() + face.Descender(), bk);
-        if (HasInk(g))
-            DrawInk(dc->bitmap, pen + g.left, y + face.Ascender() - g.top, g, bk, ink);
-        pen += g.advance;
+            FillBox(dc->bitmap, pen, y, pen + g->advance, y + face.Ascender() + face.Descender(), bk);
+        if (HasInk(*g))
+            DrawInk(dc->bitmap, pen + g->left, y + face.Ascender() - g->top, *g, bk, ink);
+        pen += g->advance;
     }
     return TRUE;
 }
