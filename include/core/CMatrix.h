@@ -49,6 +49,12 @@ struct CMatrix
     float Get(int row, int column) const { return m[row][column]; }
     void Set(int row, int column, float value) { m[row][column] = value; }
 
+    // The general inverse (no affine shape assumed), by Gauss-Jordan
+    // elimination on floats with scaled partial pivoting. A matrix found
+    // singular (a row of zeros, or a pivot of exactly 0) answers the
+    // identity; nearly singular ones answer whatever the floats give.
+    CMatrix Invert() const;
+
     // Rows 0-2 the rotation of the unit quaternion q, row 3 (p, 1).
     void SetFromQuaternionAndPosition(const Quaternion& q, const CVector& p);
 
