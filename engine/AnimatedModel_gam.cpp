@@ -323,6 +323,10 @@ bool GamReader::ReadMesh(ChunkReader& in, ModelMesh& mesh)
         return Fail("mesh holds a negative size");
     if (mesh.m_type == MESH_SKINNED && stride < int32_t(6 * sizeof(float)))
         return Fail("skinned mesh stride is below 24 bytes");
+    // Vertices without bytes would let a count of any size past the chunk
+    // size check and into the device's buffer.
+    if (stride == 0 && mesh.m_vertexCount > 0)
+        return Fail("mesh with vertices has a stride of 0");
     mesh.m_stride = uint32_t(stride);
     mesh.m_triangleCount = uint32_t(triangles);
     uint64_t bytes = uint64_t(mesh.m_vertexCount) * mesh.m_stride;

@@ -570,6 +570,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"mesh type is not 1, 2 or 4", kWrong}},
         BadFile{"skinnedStride20", [](GamChunks& c) { c[4] = Patch(c[4], kBody + 56, Bytes().I32(20).s); },
                 {"skinned mesh stride is below 24 bytes", kWrong}},
+        BadFile{"zeroStride", [](GamChunks& c) { c[4] = Patch(c[4], 56, Bytes().I32(0).s); },
+                {"AnimatedModel::LoadGAM -- mesh with vertices has a stride of 0: $PATH", kWrong}},
         BadFile{"strideAboveDevice", [](GamChunks& c) { c[4] = Patch(c[4], 56, Bytes().I32(17).s); },
                 {"mesh stride exceeds the vertex size of its format", kWrong}},
         BadFile{"fiveInfluences", [](GamChunks& c) { c[4] = Patch(c[4], kBodySkin, Bytes().I16(5).s); },
