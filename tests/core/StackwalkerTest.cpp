@@ -274,9 +274,10 @@ TEST(StackwalkerReport, AReportHasItsNumberMemoryFiguresAndCompactFrames)
          {n + ": Physical memory =", n + ": Page file available            =", "\n" + n + ": Data from MemoryManager:\n",
           n + ": mem used:          ", n + ": mem used by sound:      12345\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
-    // The test's own frame in the compact form: number, file(line),
+    // The test's own frame in the compact form: number, file(line) (the
+    // file as the compiler named it: absolute, or relative under ccache),
     // displacement and the function's name.
-    std::regex frame(n + R"(: /\S*/StackwalkerTest\.cpp\((\d+)\) \+\d+ bytes \([^\n]*)" +
+    std::regex frame(n + R"(: \S*StackwalkerTest\.cpp\((\d+)\) \+\d+ bytes \([^\n]*)" +
                      "StackwalkerReport_AReportHasItsNumberMemoryFiguresAndCompactFrames_Test::TestBody\\)\n");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(text, found, frame)) << text;
