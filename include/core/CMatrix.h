@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+struct Quaternion;
+
 struct CMatrix
 {
     float m[4][4];
@@ -46,6 +48,9 @@ struct CMatrix
     }
     float Get(int row, int column) const { return m[row][column]; }
     void Set(int row, int column, float value) { m[row][column] = value; }
+
+    // Rows 0-2 the rotation of the unit quaternion q, row 3 (p, 1).
+    void SetFromQuaternionAndPosition(const Quaternion& q, const CVector& p);
 
 private:
     static CVector Normalised(const CVector& v)

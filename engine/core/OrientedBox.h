@@ -1,0 +1,27 @@
+#pragma once
+// OrientedBox: a box turned and placed by a matrix: a position, three axis
+// vectors (the columns of the matrix's upper 3 × 3) and a min and max corner
+// measured along those axes from the position.
+#include "core/CMatrix.h"
+#include "core/CVector.h"
+
+struct OrientedBox
+{
+    CVector position{0, 0, 0};
+    CVector axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    CVector min{0, 0, 0};
+    CVector max{0, 0, 0};
+
+    // With normalizeOnly each axis is divided by sqrt(|axis|² + 1.1920929e-7)
+    // and the corners stay; without it the axes become unit vectors and the
+    // corners take their lengths (the scale moves into the extents).
+    void Set(const CVector& boxMin, const CVector& boxMax, const CMatrix& m, bool normalizeOnly);
+    // v in the box's frame: (row j of the axis matrix) · v for j = 0, 1, 2;
+    // a point is taken relative to the position first.
+    CVector WorldToLocal(const CVector& v) const
+    {
+        return CVector(axis[0].x * v.x + axis[1].x * v.y + axis[2].x * v.z,
+                       axis[0].y * v.x + axis[1].y * v.y + axis[2].y * v.z,
+                       axis[0].z * v.x + axis[1].z * v.y + axis[2].z * v.z);
+    }
+};

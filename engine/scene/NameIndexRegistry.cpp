@@ -1,0 +1,44 @@
+#include "scene/NameIndexRegistry.h"
+
+NameIndexRegistry::NameIndexRegistry() : m_lines(STAT_LINE_CAPACITY) {}
+
+NameIndexRegistry::~NameIndexRegistry()
+{
+    Clear();
+}
+
+uint32_t NameIndexRegistry::FindOrAdd(const CStr& name)
+{
+    for (uint32_t i = 0; i < m_counters.size(); ++i)
+        if (m_counters[i]->name == name)
+            return i;
+    StatCounter* counter = new StatCounter;
+    if (!counter)
+        return static_cast<uint32_t>(-1);
+    counter->name = name;
+    m_counters.push_back(counter);
+    return m_count++;
+}
+
+StatCounter* NameIndexRegistry::Find(const CStr& name)
+{
+    for (StatCounter* counter : m_counters)
+        if (counter->name == name)
+            return counter;
+    return nullptr;
+}
+
+void NameIndexRegistry::Clear()
+{
+    for (StatCounter* counter : m_counters)
+        delete counter;
+    m_counters.clear();
+    m_count = 0;
+}
+
+void NameIndexRegistry::AddLine(const CStr& line)
+{
+    if (m_lineCount >= STAT_LINE_CAPACITY)
+        return;
+    m_lines[static_cast<size_t>(m_lineCount++)] = line;
+}

@@ -1,0 +1,33 @@
+#include "scene/SceneClasses.h"
+
+#include "core/Kernel.h"
+#include "landscape/Landscape.h"
+#include "scene/servers/ServerHost.h"
+
+namespace {
+
+ServerHost* g_serverHost = nullptr;
+
+}  // namespace
+
+ServerHost* SetServerHost(ServerHost* host)
+{
+    ServerHost* previous = g_serverHost;
+    g_serverHost = host;
+    return previous;
+}
+
+ServerHost* GetServerHost()
+{
+    return g_serverHost;
+}
+
+void RegisterSceneClasses()
+{
+    if (!g_Kernel)
+        return;
+    rtClass* records[] = {SgNode::GetStaticClass(), Landscape::GetStaticClass()};
+    for (rtClass* record : records)
+        if (!g_Kernel->FindClass(CStr(record->m_name)))
+            g_Kernel->RegisterClass(record);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The application frame as the scene sees it: the ten servers, the render
+// device, the current world and the statistics counters. The application
+// implements ServerHost and sets it once at start-up; tests set a fake.
+// Without a host the scene has no device, no world and no counters: nodes
+// then skip what needs them.
+
+class NameIndexRegistry;
+class RenderDevice;
+class ResourceServer;
+class SceneWorld;
+
+// The application's server of each kind, in the order it creates them.
+struct SceneServers
+{
+    ResourceServer* staticModels = nullptr;
+    ResourceServer* animatedModels = nullptr;
+    ResourceServer* lights = nullptr;
+    ResourceServer* sprites = nullptr;
+    ResourceServer* lsiMarkers = nullptr;
+    ResourceServer* particles = nullptr;
+    ResourceServer* sounds = nullptr;
+    ResourceServer* music = nullptr;
+    ResourceServer* projectors = nullptr;
+    ResourceServer* decals = nullptr;
+};
+
+class ServerHost
+{
+public:
+    virtual ~ServerHost() {}
+    virtual RenderDevice* GetRenderDevice() = 0;
+    // The current world, null when none is loaded.
+    virtual SceneWorld* GetWorld() = 0;
+    // The frame's statistics counters and text lines.
+    virtual NameIndexRegistry* GetStatistics() = 0;
+    virtual SceneServers& GetServers() = 0;
+};
+
+// Answers the previous host; null removes it.
+ServerHost* SetServerHost(ServerHost* host);
+ServerHost* GetServerHost();

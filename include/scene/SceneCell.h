@@ -1,0 +1,80 @@
+#pragma once
+// The scene's cell grid: 64 × 64 square cells of 128 world units over the
+// ground plane (x, z). Cell (x, z) covers x from 128·x and z from 128·z;
+// only cells below the level's land size are used, and every cell
+// coordinate computed from a position is clamped into 0 … land size − 1.
+#include "core/KernelAlloc.h"
+#include "core/clazz.h"
+
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+class SgNode;
+
+const float SCENE_CELL_SIZE = 128.0f;
+const int SCENE_GRID_SIZE = 64;
+// Node class ids that have a list of their own in every cell.
+const int SCENE_CELL_CLASS_LISTS = 64;
+
+// The current level's land size, at most the grid's; the whole grid while
+// no world is loaded.
+int SceneLandSize();
+// A cell coordinate clamped into 0 … land size − 1.
+int ClampCell(int cell);
+// trunc(v / 128) clamped; positions beyond the integers clamp as well.
+int CellOfCoordinate(float v);
+
+// The cells a linked node is listed in, and the cells whose shadow-caster
+// sets hold it. Invalid (x1 < x0 or z1 < z0): the node is not linked.
+struct CellRect
+{
+    KERNEL_ALLOCATED
+
+    int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    // The class list the node is in, taken when it was linked: a node being
+    // destroyed no longer answers its own class.
+    int32_t classList = 0;
+    // (z << 16) | x of every cell whose caster set holds the node.
+    std::vector<uint32_t, KernelAllocator<uint32_t>> casterKeys;
+
+    bool IsValid() const { return x1 >= x0 && z1 >= z0; }
+};
+
+typedef std::list<SgNode*, KernelAllocator<SgNode*>> SceneNodeList;
+
+// Insertion-ordered set of nodes: runs and recorded orders repeat, whatever
+// the addresses the allocator hands out.
+class NodeSet
+{
+public:
+    bool Insert(SgNode* node);
+    bool Erase(SgNode* node);
+    bool Contains(SgNode* node) const { return m_index.count(node) != 0; }
+    size_t Size() const { return m_order.size(); }
+    bool Empty() const { return m_order.empty(); }
+    void Clear();
+    // The nodes in order, copied: callers may change the set meanwhile.
+    std::vector<SgNode*, KernelAllocator<SgNode*>> Snapshot() const;
+    SceneNodeList::const_iterator begin() const { return m_order.begin(); }
+    SceneNodeList::const_iterator end() const { return m_order.end(); }
+    SgNode* Front() const { return m_order.empty() ? nullptr : m_order.front(); }
+    // Whether the order and the index agree.
+    bool Validate() const;
+
+private:
+    SceneNodeList m_order;
+    std::unordered_map<SgNode*, SceneNodeList::iterator, std::hash<SgNode*>, std::equal_to<SgNode*>,
+                       KernelAllocator<std::pair<SgNode* const, SceneNodeList::iterator>>>
+        m_index;
+};
+
+struct SceneCell
+{
+    // Per class id, the nodes listed in this cell in linking order.
+    SceneNodeList lists[SCENE_CELL_CLASS_LISTS];
+    // Animated models whose shadow may fall on this cell.
+    NodeSet shadowCasters;
+    bool visited = false;
+};

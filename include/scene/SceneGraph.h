@@ -1,0 +1,174 @@
+#pragma once
+// SceneGraph: the world's scene.
+//
+// It owns the root of the node tree (every top-level node is the root's
+// child), the 64 × 64 grid of scene cells the placed nodes are linked into,
+// five insertion-ordered node sets that drive the per-frame work (updating,
+// scheduled for deletion, self-removing, outlined, moved), the shaders and
+// shadow textures the ground-projecting passes share, and the visibility
+// mask and ring table through which the passes walk the visible cells.
+//
+// Lifetimes: a node belongs to the scene by being a descendant of the root;
+// the sets only point at nodes. A destroyed node leaves every set and every
+// cell (its destructor sees to it), so no set or cell ever holds a node that
+// is gone. There is no set of all nodes.
+//
+// Errors: a shader or program that fails to load reports its member's name
+// through the kernel's assertion hook and stays null; no pass uses it.
+// Main thread only.
+#include "scene/SceneCell.h"
+#include "scene/SgNode.h"
+
+#include <cstdint>
+#include <vector>
+
+class ConvexVolume;
+class SceneWorld;
+class ShaderEffect;
+class ShaderProgram;
+
+// Decides which near nodes go to the near list.
+class NearFilter
+{
+public:
+    KERNEL_ALLOCATED
+
+    virtual ~NearFilter() {}
+    virtual bool Accept(SgNode* node, float normalisedDistance) = 0;
+    virtual float Radius() = 0;
+};
+
+typedef std::vector<CStr, KernelAllocator<CStr>> NodePath;
+
+class SceneGraph
+{
+public:
+    KERNEL_ALLOCATED
+
+    SceneGraph();
+    ~SceneGraph();
+    SceneGraph(const SceneGraph&) = delete;
+    SceneGraph& operator=(const SceneGraph&) = delete;
+
+    SgNode* GetRoot() { return &m_root; }
+    void SetWorld(SceneWorld* world) { m_world = world; }
+    SceneWorld* GetWorld() const { return m_world; }
+    bool IsClearing() const { return m_clearing; }
+
+    // ---- ownership and deletion (SceneGraph_sets.cpp)
+    // Hands the node over: it no longer dies with its parent, is not saved,
+    // and is deleted by Update once every descendant is finished.
+    void ReleaseNode(SgNode* node);
+    void UnreleaseNode(SgNode* node);
+    void DeleteNode(SgNode*& node);
+    void DestroyNode(SgNode*& node);
+    void ScheduleNodeDeletion(SgNode* node, int32_t time);
+    void CancelNodeDeletion(SgNode* node);
+    // Destroys every scheduled node whatever its time; a node destroyed
+    // with a scheduled ancestor is not destroyed again.
+    void DeleteScheduledNodes();
+    // Destroys the tree below the root (children held elsewhere are only
+    // detached) and empties the sets.
+    void Clear();
+    // Takes a node that is being destroyed out of every set.
+    void ForgetNode(SgNode* node);
+
+    // ---- per-frame work
+    void MarkTransformDirty(SgNode* node);
+    void AddUpdatingNode(SgNode* node);
+    void UpdateNodes();
+    void Update();
+    void AddContouredNode(SgNode* node, uint32_t colour, float width);
+    void RemoveContouredNode(SgNode* node);
+    // Takes ownership; null keeps the current filter.
+    void SetNearFilter(NearFilter* filter);
+    NearFilter* GetNearFilter() const { return m_nearFilter; }
+
+    // ---- look-ups (SceneGraph_lookup.cpp)
+    SgNode* FindNodeByName(const CStr& name);
+    SgNode* FindNodeByPath(const NodePath& path);
+    // The names from the node up to (not including) the root.
+    void GetNodePath(SgNode* node, NodePath& path);
+    // One line per node: "name pos(x y z) rot(x y z w) ". Written through a
+    // temporary file; the answer of the close, 0 when it cannot be opened.
+    int DumpToFile(const char* fileName);
+
+    // ---- cells (SceneGraph_cells.cpp)
+    void LinkNodeToCells(SgNode* node);
+    void UnlinkNodeFromCells(SgNode* node);
+    bool IsNodeLinked(const SgNode* node) const;
+    bool RelinkNode(SgNode* node, bool force);
+    void InvalidateCellRect(int x0, int z0, int x1, int z1);
+    SceneCell& GetCell(int x, int z) { return m_cells[static_cast<size_t>(z * SCENE_GRID_SIZE + x)]; }
+    bool IsCellVisited(int x, int z) { return GetCell(x, z).visited; }
+    void MarkVisibleCells(ConvexVolume& volume, uint8_t bit);
+    void MarkCellRect(const float box[6], uint8_t orBits, uint8_t andBits);
+    uint8_t GetVisibleMask(int x, int z) const { return m_visibleMask[static_cast<size_t>(z * 256 + x)]; }
+    void ClearVisibleMask();
+    void BuildRingTable();
+    bool BeginVisibleCells(int firstRing, int ringLimit);
+    bool NextVisibleCell(int& x, int& z, int& visible, int& ring);
+
+    // Checks the tree, the five sets, every cell list against the nodes'
+    // cell records, and the caster keys; false on the first disagreement.
+    bool Validate() const;
+
+    // Shared with the servers, the road manager and the shadow pass.
+    ShaderEffect* m_lsProjectorShader = nullptr;
+    ShaderEffect* m_roadProjectorShader = nullptr;
+    ShaderEffect* m_objProjectorShader = nullptr;
+    ShaderEffect* m_treeProjectorShader = nullptr;
+    ShaderEffect* m_roadLightShader = nullptr;
+    ShaderEffect* m_lsLightShader = nullptr;
+    ShaderEffect* m_objectLightShader = nullptr;
+    ShaderEffect* m_treeLightShader = nullptr;
+    ShaderEffect* m_roadSpriteShader = nullptr;
+    int m_texShadow = -1;
+    int m_texDetShadow = -1;
+    int m_texBlurShadow = -1;
+    ShaderEffect* m_shadowShader = nullptr;
+    ShaderEffect* m_blurShadowShader = nullptr;
+    ShaderEffect* m_lsShadowShader = nullptr;
+    ShaderEffect* m_roadShadowShader = nullptr;
+    ShaderEffect* m_lsDetailShadowShader = nullptr;
+    ShaderEffect* m_roadDetailShadowShader = nullptr;
+    ShaderProgram* m_grassShadowVs = nullptr;
+    ShaderProgram* m_grassShadowPs = nullptr;
+    ShaderEffect* m_contourShader = nullptr;
+
+    std::vector<SgNode*, KernelAllocator<SgNode*>> m_drawLists;  // 64 × 2000
+    int32_t m_drawCounts[SCENE_CELL_CLASS_LISTS] = {};
+    std::vector<SgNode*, KernelAllocator<SgNode*>> m_nearNodes;  // 500
+    int32_t m_nearCount = 0;
+
+    NodeSet m_updatingNodes;
+    NodeSet m_scheduledNodes;
+    NodeSet m_selfRemovingNodes;
+    NodeSet m_outlinedNodes;
+    NodeSet m_movedNodes;
+
+private:
+    void LoadShaders();
+    void ReleaseShaders();
+    void ReleaseSubtree(SgNode* node, bool finishing);
+    void LinkShadowCaster(SgNode* node, CellRect* record);
+    void MarkVisibleBox(ConvexVolume& volume, float box[6], uint8_t bit);
+    bool ValidateSets() const;
+    bool ValidateCells() const;
+
+    std::vector<SceneCell, KernelAllocator<SceneCell>> m_cells;
+    bool m_ringTableValid = false;
+    SceneWorld* m_world = nullptr;
+    bool m_clearing = false;
+    NearFilter* m_nearFilter = nullptr;
+    std::vector<uint8_t, KernelAllocator<uint8_t>> m_visibleMask;  // 256 rows of 256 cells
+    uint8_t m_visibleBit = 1;
+    std::vector<uint8_t, KernelAllocator<uint8_t>> m_ringX;
+    std::vector<uint8_t, KernelAllocator<uint8_t>> m_ringZ;
+    int32_t m_ringIndex = 0;
+    int32_t m_ringLimit = 0;
+    int32_t m_ringPos = 0;
+    // Last, so that it goes first: the sets and cells are still there when
+    // the root's destructor leaves them.
+    SgNode m_root;
+};

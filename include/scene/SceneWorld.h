@@ -1,0 +1,20 @@
+#pragma once
+// SceneWorld: what the scene needs of the world that owns it. The world
+// implements it; the scene graph keeps it as m_world and the server host
+// answers the current one.
+#include "core/CVector.h"
+
+class Landscape;
+class SceneGraph;
+
+class SceneWorld
+{
+public:
+    virtual ~SceneWorld() {}
+    // The level's size in 128-unit cells along each side (at most 64).
+    virtual int GetLandSize() = 0;
+    virtual CVector GetSunDirection() = 0;
+    // Null while no level is loaded.
+    virtual Landscape* GetLandscape() = 0;
+    virtual SceneGraph* GetSceneGraph() = 0;
+};
