@@ -5,10 +5,13 @@
 // Without a host the scene has no device, no world and no counters: nodes
 // then skip what needs them.
 
+#include <cstdint>
+
 class NameIndexRegistry;
 class RenderDevice;
 class ResourceServer;
 class SceneWorld;
+class StatGroupRegistry;
 
 // The application's server of each kind, in the order it creates them.
 struct SceneServers
@@ -35,6 +38,11 @@ public:
     // The frame's statistics counters and text lines.
     virtual NameIndexRegistry* GetStatistics() = 0;
     virtual SceneServers& GetServers() = 0;
+    // The frame's timing groups; null when it keeps none (servers then
+    // time nothing).
+    virtual StatGroupRegistry* GetStatGroups() { return nullptr; }
+    // Ticks of the processor's time-stamp counter per second; 0 unknown.
+    virtual int64_t GetTimeStampFrequency() { return 0; }
 };
 
 // Answers the previous host; null removes it.
