@@ -5,6 +5,8 @@
 // Without a host the scene has no device, no world and no counters: nodes
 // then skip what needs them.
 
+#include "core/stringqel.h"
+
 #include <cstdint>
 
 class NameIndexRegistry;
@@ -43,6 +45,15 @@ public:
     virtual StatGroupRegistry* GetStatGroups() { return nullptr; }
     // Ticks of the processor's time-stamp counter per second; 0 unknown.
     virtual int64_t GetTimeStampFrequency() { return 0; }
+    // The UI string of id; an unknown id answers the id + "MISSING!".
+    virtual CStr GetString(const char* id) { return CStr(id ? id : "") + "MISSING!"; }
+    // The frame's loading progress display.
+    virtual void Progress(int /*percent*/, const char* /*text*/) {}
+    // A filled screen rectangle with its corners' texture coordinates.
+    virtual void DrawScreenRectUV(float /*left*/, float /*top*/, float /*uLeft*/, float /*vTop*/, float /*right*/,
+                                  float /*bottom*/, float /*uRight*/, float /*vBottom*/, uint32_t /*colour*/)
+    {
+    }
 };
 
 // Answers the previous host; null removes it.

@@ -19,7 +19,9 @@ int ListServer::AddItem(const char* fileRef, const char* name)
 
 bool ListServer::LoadFromXml(XmlDocument* doc, XmlNode* element)
 {
-    calls.push_back(tag + "LoadFromXml");
+    Record("LoadFromXml");
+    if (failLoad)
+        return false;
     return ResourceServer::LoadFromXml(doc, element);
 }
 
@@ -33,6 +35,13 @@ void ListServer::LoadItemRefs(ItemRefs& refs)
         seenRefs.push_back(refs[static_cast<size_t>(i)]);
         AddItem(refs[static_cast<size_t>(i)].fileRef.c_str(), refs[static_cast<size_t>(i)].id.c_str());
     }
+}
+
+void ListServer::Record(const std::string& call)
+{
+    calls.push_back(call);
+    if (journal)
+        journal->push_back(tag + call);
 }
 
 void ListServer::Append(const char* name, const char* savedFile)

@@ -18,10 +18,10 @@ class ListServer : public ResourceServer
 public:
     int AddItem(const char* fileRef, const char* name) override;
     bool Notify(int) override { return true; }
-    void RenderItem(int id, void*) override { calls.push_back("RenderItem " + std::to_string(id)); }
+    void RenderItem(int id, void*) override { Record("RenderItem " + std::to_string(id)); }
     bool LoadFromXml(XmlDocument* doc, XmlNode* element) override;
     bool SaveServerFile(const char*) override { return true; }
-    void PostLoad() override { calls.push_back("PostLoad"); }
+    void PostLoad() override { Record("PostLoad"); }
     void LoadItemRefs(ItemRefs& refs) override;
 
     // Appends an item without the duplicate check.
@@ -30,7 +30,12 @@ public:
     std::vector<std::string> calls;
     std::vector<ResourceItemRef> seenRefs;
     std::vector<int> percents;
-    std::string tag;  // prefixes the recorded calls when not empty
+    std::string tag;                              // prefixes the recorded calls
+    std::vector<std::string>* journal = nullptr;  // shared record of several servers
+    bool failLoad = false;
+
+private:
+    void Record(const std::string& call);
 };
 
 ref_ptr<XmlDocument> ParseXml(const std::string& text);
