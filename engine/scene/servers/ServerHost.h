@@ -5,10 +5,15 @@
 // Without a host the scene has no device, no world and no counters: nodes
 // then skip what needs them.
 
+#include "core/stringqel.h"
+
+#include <cstdint>
+
 class NameIndexRegistry;
 class RenderDevice;
 class ResourceServer;
 class SceneWorld;
+class StatGroupRegistry;
 
 // The application's server of each kind, in the order it creates them.
 struct SceneServers
@@ -35,6 +40,20 @@ public:
     // The frame's statistics counters and text lines.
     virtual NameIndexRegistry* GetStatistics() = 0;
     virtual SceneServers& GetServers() = 0;
+    // The frame's timing groups; null when it keeps none (servers then
+    // time nothing).
+    virtual StatGroupRegistry* GetStatGroups() { return nullptr; }
+    // Ticks of the processor's time-stamp counter per second; 0 unknown.
+    virtual int64_t GetTimeStampFrequency() { return 0; }
+    // The UI string of id; an unknown id answers the id + "MISSING!".
+    virtual CStr GetString(const char* id) { return CStr(id ? id : "") + "MISSING!"; }
+    // The frame's loading progress display.
+    virtual void Progress(int /*percent*/, const char* /*text*/) {}
+    // A filled screen rectangle with its corners' texture coordinates.
+    virtual void DrawScreenRectUV(float /*left*/, float /*top*/, float /*uLeft*/, float /*vTop*/, float /*right*/,
+                                  float /*bottom*/, float /*uRight*/, float /*vBottom*/, uint32_t /*colour*/)
+    {
+    }
 };
 
 // Answers the previous host; null removes it.

@@ -30,6 +30,8 @@ int FakeServer::AddItem(const char*, const char* name)
     ResourceItem item;
     item.name = name;
     m_items.push_back(item);
+    // Node reads look names up through the index, which a load rebuilds.
+    RebuildNameIndex();
     return static_cast<int>(m_items.size()) - 1;
 }
 

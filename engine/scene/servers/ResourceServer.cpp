@@ -1,0 +1,173 @@
+#include "scene/servers/ResourceServer.h"
+
+#include "core/Xml.h"
+#include "core/ref_ptr.h"
+#include "win32/CodePage.h"
+
+#include <cstring>
+
+namespace {
+
+const int kParamCount = 7;
+
+// The index key: the whole name through the locale's lower-casing, which
+// maps the 1251 Cyrillic pairs as well as ASCII.
+CStr IndexKey(const CStr& name)
+{
+    CStr key(name);
+    int length = key.length();
+    if (length > 0)
+        LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, name.c_str(), length, const_cast<char*>(key.c_str()),
+                     length);
+    return key;
+}
+
+char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualAsciiNoCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (AsciiLower(*a) != AsciiLower(*b))
+            return false;
+    return *a == *b;
+}
+
+const CStr& EmptyName()
+{
+    static const CStr empty;
+    return empty;
+}
+
+}  // namespace
+
+bool ResourceServer::Init()
+{
+    m_initialised = true;
+    return true;
+}
+
+bool ResourceServer::Release()
+{
+    m_initialised = false;
+    return true;
+}
+
+bool ResourceServer::QueryItem(int id, int code, void* out)
+{
+    if (!IsValidId(id) || code < 0 || code >= kParamCount || !out)
+        return false;
+    int32_t value = m_items[static_cast<size_t>(id)].params[code];
+    std::memcpy(out, &value, sizeof(value));
+    return true;
+}
+
+bool ResourceServer::SetItemParam(int id, int code, const void* value)
+{
+    if (!IsValidId(id) || code < 0 || code >= kParamCount || !value)
+        return false;
+    std::memcpy(&m_items[static_cast<size_t>(id)].params[code], value, sizeof(int32_t));
+    return true;
+}
+
+bool ResourceServer::SaveItemToXml(int id, XmlDocument* /*doc*/, XmlNode* element)
+{
+    if (!IsValidId(id) || !element)
+        return false;
+    const ResourceItem& item = m_items[static_cast<size_t>(id)];
+    if (!element->SetAttribute("id", item.name.c_str()))
+        return false;
+    if (!item.savedFile.empty() && !element->SetAttribute("file", item.savedFile.c_str()))
+        return false;
+    return true;
+}
+
+bool ResourceServer::LoadFromXml(XmlDocument* doc, XmlNode* serverElement)
+{
+    if (doc && serverElement)
+    {
+        ref_ptr<XmlNode> cursor(doc->CreateNode(XML_NODE_NONE, nullptr));
+        bool found = cursor && serverElement->FirstChild(cursor.get(), "Item");
+        while (found)
+        {
+            ResourceItemRef ref;
+            if (const char* id = cursor->GetAttribute("id"))
+                ref.id = id;
+            if (const char* params = cursor->GetAttribute("params"))
+                ref.params = params;
+            const char* file = cursor->GetAttribute("file");
+            ref.fileRef = CStr("file:") + CStr(file ? file : "");
+            m_pendingRefs.push_back(ref);
+            found = cursor->NextSibling(cursor.get(), "Item");
+        }
+    }
+    LoadItemRefs(m_pendingRefs);
+    RebuildNameIndex();
+    m_pendingRefs.clear();
+    return true;
+}
+
+int ResourceServer::GetItemByName(const char* name, bool useIndex) const
+{
+    if (!name)
+        return -1;
+    if (useIndex)
+    {
+        NameIndex::const_iterator it = m_nameIndex.find(IndexKey(CStr(name)));
+        return it == m_nameIndex.end() ? -1 : it->second;
+    }
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (EqualAsciiNoCase(m_items[i].name.c_str(), name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+const CStr& ResourceServer::GetItemName(int id) const
+{
+    return IsValidId(id) ? m_items[static_cast<size_t>(id)].name : EmptyName();
+}
+
+CStr ResourceServer::GetItemSource(int id) const
+{
+    return IsValidId(id) ? m_items[static_cast<size_t>(id)].sourcePath : CStr();
+}
+
+bool ResourceServer::ParseProtocol(const char* reference, int& protocol, int& pathOffset)
+{
+    protocol = 0;
+    const char* colon = reference ? std::strchr(reference, ':') : nullptr;
+    if (!colon || std::strlen(reference) <= 2)
+    {
+        SetLastError("No protocol found");
+        return false;
+    }
+    pathOffset = static_cast<int>(colon - reference) + 1;
+    if (std::strncmp(reference, "new", 3) == 0)
+        protocol = 2;
+    else if (std::strncmp(reference, "file", 4) == 0)
+        protocol = 1;
+    return true;
+}
+
+void ResourceServer::RebuildNameIndex()
+{
+    m_nameIndex.clear();
+    for (size_t i = 0; i < m_items.size(); ++i)
+        m_nameIndex[IndexKey(m_items[i].name)] = static_cast<int32_t>(i);
+}
+
+bool ResourceServer::SaveItems(XmlDocument* doc, XmlNode* serverElement)
+{
+    if (!doc || !serverElement)
+        return false;
+    for (int id = 0; id < GetItemCount(); ++id)
+    {
+        ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Item"));
+        if (!element || !SaveItemToXml(id, doc, element.get()))
+            return false;
+        serverElement->AppendChild(element.get());
+    }
+    return true;
+}

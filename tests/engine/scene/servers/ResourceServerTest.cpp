@@ -1,0 +1,198 @@
+#include "ServerTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using test::ListServer;
+
+namespace {
+
+struct ProtocolCase
+{
+    const char* reference;
+    bool ok;
+    int protocol;
+    int pathOffset;
+};
+
+TEST(ResourceServer, ParseProtocolKnowsFileAndNewAndNeedsAColon)
+{
+    const ProtocolCase cases[] = {
+        {"file:x", true, 1, 5}, {"new:x", true, 2, 4}, {"a:b", true, 0, 2},
+        {"x", false, 0, -1},    {"ab", false, 0, -1},  {":", false, 0, -1},
+        {"abc", false, 0, -1},  {"newfile:", true, 2, 8},
+    };
+    for (const ProtocolCase& c : cases)
+    {
+        ListServer server;
+        int protocol = 99, offset = -1;
+        EXPECT_EQ(c.ok, server.ParseProtocol(c.reference, protocol, offset)) << c.reference;
+        EXPECT_EQ(c.protocol, protocol) << c.reference;
+        EXPECT_EQ(c.pathOffset, offset) << c.reference;
+        EXPECT_EQ(c.ok ? "" : "No protocol found", std::string(server.GetLastError().c_str())) << c.reference;
+    }
+}
+
+TEST(ResourceServer, NamesAreFoundWithoutRegardToCase)
+{
+    ListServer server;
+    server.Append("Lamp");
+    server.Append("\xC4\xCE\xCC");  // upper-case Cyrillic in 1251
+    server.RebuildNameIndex();
+    EXPECT_EQ(-1, server.GetItemByName(nullptr, true));
+    EXPECT_EQ(-1, server.GetItemByName(nullptr, false));
+    for (const char* variant : {"Lamp", "lamp", "LAMP", "lAmP"})
+    {
+        EXPECT_EQ(0, server.GetItemByName(variant, true)) << variant;
+        EXPECT_EQ(0, server.GetItemByName(variant, false)) << variant;
+    }
+    EXPECT_EQ(1, server.GetItemByName("\xE4\xEE\xEC", true));
+    EXPECT_EQ(-1, server.GetItemByName("\xE4\xEE\xEC", false));  // the scan folds ASCII only
+    EXPECT_EQ(1, server.GetItemByName("\xC4\xCE\xCC", false));
+    EXPECT_EQ(-1, server.GetItemByName("Lamps", true));
+}
+
+TEST(ResourceServer, TheIndexKnowsOnlyWhatTheLastRebuildSaw)
+{
+    ListServer server;
+    server.Append("first");
+    server.RebuildNameIndex();
+    server.Append("later");
+    EXPECT_EQ(-1, server.GetItemByName("later", true));
+    EXPECT_EQ(1, server.GetItemByName("later", false));
+    server.RebuildNameIndex();
+    EXPECT_EQ(1, server.GetItemByName("LATER", true));
+}
+
+TEST(ResourceServer, ALaterItemOfTheSameNameWinsTheIndexButNotTheScan)
+{
+    ListServer server;
+    server.Append("Box");
+    server.Append("box");
+    server.RebuildNameIndex();
+    EXPECT_EQ(1, server.GetItemByName("BOX", true));
+    EXPECT_EQ(0, server.GetItemByName("BOX", false));
+}
+
+TEST(ResourceServer, LoadFromXmlReadsEveryItemAndDropsItsReferences)
+{
+    ref_ptr<XmlDocument> doc = test::ParseXml("<Lights>"
+                                              "<Item id='a' file='x/a.xml' params='1 2'/>"
+                                              "<Other id='skipped' file='s'/>"
+                                              "<Item file='x/noid.xml'/>"
+                                              "<Item id='nofile'/>"
+                                              "<Item id='A' file='x/again.xml'/>"
+                                              "</Lights>");
+    ref_ptr<XmlNode> root(doc->CreateNode(XML_NODE_NONE, nullptr));
+    ASSERT_TRUE(doc->FirstChild(root.get(), "Lights"));
+    ListServer server;
+    EXPECT_TRUE(server.LoadFromXml(doc.get(), root.get()));
+
+    ASSERT_EQ(4u, server.seenRefs.size());
+    const char* ids[] = {"a", "", "nofile", "A"};
+    const char* files[] = {"file:x/a.xml", "file:x/noid.xml", "file:", "file:x/again.xml"};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_STREQ(ids[i], server.seenRefs[i].id.c_str());
+        EXPECT_STREQ(files[i], server.seenRefs[i].fileRef.c_str());
+        EXPECT_EQ(0, server.seenRefs[i].flag);
+    }
+    EXPECT_STREQ("1 2", server.seenRefs[0].params.c_str());
+    EXPECT_STREQ("", server.seenRefs[1].params.c_str());
+
+    // "A" meets "a" in the scan and is not added again; the index is current.
+    ASSERT_EQ(3, server.GetItemCount());
+    EXPECT_STREQ("x/a.xml", server.GetItemSource(0).c_str());
+    EXPECT_EQ(2, server.GetItemByName("NOFILE", true));
+    EXPECT_EQ(1, server.GetItemByName("", true));
+}
+
+void RecordPercent(int percent, void* user)
+{
+    static_cast<ListServer*>(user)->percents.push_back(percent);
+}
+
+TEST(ResourceServer, TheProgressCallbackSeesEachReferenceBeforeItLoadsAndNever100)
+{
+    ref_ptr<XmlDocument> doc =
+        test::ParseXml("<S><Item id='a' file='a'/><Item id='b' file='b'/><Item id='c' file='c'/></S>");
+    ref_ptr<XmlNode> root(doc->CreateNode(XML_NODE_NONE, nullptr));
+    ASSERT_TRUE(doc->FirstChild(root.get(), "S"));
+    ListServer server;
+    server.SetProgress(RecordPercent, &server);
+    server.LoadFromXml(doc.get(), root.get());
+    EXPECT_EQ((std::vector<int>{0, 33, 66}), server.percents);
+}
+
+TEST(ResourceServer, SaveItemsWritesIdAndOnlyANonEmptyFile)
+{
+    ListServer server;
+    server.Append("lamp", "lights/lamp.xml");
+    server.Append("Solo");
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> root(doc->CreateNode(XML_NODE_ELEMENT, "Lights"));
+    doc->AppendChild(root.get());
+    EXPECT_TRUE(server.SaveItems(doc.get(), root.get()));
+    EXPECT_EQ(test::ReadFile(test::DataFile("save_items.xml")), test::SaveXml(doc.get()));
+}
+
+TEST(ResourceServer, GenericParametersAnswerCodesZeroToSix)
+{
+    ListServer server;
+    server.Append("a");
+    for (int32_t code = 0; code < 7; ++code)
+    {
+        int32_t value = 100 + code;
+        EXPECT_TRUE(server.SetItemParam(0, code, &value));
+    }
+    for (int32_t code = 0; code < 7; ++code)
+    {
+        int32_t out = 0;
+        EXPECT_TRUE(server.QueryItem(0, code, &out));
+        EXPECT_EQ(100 + code, out);
+    }
+    int32_t out = 12345;
+    EXPECT_FALSE(server.QueryItem(0, 7, &out));
+    EXPECT_EQ(12345, out);
+    int32_t value = 1;
+    EXPECT_FALSE(server.SetItemParam(0, 7, &value));
+    EXPECT_FALSE(server.QueryItem(0, -1, &out));
+}
+
+TEST(ResourceServer, ABadIdAnswersFalseOrEmptyAndChangesNothing)
+{
+    ListServer server;
+    server.Append("a", "a.xml");
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Item"));
+    for (int id : {-1, 1, 1000, -1000})
+    {
+        int32_t out = 7, value = 9;
+        EXPECT_FALSE(server.QueryItem(id, 0, &out)) << id;
+        EXPECT_EQ(7, out);
+        EXPECT_FALSE(server.SetItemParam(id, 0, &value)) << id;
+        EXPECT_TRUE(server.GetItemName(id).empty()) << id;
+        EXPECT_TRUE(server.GetItemSource(id).empty()) << id;
+        EXPECT_FALSE(server.SaveItemToXml(id, doc.get(), element.get())) << id;
+        EXPECT_EQ(nullptr, element->GetAttribute("id")) << id;
+    }
+    int32_t out = 1;
+    EXPECT_TRUE(server.QueryItem(0, 0, &out));
+    EXPECT_EQ(0, out);
+}
+
+TEST(ResourceServer, InitAndReleaseSetAndClearTheFlag)
+{
+    ListServer server;
+    EXPECT_FALSE(server.IsInitialised());
+    EXPECT_TRUE(server.Init());
+    EXPECT_TRUE(server.IsInitialised());
+    EXPECT_TRUE(server.Release());
+    EXPECT_FALSE(server.IsInitialised());
+    EXPECT_EQ(nullptr, server.GetProgress());
+    EXPECT_TRUE(server.WriteReport("unused"));
+}
+
+}  // namespace
