@@ -311,6 +311,11 @@ public:
     void LoadModelTexture(const CStr& path, int kind, int32_t& textureId) const;
     // Loads "data/shaders/" + name + ".fx" into an empty slot.
     void LoadMaterialShader(const CStr& shaderName, ShaderEffect*& shader) const;
+    // Points the kind-3 textures of every material set at the current cube
+    // map (g_CubeMapName, g_CubeMapPath): an entry of another name is
+    // released and renamed, and reloaded when its set is loaded. Nothing
+    // without m_hasEnvironmentMap.
+    void RebindEnvironmentMaps();
 
     // ---- queries
     const BonePart* GetPartRecord(int index) const;

@@ -18,11 +18,7 @@ CStr AnimatedModel::ResolveTexturePath(const CStr& textureName) const
 {
     auto found = ModelTextureTable.find(textureName);
     CStr path = found != ModelTextureTable.end() ? found->second : m_folder + "\\" + textureName;
-    char* s = const_cast<char*>(path.c_str());
-    for (char* p = s; *p; ++p)
-        if (*p == '/')
-            *p = '\\';
-    path.MakeLower();
+    PathToBackslashesLower(path);
     return path;
 }
 
@@ -62,4 +58,28 @@ void AnimatedModel::LoadMaterialShader(const CStr& shaderName, ShaderEffect*& sh
     shader = device->LoadShader(path.c_str(), 1);
     if (shader)
         shader->PrepareEffect(1);
+}
+
+void AnimatedModel::RebindEnvironmentMaps()
+{
+    if (!m_hasEnvironmentMap)
+        return;
+    // A verification model holds no texture, so there is nothing to release.
+    RenderDevice* device = m_noRenderResources ? nullptr : GetRenderDevice();
+    for (size_t set = 0; set < m_skins.size(); ++set)
+    {
+        bool loadable = IsSetLoaded(static_cast<int>(set));
+        for (ModelMaterial& material : m_skins[set])
+            for (MaterialTexture& texture : material.textures)
+            {
+                if (texture.kind != 3 || texture.name == g_CubeMapName)
+                    continue;
+                if (device)
+                    device->ReleaseTexture(&texture.textureId);
+                texture.name = g_CubeMapName;
+                texture.textureId = -1;
+                if (loadable)
+                    LoadModelTexture(g_CubeMapPath, 3, texture.textureId);
+            }
+    }
 }

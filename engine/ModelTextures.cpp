@@ -3,8 +3,9 @@
 #include "core/DataSources.h"
 #include "core/Log.h"
 #include "core/PathFunctions.h"
-#include "core/XmlFile.h"
+#include "core/Xml.h"
 #include "core/ref_ptr.h"
+#include "file/FileObject.h"
 
 TextureTable ModelTextureTable;
 CStr g_CubeMapName("lobbycube.dds");
@@ -14,38 +15,58 @@ namespace {
 
 const char kTextureTableFile[] = "data/models/ModelTextures.xml";
 
+// The parsed table file, or null once the reason is logged.
+XmlDocument* ReadTextureTableFile()
+{
+    DataSources* sources = g_Kernel ? g_Kernel->GetDataSources() : nullptr;
+    FileProxy* file = sources ? sources->CreateFile() : nullptr;
+    if (!file || !file->Open(kTextureTableFile, FILE_MODE_READ))
+    {
+        delete file;
+        KLOG(LOG_LEVEL_INFO, CStr("Error: Can't open file: ") + kTextureTableFile);
+        return nullptr;
+    }
+    XmlDocument* document = g_Kernel->NewXmlDocument();
+    bool parsed = document && document->LoadFromFile(file);
+    file->Close();
+    delete file;
+    if (!parsed)
+    {
+        if (document)
+            document->Release();
+        KLOG(LOG_LEVEL_INFO, CStr("Error: Can't read file: ") + kTextureTableFile);
+        return nullptr;
+    }
+    return document;
+}
+
+CStr AttributeOrEmpty(XmlNode* node, const char* name)
+{
+    const char* value = node->GetAttribute(name);
+    return CStr(value ? value : "");
+}
+
 }  // namespace
 
 void LoadModelTextures()
 {
-    DataSources* sources = g_Kernel ? g_Kernel->GetDataSources() : nullptr;
-    if (!sources || !sources->FileExists(kTextureTableFile))
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("Error: Can't open file: ") + kTextureTableFile);
-        return;
-    }
-    ref_ptr<XmlDocument> document(ReadXmlFile(kTextureTableFile));
+    ref_ptr<XmlDocument> document(ReadTextureTableFile());
     if (!document)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("Error: Can't read file: ") + kTextureTableFile);
         return;
-    }
     ref_ptr<XmlNode> root(document->CreateNode(0, ""));
     if (!root || !document->FirstChild(root.get(), "Textures"))
         return;
     ref_ptr<XmlNode> file(document->CreateNode(0, ""));
+    if (!file)
+        return;
     for (bool more = root->FirstChild(file.get(), "file"); more; more = file->NextSibling(file.get(), "file"))
-    {
-        const char* name = file->GetAttribute("name");
-        const char* path = file->GetAttribute("path");
-        ModelTextureTable[CStr(name ? name : "")] = CStr(path ? path : "");
-    }
+        ModelTextureTable[AttributeOrEmpty(file.get(), "name")] = AttributeOrEmpty(file.get(), "path");
 }
 
-void SetCubeMap(const CStr& path)
+void SetEnvironmentMap(const CStr& path)
 {
     CStr normal = path;
-    PathToSlashesLower(normal);
+    PathToBackslashesLower(normal);
     g_CubeMapPath = normal;
     g_CubeMapName = ExtractFileName(normal);
 }

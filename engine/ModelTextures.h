@@ -18,14 +18,16 @@ typedef std::map<CStr, CStr, std::less<CStr>, KernelAllocator<std::pair<const CS
 extern TextureTable ModelTextureTable;
 // The cube map's file name; starts as "lobbycube.dds".
 extern CStr g_CubeMapName;
-// The cube map's path, '/' separators, lower case; starts as
-// "data/models/textures/lobbycube.dds".
+// The cube map's path, starting as "data/models/textures/lobbycube.dds";
+// once a level sets one, with '\' separators and in lower case.
 extern CStr g_CubeMapPath;
 
 // Fills the table from "data/models/ModelTextures.xml": root Textures,
-// children file with the attributes name and path; a later name replaces
-// an earlier one.
+// children file with the attributes name and path (missing ones read as
+// empty); a later name replaces an earlier one. A file that does not open
+// or parse is logged (level 18) and changes nothing.
 void LoadModelTextures();
-// The level's cube map: the path normalised ('/', lower case) and its file
-// name.
-void SetCubeMap(const CStr& path);
+// Makes path the level's cube map: the path with '\' separators, lower
+// case, and its file name. Models already loaded follow with
+// AnimatedModel::RebindEnvironmentMaps.
+void SetEnvironmentMap(const CStr& path);

@@ -47,6 +47,12 @@ struct CMatrix
     float Get(int row, int column) const { return m[row][column]; }
     void Set(int row, int column, float value) { m[row][column] = value; }
 
+    // The general inverse (no affine shape assumed), by Gauss-Jordan
+    // elimination on floats with scaled partial pivoting. A matrix found
+    // singular (a row of zeros, or a pivot of exactly 0) answers the
+    // identity; nearly singular ones answer whatever the floats give.
+    CMatrix Invert() const;
+
 private:
     static CVector Normalised(const CVector& v)
     {
