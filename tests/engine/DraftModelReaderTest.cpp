@@ -19,65 +19,6 @@ using namespace test::draftfile;
 using test::Bytes;
 using test::GamChunks;
 
-Transform Scaled(Transform t, float s)
-{
-    t.s[0] = t.s[1] = t.s[2] = s;
-    return t;
-}
-
-// Bones root, spine (child of root), head (child of spine); meshes rigid on
-// head, skinned, static with tangent and binormal, empty; sequences STAND1,
-// ATTACK1 (one event), BLOCK1; two skins of two materials; every optional chunk.
-GamChunks Fixture()
-{
-    GamChunks c;
-    c[6] = Header(4, 2, 3, 3).s;
-    c[3] = Bone("root", -1, At(0, 0, 0)).s + Bone("spine", 0, Scaled(At(1, 0, 0), 7)).s +
-           Bone("head", 1, At(0, 2, 0, 0.6f, 0.8f)).s;
-
-    Mesh rigid = Triangle(1, 2, 0, 10);
-    Mesh skinned = Triangle(2, 0, 1, 20);
-    skinned.components.push_back({22, 0});
-    skinned.data.push_back(Weights({{{0, 0.1f}, {1, 0.4f}, {2, 0.05f}, {0, 0.2f}, {1, 0.15f}, {2, 0.1f}},
-                                    {{1, 1.0f}},
-                                    {{2, 0.25f}, {0, 0.75f}}}));
-    Mesh tangent = Triangle(4, 0, 0, 30);
-    tangent.components.push_back({20, 12});
-    tangent.components.push_back({21, 12});
-    tangent.data.push_back(Floats({1, 0, 0, 1, 0, 0, 1, 0, 0}).s);
-    tangent.data.push_back(Floats({0, 1, 0, 0, -1, 0, 0, 0, 0}).s);
-    Mesh empty = Triangle(4, 0, 0, 40);
-    empty.vertices = 0;
-    empty.data = {"", "", ""};
-    empty.triangles.clear();
-    c[1] = MeshBlock(rigid).s + MeshBlock(skinned).s + MeshBlock(tangent).s + MeshBlock(empty).s;
-
-    std::vector<Transform> stand = {At(0, 0, 0), At(1, 0, 0), At(0, 2, 0), At(0, 0, 0), At(1, 0, 0), At(0, 3, 0)};
-    c[4] = SequenceBlock("STAND1", 2, 10, 5, {}, stand).s +
-           SequenceBlock("ATTACK1", 1, 7, 0, {{0, 1, -1}}, {At(5, 0, 0), At(6, 0, 0), At(7, 0, 0, 0.6f, 0.8f)}).s +
-           SequenceBlock("BLOCK1", 1, 3, 0, {}, {At(0, 0, 0), At(0, 0, 0), At(0, 0, 0)}).s;
-
-    Bytes skins;
-    skins.I32(2);
-    skins.Raw(Material(1, "metal", {{"Anything", 7, 3}, {"Body.DDS", 2, 0}}).s);
-    skins.Raw(Material(100, "", {}).s);
-    skins.Raw(Material(200, "", {{"paint.dds", 0, 0}}).s);
-    skins.Raw(Material(300, "", {}).s);
-    c[8] = skins.s;
-
-    c[5] = Bytes().I32(3).I32(1).V(0, 0, 0).V(1, 0, 0).V(0, 1, 0).I16(0).I16(1).I16(2).s;
-    c[7] = Bytes().I32(1).I32(2).V(1, 2, 3).Q(0, 0, 0, 1).V(4, 5, 6).s;
-    c[10] = Bytes().I32(1).I32(1).V(1, 2, 3).Q(0, 0, 0, 1).V(4, 5, 6).I32(2).s;
-    c[11] = Bytes()
-                .I32(3)
-                .I32(5).V(-1, -1, -1).V(1, 1, 1)
-                .I32(2).V(-2, -2, -2).V(2, 2, 2)
-                .I32(5).V(-3, -3, -3).V(3, 3, 3)
-                .s;
-    c[9] = Groups({{"all", -1, -1, {0, 1, 2, 3}}, {"pair", 9, 7, {0, 1}}, {"some", 3, 4, {0, 1, 2, 3}}}).s;
-    return c;
-}
-
 class DraftTest : public ::testing::Test
 {
 protected:
