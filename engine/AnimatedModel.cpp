@@ -155,13 +155,7 @@ bool AnimatedModel::Load(const CStr& path, bool chain)
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
     if (client && client->loadFromGAM.GetBool())
         return LoadGAM(path, chain);
-    return LoadFromDraft(path, false);
-}
-
-bool AnimatedModel::LoadFromDraft(const CStr& path, bool)
-{
-    KLOG(LOG_LEVEL_ERROR, CStr("AnimatedModel::LoadFromDraft -- draft models cannot be read yet: ") + path);
-    return false;
+    return LoadFromDraft(path, chain);
 }
 
 // ---- action table

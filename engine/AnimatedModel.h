@@ -274,9 +274,14 @@ public:
     bool Load(const CStr& path, bool chain);
     bool LoadGAM(const CStr& path, bool chain);
     bool SaveGAM(const CStr& path);
-    // The draft reader's conversion; until that reader exists it logs and
-    // answers false.
-    bool LoadFromDraft(const CStr& path, bool keepBoneAttached);
+    // Reads a draft model file (DraftModelReader.cpp); a damaged or refused
+    // file logs and leaves an empty model. chainActions as for Load.
+    bool LoadFromDraft(const CStr& path, bool chainActions);
+    // Writes the model as a draft model file (DraftModelWriter.cpp). A model
+    // the format cannot hold (names longer than their fields, unstorable
+    // components, skins of unequal size) is refused before the file is
+    // touched; a failed write answers false and keeps the old file.
+    bool Save(const CStr& path);
 
     // Fills the action table from the sequence names and sets every
     // sequence's next sequence (chain on: the action table's next action;

@@ -392,12 +392,12 @@ TEST(ModelLifetime, EmptyModel)
     EXPECT_FLOAT_EQ(limit.upper.z, 6.2831855f);
 }
 
-TEST(ModelLifetime, LoadWithoutGamReadsTheDraftSeam)
+TEST(ModelLifetime, LoadWithoutGamReadsTheDraftFile)
 {
     test::KernelLog log;
     AnimatedModel model;
     EXPECT_FALSE(model.Load("data/models/tank.sam", false));
-    EXPECT_TRUE(log.Contains("AnimatedModel::LoadFromDraft -- draft models cannot be read yet: data/models/tank.sam"));
+    EXPECT_TRUE(log.Contains("[AnimatedModel] : LoadFromDraft -- cannot open file data/models/tank.sam"));
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#pragma once
+// The draft reader's temporary records and the steps shared by the reader,
+// the conversion and the writer. The records live for one LoadFromDraft
+// call; the reader has checked every count and index in them before the
+// conversion sees them (bones below the bone count, triangle indices below
+// the vertex count, no parent cycle).
+#include "AnimatedModel.h"
+#include "DraftFormat.h"
+
+#include <cstdint>
+
+struct DraftTransform
+{
+    float position[3];
+    float rotation[4];  // x, y, z, w
+    float scale[3];
+};
+
+struct DraftBone
+{
+    char name[kBoneNameSize];  // zero-terminated
+    int16_t parent;            // -1 for a root
+    DraftTransform rest;
+};
+
+struct DraftInfluence
+{
+    int16_t bone;
+    float weight;
+};
+
+struct DraftComponent
+{
+    int32_t type;
+    int32_t size;                // bytes a vertex; 0 or less: variable (weights)
+    ModelVector<uint8_t> data;   // planar: vertex count × size bytes
+};
+
+struct DraftMesh
+{
+    int32_t kind = 0;
+    int16_t material = 0;
+    int32_t vertexCount = 0;
+    int32_t triangleCount = 0;
+    int16_t bone = 0;
+    int32_t format = 0;
+    int32_t vertexSize = 0;
+    ModelVector<DraftComponent> components;
+    // Weights: vertex v's influences are influences[weightStart[v] .. weightStart[v + 1]).
+    ModelVector<uint32_t> weightStart;
+    ModelVector<DraftInfluence> influences;
+    ModelVector<uint16_t> triangles;  // three a triangle
+};
+
+struct DraftEvent
+{
+    int32_t value;   // offset 0
+    int16_t first;   // offset 4
+    int16_t second;  // offset 6
+};
+
+struct DraftSequence
+{
+    char name[draft::kSequenceNameField] = {};
+    int32_t frameCount = 0;
+    int32_t steps = 0;
+    int32_t next = 0;
+    int32_t eventCount = 0;
+    ModelVector<DraftEvent> events;
+    ModelVector<DraftTransform> transforms;  // frame-major: frame × bone count + bone
+};
+
+typedef ModelVector<DraftBone> DraftBones;
+typedef ModelVector<DraftMesh> DraftMeshes;
+typedef ModelVector<DraftSequence> DraftSequences;
+
+// The vertex format code and size of a component set (weights and binormal
+// do not count); false for a set without a format.
+bool VertexFormatFromComponents(const ModelVector<VertexComponent>& components, int32_t& formatCode,
+                                int32_t& vertexSize);
+// Where a component sits in one interleaved vertex; 0 for a type without a place.
+int ComponentOffset(const ModelVector<VertexComponent>& components, int type);
+// Turns a 12-byte tangent and a binormal into the 16-byte tangent with its
+// handedness sign; a binormal without a tangent is logged and dropped.
+void FoldBinormalIntoTangent(DraftMesh& mesh);
+
+// Builds the model's bones, meshes, buffers, bind matrices, sequences,
+// action table and skin groups from checked draft records; false after a
+// mesh with a variable-size component it cannot place.
+bool ConvertDraftModel(AnimatedModel& model, const CStr& fileName, bool chainActions, const DraftBones& bones,
+                       DraftMeshes& meshes, const DraftSequences& sequences);
+// True when a rigid or static mesh's bone chain holds still in every frame
+// of every sequence; false for a skinned mesh and when the first sequence
+// has no frame.
+bool MeshNeverMoves(const DraftMesh& mesh, const DraftSequences& sequences, const DraftBones& bones);
+// Every one of the ten floats closer than 0.0001.
+bool BoneTransformsEqual(const DraftTransform& a, const DraftTransform& b);

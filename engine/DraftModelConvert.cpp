@@ -1,0 +1,487 @@
+// The draft conversion: from checked draft records to the model's bones,
+// interleaved meshes and device buffers, bind matrices, sequences, action
+// table and skin groups. Also the component layout rules the reader and
+// writer share.
+#include "DraftModel.h"
+
+#include "core/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace draft;
+
+namespace {
+
+bool Has(const ModelVector<VertexComponent>& components, int type)
+{
+    for (const VertexComponent& c : components)
+        if (c.code == type)
+            return true;
+    return false;
+}
+
+const DraftComponent* Find(const DraftMesh& mesh, int type)
+{
+    for (const DraftComponent& c : mesh.components)
+        if (c.type == type)
+            return &c;
+    return nullptr;
+}
+
+void GetFloats(const uint8_t* p, float* out, int n)
+{
+    memcpy(out, p, sizeof(float) * size_t(n));
+}
+
+}  // namespace
+
+bool VertexFormatFromComponents(const ModelVector<VertexComponent>& components, int32_t& formatCode,
+                                int32_t& vertexSize)
+{
+    if (!Has(components, COMPONENT_POSITION) || !Has(components, COMPONENT_NORMAL) ||
+        !Has(components, COMPONENT_UV1))
+        return false;
+    int g = Has(components, COMPONENT_UV3) ? 3 : Has(components, COMPONENT_UV2) ? 2 : 1;
+    bool value = Has(components, COMPONENT_VALUE);
+    bool tangent = Has(components, COMPONENT_TANGENT);
+    struct Format
+    {
+        int32_t code, size;
+    };
+    // [value][tangent][g - 1]; code -1: no format.
+    static const Format kFormats[2][2][3] = {
+        {{{7, 32}, {10, 40}, {11, 48}}, {{15, 48}, {-1, 0}, {-1, 0}}},
+        {{{8, 36}, {9, 44}, {-1, 0}}, {{16, 52}, {-1, 0}, {-1, 0}}},
+    };
+    const Format& f = kFormats[value][tangent][g - 1];
+    if (f.code < 0)
+        return false;
+    formatCode = f.code;
+    vertexSize = f.size;
+    return true;
+}
+
+int ComponentOffset(const ModelVector<VertexComponent>& components, int type)
+{
+    int uv1 = Has(components, COMPONENT_VALUE) ? 28 : 24;
+    switch (type)
+    {
+    case COMPONENT_POSITION:
+        return 0;
+    case COMPONENT_NORMAL:
+        return 12;
+    case COMPONENT_VALUE:
+        return 24;
+    case COMPONENT_UV1:
+        return uv1;
+    case COMPONENT_UV2:
+        return uv1 + 8;
+    case COMPONENT_UV3:
+        return uv1 + 16;
+    case COMPONENT_TANGENT:
+        return Has(components, COMPONENT_UV3) ? uv1 + 24 : Has(components, COMPONENT_UV2) ? uv1 + 16 : uv1 + 8;
+    default:
+        return 0;
+    }
+}
+
+void FoldBinormalIntoTangent(DraftMesh& mesh)
+{
+    auto binormal = std::find_if(mesh.components.begin(), mesh.components.end(),
+                                 [](const DraftComponent& c) { return c.type == COMPONENT_BINORMAL; });
+    if (binormal == mesh.components.end())
+        return;
+    DraftComponent* tangent = nullptr;
+    const DraftComponent* normal = Find(mesh, COMPONENT_NORMAL);
+    for (DraftComponent& c : mesh.components)
+        if (c.type == COMPONENT_TANGENT)
+            tangent = &c;
+    if (!tangent)
+    {
+        // No place in the vertex for it: logged and dropped so it overwrites nothing.
+        KLOG(LOG_LEVEL_INFO, "Unknown vertex format ");
+        mesh.components.erase(binormal);
+        return;
+    }
+    if (tangent->size == 12 && normal)
+    {
+        ModelVector<uint8_t> widened(size_t(mesh.vertexCount) * 16);
+        for (int32_t v = 0; v < mesh.vertexCount; ++v)
+        {
+            float t[3], b[3], n[3];
+            GetFloats(&tangent->data[size_t(v) * 12], t, 3);
+            GetFloats(&binormal->data[size_t(v) * 12], b, 3);
+            GetFloats(&normal->data[size_t(v) * 12], n, 3);
+            float cross[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
+            float dot = b[0] * cross[0] + b[1] * cross[1] + b[2] * cross[2];
+            float w = dot > 0 ? 1.0f : -1.0f;
+            memcpy(&widened[size_t(v) * 16], t, 12);
+            memcpy(&widened[size_t(v) * 16 + 12], &w, 4);
+        }
+        tangent->data.swap(widened);
+        tangent->size = 16;
+    }
+    mesh.components.erase(binormal);
+}
+
+bool BoneTransformsEqual(const DraftTransform& a, const DraftTransform& b)
+{
+    const float* fa[3] = {a.position, a.rotation, a.scale};
+    const float* fb[3] = {b.position, b.rotation, b.scale};
+    const int n[3] = {3, 4, 3};
+    for (int part = 0; part < 3; ++part)
+        for (int i = 0; i < n[part]; ++i)
+            if (!(std::fabs(fa[part][i] - fb[part][i]) < 0.0001f))
+                return false;
+    return true;
+}
+
+bool MeshNeverMoves(const DraftMesh& mesh, const DraftSequences& sequences, const DraftBones& bones)
+{
+    if (mesh.kind == KIND_SKINNED)
+        return false;
+    // Without a first frame there is no reference to hold still against.
+    if (sequences.empty() || sequences[0].frameCount <= 0)
+        return false;
+    size_t boneCount = bones.size();
+    ModelVector<int> chain;
+    for (int b = mesh.bone; b >= 0 && size_t(b) < boneCount && chain.size() < boneCount; b = bones[b].parent)
+        chain.push_back(b);
+    for (const DraftSequence& sequence : sequences)
+        for (int32_t f = 0; f < sequence.frameCount; ++f)
+            for (int b : chain)
+                if (!BoneTransformsEqual(sequence.transforms[size_t(f) * boneCount + b],
+                                         sequences[0].transforms[b]))
+                    return false;
+    return true;
+}
+
+namespace {
+
+CVector Transform(const CMatrix& m, const CVector& v, bool translate)
+{
+    CVector r(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+              v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+    if (translate)
+        r = CVector(r.x + m.m[3][0], r.y + m.m[3][1], r.z + m.m[3][2]);
+    return r;
+}
+
+CVector VectorAt(const uint8_t* p)
+{
+    float f[3];
+    memcpy(f, p, 12);
+    return CVector(f[0], f[1], f[2]);
+}
+
+void PutVector(uint8_t* p, const CVector& v)
+{
+    float f[3] = {v.x, v.y, v.z};
+    memcpy(p, f, 12);
+}
+
+// The four strongest of a vertex's first 32 influences.
+void ChooseInfluences(const DraftMesh& draft, int32_t v, SkinVertex& out)
+{
+    uint32_t begin = draft.weightStart[size_t(v)];
+    uint32_t count = std::min<uint32_t>(draft.weightStart[size_t(v) + 1] - begin, 32);
+    DraftInfluence chosen[32];
+    std::copy(draft.influences.begin() + begin, draft.influences.begin() + begin + count, chosen);
+    std::stable_sort(chosen, chosen + count,
+                     [](const DraftInfluence& a, const DraftInfluence& b) { return a.weight > b.weight; });
+    out = SkinVertex();
+    out.count = static_cast<uint16_t>(std::min<uint32_t>(count, kMaxInfluences));
+    for (int k = 0; k < out.count; ++k)
+    {
+        out.influences[k].bone = static_cast<uint16_t>(chosen[k].bone);
+        out.influences[k].weight = chosen[k].weight;
+    }
+}
+
+class Converter
+{
+public:
+    Converter(AnimatedModel& model, const DraftBones& bones, DraftMeshes& meshes, const DraftSequences& sequences)
+        : m_model(model), m_bones(bones), m_meshes(meshes), m_sequences(sequences),
+          m_device(model.m_noRenderResources ? nullptr : AnimatedModel::GetRenderDevice())
+    {
+    }
+    bool Run(bool chainActions);
+
+private:
+    void BuildBones();
+    void Retype(ModelMesh& mesh, const DraftMesh& draft);
+    bool BuildMesh(ModelMesh& mesh, DraftMesh& draft);
+    void BuildSequences();
+    void BindMesh(ModelMesh& mesh);
+    void FillVertexBuffer(ModelMesh& mesh, const uint8_t* vertices);
+
+    AnimatedModel& m_model;
+    const DraftBones& m_bones;
+    DraftMeshes& m_meshes;
+    const DraftSequences& m_sequences;
+    RenderDevice* m_device;
+};
+
+bool Converter::Run(bool chainActions)
+{
+    m_model.m_rigidMeshCount = m_model.m_skinnedMeshCount = m_model.m_staticMeshCount = 0;
+    for (const DraftMesh& draft : m_meshes)
+    {
+        if (draft.kind == KIND_RIGID)
+            ++m_model.m_rigidMeshCount;
+        else if (draft.kind == KIND_SKINNED)
+            ++m_model.m_skinnedMeshCount;
+        else
+            ++m_model.m_staticMeshCount;
+    }
+    m_model.m_boneCount = static_cast<int16_t>(m_bones.size());
+    m_model.m_sequenceCount = static_cast<int16_t>(m_sequences.size());
+    BuildBones();
+    uint32_t count = static_cast<uint32_t>(m_meshes.size());
+    if (count)
+        m_model.m_meshes = new ModelMesh[count];
+    m_model.m_meshCount = count;
+    m_model.m_boxMin = CVector(10000, 10000, 10000);
+    m_model.m_boxMax = CVector(-10000, -10000, -10000);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        ModelMesh& mesh = m_model.m_meshes[i];
+        mesh.m_index = static_cast<int32_t>(i);
+        if (!BuildMesh(mesh, m_meshes[i]))
+            return false;
+    }
+    BuildSequences();
+    m_model.m_inverseBindMatrices.resize(m_bones.size());
+    for (size_t b = 0; b < m_bones.size(); ++b)
+        m_model.m_inverseBindMatrices[b] = m_model.GetBoneMatrix(int(b)).Invert();
+    for (uint32_t i = 0; i < count; ++i)
+        if (m_model.m_meshes[i].m_bone >= 0)
+            BindMesh(m_model.m_meshes[i]);
+    m_model.BuildActionTable(chainActions);
+    m_model.BuildSkinVariants();
+    m_model.UpdateSkinCount();
+    m_model.AssignMeshSkinGroups();
+    return true;
+}
+
+void Converter::BuildBones()
+{
+    m_model.m_bones.resize(m_bones.size());
+    for (size_t b = 0; b < m_bones.size(); ++b)
+    {
+        const DraftBone& draft = m_bones[b];
+        ModelBone& bone = m_model.m_bones[b];
+        memcpy(bone.name, draft.name, sizeof bone.name);
+        bone.id = static_cast<int32_t>(b);
+        bone.parent = draft.parent;
+        bone.position = CVector(draft.rest.position[0], draft.rest.position[1], draft.rest.position[2]);
+        bone.rotation =
+            Quaternion(draft.rest.rotation[0], draft.rest.rotation[1], draft.rest.rotation[2], draft.rest.rotation[3]);
+    }
+}
+
+void Converter::Retype(ModelMesh& mesh, const DraftMesh& draft)
+{
+    int16_t* counter[5] = {nullptr, &m_model.m_rigidMeshCount, &m_model.m_skinnedMeshCount, nullptr,
+                           &m_model.m_staticMeshCount};
+    int32_t to = mesh.m_type;
+    if (m_model.m_keepAnimated)
+    {
+        if (mesh.m_type == MESH_STATIC)
+            to = MESH_BONE_ATTACHED;
+    }
+    else if (m_sequences.empty())
+    {
+        if (mesh.m_type == MESH_BONE_ATTACHED || mesh.m_type == MESH_SKINNED)
+            to = MESH_STATIC;
+    }
+    else if (mesh.m_type == MESH_BONE_ATTACHED && MeshNeverMoves(draft, m_sequences, m_bones))
+        to = MESH_STATIC;
+    if (to == mesh.m_type)
+        return;
+    --*counter[mesh.m_type];
+    ++*counter[to];
+    mesh.m_type = to;
+}
+
+bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
+{
+    mesh.m_material = draft.material;
+    mesh.m_skinGroup = -1;
+    mesh.m_vertexFormat = draft.format;
+    mesh.m_stride = uint32_t(draft.vertexSize);
+    mesh.m_type = draft.kind;
+    mesh.m_triangleCount = uint32_t(draft.triangleCount);
+    mesh.m_vertexCount = draft.vertexCount;
+    mesh.m_bone = draft.kind == KIND_SKINNED ? 0 : draft.bone;
+    mesh.m_materialSets = &m_model.m_skins;
+    Retype(mesh, draft);
+    // A skinned mesh made static has no use for its weights.
+    bool dropWeights = draft.kind == KIND_SKINNED && mesh.m_type == MESH_STATIC;
+    for (const DraftComponent& c : draft.components)
+        if (!(dropWeights && c.type == COMPONENT_WEIGHTS))
+            mesh.m_components.push_back(VertexComponent{c.type, c.size});
+    snprintf(mesh.m_name, sizeof mesh.m_name, "mesh%d", mesh.m_index);
+    if (draft.vertexCount == 0 || draft.triangleCount == 0)
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("ERROR: SAM model contains empty mesh named ") + mesh.m_name);
+        mesh.m_name[0] = 0;
+        mesh.m_bone = -1;
+        return true;
+    }
+    size_t stride = mesh.m_stride;
+    size_t vertices = size_t(draft.vertexCount);
+    mesh.m_vertices = static_cast<uint8_t*>(KAlloc(vertices * stride));
+    memset(mesh.m_vertices, 0, vertices * stride);
+    for (const DraftComponent& c : draft.components)
+    {
+        if (c.size > 0)
+        {
+            size_t offset = size_t(ComponentOffset(mesh.m_components, c.type));
+            for (size_t v = 0; v < vertices; ++v)
+                memcpy(mesh.m_vertices + v * stride + offset, &c.data[v * size_t(c.size)], size_t(c.size));
+        }
+        else if (c.type == COMPONENT_WEIGHTS && mesh.m_type == MESH_SKINNED)
+        {
+            mesh.m_skinVertices = static_cast<SkinVertex*>(KAlloc(sizeof(SkinVertex) * vertices));
+            for (size_t v = 0; v < vertices; ++v)
+                ChooseInfluences(draft, int32_t(v), mesh.m_skinVertices[v]);
+        }
+        else if (!dropWeights)
+        {
+            KLOG(LOG_LEVEL_ERROR, "Unknown  component of vertex ");
+            return false;
+        }
+    }
+    for (size_t v = 0; v < vertices; ++v)
+    {
+        CVector p = VectorAt(mesh.m_vertices + v * stride);
+        m_model.m_boxMin = CVector(std::min(m_model.m_boxMin.x, p.x), std::min(m_model.m_boxMin.y, p.y),
+                                   std::min(m_model.m_boxMin.z, p.z));
+        m_model.m_boxMax = CVector(std::max(m_model.m_boxMax.x, p.x), std::max(m_model.m_boxMax.y, p.y),
+                                   std::max(m_model.m_boxMax.z, p.z));
+    }
+    mesh.m_triangles = static_cast<uint16_t*>(KAlloc(draft.triangles.size() * sizeof(uint16_t)));
+    memcpy(mesh.m_triangles, draft.triangles.data(), draft.triangles.size() * sizeof(uint16_t));
+    mesh.m_drawIndices = mesh.m_triangles;
+    mesh.m_drawIndexCount = 3 * draft.triangleCount;
+    mesh.m_drawVertices = mesh.m_vertices;
+    mesh.m_drawVertexCount = draft.vertexCount;
+    if (m_device)
+    {
+        mesh.m_indexBuffer = m_device->CreateMeshIndexBuffer(mesh.m_drawIndexCount);
+        if (uint16_t* target = mesh.m_indexBuffer.IsValid() ? m_device->LockMeshIndexBuffer(mesh.m_indexBuffer)
+                                                            : nullptr)
+        {
+            memcpy(target, mesh.m_drawIndices, size_t(mesh.m_drawIndexCount) * 2);
+            m_device->UnlockMeshIndexBuffer(mesh.m_indexBuffer);
+        }
+    }
+    return true;
+}
+
+void Converter::BuildSequences()
+{
+    m_model.m_sequences.assign(m_sequences.size(), ModelSequence());
+    size_t boneCount = m_bones.size();
+    for (size_t s = 0; s < m_sequences.size(); ++s)
+    {
+        const DraftSequence& draft = m_sequences[s];
+        ModelSequence& sequence = m_model.m_sequences[s];
+        sequence.channelCount = static_cast<int16_t>(boneCount);
+        sequence.frameCount = static_cast<int16_t>(draft.frameCount);
+        sequence.ticksPerFrame = static_cast<int16_t>(draft.steps);
+        sequence.linkCount = static_cast<int16_t>(draft.eventCount);
+        sequence.nextSequence = static_cast<int16_t>(draft.next);
+        memcpy(sequence.name, draft.name, sizeof draft.name);
+        for (const DraftEvent& event : draft.events)
+            sequence.links.push_back(SequenceLink{event.first, event.value, event.second});
+        sequence.keys.resize(size_t(draft.frameCount) * boneCount);
+        for (size_t k = 0; k < sequence.keys.size(); ++k)
+        {
+            const DraftTransform& t = draft.transforms[k];
+            SequenceKey& key = sequence.keys[k];
+            key.bone = static_cast<int16_t>(k % boneCount);
+            key.position = CVector(t.position[0], t.position[1], t.position[2]);
+            key.rotation = Quaternion(t.rotation[0], t.rotation[1], t.rotation[2], t.rotation[3]);
+        }
+    }
+}
+
+void Converter::BindMesh(ModelMesh& mesh)
+{
+    size_t stride = mesh.m_stride;
+    size_t vertices = size_t(mesh.m_vertexCount);
+    if (mesh.m_type == MESH_SKINNED)
+    {
+        for (size_t v = 0; v < vertices; ++v)
+        {
+            CVector p = VectorAt(mesh.m_vertices + v * stride);
+            CVector n = VectorAt(mesh.m_vertices + v * stride + 12);
+            SkinVertex& skin = mesh.m_skinVertices[v];
+            for (int k = 0; k < skin.count; ++k)
+            {
+                const CMatrix& m = m_model.m_inverseBindMatrices[skin.influences[k].bone];
+                skin.influences[k].position = Transform(m, p, true);
+                skin.influences[k].normal = Transform(m, n, false);
+            }
+        }
+        return;
+    }
+    if (mesh.m_type == MESH_STATIC)
+    {
+        FillVertexBuffer(mesh, mesh.m_vertices);
+        return;
+    }
+    const CMatrix& m = m_model.m_inverseBindMatrices[mesh.m_bone];
+    uint8_t* copy = static_cast<uint8_t*>(KAlloc(vertices * stride));
+    memcpy(copy, mesh.m_vertices, vertices * stride);
+    bool tangent = Has(mesh.m_components, COMPONENT_TANGENT);
+    size_t tangentAt = size_t(ComponentOffset(mesh.m_components, COMPONENT_TANGENT));
+    for (size_t v = 0; v < vertices; ++v)
+    {
+        uint8_t* at = copy + v * stride;
+        PutVector(at, Transform(m, VectorAt(at), true));
+        PutVector(at + 12, Transform(m, VectorAt(at + 12), false));
+        if (tangent)
+            PutVector(at + tangentAt, Transform(m, VectorAt(at + tangentAt), false));
+    }
+    if (m_model.m_noRenderResources)
+    {
+        mesh.m_drawVertices = copy;
+        return;
+    }
+    FillVertexBuffer(mesh, copy);
+    KFree(copy);
+}
+
+void Converter::FillVertexBuffer(ModelMesh& mesh, const uint8_t* vertices)
+{
+    if (!m_device)
+        return;
+    mesh.m_vertexBuffer = m_device->CreateMeshVertexBuffer(mesh.m_vertexFormat, mesh.m_vertexCount);
+    if (!mesh.m_vertexBuffer.IsValid())
+        return;
+    // The device lays out its own vertex size; never write past it.
+    size_t deviceSize = size_t(std::max(0, m_device->GetVertexSize(mesh.m_vertexFormat)));
+    size_t bytes = std::min<size_t>(deviceSize, mesh.m_stride);
+    if (uint8_t* target = static_cast<uint8_t*>(m_device->LockMeshVertexBuffer(mesh.m_vertexBuffer)))
+    {
+        for (int32_t v = 0; v < mesh.m_vertexCount; ++v)
+            memcpy(target + size_t(v) * deviceSize, vertices + size_t(v) * mesh.m_stride, bytes);
+        m_device->UnlockMeshVertexBuffer(mesh.m_vertexBuffer);
+    }
+}
+
+}  // namespace
+
+bool ConvertDraftModel(AnimatedModel& model, const CStr&, bool chainActions, const DraftBones& bones,
+                       DraftMeshes& meshes, const DraftSequences& sequences)
+{
+    Converter converter(model, bones, meshes, sequences);
+    return converter.Run(chainActions);
+}

@@ -1,0 +1,692 @@
+// The draft model reader: checks every count, size and index of the file
+// against its chunk before use, reads the records the model keeps as they
+// are, and hands bones, meshes and sequences to the conversion.
+#include "DraftModel.h"
+#include "ModelTextures.h"
+
+#include "core/Client.h"
+#include "core/Kernel.h"
+#include "core/Log.h"
+#include "file/ChunkFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace draft;
+
+namespace {
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+int32_t GetI32(const uint8_t* p)
+{
+    return static_cast<int32_t>(GetU32(p));
+}
+
+uint16_t GetU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+int16_t GetI16(const uint8_t* p)
+{
+    return static_cast<int16_t>(GetU16(p));
+}
+
+float GetF32(const uint8_t* p)
+{
+    uint32_t bits = GetU32(p);
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void GetFloats(const uint8_t* p, float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = GetF32(p + 4 * i);
+}
+
+CVector GetVector(const uint8_t* p)
+{
+    return CVector(GetF32(p), GetF32(p + 4), GetF32(p + 8));
+}
+
+// The text of a name field, ending at its terminator or at the field's end.
+CStr GetText(const uint8_t* p, size_t fieldSize)
+{
+    const void* zero = memchr(p, 0, fieldSize);
+    size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : fieldSize;
+    std::string text(reinterpret_cast<const char*>(p), length);
+    return CStr(text.c_str());
+}
+
+void GetName(const uint8_t* p, size_t fieldSize, char* out, size_t outSize)
+{
+    size_t limit = std::min(fieldSize, outSize - 1);
+    const void* zero = memchr(p, 0, limit);
+    size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : limit;
+    memcpy(out, p, length);
+    memset(out + length, 0, outSize - length);
+}
+
+void GetTransform(const uint8_t* p, DraftTransform& t)
+{
+    GetFloats(p, t.position, 3);
+    GetFloats(p + 12, t.rotation, 4);
+    GetFloats(p + 28, t.scale, 3);
+}
+
+// A bounded cursor over one chunk.
+class Cursor
+{
+public:
+    explicit Cursor(const ChunkInfo& chunk) : m_data(chunk.data), m_size(chunk.size) {}
+
+    // The next n bytes, null when the chunk ends before them.
+    const uint8_t* Take(uint64_t n)
+    {
+        if (n > uint64_t(m_size - m_at))
+            return nullptr;
+        const uint8_t* p = m_data + m_at;
+        m_at += static_cast<uint32_t>(n);
+        return p;
+    }
+    // Whether count records of size bytes still fit (no overflow: both below 2^32).
+    bool Fits(uint64_t count, uint64_t size) const
+    {
+        return size == 0 || count <= uint64_t(m_size - m_at) / size;
+    }
+    bool U32(uint32_t& out)
+    {
+        const uint8_t* p = Take(4);
+        if (p)
+            out = GetU32(p);
+        return p != nullptr;
+    }
+
+private:
+    const uint8_t* m_data;
+    uint32_t m_size;
+    uint32_t m_at = 0;
+};
+
+// Bytes a fixed-size component of a type may have in the file; 0 for a
+// type that has no fixed size.
+bool FixedSizeAllowed(int32_t type, int32_t size)
+{
+    switch (type)
+    {
+    case COMPONENT_POSITION:
+    case COMPONENT_NORMAL:
+    case COMPONENT_BINORMAL:
+        return size == 12;
+    case COMPONENT_VALUE:
+        return size == 4;
+    case COMPONENT_UV1:
+    case COMPONENT_UV2:
+    case COMPONENT_UV3:
+        return size == 8;
+    case COMPONENT_TANGENT:
+        return size == 12 || size == 16;
+    default:
+        return false;
+    }
+}
+
+ModelVector<VertexComponent> Descriptors(const DraftMesh& mesh)
+{
+    ModelVector<VertexComponent> out;
+    for (const DraftComponent& c : mesh.components)
+        out.push_back(VertexComponent{c.type, c.size});
+    return out;
+}
+
+// One pass over a file; the outcome of every refusal is logged by the caller.
+class DraftReader
+{
+public:
+    DraftReader(AnimatedModel& model, ChunkFile& file) : m_model(model), m_file(file) {}
+
+    enum Result
+    {
+        READ_OK,
+        READ_DAMAGED,
+        READ_REFUSED,  // logged already (vertex format, component)
+    };
+    Result Read(bool chainActions, const CStr& fileName);
+
+private:
+    bool Chunk(uint32_t id, ChunkInfo& info) { return m_file.GetChunkInfo(id, info) == CHUNK_OK; }
+    bool ReadHeader(const ChunkInfo& chunk);
+    bool ReadBones(const ChunkInfo& chunk);
+    Result ReadMeshes(const ChunkInfo& chunk);
+    Result ReadMesh(Cursor& in, DraftMesh& mesh);
+    bool ReadWeights(Cursor& in, DraftMesh& mesh);
+    bool ReadSequences(const ChunkInfo* chunk);
+    bool ReadSequence(Cursor& in, DraftSequence& sequence);
+    bool ReadSkins();
+    bool ReadMaterial(Cursor& in, ModelMaterial& material, bool loadResources);
+    bool ReadCollisionMesh(const ChunkInfo& chunk);
+    bool ReadPrimitives(const ChunkInfo& chunk);
+    bool ReadPartRecords(const ChunkInfo& chunk);
+    bool ReadRotationLimits(const ChunkInfo& chunk);
+    bool ReadMeshGroups(const ChunkInfo* chunk);
+    bool BoneInRange(int64_t bone) const { return bone >= 0 && bone < int64_t(m_boneCount); }
+
+    AnimatedModel& m_model;
+    ChunkFile& m_file;
+    uint32_t m_meshCount = 0;
+    uint32_t m_materialsPerSkin = 0;
+    uint32_t m_boneCount = 0;
+    uint32_t m_sequenceCount = 0;
+    DraftBones m_bones;
+    DraftMeshes m_meshes;
+    DraftSequences m_sequences;
+};
+
+DraftReader::Result DraftReader::Read(bool chainActions, const CStr& fileName)
+{
+    ChunkInfo header, bones, meshes;
+    if (!Chunk(CHUNK_HEADER, header) || !Chunk(CHUNK_BONES, bones) || !Chunk(CHUNK_MESHES, meshes))
+        return READ_DAMAGED;
+    if (!ReadHeader(header) || !ReadBones(bones))
+        return READ_DAMAGED;
+    Result meshResult = ReadMeshes(meshes);
+    if (meshResult != READ_OK)
+        return meshResult;
+    ChunkInfo info;
+    bool hasSequences = Chunk(CHUNK_SEQUENCES, info);
+    if (!ReadSequences(hasSequences ? &info : nullptr) || !ReadSkins())
+        return READ_DAMAGED;
+    if (Chunk(CHUNK_COLLISION_MESH, info) && !ReadCollisionMesh(info))
+        return READ_DAMAGED;
+    if (Chunk(CHUNK_PRIMITIVES, info) && !ReadPrimitives(info))
+        return READ_DAMAGED;
+    if (Chunk(CHUNK_PART_RECORDS, info) && !ReadPartRecords(info))
+        return READ_DAMAGED;
+    if (Chunk(CHUNK_ROTATION_LIMITS, info) && !ReadRotationLimits(info))
+        return READ_DAMAGED;
+    bool hasGroups = Chunk(CHUNK_MESH_GROUPS, info);
+    if (!ReadMeshGroups(hasGroups ? &info : nullptr))
+        return READ_DAMAGED;
+    if (!ConvertDraftModel(m_model, fileName, chainActions, m_bones, m_meshes, m_sequences))
+        return READ_REFUSED;
+    return READ_OK;
+}
+
+bool DraftReader::ReadHeader(const ChunkInfo& chunk)
+{
+    Cursor in(chunk);
+    const uint8_t* p = in.Take(kHeaderSize);
+    if (!p)
+        return false;
+    m_meshCount = GetU32(p);
+    m_materialsPerSkin = GetU32(p + 4);
+    m_boneCount = GetU32(p + 8);
+    m_sequenceCount = GetU32(p + 12);
+    // The model keeps these counts in 16 bits.
+    return m_meshCount <= kMaxCount16 && m_boneCount <= kMaxCount16 && m_sequenceCount <= kMaxCount16;
+}
+
+bool DraftReader::ReadBones(const ChunkInfo& chunk)
+{
+    Cursor in(chunk);
+    if (!in.Fits(m_boneCount, kBoneRecord))
+        return false;
+    m_bones.resize(m_boneCount);
+    for (uint32_t b = 0; b < m_boneCount; ++b)
+    {
+        const uint8_t* p = in.Take(kBoneRecord);
+        DraftBone& bone = m_bones[b];
+        GetName(p, kBoneNameField, bone.name, sizeof bone.name);
+        bone.parent = GetI16(p + 40);
+        GetTransform(p + 42, bone.rest);
+        if (bone.parent != -1 && !BoneInRange(bone.parent))
+            return false;
+    }
+    // Every walk up the hierarchy must reach a root.
+    for (uint32_t b = 0; b < m_boneCount; ++b)
+    {
+        int parent = m_bones[b].parent;
+        for (uint32_t steps = 0; parent >= 0; ++steps)
+        {
+            if (steps >= m_boneCount)
+                return false;
+            parent = m_bones[parent].parent;
+        }
+    }
+    return true;
+}
+
+DraftReader::Result DraftReader::ReadMeshes(const ChunkInfo& chunk)
+{
+    Cursor in(chunk);
+    if (!in.Fits(m_meshCount, kMeshHeader))
+        return READ_DAMAGED;
+    m_meshes.resize(m_meshCount);
+    for (DraftMesh& mesh : m_meshes)
+    {
+        Result r = ReadMesh(in, mesh);
+        if (r != READ_OK)
+            return r;
+    }
+    return READ_OK;
+}
+
+DraftReader::Result DraftReader::ReadMesh(Cursor& in, DraftMesh& mesh)
+{
+    const uint8_t* p = in.Take(kMeshHeader);
+    if (!p)
+        return READ_DAMAGED;
+    mesh.kind = GetI32(p);
+    mesh.material = GetI16(p + 4);
+    mesh.vertexCount = GetI32(p + 6);
+    mesh.triangleCount = GetI32(p + 10);
+    mesh.bone = GetI16(p + 14);
+    uint32_t componentCount = GetU32(p + 16);
+    if (mesh.kind != KIND_RIGID && mesh.kind != KIND_SKINNED && mesh.kind != KIND_STATIC)
+        return READ_DAMAGED;
+    if (mesh.vertexCount < 0 || mesh.triangleCount < 0)
+        return READ_DAMAGED;
+    if (mesh.kind != KIND_SKINNED && mesh.bone >= 0 && !BoneInRange(mesh.bone))
+        return READ_DAMAGED;
+    if (mesh.material >= 0 && uint32_t(mesh.material) >= m_materialsPerSkin)
+        return READ_DAMAGED;
+    if (!in.Fits(componentCount, kComponentDescriptor))
+        return READ_DAMAGED;
+    mesh.components.resize(componentCount);
+    for (DraftComponent& c : mesh.components)
+    {
+        const uint8_t* d = in.Take(kComponentDescriptor);
+        c.type = GetI32(d);
+        c.size = GetI32(d + 4);
+        for (const DraftComponent& other : mesh.components)
+            if (&other != &c && &other < &c && other.type == c.type)
+                return READ_DAMAGED;
+        if (c.size > 0 && !FixedSizeAllowed(c.type, c.size))
+            return READ_DAMAGED;
+    }
+    if (!VertexFormatFromComponents(Descriptors(mesh), mesh.format, mesh.vertexSize))
+    {
+        KLOG(LOG_LEVEL_ERROR, "Unsupported type of vertex");
+        return READ_REFUSED;
+    }
+    for (DraftComponent& c : mesh.components)
+    {
+        if (c.size > 0)
+        {
+            const uint8_t* data = in.Take(uint64_t(mesh.vertexCount) * uint32_t(c.size));
+            if (!data)
+                return READ_DAMAGED;
+            c.data.assign(data, data + size_t(mesh.vertexCount) * size_t(c.size));
+        }
+        else if (c.type == COMPONENT_WEIGHTS)
+        {
+            if (!ReadWeights(in, mesh))
+                return READ_DAMAGED;
+        }
+        else
+        {
+            KLOG(LOG_LEVEL_ERROR, "Unknown  component of vertex ");
+            return READ_REFUSED;
+        }
+    }
+    FoldBinormalIntoTangent(mesh);
+    if (!in.Fits(mesh.triangleCount, kTriangleRecord))
+        return READ_DAMAGED;
+    const uint8_t* t = in.Take(uint64_t(mesh.triangleCount) * kTriangleRecord);
+    mesh.triangles.resize(size_t(mesh.triangleCount) * 3);
+    for (size_t i = 0; i < mesh.triangles.size(); ++i)
+    {
+        mesh.triangles[i] = GetU16(t + 2 * i);
+        if (mesh.triangles[i] >= mesh.vertexCount)
+            return READ_DAMAGED;
+    }
+    return READ_OK;
+}
+
+bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
+{
+    mesh.weightStart.assign(size_t(mesh.vertexCount) + 1, 0);
+    mesh.influences.clear();
+    for (int32_t v = 0; v < mesh.vertexCount; ++v)
+    {
+        uint32_t n = 0;
+        if (!in.U32(n) || !in.Fits(n, kInfluenceRecord))
+            return false;
+        const uint8_t* p = in.Take(uint64_t(n) * kInfluenceRecord);
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            DraftInfluence influence{GetI16(p + 6 * k), GetF32(p + 6 * k + 2)};
+            if (!BoneInRange(influence.bone))
+                return false;
+            mesh.influences.push_back(influence);
+        }
+        mesh.weightStart[size_t(v) + 1] = static_cast<uint32_t>(mesh.influences.size());
+    }
+    return true;
+}
+
+bool DraftReader::ReadSequences(const ChunkInfo* chunk)
+{
+    m_sequences.clear();
+    m_sequences.resize(m_sequenceCount);
+    if (!chunk)
+    {
+        if (!m_model.m_keepAnimated)
+            return true;
+        // A model kept animated gets one resting sequence of two frames.
+        m_sequences.resize(1);
+        DraftSequence& stand = m_sequences[0];
+        stand = DraftSequence();
+        strcpy(stand.name, "STAND1");
+        stand.frameCount = 2;
+        stand.steps = 10;
+        stand.next = -1;
+        DraftTransform rest = {{0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}};
+        stand.transforms.assign(size_t(2) * m_boneCount, rest);
+        return true;
+    }
+    Cursor in(*chunk);
+    if (!in.Fits(m_sequenceCount, kSequenceHeader))
+        return false;
+    for (DraftSequence& sequence : m_sequences)
+        if (!ReadSequence(in, sequence))
+            return false;
+    return true;
+}
+
+bool DraftReader::ReadSequence(Cursor& in, DraftSequence& sequence)
+{
+    const uint8_t* p = in.Take(kSequenceHeader);
+    if (!p)
+        return false;
+    GetName(p, kSequenceNameField, sequence.name, sizeof sequence.name);
+    sequence.frameCount = GetI32(p + 25);
+    sequence.steps = GetI32(p + 29);
+    sequence.next = GetI32(p + 33);
+    sequence.eventCount = GetI32(p + 37);
+    // The model keeps frame and event counts in 16 bits.
+    if (sequence.frameCount < 0 || sequence.eventCount < 0 || uint32_t(sequence.frameCount) > kMaxCount16 ||
+        uint32_t(sequence.eventCount) > kMaxCount16)
+        return false;
+    if (!in.Fits(uint32_t(sequence.eventCount), kEventRecord))
+        return false;
+    sequence.events.resize(size_t(sequence.eventCount));
+    for (DraftEvent& event : sequence.events)
+    {
+        const uint8_t* e = in.Take(kEventRecord);
+        event.value = GetI32(e);
+        event.first = GetI16(e + 4);
+        event.second = GetI16(e + 6);
+        if (!BoneInRange(event.first) || (event.second != -1 && !BoneInRange(event.second)))
+            return false;
+    }
+    uint64_t transforms = uint64_t(sequence.frameCount) * m_boneCount;
+    if (!in.Fits(transforms, kTransformRecord))
+        return false;
+    sequence.transforms.resize(size_t(transforms));
+    for (DraftTransform& t : sequence.transforms)
+        GetTransform(in.Take(kTransformRecord), t);
+    return true;
+}
+
+bool DraftReader::ReadSkins()
+{
+    ChunkInfo info;
+    bool skins = Chunk(CHUNK_SKINS, info);
+    if (!skins && !Chunk(CHUNK_SINGLE_SKIN, info))
+        return false;
+    Cursor in(info);
+    uint32_t skinCount = 1;
+    if (skins && !in.U32(skinCount))
+        return false;
+    // Every material takes at least its fixed part, which bounds the count.
+    if (m_materialsPerSkin && !in.Fits(skinCount, uint64_t(m_materialsPerSkin) * kMaterialFixed))
+        return false;
+    if (!m_materialsPerSkin && skinCount > kMaxCount16)
+        return false;
+    m_model.m_skins.assign(skinCount, MaterialSet(m_materialsPerSkin));
+    for (uint32_t s = 0; s < skinCount; ++s)
+    {
+        bool load = !skins || m_model.m_loadAllSkins || m_model.m_skinsToLoad.count(int(s)) != 0;
+        for (ModelMaterial& material : m_model.m_skins[s])
+            if (!ReadMaterial(in, material, load))
+                return false;
+    }
+    return true;
+}
+
+bool DraftReader::ReadMaterial(Cursor& in, ModelMaterial& material, bool loadResources)
+{
+    material.textures.clear();
+    const uint8_t* p = in.Take(kMaterialFixed);
+    if (!p)
+        return false;
+    GetFloats(p, material.values, 17);
+    uint32_t textureCount = GetU32(p + kMaterialBlock);
+    uint32_t nameLength = GetU32(p + kMaterialBlock + 4);
+    if (nameLength > kMaxShaderName)
+        return false;
+    const uint8_t* name = in.Take(nameLength);
+    if (!name || !in.Fits(textureCount, kTextureRecord))
+        return false;
+    std::string shader(reinterpret_cast<const char*>(name), nameLength);
+    material.shaderName = CStr(shader.c_str());
+    if (loadResources && !material.shaderName.empty())
+        m_model.LoadMaterialShader(material.shaderName, material.shader);
+    for (uint32_t t = 0; t < textureCount; ++t)
+    {
+        const uint8_t* r = in.Take(kTextureRecord);
+        MaterialTexture texture;
+        texture.channel = GetI32(r + 40);
+        texture.kind = GetI32(r + 44);
+        texture.textureId = -1;
+        if (texture.kind == 3)
+        {
+            texture.name = g_CubeMapName;
+            m_model.m_hasEnvironmentMap = true;
+            if (loadResources)
+                m_model.LoadModelTexture(g_CubeMapPath, 3, texture.textureId);
+        }
+        else
+        {
+            texture.name = GetText(r, kTextureNameField);
+            texture.name.MakeLower();
+            CStr path = m_model.ResolveTexturePath(texture.name);
+            if (loadResources)
+                m_model.LoadModelTexture(path, texture.kind, texture.textureId);
+        }
+        material.textures.push_back(texture);
+    }
+    std::stable_sort(material.textures.begin(), material.textures.end(),
+                     [](const MaterialTexture& a, const MaterialTexture& b) { return a.kind < b.kind; });
+    return true;
+}
+
+bool DraftReader::ReadCollisionMesh(const ChunkInfo& chunk)
+{
+    Cursor in(chunk);
+    uint32_t vertices = 0, triangles = 0;
+    if (!in.U32(vertices) || !in.U32(triangles) || !in.Fits(vertices, kCollisionVertex))
+        return false;
+    const uint8_t* v = in.Take(uint64_t(vertices) * kCollisionVertex);
+    if (!in.Fits(triangles, kTriangleRecord))
+        return false;
+    const uint8_t* t = in.Take(uint64_t(triangles) * kTriangleRecord);
+    m_model.m_collisionVertices.resize(vertices);
+    for (uint32_t i = 0; i < vertices; ++i)
+        m_model.m_collisionVertices[i] = GetVector(v + 12 * i);
+    m_model.m_collisionTriangles.resize(triangles);
+    for (uint32_t i = 0; i < triangles; ++i)
+        for (int k = 0; k < 3; ++k)
+        {
+            uint16_t index = GetU16(t + 6 * i + 2 * k);
+            if (index >= vertices)
+                return false;
+            m_model.m_collisionTriangles[i].v[k] = index;
+        }
+    return true;
+}
+
+void GetPrimitive(const uint8_t* p, CollisionPrimitive& out)
+{
+    out.kind = GetI32(p);
+    out.position = GetVector(p + 4);
+    out.rotation = Quaternion(GetF32(p + 16), GetF32(p + 20), GetF32(p + 24), GetF32(p + 28));
+    out.size = GetVector(p + 32);
+}
+
+bool DraftReader::ReadPrimitives(const ChunkInfo& chunk)
+{
+    Cursor in(chunk);
+    uint32_t count = 0;
+    if (!in.U32(count) || !in.Fits(count, kPrimitiveRecord))
+        return false;
+    m_model.m_collisionPrimitives.resize(count);
+    for (CollisionPrimitive& primitive : m_model.m_collisionPrimitives)
+        GetPrimitive(in.Take(kPrimitiveRecord), primitive);
+    return true;
+}
+
+bool DraftReader::ReadPartRecords(const ChunkInfo& chunk)
+{
+    Cursor in(chunk);
+    uint32_t count = 0;
+    if (!in.U32(count) || !in.Fits(count, kPartRecord))
+        return false;
+    m_model.m_partRecords.resize(count);
+    for (BonePart& part : m_model.m_partRecords)
+    {
+        const uint8_t* p = in.Take(kPartRecord);
+        GetPrimitive(p, part.primitive);
+        part.bone = GetI32(p + kPrimitiveRecord);
+    }
+    return true;
+}
+
+bool DraftReader::ReadRotationLimits(const ChunkInfo& chunk)
+{
+    Cursor in(chunk);
+    uint32_t count = 0;
+    if (!in.U32(count) || !in.Fits(count, kLimitRecord))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* p = in.Take(kLimitRecord);
+        JointLimit limit;
+        limit.id = GetU32(p);
+        limit.lower = GetVector(p + 4);
+        limit.upper = GetVector(p + 16);
+        m_model.m_rotationLimits[limit.id] = limit;
+    }
+    return true;
+}
+
+bool DraftReader::ReadMeshGroups(const ChunkInfo* chunk)
+{
+    m_model.m_meshGroups.clear();
+    if (!chunk)
+    {
+        SkinGroup main;
+        main.name = "Main";
+        for (uint32_t m = 0; m < m_meshCount; ++m)
+            main.meshes.push_back(int32_t(m));
+        main.maxSize = main.minSize = int32_t(m_meshCount);
+        m_model.m_meshGroups.push_back(main);
+        return true;
+    }
+    Cursor in(*chunk);
+    uint32_t count = 0;
+    if (!in.U32(count) || !in.Fits(count, kGroupFixed))
+        return false;
+    m_model.m_meshGroups.resize(count);
+    for (SkinGroup& group : m_model.m_meshGroups)
+    {
+        const uint8_t* p = in.Take(kGroupFixed);
+        if (!p)
+            return false;
+        group.name = GetText(p, kGroupNameField);
+        int32_t upper = GetI32(p + 20);
+        int32_t lower = GetI32(p + 24);
+        uint32_t listed = GetU32(p + 28);
+        if (!in.Fits(listed, 4))
+            return false;
+        const uint8_t* list = in.Take(uint64_t(listed) * 4);
+        group.meshes.resize(listed);
+        for (uint32_t i = 0; i < listed; ++i)
+        {
+            group.meshes[i] = GetI32(list + 4 * i);
+            if (group.meshes[i] < 0 || uint32_t(group.meshes[i]) >= m_meshCount)
+                return false;
+        }
+        int32_t n = static_cast<int32_t>(listed);
+        if (upper < 0)
+            upper = n;
+        upper = std::min(upper, n);
+        if (lower < 0)
+            lower = n;
+        lower = std::min(std::max(lower, 0), upper);
+        group.maxSize = upper;
+        group.minSize = lower;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool AnimatedModel::LoadFromDraft(const CStr& path, bool chainActions)
+{
+    // The sets to load are the caller's choice and outlive the old content.
+    auto skinsToLoad = m_skinsToLoad;
+    MakeEmpty();
+    m_skinsToLoad = skinsToLoad;
+    CStr normal = path;
+    for (char* p = const_cast<char*>(normal.c_str()); *p; ++p)
+        if (*p == '\\')
+            *p = '/';
+    normal.MakeLower();
+    int slash = normal.rfind('/');
+    m_fileName = slash < 0 ? normal : normal.substr(slash + 1);
+    m_folder = slash < 0 ? CStr() : normal.substr(0, slash);
+
+    ChunkFile file;
+    if (file.Open(path.c_str(), CHUNK_READ) != CHUNK_OK)
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("[AnimatedModel] : LoadFromDraft -- cannot open file ") + path);
+        return false;
+    }
+    const char* title = "";
+    uint32_t version = 0;
+    file.GetName(title);
+    file.GetVersion(version);
+    if (!title || strcmp(title, kTitle) != 0)
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("[AnimatedModel] : LoadFromDraft -- not a draft model file ") + path);
+        file.Close();
+        MakeEmpty();
+        return false;
+    }
+    if (version > kVersion)
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("[AnimatedModel] : LoadFromDraft -- tagged file version is wrong ") +
+                                  CStr(static_cast<unsigned long>(version)));
+        file.Close();
+        MakeEmpty();
+        return false;
+    }
+    DraftReader reader(*this, file);
+    DraftReader::Result result = reader.Read(chainActions, path);
+    file.Close();
+    if (result == DraftReader::READ_OK)
+        return true;
+    if (result == DraftReader::READ_DAMAGED)
+        KLOG(LOG_LEVEL_ERROR, CStr("[AnimatedModel] : LoadFromDraft -- damaged file ") + path);
+    MakeEmpty();
+    return false;
+}

@@ -1,0 +1,324 @@
+// The draft writer: read, write, read gives the same model; the chunks it
+// writes; models it refuses; failed writes keep the old file.
+#include "AnimatedModel.h"
+#include "DraftBytes.h"
+
+#include "support/FileFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace test::draftfile;
+using test::GamChunks;
+
+class DraftWriterTest : public ::testing::Test
+{
+protected:
+    void Load(AnimatedModel& model, const GamChunks& chunks)
+    {
+        std::string path = dir.file("source.sam");
+        ASSERT_TRUE(test::draftfile::Write(path, chunks));
+        ASSERT_TRUE(model.LoadFromDraft(path.c_str(), false));
+    }
+    test::TempDir dir;
+    test::ModelDevice models;
+};
+
+void ExpectSameMeshes(const AnimatedModel& a, const AnimatedModel& b)
+{
+    ASSERT_EQ(a.GetMeshCount(), b.GetMeshCount());
+    EXPECT_EQ(a.m_rigidMeshCount, b.m_rigidMeshCount);
+    EXPECT_EQ(a.m_skinnedMeshCount, b.m_skinnedMeshCount);
+    EXPECT_EQ(a.m_staticMeshCount, b.m_staticMeshCount);
+    for (int i = 0; i < a.GetMeshCount(); ++i)
+    {
+        const ModelMesh& x = a.m_meshes[i];
+        const ModelMesh& y = b.m_meshes[i];
+        EXPECT_STREQ(x.m_name, y.m_name);
+        EXPECT_EQ(x.m_type, y.m_type);
+        EXPECT_EQ(x.m_bone, y.m_bone);
+        EXPECT_EQ(x.m_material, y.m_material);
+        EXPECT_EQ(x.m_vertexFormat, y.m_vertexFormat);
+        ASSERT_EQ(x.m_stride, y.m_stride);
+        ASSERT_EQ(x.m_vertexCount, y.m_vertexCount);
+        ASSERT_EQ(x.m_triangleCount, y.m_triangleCount);
+        ASSERT_EQ(x.m_components.size(), y.m_components.size());
+        for (size_t c = 0; c < x.m_components.size(); ++c)
+        {
+            EXPECT_EQ(x.m_components[c].code, y.m_components[c].code);
+            EXPECT_EQ(x.m_components[c].size, y.m_components[c].size);
+        }
+        if (x.m_vertexCount)
+        {
+            EXPECT_EQ(memcmp(x.m_vertices, y.m_vertices, size_t(x.m_vertexCount) * x.m_stride), 0) << i;
+        }
+        if (x.m_triangleCount)
+        {
+            EXPECT_EQ(memcmp(x.m_triangles, y.m_triangles, size_t(x.m_triangleCount) * 6), 0) << i;
+        }
+        ASSERT_EQ(x.m_skinVertices == nullptr, y.m_skinVertices == nullptr);
+        for (int v = 0; x.m_skinVertices && v < x.m_vertexCount; ++v)
+        {
+            ASSERT_EQ(x.m_skinVertices[v].count, y.m_skinVertices[v].count);
+            for (int k = 0; k < x.m_skinVertices[v].count; ++k)
+            {
+                EXPECT_EQ(x.m_skinVertices[v].influences[k].bone, y.m_skinVertices[v].influences[k].bone);
+                EXPECT_FLOAT_EQ(x.m_skinVertices[v].influences[k].weight, y.m_skinVertices[v].influences[k].weight);
+            }
+        }
+    }
+}
+
+void ExpectSameModels(const AnimatedModel& a, const AnimatedModel& b)
+{
+    ASSERT_EQ(a.m_bones.size(), b.m_bones.size());
+    for (size_t i = 0; i < a.m_bones.size(); ++i)
+    {
+        EXPECT_STREQ(a.m_bones[i].name, b.m_bones[i].name);
+        EXPECT_EQ(a.m_bones[i].parent, b.m_bones[i].parent);
+        EXPECT_EQ(memcmp(&a.m_bones[i].position, &b.m_bones[i].position, sizeof(CVector)), 0);
+        EXPECT_EQ(memcmp(&a.m_bones[i].rotation, &b.m_bones[i].rotation, sizeof(Quaternion)), 0);
+    }
+    ExpectSameMeshes(a, b);
+    ASSERT_EQ(a.m_sequences.size(), b.m_sequences.size());
+    for (size_t s = 0; s < a.m_sequences.size(); ++s)
+    {
+        const ModelSequence& x = a.m_sequences[s];
+        const ModelSequence& y = b.m_sequences[s];
+        EXPECT_STREQ(x.name, y.name);
+        EXPECT_EQ(x.frameCount, y.frameCount);
+        EXPECT_EQ(x.ticksPerFrame, y.ticksPerFrame);
+        EXPECT_EQ(x.nextSequence, y.nextSequence);
+        ASSERT_EQ(x.links.size(), y.links.size());
+        for (size_t l = 0; l < x.links.size(); ++l)
+        {
+            EXPECT_EQ(x.links[l].bone, y.links[l].bone);
+            EXPECT_EQ(x.links[l].start, y.links[l].start);
+            EXPECT_EQ(x.links[l].newParent, y.links[l].newParent);
+        }
+        ASSERT_EQ(x.keys.size(), y.keys.size());
+        for (size_t k = 0; k < x.keys.size(); ++k)
+        {
+            EXPECT_EQ(x.keys[k].bone, y.keys[k].bone);
+            EXPECT_EQ(memcmp(&x.keys[k].position, &y.keys[k].position, sizeof(CVector)), 0);
+            EXPECT_EQ(memcmp(&x.keys[k].rotation, &y.keys[k].rotation, sizeof(Quaternion)), 0);
+        }
+    }
+    ASSERT_EQ(a.m_skins.size(), b.m_skins.size());
+    for (size_t s = 0; s < a.m_skins.size(); ++s)
+    {
+        ASSERT_EQ(a.m_skins[s].size(), b.m_skins[s].size());
+        for (size_t m = 0; m < a.m_skins[s].size(); ++m)
+        {
+            const ModelMaterial& x = a.m_skins[s][m];
+            const ModelMaterial& y = b.m_skins[s][m];
+            EXPECT_EQ(memcmp(x.values, y.values, sizeof x.values), 0);
+            EXPECT_EQ(x.shaderName, y.shaderName);
+            ASSERT_EQ(x.textures.size(), y.textures.size());
+            for (size_t t = 0; t < x.textures.size(); ++t)
+            {
+                EXPECT_EQ(x.textures[t].name, y.textures[t].name);
+                EXPECT_EQ(x.textures[t].kind, y.textures[t].kind);
+                EXPECT_EQ(x.textures[t].channel, y.textures[t].channel);
+            }
+        }
+    }
+    ASSERT_EQ(a.m_collisionVertices.size(), b.m_collisionVertices.size());
+    ASSERT_EQ(a.m_collisionTriangles.size(), b.m_collisionTriangles.size());
+    for (size_t t = 0; t < a.m_collisionTriangles.size(); ++t)
+        EXPECT_EQ(memcmp(a.m_collisionTriangles[t].v, b.m_collisionTriangles[t].v, 6), 0);
+    ASSERT_EQ(a.m_collisionPrimitives.size(), b.m_collisionPrimitives.size());
+    for (size_t p = 0; p < a.m_collisionPrimitives.size(); ++p)
+    {
+        EXPECT_EQ(a.m_collisionPrimitives[p].kind, b.m_collisionPrimitives[p].kind);
+        EXPECT_EQ(memcmp(&a.m_collisionPrimitives[p].size, &b.m_collisionPrimitives[p].size, sizeof(CVector)), 0);
+    }
+    ASSERT_EQ(a.m_partRecords.size(), b.m_partRecords.size());
+    for (size_t p = 0; p < a.m_partRecords.size(); ++p)
+        EXPECT_EQ(a.m_partRecords[p].bone, b.m_partRecords[p].bone);
+    ASSERT_EQ(a.m_rotationLimits.size(), b.m_rotationLimits.size());
+    for (const auto& entry : a.m_rotationLimits)
+    {
+        ASSERT_EQ(b.m_rotationLimits.count(entry.first), 1u);
+        EXPECT_EQ(memcmp(&entry.second.lower, &b.m_rotationLimits.at(entry.first).lower, sizeof(CVector)), 0);
+        EXPECT_EQ(memcmp(&entry.second.upper, &b.m_rotationLimits.at(entry.first).upper, sizeof(CVector)), 0);
+    }
+    ASSERT_EQ(a.m_meshGroups.size(), b.m_meshGroups.size());
+    for (size_t g = 0; g < a.m_meshGroups.size(); ++g)
+    {
+        EXPECT_EQ(a.m_meshGroups[g].name, b.m_meshGroups[g].name);
+        EXPECT_EQ(a.m_meshGroups[g].meshes, b.m_meshGroups[g].meshes);
+        EXPECT_EQ(a.m_meshGroups[g].maxSize, b.m_meshGroups[g].maxSize);
+        EXPECT_EQ(a.m_meshGroups[g].minSize, b.m_meshGroups[g].minSize);
+    }
+    EXPECT_EQ(memcmp(&a.m_boxMin, &b.m_boxMin, sizeof(CVector)), 0);
+    EXPECT_EQ(memcmp(&a.m_boxMax, &b.m_boxMax, sizeof(CVector)), 0);
+}
+
+TEST_F(DraftWriterTest, ReadWriteReadGivesTheSameModel)
+{
+    AnimatedModel first;
+    Load(first, Fixture());
+    std::string path = dir.file("written.sam");
+    ASSERT_TRUE(first.Save(path.c_str()));
+    AnimatedModel second;
+    ASSERT_TRUE(second.LoadFromDraft(path.c_str(), false));
+    ExpectSameModels(first, second);
+    // The 12-byte tangent and binormal came back as the 16-byte tangent.
+    ASSERT_EQ(second.m_meshes[2].m_components.size(), 4u);
+    EXPECT_EQ(second.m_meshes[2].m_components[3].size, 16);
+}
+
+TEST_F(DraftWriterTest, WrittenChunks)
+{
+    struct Case
+    {
+        const char* label;
+        GamChunks source;
+        std::vector<uint32_t> present, absent;
+    };
+    const Case cases[] = {
+        {"full", Fixture(), {6, 3, 1, 4, 8, 5, 7, 10, 11, 9}, {2}},
+        {"small", Small({Triangle(1, 1, 0, 0)}), {6, 3, 1, 4, 8, 9}, {2, 5, 7, 10, 11}},
+    };
+    for (const Case& c : cases)
+    {
+        AnimatedModel model;
+        Load(model, c.source);
+        std::string path = dir.file("chunks.sam");
+        ASSERT_TRUE(model.Save(path.c_str())) << c.label;
+        ChunkFile file;
+        ASSERT_EQ(file.Open(path.c_str(), CHUNK_READ), CHUNK_OK);
+        const char* title = "";
+        uint32_t version = 9;
+        file.GetName(title);
+        file.GetVersion(version);
+        EXPECT_STREQ(title, "DFT");
+        EXPECT_EQ(version, 1u);
+        ChunkInfo info;
+        for (uint32_t id : c.present)
+            EXPECT_EQ(file.GetChunkInfo(id, info), CHUNK_OK) << c.label << " " << id;
+        for (uint32_t id : c.absent)
+            EXPECT_NE(file.GetChunkInfo(id, info), CHUNK_OK) << c.label << " " << id;
+        ASSERT_EQ(file.GetChunkInfo(9, info), CHUNK_OK);
+        if (std::string(c.label) == "small")
+        {
+            EXPECT_EQ(info.size, 4u + 32 + 4);  // the read-in "Main" group of one mesh
+        }
+        file.Close();
+    }
+}
+
+TEST_F(DraftWriterTest, ModelWithoutSkinsIsWrittenWithNoMaterials)
+{
+    AnimatedModel model;
+    Load(model, Small({Triangle(1, 1, 0, 0)}));
+    model.Clear();
+    model.m_bones.clear();
+    model.m_boneCount = model.m_sequenceCount = 0;
+    model.m_sequences.clear();
+    std::string path = dir.file("bare.sam");
+    ASSERT_TRUE(model.Save(path.c_str()));
+    ChunkFile file;
+    ASSERT_EQ(file.Open(path.c_str(), CHUNK_READ), CHUNK_OK);
+    ChunkInfo header, skins;
+    ASSERT_EQ(file.GetChunkInfo(6, header), CHUNK_OK);
+    ASSERT_EQ(file.GetChunkInfo(8, skins), CHUNK_OK);
+    ASSERT_EQ(header.size, 16u);
+    EXPECT_EQ(header.data[4], 0);  // P
+    ASSERT_EQ(skins.size, 4u);
+    EXPECT_EQ(skins.data[0], 0);  // K
+    file.Close();
+}
+
+struct Spoil
+{
+    const char* label;
+    std::function<void(AnimatedModel&)> spoil;
+    const char* line;
+};
+
+TEST_F(DraftWriterTest, RefusedModelsTouchNoFile)
+{
+    const std::string long40(40, 'n'), long39(39, 'n');
+    const Spoil cases[] = {
+        {"boneName", [&](AnimatedModel& m) { memcpy(m.m_bones[0].name, long40.data(), 40); }, "bone name"},
+        {"sequenceName", [](AnimatedModel& m) { strcpy(m.m_sequences[0].name, "ABCDEFGHIJKLMNOPQRSTUVWXY"); },
+         "sequence name"},
+        {"groupName", [](AnimatedModel& m) { m.m_meshGroups[0].name = "ABCDEFGHIJKLMNOPQRST"; }, "group name"},
+        {"textureName", [&](AnimatedModel& m) { m.m_skins[0][0].textures[0].name = (long39 + "x").c_str(); },
+         "texture name"},
+        {"shaderName", [](AnimatedModel& m) { m.m_skins[0][0].shaderName = std::string(100, 's').c_str(); },
+         "shader name"},
+        {"unequalSkins", [](AnimatedModel& m) { m.m_skins[1].pop_back(); }, "skins of unequal size"},
+        {"variableValue", [](AnimatedModel& m) { m.m_meshes[0].m_components[2].size = 0; },
+         "Unknown  component of vertex "},
+        {"oddSize", [](AnimatedModel& m) { m.m_meshes[0].m_components[0].size = 10; }, "cannot store"},
+    };
+    for (const Spoil& c : cases)
+    {
+        AnimatedModel model;
+        Load(model, Fixture());
+        c.spoil(model);
+        std::string path = dir.file("kept.sam");
+        test::WriteFile(path, "old bytes");
+        test::KernelLog log;
+        EXPECT_FALSE(model.Save(path.c_str())) << c.label;
+        EXPECT_TRUE(log.Contains(c.line)) << c.label;
+        EXPECT_EQ(test::ReadFile(path), "old bytes") << c.label;
+    }
+}
+
+TEST_F(DraftWriterTest, NamesThatFillTheirFieldsComeBack)
+{
+    AnimatedModel model;
+    Load(model, Fixture());
+    std::string bone(39, 'b'), sequence(24, 's'), group(19, 'g'), texture(39, 't');
+    strcpy(model.m_bones[1].name, bone.c_str());
+    strcpy(model.m_sequences[2].name, sequence.c_str());
+    model.m_meshGroups[0].name = group.c_str();
+    model.m_skins[1][0].textures[0].name = texture.c_str();
+    std::string path = dir.file("names.sam");
+    ASSERT_TRUE(model.Save(path.c_str()));
+    AnimatedModel back;
+    ASSERT_TRUE(back.LoadFromDraft(path.c_str(), false));
+    EXPECT_EQ(std::string(back.m_bones[1].name), bone);
+    EXPECT_EQ(std::string(back.m_sequences[2].name), sequence);
+    EXPECT_EQ(std::string(back.m_meshGroups[0].name.c_str()), group);
+    EXPECT_EQ(std::string(back.m_skins[1][0].textures[0].name.c_str()), texture);
+}
+
+TEST_F(DraftWriterTest, FailedWriteKeepsTheOldFile)
+{
+    AnimatedModel model;
+    Load(model, Fixture());
+    std::string path = dir.file("kept.sam");
+    test::WriteFile(path, "old bytes");
+    test::KernelLog log;
+    {
+        test::FileFault fault(FILECALL_WRITE, dir.path(), ERROR_ACCESS_DENIED);
+        EXPECT_FALSE(model.Save(path.c_str()));
+        EXPECT_GT(fault.Hits(), 0);
+    }
+    EXPECT_TRUE(log.Contains("AnimatedModel::Save -- cannot write file " + path));
+    EXPECT_EQ(test::ReadFile(path), "old bytes");
+}
+
+TEST_F(DraftWriterTest, UnopenableTarget)
+{
+    AnimatedModel model;
+    Load(model, Fixture());
+    test::KernelLog log;
+    std::string path = dir.file("no/such/folder.sam");
+    EXPECT_FALSE(model.Save(path.c_str()));
+    EXPECT_TRUE(log.Contains("AnimatedModel::Save -- cannot open file " + path));
+}
+
+}  // namespace
