@@ -3,6 +3,7 @@
 
 #include "plugins/RenderDevice.h"
 #include "ui/BackgroundStyle.h"
+#include "ui/FontManager.h"
 #include "ui/FrameStyle.h"
 #include "ui/Pane.h"
 #include "ui/ScrollStyle.h"
@@ -14,16 +15,24 @@ int UiSrvStartupHook() { return 1; }
 
 void UiSrvShutdownHook() {}
 
-GfxServer::GfxServer()
+GfxServer::GfxServer() : m_fontManager(new FontManager)
 {
     for (int& id : m_stdTextures)
         id = -1;
+}
+
+void GfxServer::SetHost(UiHost* host)
+{
+    m_host = host;
+    if (m_fontManager)
+        m_fontManager->SetHost(host);
 }
 
 GfxServer::~GfxServer()
 {
     if (m_created)
         Shutdown();
+    delete m_fontManager;
 }
 
 RenderDevice* GfxServer::Device() const { return m_host ? m_host->GetRenderDevice() : nullptr; }
@@ -33,6 +42,9 @@ SoundDevice* GfxServer::Sounds() const { return m_host ? m_host->GetSoundDevice(
 int GfxServer::Shutdown()
 {
     ReleaseResources();
+    delete m_fontManager;
+    m_fontManager = nullptr;
+    m_curFont = nullptr;
     m_created = false;
     return 1;
 }

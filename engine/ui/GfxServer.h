@@ -30,6 +30,8 @@
 #include <vector>
 
 class BackgroundStyle;
+class Font;
+class FontManager;
 class FrameStyle;
 class Pane;
 class RenderDevice;
@@ -88,7 +90,7 @@ public:
 
     // The application's services; set before Create, kept until the server
     // is gone.
-    void SetHost(UiHost* host) { m_host = host; }
+    void SetHost(UiHost* host);
     UiHost* GetHost() const { return m_host; }
 
     // ---- life cycle (GfxServer.cpp, GfxServer_schema.cpp)
@@ -105,6 +107,20 @@ public:
     // ---- colours
     // Below 255 with a zero top byte: a palette entry; otherwise ARGB.
     unsigned MapColor(unsigned colour) const;
+
+    // ---- fonts (GfxServer_fonts.cpp); the manager lives from construction
+    // to Shutdown, and the font operations answer -1, null or false
+    // without it.
+    // FontManager::GetFont's index, -1 on failure.
+    int GetFontIndex(const CStr& face, float height, int useNameAsIs, unsigned styleOrFallback, unsigned codePage);
+    Font* GetFont(int index) const;
+    Font* GetCurrentFont() const { return m_curFont; }
+    // Validates the index (it may move to a re-made font of the display's
+    // pixel height) and makes its font current; false keeps the current
+    // font.
+    bool SelectFontIndex(int& index);
+    bool SetFont(const CStr& face, float height, int useNameAsIs, unsigned styleOrFallback, unsigned codePage);
+    FontManager* GetFontManager() const { return m_fontManager; }
 
     // ---- theme (GfxServer_theme.cpp)
     // Reads the file of "ui_pathToFrames"; true when all five sections read.
@@ -182,6 +198,9 @@ private:
     void ReadSchemaTextures(XmlNode* schema);
     void ReadSchemaColours(XmlNode* schema);
     void ReadSchemaFonts(XmlNode* schema);
+    // The fonts file, then the four standard fonts placed at 0-3, font 0
+    // current.
+    void MakeStandardFonts();
     // One section of the theme; false when the section is missing.
     bool ReadThemeSection(XmlDocument* document, XmlNode* themes, const char* section, int kind);
     void ReadGlyph(XmlNode* item);
@@ -219,6 +238,8 @@ private:
     Vector<ScrollStyle*> m_scrollStyles;
     NameMap<int> m_glyphs;
     bool m_created = false;
+    FontManager* m_fontManager = nullptr;
+    Font* m_curFont = nullptr;
     NameMap<SoundInfo*> m_sounds;
 };
 

@@ -8,6 +8,8 @@
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
 #include "plugins/RenderDevice.h"
+#include "ui/FontManager.h"
+#include "ui/UiHost.h"
 #include "ui/UiXmlRead.h"
 #include "win32/CodePage.h"
 
@@ -80,6 +82,7 @@ int GfxServer::Create(const CStr& schemaPath)
     m_sliderHeight = uixml::Int(s, "sliderHeight", 32);
     m_sliderNotchWidthRatio = uixml::Float(s, "sliderNotchWidthRatio", 0.75f);
     ReadSchemaFonts(s);
+    MakeStandardFonts();
     m_forcedFontIndex = -1;
 
     // The theme's and the sounds' failures are their loaders' to report;
@@ -137,9 +140,37 @@ void GfxServer::ReadSchemaFonts(XmlNode* schema)
         CStr prefix(kFontPrefixes[i]);
         CStr face = prefix + "FontFace";
         m_fontFace[i] = uixml::Has(schema, face.c_str()) ? uixml::Text(schema, face.c_str()) : CStr("Arial");
-        m_fontSize[i] = uixml::Int(schema, (prefix + "FontSize").c_str(), 12);
+        CStr size = prefix + "FontSize";
+        m_fontSize[i] = uixml::Int(schema, size.c_str(), 12);
+        if (m_fontSize[i] <= 0)
+        {
+            // Read as unsigned, it would ask for a font of some 4e9 units.
+            KLOGF(LOG_LEVEL_WARNING, "GfxServer: %s %d is not a font size; 12 is used", size.c_str(), m_fontSize[i]);
+            m_fontSize[i] = 12;
+        }
         CStr flag = prefix + "FontFlag";
         m_fontStyle[i] = uixml::Has(schema, flag.c_str()) ? FontStyleOf(uixml::Text(schema, flag.c_str())) : 0;
         m_fontType[i] = uixml::Int(schema, (prefix + "FontType").c_str(), 0);
     }
+}
+
+void GfxServer::MakeStandardFonts()
+{
+    // A second Create after a Shutdown has no manager left to fill.
+    if (!m_fontManager)
+        m_fontManager = new FontManager(m_host);
+    if (!m_fontManager)
+        return;
+    m_fontManager->LoadFonts();
+    unsigned codePage = m_host ? unsigned(m_host->GetCodePage()) : 0;
+    for (int i = 0; i < FONT_COUNT; ++i)
+    {
+        // A named font's type 1 asks for the scaled best font of its name.
+        unsigned styleOrFallback = m_fontType[i] == 1 ? 1u : unsigned(m_fontStyle[i]);
+        int index = m_fontManager->GetFont(m_fontFace[i], float(unsigned(m_fontSize[i])), m_fontType[i],
+                                           styleOrFallback, codePage);
+        if (index != i)
+            m_fontManager->PlaceFontAt(index, i);
+    }
+    m_curFont = m_fontManager->GetFontByIndex(0);
 }

@@ -116,7 +116,10 @@ TEST_F(Schema, SliderTexturesLoadWithTheirWrapping)
               (std::vector<std::string>{"LoadTexture(\"slider_body.tga\", 4) -> " + b,
                                         "LoadTexture(\"slider_thumb.tga\", 4) -> " + t,
                                         "LoadTexture(\"slider_right.tga\", 4) -> " + r}));
-    EXPECT_EQ(log.Texts("SetTextureState"),
+    // The sliders' states come first; the standard fonts' pages follow.
+    std::vector<std::string> states = log.Texts("SetTextureState");
+    states.resize(std::min<size_t>(states.size(), 6));
+    EXPECT_EQ(states,
               (std::vector<std::string>{"SetTextureState(" + b + ", 3, 1)", "SetTextureState(" + b + ", 4, 1)",
                                         "SetTextureState(" + t + ", 3, 3)", "SetTextureState(" + t + ", 4, 3)",
                                         "SetTextureState(" + r + ", 3, 3)", "SetTextureState(" + r + ", 4, 3)"}));
