@@ -142,3 +142,32 @@ TEST_F(TextDraw, TheGlyphsLeftBearingMovesItsQuad)
 }
 
 }  // namespace
+
+namespace {
+
+class GfxServerText : public uitest::TextTest
+{
+};
+
+TEST_F(GfxServerText, MeasuringOnOneLineAndWrapped)
+{
+    float w = -1.0f, h = -1.0f;
+    m_server.MeasureText("ab cd ef", -1, 0, 30.0f, w, h);
+    EXPECT_FLOAT_EQ(56.0f, w);
+    EXPECT_FLOAT_EQ(16.0f, h);
+    // Wrapped at 30: "ab " (20), "cd " (20), "ef" (16).
+    m_server.MeasureText("ab cd ef", 99, 2, 30.0f, w, h);
+    EXPECT_FLOAT_EQ(20.0f, w) << "an invalid index keeps the current font";
+    EXPECT_FLOAT_EQ(48.0f, h);
+}
+
+TEST_F(GfxServerText, DrawingStartsAtTheClientOriginPlusTheOffset)
+{
+    WndDrawContext ctx = uitest::FullScreen();
+    ctx.screenClientRect = WndRect(200.0f, 100.0f, 300.0f, 200.0f);
+    const float offset[2] = {10.0f, 20.0f};
+    EXPECT_EQ(1, m_server.DrawText(ctx, offset, "ab", -1, 0, 1));
+    EXPECT_EQ(TextQuads(), (std::vector<Quad>{Glyph(P0, 0, 210.5f, 120.5f, WHITE), Glyph(P0, 1, 216.5f, 120.5f, WHITE)}));
+}
+
+}  // namespace
