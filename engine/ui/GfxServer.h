@@ -147,6 +147,14 @@ public:
     void DrawTextureUV(const WndDrawContext& ctx, const WndRect& rect, unsigned colour, int texture, float uLeft,
                        float vTop, float uRight, float vBottom);
     void DrawTexture(const WndDrawContext& ctx, const WndRect& rect, unsigned colour, int texture);
+    // ---- text (GfxServer_text.cpp); the font of fontIndex is made current
+    // first, an invalid index keeps the current one.
+    // The size of text on one line (wrap 0) or wrapped at width.
+    void MeasureText(const CStr& text, int fontIndex, int wrap, float width, float& w, float& h);
+    // Draws text from the screen client rectangle's origin plus offset;
+    // DrawTextBlock's answer.
+    int DrawText(const WndDrawContext& ctx, const float offset[2], const CStr& text, int fontIndex, int wrap,
+                 int alignment);
     // Falls back to "defaultWnd"; without either nothing happens.
     void DrawPane(const WndDrawContext& ctx, const WndRect& rect, unsigned colour, unsigned flags,
                   const CStr& paneName, int state);

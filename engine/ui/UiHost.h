@@ -8,8 +8,11 @@
 // rectangle routines; they are built here, over the render device's
 // VirtualToScreen and the screen quads, and draw nothing without a device.
 
+#include "core/stringqel.h"
+
 #include <cstdint>
 
+class QuadBatch;
 class RenderDevice;
 class SoundDevice;
 
@@ -28,6 +31,16 @@ public:
     virtual float GetScreenHeight() = 0;
     // The code page of the UI texts.
     virtual int GetCodePage() = 0;
+    // The frame's batch that text quads are queued in; null draws no
+    // batched text.
+    virtual QuadBatch* GetQuadBatch() { return nullptr; }
+    // Whether the frame wants the UI server's forced font for a window's
+    // font name or a text DrawString draws. This system never does.
+    virtual bool FontNameHook(const CStr& name)
+    {
+        (void)name;
+        return false;
+    }
 
     // A rectangle in virtual units with the texture set on stage 0.
     virtual void DrawRect(float x0, float y0, float x1, float y1, uint32_t colour);

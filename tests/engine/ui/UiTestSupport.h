@@ -3,6 +3,7 @@
 // render device was given read back from its log, and a server fixture
 // that reads its files from tests/data/ui.
 
+#include "QuadBatch.h"
 #include "plugins/RecordingRenderDevice.h"
 #include "plugins/RecordingSoundDevice.h"
 #include "ui/GfxServer.h"
@@ -29,8 +30,10 @@ public:
     float GetScreenWidth() override { return 1024.0f; }
     float GetScreenHeight() override { return 768.0f; }
     int GetCodePage() override { return 1251; }
+    QuadBatch* GetQuadBatch() override { return batch; }
 
     RecordingRenderDevice render;
+    QuadBatch* batch = nullptr;
     RecordingSoundDevice sound;
     bool withSound = true;
 };
