@@ -2,6 +2,8 @@
 // effect, the colour-key fill, the tool setters and the factory.
 #include "ParticleSystem.h"
 
+#include "AnimatedModel.h"
+#include "AnimatedModelInstance.h"
 #include "ParticleSystemKinds.h"
 #include "ParticleSystemText.h"
 
@@ -227,10 +229,41 @@ SkinParticleSystem::~SkinParticleSystem()
     KFree(m_meshIndices);
 }
 
+ModelParticleSystem::~ModelParticleSystem()
+{
+    delete m_instance;
+    delete m_model;
+}
+
+void ModelParticleSystem::ReloadModel()
+{
+    delete m_instance;
+    m_instance = nullptr;
+    delete m_model;
+    m_model = nullptr;
+    if (m_modelName.empty())
+        return;
+    m_model = new AnimatedModel;
+    if (!m_model)
+        return;
+    m_model->Load(m_modelName, true);
+    m_instance = new AnimatedModelInstance;
+    if (m_instance)
+        m_instance->Init(m_model);
+}
+
 void ModelParticleSystem::TakeXmlModelName(const CStr& name)
 {
-    if (!name.empty())
-        m_modelName = name;
+    if (name.empty())
+        return;
+    m_modelName = name;
+    ReloadModel();
+}
+
+void ModelParticleSystem::ReadDesc(const ParticleEffectDesc& desc, const AttractorDescArray& attractors)
+{
+    ModelNameParticleSystem::ReadDesc(desc, attractors);
+    ReloadModel();
 }
 
 namespace {

@@ -6,6 +6,9 @@
 
 #include "ParticleSystem.h"
 
+class AnimatedModel;
+class AnimatedModelInstance;
+
 #include <cstdint>
 
 class QuadParticleSystem : public ParticleSystem
@@ -90,13 +93,29 @@ protected:
     CStr m_modelName;  // the "Name" of the "Model" element
 };
 
-// An animated model at every particle. The model itself is loaded by the
-// model server's classes, which this library does not link yet: the kind
-// keeps the name, and an empty name in a file keeps the one it had.
+// An animated model at every particle. The description owns the model it
+// loads by name and one instance bound to it; an empty name in a file keeps
+// the model it had, an empty name in a record drops it.
 class ModelParticleSystem : public ModelNameParticleSystem
 {
+public:
+    ~ModelParticleSystem() override;
+    void ReadDesc(const ParticleEffectDesc& desc, const AttractorDescArray& attractors) override;
+
+    AnimatedModel* GetModel() const { return m_model; }
+    AnimatedModelInstance* GetModelInstance() const { return m_instance; }
+
 protected:
     void TakeXmlModelName(const CStr& name) override;
+
+private:
+    // Deletes the model and instance held, then loads m_modelName when it
+    // is not empty (a model that fails to load stays, empty, as the reader
+    // leaves it).
+    void ReloadModel();
+
+    AnimatedModel* m_model = nullptr;
+    AnimatedModelInstance* m_instance = nullptr;
 };
 
 // Every particle is a physical game object that loads the model itself.

@@ -1,3 +1,4 @@
+#include "AnimatedModelInstance.h"
 #include "ParticleSystemKinds.h"
 #include "ParticleTestSupport.h"
 
@@ -472,3 +473,39 @@ TEST_F(ParticleTest, AnUnreadSystemWritesTheConstructorsTrailLength)
 }
 
 }  // namespace
+
+TEST_F(ParticleTest, TheModelKindOwnsAModelLoadedByItsNameAndOneInstanceBoundToIt)
+{
+    test::KernelLog log;
+    SystemPtr s = Load("kind_model.xml");
+    auto* m = dynamic_cast<ModelParticleSystem*>(s.get());
+    ASSERT_TRUE(m);
+    // The fixture names a model no data source holds: the model is made
+    // and tried (the reader logs), and the instance is bound to it.
+    ASSERT_TRUE(m->GetModel());
+    ASSERT_TRUE(m->GetModelInstance());
+    EXPECT_EQ(m->GetModelInstance()->GetModel(), m->GetModel());
+    EXPECT_TRUE(log.Contains("debris"));
+
+    // A record with an empty name drops both; a name loads anew.
+    ParticleEffectDesc d;
+    AttractorDescArray attractors;
+    m->WriteDesc(d, attractors);
+    d.SetText(ParticleEffectDesc::MODEL_NAME, ParticleEffectDesc::kModelField, "");
+    m->ReadDesc(d, attractors);
+    EXPECT_EQ(m->GetModel(), nullptr);
+    EXPECT_EQ(m->GetModelInstance(), nullptr);
+    d.SetText(ParticleEffectDesc::MODEL_NAME, ParticleEffectDesc::kModelField, "models\\rock.gsm");
+    m->ReadDesc(d, attractors);
+    ASSERT_TRUE(m->GetModel());
+    EXPECT_EQ(m->GetModelInstance()->GetModel(), m->GetModel());
+
+    // A copy holds a model of its own under the same name.
+    SystemPtr copy(m->Clone());
+    auto* c = dynamic_cast<ModelParticleSystem*>(copy.get());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->GetModelName(), "models\\rock.gsm");
+    ASSERT_TRUE(c->GetModel());
+    EXPECT_NE(c->GetModel(), m->GetModel());
+    EXPECT_EQ(c->GetModelInstance()->GetModel(), c->GetModel());
+}
