@@ -9,6 +9,7 @@
 #include "core/Assert.h"
 #include "core/Log.h"
 #include "file/ChunkFile.h"
+#include "file/LittleEndian.h"
 
 #include <cstring>
 
@@ -48,53 +49,9 @@ const uint32_t kGroupNameField = 20;
 // Sets without materials take no bytes, so their number is bounded apart.
 const int32_t kMaxEmptySets = 32767;
 
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-int32_t GetI32(const uint8_t* p)
-{
-    return static_cast<int32_t>(GetU32(p));
-}
-
-uint16_t GetU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-int16_t GetI16(const uint8_t* p)
-{
-    return static_cast<int16_t>(GetU16(p));
-}
-
-float GetF32(const uint8_t* p)
-{
-    uint32_t bits = GetU32(p);
-    float f;
-    memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-CVector GetVector(const uint8_t* p)
-{
-    return CVector(GetF32(p), GetF32(p + 4), GetF32(p + 8));
-}
-
 Quaternion GetQuaternion(const uint8_t* p)
 {
     return Quaternion(GetF32(p), GetF32(p + 4), GetF32(p + 8), GetF32(p + 12));
-}
-
-// Copies a zero-terminated name field of fieldSize bytes into out (outSize
-// bytes), stopping at the field's end or at outSize − 1 characters.
-void GetName(const uint8_t* p, uint32_t fieldSize, char* out, size_t outSize)
-{
-    size_t limit = fieldSize < outSize - 1 ? fieldSize : outSize - 1;
-    const void* zero = memchr(p, 0, limit);
-    size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : limit;
-    memcpy(out, p, length);
-    memset(out + length, 0, outSize - length);
 }
 
 CStr GetText(const uint8_t* p, uint32_t fieldSize)

@@ -8,6 +8,7 @@
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "file/ChunkFile.h"
+#include "file/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,43 +18,10 @@ using namespace draft;
 
 namespace {
 
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-int32_t GetI32(const uint8_t* p)
-{
-    return static_cast<int32_t>(GetU32(p));
-}
-
-uint16_t GetU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-int16_t GetI16(const uint8_t* p)
-{
-    return static_cast<int16_t>(GetU16(p));
-}
-
-float GetF32(const uint8_t* p)
-{
-    uint32_t bits = GetU32(p);
-    float f;
-    memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 void GetFloats(const uint8_t* p, float* out, int n)
 {
     for (int i = 0; i < n; ++i)
         out[i] = GetF32(p + 4 * i);
-}
-
-CVector GetVector(const uint8_t* p)
-{
-    return CVector(GetF32(p), GetF32(p + 4), GetF32(p + 8));
 }
 
 // The text of a name field, ending at its terminator or at the field's end.
@@ -63,15 +31,6 @@ CStr GetText(const uint8_t* p, size_t fieldSize)
     size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : fieldSize;
     std::string text(reinterpret_cast<const char*>(p), length);
     return CStr(text.c_str());
-}
-
-void GetName(const uint8_t* p, size_t fieldSize, char* out, size_t outSize)
-{
-    size_t limit = std::min(fieldSize, outSize - 1);
-    const void* zero = memchr(p, 0, limit);
-    size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : limit;
-    memcpy(out, p, length);
-    memset(out + length, 0, outSize - length);
 }
 
 void GetTransform(const uint8_t* p, DraftTransform& t)

@@ -1,0 +1,54 @@
+#pragma once
+// Field readers for the engine's binary formats: little-endian numbers and
+// fixed-size name fields, read byte by byte so no struct layout or host
+// byte order is assumed. Callers check that the bytes are there first.
+#include "core/CVector.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+inline uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+inline int32_t GetI32(const uint8_t* p)
+{
+    return static_cast<int32_t>(GetU32(p));
+}
+
+inline uint16_t GetU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+inline int16_t GetI16(const uint8_t* p)
+{
+    return static_cast<int16_t>(GetU16(p));
+}
+
+inline float GetF32(const uint8_t* p)
+{
+    uint32_t bits = GetU32(p);
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+inline CVector GetVector(const uint8_t* p)
+{
+    return CVector(GetF32(p), GetF32(p + 4), GetF32(p + 8));
+}
+
+// Copies a zero-terminated name field of fieldSize bytes into out (outSize
+// bytes, zero-filled behind the name), stopping at the field's end or at
+// outSize - 1 characters, so a field without a terminator cannot overrun.
+inline void GetName(const uint8_t* p, size_t fieldSize, char* out, size_t outSize)
+{
+    size_t limit = fieldSize < outSize - 1 ? fieldSize : outSize - 1;
+    const void* zero = memchr(p, 0, limit);
+    size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : limit;
+    memcpy(out, p, length);
+    memset(out + length, 0, outSize - length);
+}
