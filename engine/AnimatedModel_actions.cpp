@@ -106,24 +106,8 @@ namespace {
 
 CMatrix RestMatrix(const ModelBone& bone)
 {
-    const Quaternion& q = bone.rotation;
     CMatrix r;
-    r.m[0][0] = 1 - 2 * (q.y * q.y + q.z * q.z);
-    r.m[0][1] = 2 * (q.x * q.y + q.z * q.w);
-    r.m[0][2] = 2 * (q.x * q.z - q.y * q.w);
-    r.m[0][3] = 0;
-    r.m[1][0] = 2 * (q.x * q.y - q.z * q.w);
-    r.m[1][1] = 1 - 2 * (q.x * q.x + q.z * q.z);
-    r.m[1][2] = 2 * (q.y * q.z + q.x * q.w);
-    r.m[1][3] = 0;
-    r.m[2][0] = 2 * (q.x * q.z + q.y * q.w);
-    r.m[2][1] = 2 * (q.y * q.z - q.x * q.w);
-    r.m[2][2] = 1 - 2 * (q.x * q.x + q.y * q.y);
-    r.m[2][3] = 0;
-    r.m[3][0] = bone.position.x;
-    r.m[3][1] = bone.position.y;
-    r.m[3][2] = bone.position.z;
-    r.m[3][3] = 1;
+    r.SetFromQuaternionAndPosition(bone.rotation, bone.position);
     return r;
 }
 

@@ -13,23 +13,7 @@ namespace {
 // The bone's rotation and position as a row-vector matrix.
 void BuildLocal(const BoneState& state, CMatrix& r)
 {
-    const Quaternion& q = state.rotation;
-    r.m[0][0] = 1 - 2 * (q.y * q.y + q.z * q.z);
-    r.m[0][1] = 2 * (q.x * q.y + q.z * q.w);
-    r.m[0][2] = 2 * (q.x * q.z - q.y * q.w);
-    r.m[0][3] = 0;
-    r.m[1][0] = 2 * (q.x * q.y - q.z * q.w);
-    r.m[1][1] = 1 - 2 * (q.x * q.x + q.z * q.z);
-    r.m[1][2] = 2 * (q.y * q.z + q.x * q.w);
-    r.m[1][3] = 0;
-    r.m[2][0] = 2 * (q.x * q.z + q.y * q.w);
-    r.m[2][1] = 2 * (q.y * q.z - q.x * q.w);
-    r.m[2][2] = 1 - 2 * (q.x * q.x + q.y * q.y);
-    r.m[2][3] = 0;
-    r.m[3][0] = state.position.x;
-    r.m[3][1] = state.position.y;
-    r.m[3][2] = state.position.z;
-    r.m[3][3] = 1;
+    r.SetFromQuaternionAndPosition(state.rotation, state.position);
 }
 
 int FrameStamp()
