@@ -3,6 +3,7 @@
 #include "core/Assert.h"
 #include "core/Client.h"
 #include "core/Log.h"
+#include "core/PathFunctions.h"
 
 #include <cstring>
 
@@ -301,4 +302,13 @@ int AnimatedModel::GetTextureId(int set, int material, int texture) const
 bool AnimatedModel::IsSetLoaded(int set) const
 {
     return m_loadAllSkins || m_skinsToLoad.count(set) != 0;
+}
+
+void AnimatedModel::TakeLoadPath(const CStr& path)
+{
+    CStr normal = path;
+    PathToSlashesLower(normal);
+    int slash = normal.rfind('/');
+    m_fileName = slash < 0 ? normal : normal.substr(slash + 1);
+    m_folder = slash < 0 ? CStr() : normal.substr(0, slash);
 }

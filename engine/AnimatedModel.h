@@ -389,6 +389,8 @@ public:
     CVector m_boxMax = CVector(0, 0, 0);
 
 private:
+    // m_fileName and m_folder from a load path ('\\' read as '/').
+    void TakeLoadPath(const CStr& path);
     bool IsSetLoaded(int set) const;
     // Clear, then the counts and box of an empty model.
     void MakeEmpty();

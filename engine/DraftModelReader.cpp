@@ -605,14 +605,7 @@ bool AnimatedModel::LoadFromDraft(const CStr& path, bool chainActions)
     auto skinsToLoad = m_skinsToLoad;
     MakeEmpty();
     m_skinsToLoad = skinsToLoad;
-    CStr normal = path;
-    for (char* p = const_cast<char*>(normal.c_str()); *p; ++p)
-        if (*p == '\\')
-            *p = '/';
-    normal.MakeLower();
-    int slash = normal.rfind('/');
-    m_fileName = slash < 0 ? normal : normal.substr(slash + 1);
-    m_folder = slash < 0 ? CStr() : normal.substr(0, slash);
+    TakeLoadPath(path);
 
     ChunkFile file;
     if (file.Open(path.c_str(), CHUNK_READ) != CHUNK_OK)
