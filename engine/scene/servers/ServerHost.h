@@ -13,6 +13,7 @@ class NameIndexRegistry;
 class RenderDevice;
 class ResourceServer;
 class SceneWorld;
+class SoundDevice;
 class StatGroupRegistry;
 
 // The application's server of each kind, in the order it creates them.
@@ -35,6 +36,9 @@ class ServerHost
 public:
     virtual ~ServerHost() {}
     virtual RenderDevice* GetRenderDevice() = 0;
+    // The sound device; null when the application runs without sound
+    // (sound nodes and the sound servers then play nothing).
+    virtual SoundDevice* GetSoundDevice() { return nullptr; }
     // The current world, null when none is loaded.
     virtual SceneWorld* GetWorld() = 0;
     // The frame's statistics counters and text lines.
