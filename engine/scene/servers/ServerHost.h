@@ -1,35 +1,20 @@
 #pragma once
 // The application frame as the scene sees it: the ten servers, the render
-// device, the current world and the statistics counters. The application
-// implements ServerHost and sets it once at start-up; tests set a fake.
-// Without a host the scene has no device, no world and no counters: nodes
-// then skip what needs them.
+// device, the current world, the statistics counters, the UI strings and
+// text, and the loading display. The application implements ServerHost and
+// sets it once at start-up; tests set a fake. Without a host the scene has
+// no device, no world and no counters: nodes then skip what needs them.
 
 #include "core/stringqel.h"
+#include "scene/servers/SceneServers.h"
 
 #include <cstdint>
 
 class NameIndexRegistry;
 class RenderDevice;
-class ResourceServer;
 class SceneWorld;
 class SoundDevice;
 class StatGroupRegistry;
-
-// The application's server of each kind, in the order it creates them.
-struct SceneServers
-{
-    ResourceServer* staticModels = nullptr;
-    ResourceServer* animatedModels = nullptr;
-    ResourceServer* lights = nullptr;
-    ResourceServer* sprites = nullptr;
-    ResourceServer* lsiMarkers = nullptr;
-    ResourceServer* particles = nullptr;
-    ResourceServer* sounds = nullptr;
-    ResourceServer* music = nullptr;
-    ResourceServer* projectors = nullptr;
-    ResourceServer* decals = nullptr;
-};
 
 class ServerHost
 {
@@ -57,6 +42,18 @@ public:
     virtual void DrawScreenRectUV(float /*left*/, float /*top*/, float /*uLeft*/, float /*vTop*/, float /*right*/,
                                   float /*bottom*/, float /*uRight*/, float /*vBottom*/, uint32_t /*colour*/)
     {
+    }
+    // The application's code page, passed with every font selection.
+    virtual int GetCodePage() { return 1251; }
+    // Selects the UI server's font for the following DrawText calls.
+    virtual void SelectUIFont(const CStr& /*face*/, float /*height*/, int /*style*/, int /*codePage*/) {}
+    // Draws text at (x, y) of the 1024 x 768 layout in the selected UI
+    // font; the scene passes flags 0 and font -1 (the selected one).
+    // Answers what the UI's text drawing answers; 0 when nothing is drawn.
+    virtual int DrawText(float /*x*/, float /*y*/, uint32_t /*colour*/, const CStr& /*text*/, int /*flags*/,
+                         int /*fontIndex*/)
+    {
+        return 0;
     }
 };
 

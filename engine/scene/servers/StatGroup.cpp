@@ -100,3 +100,10 @@ void StatGroupRegistry::EndFrame()
     for (StatGroup* group : m_groups)
         group->EndFrame();
 }
+
+StatGroup* FindOrAddServerGroup(const char* name)
+{
+    ServerHost* host = GetServerHost();
+    StatGroupRegistry* registry = host ? host->GetStatGroups() : nullptr;
+    return registry ? registry->FindOrAddGroup(name) : nullptr;
+}

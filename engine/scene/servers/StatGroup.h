@@ -94,3 +94,31 @@ private:
     std::vector<StatGroup*, KernelAllocator<StatGroup*>> m_groups;
     uint32_t m_count = 0;
 };
+
+// The group a server times its work into, made in the host's registry at
+// the server's construction: null without a host, without a registry or
+// when the group could not be made. A server keeps the pointer for its life.
+StatGroup* FindOrAddServerGroup(const char* name);
+
+// Times the work of one scope into a group: Start at construction, Stop at
+// destruction. A null group times nothing, so a server whose group could
+// not be made skips its timing.
+class StatTimer
+{
+public:
+    explicit StatTimer(StatGroup* group) : m_group(group)
+    {
+        if (m_group)
+            m_group->Start();
+    }
+    ~StatTimer()
+    {
+        if (m_group)
+            m_group->Stop();
+    }
+    StatTimer(const StatTimer&) = delete;
+    StatTimer& operator=(const StatTimer&) = delete;
+
+private:
+    StatGroup* m_group;
+};

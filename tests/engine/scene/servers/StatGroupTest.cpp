@@ -1,8 +1,12 @@
+#include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 #include "support/FileFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -165,6 +169,115 @@ TEST(StatGroup, TicksPerSecondComeFromTheHost)
     StatGroup g("timed");
     SetServerHost(previous);
     EXPECT_FLOAT_EQ(3.0e9f, g.GetTicksPerSecond());
+}
+
+class RegistryHost : public ServerHost
+{
+public:
+    RenderDevice* GetRenderDevice() override { return nullptr; }
+    SceneWorld* GetWorld() override { return nullptr; }
+    NameIndexRegistry* GetStatistics() override { return nullptr; }
+    SceneServers& GetServers() override { return servers; }
+    StatGroupRegistry* GetStatGroups() override { return registryOn ? &registry : nullptr; }
+    SceneServers servers;
+    StatGroupRegistry registry;
+    bool registryOn = true;
+};
+
+// A server kind that times its drawing, as the timed kinds do: its group is
+// made at construction and each RenderItem is stamped into it.
+class TimedServer : public ResourceServer
+{
+public:
+    TimedServer() : m_stats(FindOrAddServerGroup("timed")) {}
+    int AddItem(const char*, const char*) override { return -1; }
+    bool Notify(int) override { return true; }
+    void RenderItem(int id, void*) override
+    {
+        StatTimer timer(m_stats);
+        rendered.push_back(id);
+    }
+    bool SaveServerFile(const char*) override { return true; }
+    void LoadItemRefs(ItemRefs&) override {}
+    StatGroup* Stats() const { return m_stats; }
+
+    std::vector<int> rendered;
+
+private:
+    StatGroup* m_stats;
+};
+
+class TimedServerTest : public ::testing::Test
+{
+protected:
+    TimedServerTest() : previous(SetServerHost(&host)) { other = host.registry.FindOrAddGroup("other"); }
+    ~TimedServerTest() override { SetServerHost(previous); }
+
+    void ExpectUntouched(const StatGroup* g)
+    {
+        EXPECT_EQ(0, g->GetStartStamp());
+        EXPECT_EQ(0, g->GetFrameTicks());
+        EXPECT_EQ(0, g->GetWindowTicks());
+    }
+
+    RegistryHost host;
+    ServerHost* previous;
+    StatGroup* other = nullptr;
+};
+
+TEST_F(TimedServerTest, AServerStampsItsWorkIntoItsOwnGroup)
+{
+    TimedServer server;
+    ASSERT_NE(nullptr, server.Stats());
+    EXPECT_EQ(2u, host.registry.GetCount());
+    EXPECT_EQ(server.Stats(), host.registry.GetGroup(1));
+    EXPECT_EQ("timed", std::string(server.Stats()->GetName().c_str()));
+    host.registry.BeginFrame();
+    server.RenderItem(3, nullptr);
+    EXPECT_NE(0, server.Stats()->GetStartStamp());
+    EXPECT_GE(server.Stats()->GetFrameTicks(), 0);
+    EXPECT_EQ(server.Stats()->GetFrameTicks(), server.Stats()->GetWindowTicks());
+    ExpectUntouched(other);
+}
+
+TEST_F(TimedServerTest, AServerWithoutAGroupStampsNothing)
+{
+    struct Case
+    {
+        const char* what;
+        bool failAllocation;
+        bool registry;
+        bool hostSet;
+    };
+    const Case cases[] = {{"the group's allocation failed", true, true, true},
+                          {"the host keeps no registry", false, false, true},
+                          {"no host", false, true, false}};
+    for (const Case& c : cases)
+    {
+        host.registryOn = c.registry;
+        SetServerHost(c.hostSet ? &host : nullptr);
+        std::unique_ptr<TimedServer> server;
+        if (c.failAllocation)
+        {
+            // Built on the stack so that the only kernel allocation of the
+            // construction is the group's.
+            test::FailAllocation fail(1);
+            TimedServer onStack;
+            EXPECT_EQ(nullptr, onStack.Stats()) << c.what;
+            onStack.RenderItem(5, nullptr);
+            EXPECT_EQ(std::vector<int>{5}, onStack.rendered) << c.what;
+        }
+        else
+        {
+            server.reset(new TimedServer);
+            EXPECT_EQ(nullptr, server->Stats()) << c.what;
+            server->RenderItem(5, nullptr);
+            EXPECT_EQ(std::vector<int>{5}, server->rendered) << c.what;
+        }
+        SetServerHost(&host);
+        EXPECT_EQ(1u, host.registry.GetCount()) << c.what;
+        ExpectUntouched(other);
+    }
 }
 
 }  // namespace
