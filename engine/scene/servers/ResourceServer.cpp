@@ -5,6 +5,7 @@
 #include "win32/CodePage.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -12,12 +13,12 @@ const int kParamCount = 7;
 
 // The index key: the whole name through the locale's lower-casing, which
 // maps the 1251 Cyrillic pairs as well as ASCII.
-CStr IndexKey(const CStr& name)
+CStr IndexKey(const char* name)
 {
     CStr key(name);
     int length = key.length();
     if (length > 0)
-        LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, name.c_str(), length, const_cast<char*>(key.c_str()),
+        LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, key.c_str(), length, const_cast<char*>(key.c_str()),
                      length);
     return key;
 }
@@ -99,7 +100,7 @@ bool ResourceServer::LoadFromXml(XmlDocument* doc, XmlNode* serverElement)
                 ref.params = params;
             const char* file = cursor->GetAttribute("file");
             ref.fileRef = CStr("file:") + CStr(file ? file : "");
-            m_pendingRefs.push_back(ref);
+            m_pendingRefs.push_back(std::move(ref));
             found = cursor->NextSibling(cursor.get(), "Item");
         }
     }
@@ -115,7 +116,7 @@ int ResourceServer::GetItemByName(const char* name, bool useIndex) const
         return -1;
     if (useIndex)
     {
-        NameIndex::const_iterator it = m_nameIndex.find(IndexKey(CStr(name)));
+        NameIndex::const_iterator it = m_nameIndex.find(IndexKey(name));
         return it == m_nameIndex.end() ? -1 : it->second;
     }
     for (size_t i = 0; i < m_items.size(); ++i)
@@ -155,7 +156,7 @@ void ResourceServer::RebuildNameIndex()
 {
     m_nameIndex.clear();
     for (size_t i = 0; i < m_items.size(); ++i)
-        m_nameIndex[IndexKey(m_items[i].name)] = static_cast<int32_t>(i);
+        m_nameIndex[IndexKey(m_items[i].name.c_str())] = static_cast<int32_t>(i);
 }
 
 bool ResourceServer::SaveItems(XmlDocument* doc, XmlNode* serverElement)
