@@ -116,7 +116,17 @@ int ResourceServer::GetItemByName(const char* name, bool useIndex) const
         return -1;
     if (useIndex)
     {
-        NameIndex::const_iterator it = m_nameIndex.find(IndexKey(name));
+        // Most names fit the buffer; a longer one is lower-cased in a copy.
+        char buffer[256];
+        int length = static_cast<int>(strlen(name));
+        NameIndex::const_iterator it;
+        if (length < static_cast<int>(sizeof buffer))
+        {
+            LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, name, length + 1, buffer, length + 1);
+            it = m_nameIndex.find(static_cast<const char*>(buffer));
+        }
+        else
+            it = m_nameIndex.find(IndexKey(name));
         return it == m_nameIndex.end() ? -1 : it->second;
     }
     for (size_t i = 0; i < m_items.size(); ++i)

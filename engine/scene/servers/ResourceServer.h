@@ -155,7 +155,16 @@ public:
 protected:
     bool IsValidId(int id) const { return id >= 0 && id < GetItemCount(); }
 
-    typedef std::map<CStr, int32_t, std::less<CStr>, KernelAllocator<std::pair<const CStr, int32_t>>> NameIndex;
+    // Byte-wise order; a lookup can take a plain text, so finding a name
+    // makes no copy of it.
+    struct NameOrder
+    {
+        typedef void is_transparent;
+        bool operator()(const CStr& a, const CStr& b) const { return CompareText(a.c_str(), b.c_str()) < 0; }
+        bool operator()(const CStr& a, const char* b) const { return CompareText(a.c_str(), b) < 0; }
+        bool operator()(const char* a, const CStr& b) const { return CompareText(a, b.c_str()) < 0; }
+    };
+    typedef std::map<CStr, int32_t, NameOrder, KernelAllocator<std::pair<const CStr, int32_t>>> NameIndex;
 
     void* m_progressUser = nullptr;
     ProgressCallback m_progress = nullptr;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <cstring>
 
 using test::ListServer;
@@ -52,6 +55,29 @@ TEST(ResourceServer, NamesAreFoundWithoutRegardToCase)
     EXPECT_EQ(-1, server.GetItemByName("\xE4\xEE\xEC", false));  // the scan folds ASCII only
     EXPECT_EQ(1, server.GetItemByName("\xC4\xCE\xCC", false));
     EXPECT_EQ(-1, server.GetItemByName("Lamps", true));
+}
+
+TEST(ResourceServer, TheIndexFindsNamesOfAnyLength)
+{
+    // Lengths around the lookup's fixed buffer of 256 bytes.
+    ListServer server;
+    std::vector<std::string> names;
+    for (size_t length : {size_t(1), size_t(254), size_t(255), size_t(256), size_t(257), size_t(1000)})
+    {
+        std::string name(length, 'N');
+        name.back() = '\xC4';  // an upper-case Cyrillic letter ends it
+        names.push_back(name);
+        server.Append(name.c_str());
+    }
+    server.RebuildNameIndex();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        std::string lower(names[i].size(), 'n');
+        lower.back() = '\xE4';
+        EXPECT_EQ(static_cast<int>(i), server.GetItemByName(names[i].c_str(), true)) << names[i].size();
+        EXPECT_EQ(static_cast<int>(i), server.GetItemByName(lower.c_str(), true)) << names[i].size();
+        EXPECT_EQ(-1, server.GetItemByName((lower + "x").c_str(), true)) << names[i].size();
+    }
 }
 
 TEST(ResourceServer, TheIndexKnowsOnlyWhatTheLastRebuildSaw)
