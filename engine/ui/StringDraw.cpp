@@ -97,9 +97,10 @@ int DrawString(float x, float y, uint32_t colour, const CStr& text, int flags, i
     float lineW = 0.0f, lineH = 0.0f;
     font->GetSymbolSize('A', &lineW, &lineH);
     int count = 0;
-    for (int i = 0; i < text.length(); ++i)
+    const int length = text.length();
+    for (int i = 0; i < length; ++i)
     {
-        const char c = text[i];
+        const char c = text.c_str()[i];
         if (c == '\n')
         {
             x = startX;
@@ -153,12 +154,13 @@ int DrawString3D(const CVector& position, const CStr& text, int flags, float sca
     if (flags & 1)
     {
         std::string bytes;
-        for (int i = 0; i < text.length(); ++i)
+        const int length = text.length();
+        for (int i = 0; i < length; ++i)
         {
-            if (text[i] == '^')
+            if (text.c_str()[i] == '^')
                 ++i;
             else
-                bytes.push_back(text[i]);
+                bytes.push_back(text.c_str()[i]);
         }
         const CStr plain(bytes.c_str());
         float size[2] = {0.0f, 0.0f};
@@ -173,9 +175,10 @@ int DrawString3D(const CVector& position, const CStr& text, int flags, float sca
     font->GetSymbolSize('A', &lineW, &lineH);
     uint32_t colour = 0xFFFFFFFFu;
     int count = 0;
-    for (int i = 0; i < text.length(); ++i)
+    const int length = text.length();
+    for (int i = 0; i < length; ++i)
     {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const unsigned char c = static_cast<unsigned char>(text.c_str()[i]);
         if (c == '\n')
         {
             penX = startX;
@@ -186,8 +189,8 @@ int DrawString3D(const CVector& position, const CStr& text, int flags, float sca
             continue;
         if (c == '^')
         {
-            if (i + 1 < text.length())
-                colour = CodeColour(static_cast<unsigned char>(text[++i]));
+            if (i + 1 < length)
+                colour = CodeColour(static_cast<unsigned char>(text.c_str()[++i]));
             continue;
         }
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0, a = 0, b = 0, cc = 0;
