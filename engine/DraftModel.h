@@ -78,6 +78,10 @@ typedef ModelVector<DraftSequence> DraftSequences;
 // do not count); false for a set without a format.
 bool VertexFormatFromComponents(const ModelVector<VertexComponent>& components, int32_t& formatCode,
                                 int32_t& vertexSize);
+// The components a vertex of a draft format code holds, in the draft order
+// (the inverse of VertexFormatFromComponents); false for a code no
+// component set gives. Weights are not part of a format.
+bool ComponentsFromVertexFormat(int32_t formatCode, ModelVector<VertexComponent>& components);
 // Where a component sits in one interleaved vertex; 0 for a type without a place.
 int ComponentOffset(const ModelVector<VertexComponent>& components, int type);
 // Turns a 12-byte tangent and a binormal into the 16-byte tangent with its

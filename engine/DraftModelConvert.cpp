@@ -64,6 +64,34 @@ bool VertexFormatFromComponents(const ModelVector<VertexComponent>& components, 
     return true;
 }
 
+bool ComponentsFromVertexFormat(int32_t formatCode, ModelVector<VertexComponent>& components)
+{
+    // [code - 7]: value, texture coordinate sets, tangent; 12 and 13 are not draft formats.
+    struct Layout
+    {
+        bool value;
+        int sets;
+        bool tangent;
+    };
+    static const Layout kLayouts[10] = {
+        {false, 1, false}, {true, 1, false}, {true, 2, false}, {false, 2, false}, {false, 3, false},
+        {false, 0, false}, {false, 0, false}, {false, 0, false}, {false, 1, true},  {true, 1, true},
+    };
+    components.clear();
+    if (formatCode < 7 || formatCode > 16 || kLayouts[formatCode - 7].sets == 0)
+        return false;
+    const Layout& layout = kLayouts[formatCode - 7];
+    components.push_back(VertexComponent{COMPONENT_POSITION, 12});
+    components.push_back(VertexComponent{COMPONENT_NORMAL, 12});
+    if (layout.value)
+        components.push_back(VertexComponent{COMPONENT_VALUE, 4});
+    for (int set = 0; set < layout.sets; ++set)
+        components.push_back(VertexComponent{COMPONENT_UV1 + set, 8});
+    if (layout.tangent)
+        components.push_back(VertexComponent{COMPONENT_TANGENT, 16});
+    return true;
+}
+
 int ComponentOffset(const ModelVector<VertexComponent>& components, int type)
 {
     int uv1 = Has(components, COMPONENT_VALUE) ? 28 : 24;

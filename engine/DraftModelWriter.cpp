@@ -80,33 +80,73 @@ bool StorableSize(int32_t type, int32_t size)
     }
 }
 
+typedef ModelVector<VertexComponent> Components;
+
+// A mesh read from a draft file keeps its components; one read from a GAM
+// file has only its vertex format code, from which the components follow
+// (with the weights of a skinned mesh). Empty when the code has none.
+Components MeshComponents(const ModelMesh& mesh)
+{
+    if (!mesh.m_components.empty())
+        return mesh.m_components;
+    Components derived;
+    if (!ComponentsFromVertexFormat(mesh.m_vertexFormat, derived))
+        return derived;
+    if (mesh.m_type == MESH_SKINNED && mesh.m_skinVertices)
+        derived.push_back(VertexComponent{COMPONENT_WEIGHTS, 0});
+    return derived;
+}
+
 class DraftWriter
 {
 public:
-    explicit DraftWriter(const AnimatedModel& model) : m_model(model) {}
+    explicit DraftWriter(const AnimatedModel& model);
+    // True when a mesh holds a variable-size component other than weights.
+    bool HasUnknownComponent() const;
     // The reason the model cannot be stored, null when it can.
     const char* Check() const;
     void Pack();
     bool Write(const CStr& path);
 
 private:
-    bool CheckMesh(const ModelMesh& mesh) const;
-    void PackMesh(Out& out, const ModelMesh& mesh) const;
+    bool CheckMesh(const ModelMesh& mesh, const Components& components) const;
+    void PackMesh(Out& out, const ModelMesh& mesh, const Components& components) const;
     void PackMaterial(Out& out, const ModelMaterial& material) const;
 
     const AnimatedModel& m_model;
+    ModelVector<Components> m_components;  // one a mesh
     std::string m_chunks[12];
     bool m_present[12] = {};
 };
 
-bool DraftWriter::CheckMesh(const ModelMesh& mesh) const
+DraftWriter::DraftWriter(const AnimatedModel& model) : m_model(model)
 {
-    if (mesh.m_vertexCount < 0 || (mesh.m_vertexCount > 0 && (!mesh.m_vertices || mesh.m_components.empty())))
+    m_components.reserve(model.m_meshCount);
+    for (uint32_t i = 0; i < model.m_meshCount; ++i)
+        m_components.push_back(MeshComponents(model.m_meshes[i]));
+}
+
+bool DraftWriter::HasUnknownComponent() const
+{
+    for (const Components& components : m_components)
+        for (const VertexComponent& c : components)
+            if (c.size <= 0 && c.code != COMPONENT_WEIGHTS)
+                return true;
+    return false;
+}
+
+bool DraftWriter::CheckMesh(const ModelMesh& mesh, const Components& components) const
+{
+    // The reader refuses a mesh, even an empty one, whose components give no format.
+    int32_t format = 0, size = 0;
+    if (!VertexFormatFromComponents(components, format, size))
+        return false;
+    if (mesh.m_vertexCount < 0 || (mesh.m_vertexCount > 0 && !mesh.m_vertices))
         return false;
     if (mesh.m_triangleCount > 0 && !mesh.m_triangles)
         return false;
     int32_t used = 0;
-    for (const VertexComponent& c : mesh.m_components)
+    for (const VertexComponent& c : components)
     {
         if (c.size <= 0)
         {
@@ -117,7 +157,7 @@ bool DraftWriter::CheckMesh(const ModelMesh& mesh) const
         }
         if (!StorableSize(c.code, c.size))
             return false;
-        used = std::max<int32_t>(used, ComponentOffset(mesh.m_components, c.code) + c.size);
+        used = std::max<int32_t>(used, ComponentOffset(components, c.code) + c.size);
     }
     return used <= int32_t(mesh.m_stride);
 }
@@ -139,6 +179,11 @@ const char* DraftWriter::Check() const
             sequence.keys.size() != size_t(sequence.frameCount) * size_t(m_model.m_boneCount) ||
             sequence.links.size() != size_t(std::max<int16_t>(sequence.linkCount, 0)))
             return "sequence keys do not match its counts";
+        // The file keeps one transform a bone a frame, in bone order, with
+        // no bone index: keys in another order would come back on other bones.
+        for (size_t k = 0; k < sequence.keys.size(); ++k)
+            if (sequence.keys[k].bone != int(k % size_t(m_model.m_boneCount)))
+                return "sequence keys not in bone order";
     }
     size_t perSkin = m_model.m_skins.empty() ? 0 : m_model.m_skins[0].size();
     for (const MaterialSet& skin : m_model.m_skins)
@@ -155,25 +200,29 @@ const char* DraftWriter::Check() const
         }
     }
     for (uint32_t i = 0; i < m_model.m_meshCount; ++i)
-        if (!CheckMesh(m_model.m_meshes[i]))
+    {
+        if (m_components[i].empty())
+            return "mesh vertex format has no draft components";
+        if (!CheckMesh(m_model.m_meshes[i], m_components[i]))
             return "mesh holds data the format cannot store";
+    }
     for (const SkinGroup& group : m_model.m_meshGroups)
         if (!Fits(group.name.c_str(), kGroupNameField))
             return "group name longer than 19 characters";
     return nullptr;
 }
 
-void DraftWriter::PackMesh(Out& out, const ModelMesh& mesh) const
+void DraftWriter::PackMesh(Out& out, const ModelMesh& mesh, const Components& components) const
 {
     out.I32(mesh.m_type).I16(mesh.m_material).I32(mesh.m_vertexCount).I32(int32_t(mesh.m_triangleCount));
-    out.I16(mesh.m_bone).U32(uint32_t(mesh.m_components.size()));
-    for (const VertexComponent& c : mesh.m_components)
+    out.I16(mesh.m_bone).U32(uint32_t(components.size()));
+    for (const VertexComponent& c : components)
         out.I32(c.code).I32(c.size);
-    for (const VertexComponent& c : mesh.m_components)
+    for (const VertexComponent& c : components)
     {
         if (c.size > 0)
         {
-            size_t offset = size_t(ComponentOffset(mesh.m_components, c.code));
+            size_t offset = size_t(ComponentOffset(components, c.code));
             for (int32_t v = 0; v < mesh.m_vertexCount; ++v)
             {
                 const uint8_t* p = mesh.m_vertices + size_t(v) * mesh.m_stride + offset;
@@ -221,7 +270,7 @@ void DraftWriter::Pack()
     m_chunks[CHUNK_BONES] = bones.s;
     Out meshes;
     for (uint32_t i = 0; i < m.m_meshCount; ++i)
-        PackMesh(meshes, m.m_meshes[i]);
+        PackMesh(meshes, m.m_meshes[i], m_components[i]);
     m_chunks[CHUNK_MESHES] = meshes.s;
     Out sequences;
     for (const ModelSequence& s : m.m_sequences)
@@ -327,18 +376,10 @@ bool DraftWriter::Write(const CStr& path)
 bool AnimatedModel::Save(const CStr& path)
 {
     DraftWriter writer(*this);
-    for (uint32_t i = 0; i < m_meshCount; ++i)
+    if (writer.HasUnknownComponent())
     {
-        ModelMesh& mesh = m_meshes[i];
-        bool storable = true;
-        for (const VertexComponent& c : mesh.m_components)
-            if (c.size <= 0 && c.code != COMPONENT_WEIGHTS)
-                storable = false;
-        if (!storable)
-        {
-            KLOG(LOG_LEVEL_ERROR, "Unknown  component of vertex ");
-            return false;
-        }
+        KLOG(LOG_LEVEL_ERROR, "Unknown  component of vertex ");
+        return false;
     }
     const char* reason = writer.Check();
     if (reason)

@@ -73,13 +73,13 @@ CStr JustifiedText(const CStr& text, int* lead)
 {
     const int length = text.length();
     int p = 0;
-    if (length > 0 && text[0] == '@')
+    if (length > 0 && text.c_str()[0] == '@')
         p = 9 < length ? 9 : length;
     *lead = -1;
-    while (p < length && text[p] == ' ')
+    while (p < length && text.c_str()[p] == ' ')
         *lead = p++;
     int end = length;
-    while (end > 0 && text[end - 1] == ' ' && end - 1 > *lead)
+    while (end > 0 && text.c_str()[end - 1] == ' ' && end - 1 > *lead)
         --end;
     return text.substr(0, end);
 }
@@ -156,7 +156,7 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
     {
         int spaces = 0;
         for (int k = lead + 1; k < text.length(); ++k)
-            spaces += text[k] == ' ' ? 1 : 0;
+            spaces += text.c_str()[k] == ' ' ? 1 : 0;
         float textWidth = size[0], clientWidth = ctx.screenClientRect.width, unused = 0.0f;
         device->VirtualToScreen(&textWidth, &unused);
         device->VirtualToScreen(&clientWidth, &unused);

@@ -9,7 +9,7 @@ namespace {
 
 bool IsUnescapedBar(const CStr& text, int p)
 {
-    return p >= 0 && p < text.length() && text[p] == '|' && !IsMarkupEscaped(text, p);
+    return p >= 0 && p < text.length() && text.c_str()[p] == '|' && !IsMarkupEscaped(text, p);
 }
 
 // The eight bytes after an "@" read as "%x" reads them.
@@ -152,10 +152,14 @@ bool IsMarkupEscaped(const CStr& text, int p)
 {
     if (text.empty() || p <= 0 || p >= text.length())
         return false;
-    bool escaped = false;
-    for (int i = 0; i < p; ++i)
-        escaped = text[i] == '#' && !escaped;
-    return escaped;
+    // Read from the start, every "#" escapes the next byte unless it is
+    // itself escaped, so only the run of "#" just before p decides: an odd
+    // run escapes. Reading that run alone keeps wrapping linear.
+    const char* bytes = text.c_str();
+    int run = 0;
+    for (int i = p - 1; i >= 0 && bytes[i] == '#'; --i)
+        ++run;
+    return (run & 1) != 0;
 }
 
 CStr NextTextToken(const CStr& text, int p, int mode, int* length)
@@ -166,7 +170,7 @@ CStr NextTextToken(const CStr& text, int p, int mode, int* length)
     {
         if (!IsMarkupEscaped(text, p))
         {
-            const char c = text[p];
+            const char c = text.c_str()[p];
             if (c == '#')
                 n = p + 1 < size ? 2 : 1;
             else if (c == '@')
@@ -179,11 +183,11 @@ CStr NextTextToken(const CStr& text, int p, int mode, int* length)
     {
         // find_first_of answers the distance from where it starts.
         int found = FindSeparator(text, p);
-        while (found >= 0 && text[found] == '|' && IsMarkupEscaped(text, found))
+        while (found >= 0 && text.c_str()[found] == '|' && IsMarkupEscaped(text, found))
             found = found + 1 < size ? FindSeparator(text, found + 1) : -1;
         if (found < 0)
             n = -1;
-        else if (text[found] == ' ' && found == p)
+        else if (text.c_str()[found] == ' ' && found == p)
             n = 1;
         else
             n = found - p;

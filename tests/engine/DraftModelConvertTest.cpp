@@ -52,6 +52,45 @@ TEST(DraftVertexFormat, CodesSizesAndRefusals)
     }
 }
 
+TEST(DraftVertexFormat, ComponentsOfAFormatCode)
+{
+    // Written from the format table: the codes with a draft layout, and
+    // every other code of the device's list refused.
+    struct Case
+    {
+        int code;
+        std::vector<std::pair<int, int>> components;  // empty: refused
+    };
+    const Case cases[] = {
+        {7, {{0, 12}, {1, 12}, {3, 8}}},
+        {8, {{0, 12}, {1, 12}, {2, 4}, {3, 8}}},
+        {9, {{0, 12}, {1, 12}, {2, 4}, {3, 8}, {4, 8}}},
+        {10, {{0, 12}, {1, 12}, {3, 8}, {4, 8}}},
+        {11, {{0, 12}, {1, 12}, {3, 8}, {4, 8}, {5, 8}}},
+        {15, {{0, 12}, {1, 12}, {3, 8}, {20, 16}}},
+        {16, {{0, 12}, {1, 12}, {2, 4}, {3, 8}, {20, 16}}},
+        {0, {}}, {1, {}}, {5, {}}, {6, {}}, {12, {}}, {13, {}}, {14, {}}, {17, {}}, {22, {}}, {-1, {}}, {99, {}},
+    };
+    for (const Case& c : cases)
+    {
+        ModelVector<VertexComponent> components = {VertexComponent{9, 9}};
+        bool ok = ComponentsFromVertexFormat(c.code, components);
+        EXPECT_EQ(ok, !c.components.empty()) << c.code;
+        ASSERT_EQ(components.size(), c.components.size()) << c.code;
+        for (size_t i = 0; i < components.size(); ++i)
+        {
+            EXPECT_EQ(components[i].code, c.components[i].first) << c.code;
+            EXPECT_EQ(components[i].size, c.components[i].second) << c.code;
+        }
+        int32_t code = -1, size = 0;
+        if (ok)
+        {
+            ASSERT_TRUE(VertexFormatFromComponents(components, code, size)) << c.code;
+            EXPECT_EQ(code, c.code);
+        }
+    }
+}
+
 TEST(DraftVertexFormat, ComponentOffsets)
 {
     struct Case

@@ -31,7 +31,8 @@ protected:
     test::ModelDevice models;
 };
 
-void ExpectSameMeshes(const AnimatedModel& a, const AnimatedModel& b)
+// components: compare the draft component lists too (a GAM-read model has none).
+void ExpectSameMeshes(const AnimatedModel& a, const AnimatedModel& b, bool components = true)
 {
     ASSERT_EQ(a.GetMeshCount(), b.GetMeshCount());
     EXPECT_EQ(a.m_rigidMeshCount, b.m_rigidMeshCount);
@@ -49,8 +50,11 @@ void ExpectSameMeshes(const AnimatedModel& a, const AnimatedModel& b)
         ASSERT_EQ(x.m_stride, y.m_stride);
         ASSERT_EQ(x.m_vertexCount, y.m_vertexCount);
         ASSERT_EQ(x.m_triangleCount, y.m_triangleCount);
-        ASSERT_EQ(x.m_components.size(), y.m_components.size());
-        for (size_t c = 0; c < x.m_components.size(); ++c)
+        if (components)
+        {
+            ASSERT_EQ(x.m_components.size(), y.m_components.size());
+        }
+        for (size_t c = 0; components && c < x.m_components.size(); ++c)
         {
             EXPECT_EQ(x.m_components[c].code, y.m_components[c].code);
             EXPECT_EQ(x.m_components[c].size, y.m_components[c].size);
@@ -76,7 +80,7 @@ void ExpectSameMeshes(const AnimatedModel& a, const AnimatedModel& b)
     }
 }
 
-void ExpectSameModels(const AnimatedModel& a, const AnimatedModel& b)
+void ExpectSameModels(const AnimatedModel& a, const AnimatedModel& b, bool components = true)
 {
     ASSERT_EQ(a.m_bones.size(), b.m_bones.size());
     for (size_t i = 0; i < a.m_bones.size(); ++i)
@@ -86,7 +90,7 @@ void ExpectSameModels(const AnimatedModel& a, const AnimatedModel& b)
         EXPECT_EQ(memcmp(&a.m_bones[i].position, &b.m_bones[i].position, sizeof(CVector)), 0);
         EXPECT_EQ(memcmp(&a.m_bones[i].rotation, &b.m_bones[i].rotation, sizeof(Quaternion)), 0);
     }
-    ExpectSameMeshes(a, b);
+    ExpectSameMeshes(a, b, components);
     ASSERT_EQ(a.m_sequences.size(), b.m_sequences.size());
     for (size_t s = 0; s < a.m_sequences.size(); ++s)
     {
@@ -319,6 +323,160 @@ TEST_F(DraftWriterTest, UnopenableTarget)
     std::string path = dir.file("no/such/folder.sam");
     EXPECT_FALSE(model.Save(path.c_str()));
     EXPECT_TRUE(log.Contains("AnimatedModel::Save -- cannot open file " + path));
+}
+
+
+// ---- a model read from a GAM file, saved as a draft file
+
+// GAM records as that format lays them out (little-endian, packed).
+std::string GamVertices(int mesh, int count, int stride)
+{
+    test::Bytes b;
+    for (int v = 0; v < count; ++v)
+    {
+        b.V(float(mesh + v), 2.0f * v, float(-v)).V(0, 0, 1);
+        for (int k = 6; k < stride / 4; ++k)
+            b.F(0.25f * k + mesh);
+    }
+    return b.s;
+}
+
+test::Bytes GamMeshHeader(const std::string& name, int type, int bone, int stride, int format, int vertices)
+{
+    test::Bytes b;
+    b.Name(name, 40).I32(type).I32(bone).I32(-1).I32(0).I32(stride).I32(format).I32(vertices).I32(1);
+    return b;
+}
+
+test::Bytes GamInfluences(const std::vector<std::pair<int, float>>& influences)
+{
+    test::Bytes b;
+    b.I16(int(influences.size()));
+    for (int k = 0; k < 4; ++k)
+    {
+        bool used = k < int(influences.size());
+        b.I16(used ? influences[k].first : 0).F(used ? influences[k].second : 0).V(1, 2, 3).V(0, 0, 1);
+    }
+    return b;
+}
+
+test::Bytes GamPrimitive(int kind, float seed)
+{
+    test::Bytes b;
+    b.I32(kind).V(seed, seed + 1, seed + 2).Q(0, 0.6f, 0, 0.8f).V(seed * 2, seed * 3, seed * 4);
+    return b;
+}
+
+// Bones root and arm; a rigid mesh on arm (format 7, 32 bytes), a skinned
+// one (format 16, 52 bytes, tangent with sign) and a static one (format 10,
+// 40 bytes, no bone); one sequence in which arm moves, so no mesh is
+// re-typed; one skin of one material; collision data, a joint limit and a
+// skin group. Mesh names are those a draft file gives back ("mesh<i>"), and
+// the box is that of the vertices, as the draft reader computes it.
+GamChunks GamModel()
+{
+    GamChunks c;
+    c[1] = test::Bytes().I16(1).I16(1).I16(1).I16(1).I16(1).I16(2).I32(1).s;
+    test::Bytes bones;
+    for (int b = 0; b < 2; ++b)
+    {
+        bones.Name(b == 0 ? "root" : "arm", 40).I32(b - 1).V(float(b), 0, 0).Q(0, 0, 0, 1);
+        for (int i = 0; i < 16; ++i)
+            bones.F(i % 5 == 0 ? 1.0f : 0.0f);
+    }
+    c[2] = bones.s;
+    test::Bytes meshes;
+    meshes.Raw(GamMeshHeader("mesh0", MESH_BONE_ATTACHED, 1, 32, 7, 3).s);
+    meshes.Raw(GamVertices(0, 3, 32)).Raw(GamVertices(0, 3, 32)).I16(0).I16(1).I16(2);
+    meshes.Raw(GamMeshHeader("mesh1", MESH_SKINNED, 0, 52, 16, 3).s).Raw(GamVertices(1, 3, 52));
+    meshes.Raw(GamInfluences({{0, 0.75f}, {1, 0.25f}}).s).Raw(GamInfluences({{1, 1.0f}}).s);
+    meshes.Raw(GamInfluences({{0, 0.5f}, {1, 0.5f}}).s).I16(2).I16(1).I16(0);
+    meshes.Raw(GamMeshHeader("mesh2", MESH_STATIC, -1, 40, 10, 3).s).Raw(GamVertices(2, 3, 40));
+    meshes.I16(0).I16(2).I16(1);
+    meshes.V(0, 0, -2).V(4, 4, 0);
+    c[4] = meshes.s;
+    test::Bytes sequence;
+    sequence.Name("STAND1", 25).I16(2).I16(30).I16(0).I16(1).I16(2).I32(0);
+    sequence.I32(1).I16(1).I16(-1);
+    sequence.I16(0).V(0, 0, 0).Q(0, 0, 0, 1).I16(1).V(1, 0, 0).Q(0, 0, 0, 1);
+    sequence.I16(0).V(0, 0, 0).Q(0, 0, 0, 1).I16(1).V(1, 0.5f, 0).Q(0, 0, 0.6f, 0.8f);
+    c[8] = sequence.s;
+    test::Bytes materials;
+    materials.I32(1);
+    for (int i = 0; i < 17; ++i)
+        materials.F(10.0f + i);
+    materials.I32(1).Name("metal", 100).Name("body.dds", 40).I32(0).I32(0);
+    c[15] = materials.s;
+    c[16] = test::Bytes().I32(3).I32(1).V(0, 0, 0).V(1, 0, 0).V(0, 1, 0).I16(0).I16(1).I16(2).s;
+    c[32] = test::Bytes().I32(1).Raw(GamPrimitive(2, 7).s).s;
+    c[64] = test::Bytes().I32(1).Raw(GamPrimitive(1, 9).s).I32(1).s;
+    c[128] = test::Bytes().I32(1).I32(5).V(-1, -2, -3).V(1, 2, 3).s;
+    c[240] = test::Bytes().I32(1).Name("hats", 20).I32(0).I32(1).I32(2).I32(0).I32(2).I32(0).s;
+    return c;
+}
+
+// The GAM reader reads no verification model, so both load over the recording device.
+TEST_F(DraftWriterTest, GamModelSavedAsDraftLoadsAsTheSameModel)
+{
+    std::string gamPath = dir.file("model.gam");
+    ASSERT_TRUE(test::WriteContainer(gamPath, GamModel()));
+    AnimatedModel gam;
+    test::KernelLog log;
+    ASSERT_TRUE(gam.LoadGAM(gamPath.c_str(), false)) << ::testing::PrintToString(log.Since());
+    ASSERT_EQ(gam.GetMeshCount(), 3);
+    ASSERT_TRUE(gam.m_meshes[0].m_components.empty());
+
+    std::string draftPath = dir.file("model.sam");
+    ASSERT_TRUE(gam.Save(draftPath.c_str()));
+    AnimatedModel back;
+    ASSERT_TRUE(back.LoadFromDraft(draftPath.c_str(), false));
+    ExpectSameModels(gam, back, false);
+
+    // The components the format codes stand for, with the skinned mesh's weights.
+    const std::vector<std::vector<std::pair<int, int>>> expected = {
+        {{0, 12}, {1, 12}, {3, 8}},
+        {{0, 12}, {1, 12}, {2, 4}, {3, 8}, {20, 16}, {22, 0}},
+        {{0, 12}, {1, 12}, {3, 8}, {4, 8}},
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        const ModelVector<VertexComponent>& got = back.m_meshes[i].m_components;
+        ASSERT_EQ(got.size(), expected[i].size()) << i;
+        for (size_t k = 0; k < got.size(); ++k)
+        {
+            EXPECT_EQ(got[k].code, expected[i][k].first) << i;
+            EXPECT_EQ(got[k].size, expected[i][k].second) << i;
+        }
+    }
+    // Saved again, the draft-read model writes the same bytes.
+    std::string againPath = dir.file("again.sam");
+    ASSERT_TRUE(back.Save(againPath.c_str()));
+    EXPECT_EQ(test::ReadFile(againPath), test::ReadFile(draftPath));
+}
+
+TEST_F(DraftWriterTest, GamModelsTheDraftFileCannotHoldAreRefused)
+{
+    const Spoil cases[] = {
+        {"formatWithoutUv", [](AnimatedModel& m) { m.m_meshes[2].m_vertexFormat = 5; },
+         "mesh vertex format has no draft components"},
+        {"strideBelowFormat", [](AnimatedModel& m) { m.m_meshes[0].m_stride = 24; }, "cannot store"},
+        {"keysOutOfBoneOrder", [](AnimatedModel& m) { std::swap(m.m_sequences[0].keys[0], m.m_sequences[0].keys[1]); },
+         "sequence keys not in bone order"},
+    };
+    std::string gamPath = dir.file("model.gam");
+    ASSERT_TRUE(test::WriteContainer(gamPath, GamModel()));
+    for (const Spoil& c : cases)
+    {
+        AnimatedModel model;
+        ASSERT_TRUE(model.LoadGAM(gamPath.c_str(), false));
+        c.spoil(model);
+        std::string path = dir.file("kept.sam");
+        test::WriteFile(path, "old bytes");
+        test::KernelLog log;
+        EXPECT_FALSE(model.Save(path.c_str())) << c.label;
+        EXPECT_TRUE(log.Contains(c.line)) << c.label;
+        EXPECT_EQ(test::ReadFile(path), "old bytes") << c.label;
+    }
 }
 
 }  // namespace

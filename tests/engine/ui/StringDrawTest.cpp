@@ -1,6 +1,7 @@
 // Immediate strings in the pinned font: 12 vertices a glyph, the shadow
 // first, read from the recording device's unlocks.
 #include "TextTestSupport.h"
+#include "core/CVector.h"
 #include "ui/StringDraw.h"
 
 #include <vector>
@@ -85,6 +86,130 @@ TEST_F(StringDraw, CentringAndFailures)
     EXPECT_TRUE(Glyphs().empty());
     EXPECT_EQ(4, DrawString(0.0f, 0.0f, 0xFFFFFFFFu, "a", 0, 1));
     EXPECT_EQ(m_server.GetFont(1), m_server.GetCurrentFont());
+}
+
+
+// ---- strings in the scene: the recording device's view is the identity, so
+// its axes are right (1, 0, 0), up (0, 1, 0) and forward (0, 0, 1); the two
+// first are doubled and the third is added to the position.
+
+class StringDraw3D : public StringDraw
+{
+protected:
+    std::vector<std::vector<TexturedVertex>> Glyphs3D() const
+    {
+        std::vector<std::vector<TexturedVertex>> out;
+        for (const RecordedCall& call : m_host.render.Log().Calls())
+            if (call.name == "UnlockBuffer")
+                out.push_back(call.Array<TexturedVertex>(1));
+        return out;
+    }
+    std::vector<std::string> StateCalls() const
+    {
+        std::vector<std::string> out;
+        for (const RecordedCall& call : m_host.render.Log().Calls())
+            if (call.name.compare(0, 14, "SetDeviceState") == 0 || call.name.compare(0, 18, "RestoreDeviceState") == 0)
+                out.push_back(call.name + (call.name[0] == 'S' ? " " + std::to_string(call.Int(0)) : ""));
+        return out;
+    }
+};
+
+// A quad on the x-y plane at z: x0..x1 by y0..y1, the cell's top at y1.
+void ExpectQuad3D(const TexturedVertex* v, float x0, float y0, float x1, float y1, float z, unsigned colour,
+                  const uitest::Cell& cell)
+{
+    const float xs[6] = {x0, x1, x1, x0, x1, x0}, ys[6] = {y1, y1, y0, y1, y0, y0};
+    const float us[6] = {cell.u0, cell.u1, cell.u1, cell.u0, cell.u1, cell.u0};
+    const float vs[6] = {cell.v0, cell.v0, cell.v1, cell.v0, cell.v1, cell.v1};
+    for (int k = 0; k < 6; ++k)
+    {
+        EXPECT_NEAR(xs[k], v[k].x, 1e-4) << k;
+        EXPECT_NEAR(ys[k], v[k].y, 1e-4) << k;
+        EXPECT_FLOAT_EQ(z, v[k].z) << k;
+        EXPECT_EQ(colour, v[k].colour) << k;
+        EXPECT_FLOAT_EQ(us[k], v[k].u) << k;
+        EXPECT_FLOAT_EQ(vs[k], v[k].v) << k;
+    }
+}
+
+TEST_F(StringDraw3D, GlyphsShadowsAndColourCodes)
+{
+    // "a" and "b" are 6 x 12 pixel cells, advance 6; doubled axes make them
+    // 12 x 24 in the scene. The shadow moves by -0.1 x (6 + A 0) and -0.1 x 12.
+    EXPECT_EQ(8, DrawString3D(CVector(10, 20, 30), "^2a^9b", 0, 1.0f));
+    std::vector<std::vector<TexturedVertex>> glyphs = Glyphs3D();
+    ASSERT_EQ(2u, glyphs.size());
+    ASSERT_EQ(12u, glyphs[0].size());
+    ExpectQuad3D(&glyphs[0][0], 8.8f, 17.6f, 20.8f, 41.6f, 31.0f, 0xFF000000u, CellOf(0));
+    ExpectQuad3D(&glyphs[0][6], 10.0f, 20.0f, 22.0f, 44.0f, 31.0f, 0xFF00FF00u, CellOf(0));
+    ExpectQuad3D(&glyphs[1][6], 22.0f, 20.0f, 34.0f, 44.0f, 31.0f, 0xFFFFFFFFu, CellOf(1));
+    EXPECT_EQ(2u, m_host.render.Log().Count("DrawPrimitive"));
+    const RecordedCall* buffer = m_host.render.Log().Find("GetDynamicBuffer");
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ(6, buffer->Int(0));
+    EXPECT_EQ(1u, m_host.render.Log().Count("GetCameraAxes"));
+}
+
+TEST_F(StringDraw3D, EveryColourCode)
+{
+    struct Case
+    {
+        const char* text;
+        unsigned colour;
+    };
+    const Case cases[] = {
+        {"a", 0xFFFFFFFFu},    {"^0a", 0xFF000000u}, {"^1a", 0xFF0000FFu}, {"^2a", 0xFF00FF00u},
+        {"^3a", 0xFF00FFFFu},  {"^4a", 0xFFFF0000u}, {"^5a", 0xFFFF00FFu}, {"^6a", 0xFFFFFF00u},
+        {"^7a", 0xFFFFFFFFu},  {"^9a", 0xFFFFFFFFu}, {"^/a", 0xFF000000u}, {"^za", 0xFFFFFFFFu},
+        {"^4^1a", 0xFF0000FFu},
+    };
+    for (const Case& c : cases)
+    {
+        ClearLogs();
+        EXPECT_EQ(4, DrawString3D(CVector(0, 0, 0), c.text, 0, 1.0f)) << c.text;
+        std::vector<std::vector<TexturedVertex>> glyphs = Glyphs3D();
+        ASSERT_EQ(1u, glyphs.size()) << c.text;
+        EXPECT_EQ(c.colour, glyphs[0][6].colour) << c.text;
+        EXPECT_EQ(0xFF000000u, glyphs[0][0].colour) << c.text << ": the shadow stays black";
+    }
+    ClearLogs();
+    EXPECT_EQ(4, DrawString3D(CVector(0, 0, 0), "a^", 0, 1.0f)) << "a closing \"^\" is ignored";
+    EXPECT_EQ(0, DrawString3D(CVector(0, 0, 0), "^2", 0, 1.0f)) << "a code alone draws nothing";
+}
+
+TEST_F(StringDraw3D, CentringScaleAndLineFeeds)
+{
+    // "ab" measures 16 x 16 units without its code; centred, the pen starts
+    // at -8, -8 (scale 1), so "a" spans -8..-2 horizontally, x 2 x that.
+    EXPECT_EQ(8, DrawString3D(CVector(0, 0, 0), "^2ab", 1, 1.0f));
+    std::vector<std::vector<TexturedVertex>> glyphs = Glyphs3D();
+    ASSERT_EQ(2u, glyphs.size());
+    ExpectQuad3D(&glyphs[0][6], -16.0f, -16.0f, -4.0f, 8.0f, 1.0f, 0xFF00FF00u, CellOf(0));
+
+    // Scale 0.5: a 3 x 6 glyph; a line feed goes back to the start and
+    // down by "A"'s 15-pixel cell times the scale.
+    ClearLogs();
+    EXPECT_EQ(8, DrawString3D(CVector(0, 0, 0), "a\nb", 0, 0.5f));
+    glyphs = Glyphs3D();
+    ASSERT_EQ(2u, glyphs.size());
+    ExpectQuad3D(&glyphs[0][6], 0.0f, 0.0f, 6.0f, 12.0f, 1.0f, 0xFFFFFFFFu, CellOf(0));
+    ExpectQuad3D(&glyphs[1][6], 0.0f, -15.0f, 6.0f, -3.0f, 1.0f, 0xFFFFFFFFu, CellOf(1));
+}
+
+TEST_F(StringDraw3D, RenderStatesAndFailures)
+{
+    EXPECT_EQ(4, DrawString3D(CVector(0, 0, 0), "a", 2, 1.0f));
+    const std::vector<std::string> expected = {"SetDeviceStateA 2", "SetDeviceStateB 2", "SetDeviceStateB 0",
+                                               "RestoreDeviceStateB", "RestoreDeviceStateA", "RestoreDeviceStateB"};
+    EXPECT_EQ(expected, StateCalls());
+    ClearLogs();
+    EXPECT_EQ(4, DrawString3D(CVector(0, 0, 0), "a", 0, 1.0f));
+    const std::vector<std::string> plain = {"SetDeviceStateA 2", "SetDeviceStateB 2", "RestoreDeviceStateB",
+                                            "RestoreDeviceStateA"};
+    EXPECT_EQ(plain, StateCalls());
+    ClearLogs();
+    EXPECT_EQ(0, DrawString3D(CVector(0, 0, 0), "", 0, 1.0f));
+    EXPECT_TRUE(Glyphs3D().empty());
 }
 
 }  // namespace
