@@ -2,6 +2,8 @@
 
 #include "core/Kernel.h"
 #include "landscape/Landscape.h"
+#include "scene/SgGameUnitNode.h"
+#include "scene/SgStaticModelNode.h"
 #include "scene/servers/ServerHost.h"
 
 namespace {
@@ -26,7 +28,11 @@ void RegisterSceneClasses()
 {
     if (!g_Kernel)
         return;
-    rtClass* records[] = {SgNode::GetStaticClass(), Landscape::GetStaticClass()};
+    rtClass* records[] = {SgNode::GetStaticClass(),
+                          Landscape::GetStaticClass(),
+                          SgStaticModelNode::GetStaticClass(),
+                          SgAnimatedModelNode::GetStaticClass(),
+                          SgGameUnitNode::GetStaticClass()};
     for (rtClass* record : records)
         if (!g_Kernel->FindClass(CStr(record->m_name)))
             g_Kernel->RegisterClass(record);
