@@ -3,6 +3,13 @@
 #include "core/Kernel.h"
 #include "landscape/Landscape.h"
 #include "scene/SgGameUnitNode.h"
+#include "scene/SgLinesNode.h"
+#include "scene/SgLoadpointNode.h"
+#include "scene/SgParticlesNode.h"
+#include "scene/SgPointLightSourceNode.h"
+#include "scene/SgProjectorNode.h"
+#include "scene/SgSoundSourceNode.h"
+#include "scene/SgSpriteNode.h"
 #include "scene/SgStaticModelNode.h"
 #include "scene/servers/ServerHost.h"
 
@@ -32,7 +39,15 @@ void RegisterSceneClasses()
                           Landscape::GetStaticClass(),
                           SgStaticModelNode::GetStaticClass(),
                           SgAnimatedModelNode::GetStaticClass(),
-                          SgGameUnitNode::GetStaticClass()};
+                          SgGameUnitNode::GetStaticClass(),
+                          SgParticlesNode::GetStaticClass(),
+                          SgParticlesOpaqueNode::GetStaticClass(),
+                          SgProjectorNode::GetStaticClass(),
+                          SgPointLightSourceNode::GetStaticClass(),
+                          SgSoundSourceNode::GetStaticClass(),
+                          SgLinesNode::GetStaticClass(),
+                          SgSpriteNode::GetStaticClass(),
+                          SgLoadpointNode::GetStaticClass()};
     for (rtClass* record : records)
         if (!g_Kernel->FindClass(CStr(record->m_name)))
             g_Kernel->RegisterClass(record);

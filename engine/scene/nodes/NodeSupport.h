@@ -5,6 +5,8 @@
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "core/Timer.h"
+#include "scene/SgNode.h"
+#include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
 
 #include <cstring>
@@ -77,6 +79,58 @@ template <class T>
 inline void Write(void* out, const T& value)
 {
     memcpy(out, &value, sizeof value);
+}
+
+}  // namespace nodes
+
+namespace nodes {
+
+// A kind's words addressed as one id range: id - first indexes words.
+// Values are copied as the 32 bits they are (a float stays a float).
+inline bool SetRangeWord(void* words, int count, int first, int id, const void* value)
+{
+    if (!value || id < first || id >= first + count)
+        return false;
+    memcpy(static_cast<char*>(words) + 4 * (id - first), value, 4);
+    return true;
+}
+
+inline bool GetRangeWord(const void* words, int count, int first, int id, void* value)
+{
+    if (!value || id < first || id >= first + count)
+        return false;
+    memcpy(value, static_cast<const char*>(words) + 4 * (id - first), 4);
+    return true;
+}
+
+inline void SetItemId(int32_t& itemId, const void* value)
+{
+    itemId = Read<int32_t>(value);
+}
+
+}  // namespace nodes
+
+namespace nodes {
+
+// The registration of the kinds that tell their server of their life.
+inline void RegisterWithServer(SgNode* node)
+{
+    node->m_registrations |= SGNODE_REGISTERED_SERVER;
+    if (ResourceServer* server = node->GetServer())
+        server->OnNodeAdded(node);
+}
+
+inline void UnregisterFromServer(SgNode* node)
+{
+    if (node->m_registrations & SGNODE_REGISTERED_SERVER)
+        if (ResourceServer* server = node->GetServer())
+            server->OnNodeRemoved(node);
+    node->m_registrations &= ~uint32_t(SGNODE_REGISTERED_SERVER);
+}
+
+inline void SetBox(SgNode* node, float lo, float hi)
+{
+    node->m_box = NodeBox{{lo, lo, lo, hi, hi, hi}};
 }
 
 }  // namespace nodes
