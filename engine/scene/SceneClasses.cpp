@@ -2,6 +2,7 @@
 
 #include "core/Kernel.h"
 #include "landscape/Landscape.h"
+#include "scene/SgDecalsNode.h"
 #include "scene/SgGameUnitNode.h"
 #include "scene/SgLinesNode.h"
 #include "scene/SgLoadpointNode.h"
@@ -42,6 +43,7 @@ void RegisterSceneClasses()
                           SgGameUnitNode::GetStaticClass(),
                           SgParticlesNode::GetStaticClass(),
                           SgParticlesOpaqueNode::GetStaticClass(),
+                          SgDecalsNode::GetStaticClass(),
                           SgProjectorNode::GetStaticClass(),
                           SgPointLightSourceNode::GetStaticClass(),
                           SgSoundSourceNode::GetStaticClass(),
