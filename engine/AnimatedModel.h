@@ -387,6 +387,7 @@ public:
     uint32_t m_skinCount = 1;             // product of the groups' variant counts, at least 1
     CVector m_boxMin = CVector(0, 0, 0);
     CVector m_boxMax = CVector(0, 0, 0);
+    bool m_passable = false;  // the model's nodes are passable unless their world file says otherwise
 
 private:
     // m_fileName and m_folder from a load path ('\\' read as '/').

@@ -57,6 +57,10 @@ struct CMatrix
 
     // Rows 0-2 the rotation of the unit quaternion q, row 3 (p, 1).
     void SetFromQuaternionAndPosition(const Quaternion& q, const CVector& p);
+    // b = asin(m[1][2]); a = atan2(-m[0][2], m[2][2]) and c = atan2(-m[1][0],
+    // m[1][1]), or in the gimbal case (|b| at pi/2) a from the first row and
+    // c = 0.
+    void GetEulerAngles(float& a, float& b, float& c) const;
 
 private:
     static CVector Normalised(const CVector& v)

@@ -109,6 +109,21 @@ public:
     bool BeginVisibleCells(int firstRing, int ringLimit);
     bool NextVisibleCell(int& x, int& z, int& visible, int& ring);
 
+    // ---- the sun light and the fade of drawn models (SceneGraph_light.cpp)
+    // Switches every device light off.
+    void DisableAllLights();
+    // Light 0 from the level's sun and the weather's colours, in world space.
+    void SetupSunLight();
+    // The same, with the sun's direction taken along the node's axes.
+    void SetupSunLightForNode(SgNode* node);
+    // The alpha a model node is drawn with: the fade-out over the last
+    // 1500 ms before a scheduled deletion, the node's view distance (0: no
+    // distance fade), and for near "trans" static models the fade towards
+    // the camera.
+    float NodeFadeFactor(SgNode* node);
+    // The world set on the scene graph, else the host's current one.
+    SceneWorld* CurrentWorld() const;
+
     // Checks the tree, the five sets, every cell list against the nodes'
     // cell records, and the caster keys; false on the first disagreement.
     bool Validate() const;

@@ -4,6 +4,8 @@
 // answers the current one.
 #include "core/CVector.h"
 
+#include <cstdint>
+
 class Landscape;
 class SceneGraph;
 
@@ -17,4 +19,8 @@ public:
     // Null while no level is loaded.
     virtual Landscape* GetLandscape() = 0;
     virtual SceneGraph* GetSceneGraph() = 0;
+    // The current weather's diffuse and ambient colours, 0xRRGGBB words
+    // (an alpha byte, when given, is taken as it is).
+    virtual uint32_t GetDiffuseColor() { return 0xFFFFFF; }
+    virtual uint32_t GetAmbientColor() { return 0; }
 };

@@ -11,6 +11,9 @@
 #include <cstdint>
 
 class NameIndexRegistry;
+class Object;
+class SgNode;
+struct CVector;
 class RenderDevice;
 class SceneWorld;
 class SoundDevice;
@@ -55,6 +58,14 @@ public:
     {
         return 0;
     }
+
+    // ---- model and effect nodes
+    // The on-screen width in pixels of a length seen at a world point; 0
+    // when there is no camera (nodes then animate at their slowest rate).
+    virtual float ProjectedScreenSize(const CVector& /*point*/, float /*length*/) { return 0.0f; }
+    // A new collision record (no reference held yet) that makes the node's
+    // model an obstacle; null while there is no physics.
+    virtual Object* CreateNodeObstacle(SgNode* /*node*/) { return nullptr; }
 };
 
 // Answers the previous host; null removes it.
