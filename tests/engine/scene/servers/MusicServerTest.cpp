@@ -213,3 +213,17 @@ TEST(MusicServerFactory, CreatesAnEmptyServer)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MusicServerTest, SavedItemsCarryOnlyTheirId)
+{
+    ASSERT_TRUE(Load("music_AC.xml"));
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Item"));
+    ASSERT_TRUE(music.SaveItemToXml(1, doc.get(), element.get()));
+    EXPECT_STREQ("C", element->GetAttribute("id"));
+    EXPECT_EQ(nullptr, element->GetAttribute("file"));
+}
+
+}  // namespace
