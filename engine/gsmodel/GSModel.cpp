@@ -71,8 +71,12 @@ bool GSModel::CheckModelling(const char*, int baseVertex, int firstIndex)
     m_renderIndices = m_indices;
     m_renderVertexCount = static_cast<int>(m_vertexCount);
     m_renderIndexCount = static_cast<int>(m_triangleCount * 3);
+    // The indices already carry the base of the last placement (0 after a
+    // load): moving by the difference lets the static scene place a model
+    // again when it rebuilds, instead of adding one base onto another.
+    int delta = baseVertex - m_baseVertex;
     for (uint32_t i = 0; i < m_triangleCount * 3; ++i)
-        m_indices[i] = static_cast<uint16_t>(m_indices[i] + baseVertex);
+        m_indices[i] = static_cast<uint16_t>(m_indices[i] + delta);
     m_baseVertex = baseVertex;
     m_firstIndex = firstIndex;
     return true;

@@ -84,6 +84,20 @@ TEST_F(GSModelMesh, CheckModellingMovesIndicesByTheBaseVertex)
     EXPECT_EQ(model.GetFirstIndex(), 30);
 }
 
+TEST_F(GSModelMesh, APlacedModelPlacedAgainMovesFromItsOwnVertices)
+{
+    GSModel model(&m_device);
+    ASSERT_TRUE(Load(model, kSplit, {{5, 4, 3}, {2, 1, 0}}));
+    ASSERT_TRUE(model.CheckModelling("m", 100, 30));
+    ASSERT_TRUE(model.CheckModelling("m", 40, 6));
+    EXPECT_EQ(std::vector<uint16_t>(model.GetIndices(), model.GetIndices() + 6),
+              (std::vector<uint16_t>{43, 44, 45, 40, 41, 42}));
+    ASSERT_TRUE(model.CheckModelling("m", 0, 0));
+    EXPECT_EQ(std::vector<uint16_t>(model.GetIndices(), model.GetIndices() + 6),
+              (std::vector<uint16_t>{3, 4, 5, 0, 1, 2}));
+    EXPECT_EQ(model.GetBaseVertex(), 0);
+}
+
 TEST_F(GSModelMesh, CheckModellingRefusesABaseThe16BitIndicesCannotReach)
 {
     GSModel model(&m_device);

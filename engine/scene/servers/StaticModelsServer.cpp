@@ -1,0 +1,389 @@
+// The static models server's items: the StaticModels files, the model
+// flags, the snapshots, the queries and the save. The static scene (buffer
+// packing and drawing) is in StaticModelsServer_scene.cpp.
+#include "scene/servers/StaticModelsServer.h"
+
+#include "core/DataSources.h"
+#include "core/Log.h"
+#include "core/XmlFile.h"
+#include "core/ref_ptr.h"
+#include "file/FileObject.h"
+#include "gsmodel/GSModel.h"
+#include "scene/servers/ServerHost.h"
+#include "scene/servers/StatGroup.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+struct FlagSpec
+{
+    const char* attribute;
+    int32_t defaultValue;
+};
+
+// In item-parameter order.
+const FlagSpec kFlags[6] = {{"shadow", 1}, {"windwavy", 0}, {"trans", 1},
+                            {"twosided", 0}, {"tessellate", 0}, {"trackland", 0}};
+
+// An absent attribute keeps the default; a present one that does not start
+// with a number reads 0.
+int32_t ReadFlag(XmlNode* element, const FlagSpec& flag)
+{
+    if (!element->GetAttribute(flag.attribute))
+        return flag.defaultValue;
+    int64_t value = 0;
+    if (!XmlGetAttributeInt64(value, element, flag.attribute))
+        return 0;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+uint32_t IntegerSquareRoot(uint32_t n)
+{
+    uint32_t root = 0;
+    for (uint32_t bit = 1u << 15; bit; bit >>= 1)
+    {
+        uint32_t trial = root | bit;
+        if (uint64_t(trial) * trial <= n)
+            root = trial;
+    }
+    return root;
+}
+
+RenderDevice* HostDevice()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetRenderDevice() : nullptr;
+}
+
+// The first "model" child of the document's "StaticModels" whose "id" is
+// id exactly; false when there is none.
+bool FindModel(XmlDocument* doc, XmlNode* cursor, const char* id)
+{
+    ref_ptr<XmlNode> root(doc->CreateNode(XML_NODE_NONE, nullptr));
+    if (!root || !doc->FirstChild(root.get(), "StaticModels"))
+        return false;
+    for (bool found = root->FirstChild(cursor, "model"); found; found = cursor->NextSibling(cursor, "model"))
+    {
+        const char* modelId = cursor->GetAttribute("id");
+        if (modelId && std::strcmp(modelId, id) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+StaticModelsServer::StaticModelsServer()
+{
+    ServerHost* host = GetServerHost();
+    if (StatGroupRegistry* groups = host ? host->GetStatGroups() : nullptr)
+    {
+        uint32_t index = groups->AddGroup("static", 30);
+        m_stats = groups->GetGroup(index);
+    }
+}
+
+StaticModelsServer::~StaticModelsServer()
+{
+    Release();
+}
+
+bool StaticModelsServer::Init()
+{
+    m_initialised = true;
+    return true;
+}
+
+bool StaticModelsServer::Release()
+{
+    m_initialised = false;
+    FreeItems();
+    ReleaseBuffers();
+    return true;
+}
+
+void StaticModelsServer::FreeItems()
+{
+    for (ResourceItem& item : m_items)
+        delete static_cast<GSModel*>(item.payload);
+    for (unsigned char* snapshot : m_snapshots)
+        KFree(snapshot);
+    m_items.clear();
+    m_snapshots.clear();
+    m_placements.clear();
+    m_nameIndex.clear();
+}
+
+const StaticModelsServer::Placement* StaticModelsServer::GetPlacement(int id) const
+{
+    return IsValidId(id) && size_t(id) < m_placements.size() ? &m_placements[size_t(id)] : nullptr;
+}
+
+GSModel* StaticModelsServer::GetModel(int id) const
+{
+    return IsValidId(id) ? static_cast<GSModel*>(m_items[size_t(id)].payload) : nullptr;
+}
+
+// ---- reading
+
+XmlDocument* StaticModelsServer::ReadModelsFile(const char* fileRef, CStr& path)
+{
+    int protocol = 0, offset = 0;
+    ParseProtocol(fileRef, protocol, offset);
+    if (protocol != 1)
+    {
+        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
+        return nullptr;
+    }
+    path = CStr(fileRef + offset);
+    CStr error;
+    XmlDocument* doc = ReadXmlFile(path.c_str(), &error);
+    if (!doc)
+        KLOG(LOG_LEVEL_INFO, CStr("StaticModelsServer: ") + error);
+    return doc;
+}
+
+unsigned char* StaticModelsServer::ReadSnapshot(const CStr& modelFile) const
+{
+    int length = modelFile.length();
+    if (length < 4)
+        return nullptr;
+    CStr path = modelFile.substr(0, length - 4) + ".raw";
+    DataSources* sources = g_Kernel->GetDataSources();
+    FileProxy* file = sources ? sources->CreateFile() : nullptr;
+    if (!file || !file->Open(path.c_str(), FILE_MODE_READ))
+    {
+        delete file;
+        return nullptr;
+    }
+    uint32_t size = file->GetSize();
+    uint32_t side = IntegerSquareRoot(size);
+    unsigned char* snapshot = nullptr;
+    // The side is kept in one byte: a larger picture would be read back with
+    // the wrong side.
+    if (side > 0xFF)
+        KLOG(LOG_LEVEL_INFO, CStr("StaticModelsServer: snapshot ") + path + " is too large (" + CStr(int(size)) +
+                                 " bytes): its side does not fit 8 bits");
+    else if (!(snapshot = static_cast<unsigned char*>(KAlloc(size_t(size) + 2))))
+        KLOG(LOG_LEVEL_INFO, CStr("StaticModelsServer: no memory for snapshot ") + path);
+    else if (size && file->Read(snapshot + 2, size) != size)
+    {
+        KLOG(LOG_LEVEL_INFO, CStr("StaticModelsServer: cannot read snapshot ") + path);
+        KFree(snapshot);
+        snapshot = nullptr;
+    }
+    else
+        snapshot[0] = snapshot[1] = static_cast<unsigned char>(side);
+    file->Close();
+    delete file;
+    return snapshot;
+}
+
+int StaticModelsServer::ReadModel(XmlNode* element, const CStr& name, const CStr& xmlPath)
+{
+    CStr file;
+    XmlGetAttributeString(file, element, "file");
+    int32_t flags[6];
+    for (int i = 0; i < 6; ++i)
+        flags[i] = ReadFlag(element, kFlags[i]);
+
+    GSModel* model = new GSModel(HostDevice());
+    if (!model || !model->Load(file.c_str()))
+    {
+        KLOG(LOG_LEVEL_INFO, CStr("StaticModelsServer::AddItem: cannot load model ") + file);
+        delete model;
+        return -1;
+    }
+    m_items.push_back(ResourceItem(model, file, xmlPath, name));
+    m_snapshots.push_back(ReadSnapshot(file));
+    m_placements.push_back(Placement());
+    int id = GetItemCount() - 1;
+    for (int i = 0; i < 6; ++i)
+        SetItemParam(id, i, &flags[i]);
+    m_sceneBuilt = false;
+    return id;
+}
+
+int StaticModelsServer::AddItem(const char* fileRef, const char* name)
+{
+    if (!name)
+        return -1;
+    int existing = GetItemByName(name, false);
+    if (existing != -1)
+        return existing;
+    CStr path;
+    ref_ptr<XmlDocument> doc(ReadModelsFile(fileRef, path));
+    if (!doc)
+        return -1;
+    ref_ptr<XmlNode> cursor(doc->CreateNode(XML_NODE_NONE, nullptr));
+    if (!cursor || !FindModel(doc.get(), cursor.get(), name))
+        return -1;
+    return ReadModel(cursor.get(), CStr(name), path);
+}
+
+void StaticModelsServer::LoadItemRefs(ItemRefs& refs)
+{
+    if (refs.empty())
+        return;
+    FreeItems();
+    m_sceneBuilt = false;
+    CStr path;
+    ref_ptr<XmlDocument> doc(ReadModelsFile(refs[0].fileRef.c_str(), path));
+    for (ResourceItemRef& ref : refs)
+        ref.flag = 0;
+    ref_ptr<XmlNode> root(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
+    ref_ptr<XmlNode> cursor(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
+    if (root && cursor && doc->FirstChild(root.get(), "StaticModels"))
+    {
+        int n = static_cast<int>(refs.size());
+        int loaded = 0, progress = 0;
+        for (bool found = root->FirstChild(cursor.get(), "model"); found;
+             found = cursor->NextSibling(cursor.get(), "model"))
+        {
+            if (m_progress && loaded < n)
+                m_progress(progress / n, m_progressUser);
+            const char* idText = cursor->GetAttribute("id");
+            CStr id(idText ? idText : "");
+            if (GetItemByName(id.c_str(), false) != -1)
+            {
+                ++loaded;
+                progress += 100;
+                continue;
+            }
+            for (ResourceItemRef& ref : refs)
+                if (!ref.flag && ref.id == id)
+                {
+                    if (ReadModel(cursor.get(), id, path) != -1)
+                    {
+                        ++loaded;
+                        progress += 100;
+                        ref.flag = 1;
+                    }
+                    break;
+                }
+        }
+    }
+    else if (doc)
+        KLOG(LOG_LEVEL_INFO, CStr("StaticModelsServer: no StaticModels element in ") + path);
+    for (const ResourceItemRef& ref : refs)
+        if (!ref.flag)
+            KLOG(LOG_LEVEL_INFO, CStr("DataServer: cannot read file:") + ref.fileRef + " id = " + ref.id);
+}
+
+// ---- queries
+
+bool StaticModelsServer::QueryItem(int id, int code, void* out)
+{
+    if (code >= 0 && code <= 6)
+        return ResourceServer::QueryItem(id, code, out);
+    if (code == STATIC_QUERY_SNAPSHOT && !IsValidId(id))
+    {
+        KLOG(LOG_LEVEL_INFO, "Error: could't read snapshot for empty model");
+        return false;
+    }
+    GSModel* model = GetModel(id);
+    if (!model || !out)
+        return false;
+    switch (code)
+    {
+    case STATIC_QUERY_BOX:
+    {
+        float* box = static_cast<StaticModelBoxQuery*>(out)->box;
+        if (!box)
+            return false;
+        const CVector& lo = model->GetBoxMin();
+        const CVector& hi = model->GetBoxMax();
+        const float values[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+        std::memcpy(box, values, sizeof values);
+        return true;
+    }
+    case STATIC_QUERY_COLLISION_COUNTS:
+    {
+        const uint32_t counts[2] = {model->GetCollisionVertexCount(), model->GetCollisionTriangleCount()};
+        std::memcpy(out, counts, sizeof counts);
+        return true;
+    }
+    case STATIC_QUERY_COLLISION_MESH:
+    {
+        StaticModelCollisionQuery* query = static_cast<StaticModelCollisionQuery*>(out);
+        if (!query->vertices || !query->triangles)
+            return false;
+        if (model->GetCollisionVertices())
+            std::memcpy(query->vertices, model->GetCollisionVertices(),
+                        size_t(model->GetCollisionVertexCount()) * 3 * sizeof(float));
+        if (model->GetCollisionTriangles())
+            std::memcpy(query->triangles, model->GetCollisionTriangles(),
+                        size_t(model->GetCollisionTriangleCount()) * 3 * sizeof(uint16_t));
+        return true;
+    }
+    case STATIC_QUERY_PART:
+    {
+        StaticModelPartQuery* query = static_cast<StaticModelPartQuery*>(out);
+        if (query->part < 0 || uint32_t(query->part) >= model->GetCollisionPrimitiveCount())
+            return false;
+        // The three little-endian floats after the primitive's kind word.
+        const unsigned char* record =
+            model->GetCollisionPrimitives() + size_t(query->part) * GSModel::kCollisionPrimitiveSize + 4;
+        for (int i = 0; i < 3; ++i)
+        {
+            const unsigned char* p = record + 4 * i;
+            uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            std::memcpy(&query->position[i], &bits, sizeof bits);
+        }
+        return true;
+    }
+    case STATIC_QUERY_SNAPSHOT:
+    {
+        void* snapshot = m_snapshots[size_t(id)];
+        std::memcpy(out, &snapshot, sizeof snapshot);
+        return true;
+    }
+    case STATIC_QUERY_MODEL:
+        std::memcpy(out, &model, sizeof model);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- save
+
+bool StaticModelsServer::SaveServerFile(const char* fileName)
+{
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> root(doc ? doc->CreateNode(XML_NODE_ELEMENT, "StaticModels") : nullptr);
+    if (!root || !fileName)
+        return false;
+    for (int id = 0; id < GetItemCount(); ++id)
+    {
+        ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "model"));
+        if (!element)
+            return false;
+        element->SetAttribute("id", GetItemName(id).c_str());
+        for (int k = STATIC_FLAG_SHADOW; k <= STATIC_FLAG_TWOSIDED; ++k)
+        {
+            int32_t value = 0;
+            QueryItem(id, k, &value);
+            element->SetAttribute(kFlags[k].attribute, CStr(int(value)).c_str());
+        }
+        element->SetAttribute("file", GetItemSource(id).c_str());
+        root->AppendChild(element.get());
+    }
+    doc->AppendChild(root.get());
+    CStr error;
+    if (WriteXmlFile(fileName, doc.get(), error))
+        return true;
+    KLOG(LOG_LEVEL_INFO, CStr("StaticModelsServer::SaveServerFile: cannot save ") + fileName + ": " + error);
+    return false;
+}
+
+ResourceServer* CreateStaticModelsServer()
+{
+    return new StaticModelsServer();
+}

@@ -1,0 +1,308 @@
+// The static scene: every item's model packed into the shared vertex and
+// index buffers, and the drawing of passes and models from them.
+//
+// BuildStaticScene places the models first (a pure pass over the counts that
+// decides each model's buffers and offsets), creates the buffers, then fills
+// them by the recorded placements, so the two passes cannot disagree.
+#include "scene/servers/StaticModelsServer.h"
+
+#include "core/Client.h"
+#include "core/Log.h"
+#include "gsmodel/GSModel.h"
+#include "plugins/RenderDevice.h"
+#include "scene/servers/ServerHost.h"
+#include "scene/servers/StatGroup.h"
+
+namespace {
+
+RenderDevice* HostDevice()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetRenderDevice() : nullptr;
+}
+
+float NPatchLevel()
+{
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    return client ? client->NPatchLevel.GetFloat() : 0.0f;
+}
+
+int AlphaTestWorld()
+{
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    return client ? client->alphaTestWorld.GetInt() : 0;
+}
+
+const float kBlendedBelow = 0.6f;
+
+}  // namespace
+
+void StaticModelsServer::ReleaseBuffers()
+{
+    RenderDevice* device = HostDevice();
+    for (int i = 0; i < m_vertexBufferCount; ++i)
+        if (m_vertexBuffers[i] >= 0 && device)
+            device->ReleaseVertexBuffer(&m_vertexBuffers[i]);
+    for (int i = 0; i < m_indexBufferCount; ++i)
+        if (m_indexBuffers[i] >= 0 && device)
+            device->ReleaseIndexBuffer(&m_indexBuffers[i]);
+    for (int& id : m_vertexBuffers)
+        id = -1;
+    for (int& id : m_indexBuffers)
+        id = -1;
+    m_vertexBufferCount = 0;
+    m_indexBufferCount = 0;
+    m_currentVertexBuffer = 0;
+    m_currentIndexBuffer = 0;
+}
+
+void StaticModelsServer::AbandonScene(const CStr& reason)
+{
+    KLOG(LOG_LEVEL_INFO, CStr("StaticScene: ") + reason + "; the static scene stays empty");
+    ReleaseBuffers();
+    for (Placement& placement : m_placements)
+        placement = Placement();
+}
+
+// The first pass: a model that overflows the current buffer starts the next
+// one, even when later, smaller models would still fit.
+bool StaticModelsServer::PlaceModels(int& lastVertices, int& lastIndices)
+{
+    int v = 0, x = 0, vertexBuffers = 0, indexBuffers = 0;
+    for (int id = 0; id < GetItemCount(); ++id)
+    {
+        GSModel* model = GetModel(id);
+        const CStr& name = GetItemName(id);
+        int64_t vertices = model->GetVertexCount();
+        int64_t indices = int64_t(model->GetTriangleCount()) * 3;
+        if (vertices > kBufferCapacity || indices > kBufferCapacity)
+        {
+            KLOG(LOG_LEVEL_INFO, CStr("StaticScene: model ") + name + " has " + CStr((long long)vertices) +
+                                     " vertices and " + CStr((long long)indices) +
+                                     " indices, more than one buffer holds (65536); it is not drawn");
+            continue;
+        }
+        int vb = vertexBuffers - 1, firstVertex = v;
+        int ib = indexBuffers - 1, firstIndex = x;
+        if (!vertexBuffers || v + vertices > kBufferCapacity)
+            vb = vertexBuffers, firstVertex = 0;
+        if (!indexBuffers || x + indices > kBufferCapacity)
+            ib = indexBuffers, firstIndex = 0;
+        if (vb >= kMaxVertexBuffers || ib >= kMaxIndexBuffers)
+        {
+            KLOG(LOG_LEVEL_INFO, CStr("StaticScene: no buffer left for model ") + name +
+                                     " (4 vertex and 6 index buffers are full); it is not drawn");
+            continue;
+        }
+        if (!model->CheckModelling(name.c_str(), firstVertex, firstIndex))
+        {
+            KLOG(LOG_LEVEL_ERROR, CStr("StaticScene: error preparing model ") + name);
+            for (Placement& placement : m_placements)
+                placement = Placement();
+            return false;
+        }
+        Placement& placement = m_placements[size_t(id)];
+        placement.vertexBuffer = vb;
+        placement.indexBuffer = ib;
+        placement.firstVertex = firstVertex;
+        placement.firstIndex = firstIndex;
+        vertexBuffers = vb + 1;
+        indexBuffers = ib + 1;
+        v = firstVertex + int(vertices);
+        x = firstIndex + int(indices);
+    }
+    m_vertexBufferCount = vertexBuffers;
+    m_indexBufferCount = indexBuffers;
+    lastVertices = v;
+    lastIndices = x;
+    return true;
+}
+
+bool StaticModelsServer::CreateBuffers(RenderDevice* device, int lastVertices, int lastIndices)
+{
+    for (int i = 0; i < m_vertexBufferCount; ++i)
+    {
+        int size = i + 1 < m_vertexBufferCount ? kBufferCapacity : lastVertices;
+        m_vertexBuffers[i] = device->CreateResource(kVertexFormat, size, CStr("ModelMesh"), 0);
+        if (m_vertexBuffers[i] < 0)
+            return false;
+    }
+    for (int i = 0; i < m_indexBufferCount; ++i)
+    {
+        int size = i + 1 < m_indexBufferCount ? kBufferCapacity : lastIndices;
+        m_indexBuffers[i] = device->CreateIndexBuffer(size, 0);
+        if (m_indexBuffers[i] < 0)
+            return false;
+    }
+    return true;
+}
+
+bool StaticModelsServer::FillBuffers(RenderDevice* device)
+{
+    int lockedVertices = -1, lockedIndices = -1;
+    unsigned char* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    bool ok = true;
+    int count = GetItemCount();
+    for (int id = 0; id < count && ok; ++id)
+    {
+        if (m_progress)
+            m_progress(id * 100 / count, m_progressUser);
+        const Placement& placement = m_placements[size_t(id)];
+        if (placement.vertexBuffer < 0)
+            continue;
+        if (placement.vertexBuffer != lockedVertices)
+        {
+            if (lockedVertices >= 0)
+                device->UnlockBuffer(m_vertexBuffers[lockedVertices]);
+            lockedVertices = placement.vertexBuffer;
+            vertices = static_cast<unsigned char*>(
+                device->LockVertexBuffer(m_vertexBuffers[lockedVertices], 0, nullptr, 0));
+            if (!vertices)
+                lockedVertices = -1, ok = false;
+        }
+        if (ok && placement.indexBuffer != lockedIndices)
+        {
+            if (lockedIndices >= 0)
+                device->UnlockIndexBuffer(m_indexBuffers[lockedIndices]);
+            lockedIndices = placement.indexBuffer;
+            indices = device->LockIndexBuffer(m_indexBuffers[lockedIndices], 0, nullptr, 0);
+            if (!indices)
+                lockedIndices = -1, ok = false;
+        }
+        if (ok)
+            GetModel(id)->CopyToBuffers(vertices + size_t(placement.firstVertex) * kVertexBytes,
+                                        indices + placement.firstIndex);
+    }
+    if (lockedVertices >= 0)
+        device->UnlockBuffer(m_vertexBuffers[lockedVertices]);
+    if (lockedIndices >= 0)
+        device->UnlockIndexBuffer(m_indexBuffers[lockedIndices]);
+    return ok;
+}
+
+bool StaticModelsServer::BuildStaticScene()
+{
+    m_sceneBuilt = true;
+    ReleaseBuffers();
+    for (Placement& placement : m_placements)
+        placement = Placement();
+    RenderDevice* device = HostDevice();
+    if (!device)
+    {
+        AbandonScene("no render device");
+        return false;
+    }
+    // The last buffers are sized exactly to what they hold.
+    int lastVertices = 0, lastIndices = 0;
+    if (!PlaceModels(lastVertices, lastIndices))
+    {
+        ReleaseBuffers();
+        return false;
+    }
+    if (!CreateBuffers(device, lastVertices, lastIndices))
+    {
+        AbandonScene("cannot create the scene's buffers");
+        return false;
+    }
+    if (!FillBuffers(device))
+    {
+        AbandonScene("a buffer lock answered no memory");
+        return false;
+    }
+    return true;
+}
+
+// ---- drawing
+
+void StaticModelsServer::CheckTessellation(RenderDevice* device)
+{
+    if (m_tessellation && (NPatchLevel() < 1.0f || device->GetMaxNPatchLevel() < 1.0f))
+        m_tessellation = false;
+}
+
+void StaticModelsServer::BeginPass(RenderDevice* device, const StaticModelPassParams* pass)
+{
+    static const StaticModelPassParams kDefaults;
+    const StaticModelPassParams& p = pass ? *pass : kDefaults;
+    device->SetAlphaTestRef(AlphaTestWorld());
+    device->SetSamplerState(0, 1, p.samplers[0]);
+    device->SetSamplerState(0, 2, p.samplers[1]);
+    device->SetSamplerState(1, 1, p.samplers[2]);
+    device->SetSamplerState(1, 2, p.samplers[3]);
+    device->SetDeviceStateD(1);
+    device->SetCullMode(2, 0);
+    device->SetTexture(1, -1, -1.0);
+    m_currentVertexBuffer = 0;
+    m_currentIndexBuffer = 0;
+    device->SetVertexBuffer(m_vertexBuffers[0]);
+    device->SetIndexBuffer(m_indexBuffers[0], 0);
+    device->SetDeviceStateE(0);
+    if (!pass || pass->keepBlendMode == 0)
+        device->SetBlendMode(2, 0);
+    if (pass)
+        m_tessellation = pass->tessellationAllowed;
+    CheckTessellation(device);
+    device->SetAlphaTestRef(80);
+}
+
+void StaticModelsServer::EndPass(RenderDevice* device, const StaticModelPassParams* pass)
+{
+    device->SetAlphaTestRef(0);
+    device->RestoreDeviceStateD();
+    if (!pass || pass->keepBlendMode == 0)
+        device->SetBlendMode(0, 0);
+    m_tessellation = true;
+    CheckTessellation(device);
+    device->RestoreDeviceStateE();
+}
+
+void StaticModelsServer::DrawModel(RenderDevice* device, int id, const StaticModelDrawParams& params)
+{
+    const Placement* placement = GetPlacement(id);
+    if (!placement || placement->vertexBuffer < 0 || !params.matrix)
+        return;
+    if (placement->vertexBuffer != m_currentVertexBuffer)
+    {
+        m_currentVertexBuffer = placement->vertexBuffer;
+        device->SetVertexBuffer(m_vertexBuffers[m_currentVertexBuffer]);
+    }
+    if (placement->indexBuffer != m_currentIndexBuffer)
+    {
+        m_currentIndexBuffer = placement->indexBuffer;
+        device->SetIndexBuffer(m_indexBuffers[m_currentIndexBuffer], 0);
+    }
+    device->SetCullMode(params.mode, 0);
+    bool blended = params.alpha < kBlendedBelow;
+    if (blended)
+        device->SetDeviceStateB(2);
+    RenderMaterial material = {{1, 1, 1, params.alpha}, {1, 1, 1, params.alpha}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+    device->SetMaterial(material);
+    bool tessellated = m_tessellation && m_items[size_t(id)].params[STATIC_FLAG_TESSELLATE] != 0;
+    if (tessellated)
+        device->SetNPatchLevel(NPatchLevel(), 0);
+    GetModel(id)->Render(*params.matrix);
+    if (tessellated)
+        device->SetNPatchLevel(0, 0);
+    if (blended)
+        device->RestoreDeviceStateB();
+}
+
+void StaticModelsServer::RenderItem(int id, void* params)
+{
+    if (m_stats)
+        m_stats->Start();
+    if (!m_sceneBuilt)
+        BuildStaticScene();
+    if (RenderDevice* device = HostDevice())
+    {
+        if (id == -2)
+            BeginPass(device, static_cast<const StaticModelPassParams*>(params));
+        else if (id == -3)
+            EndPass(device, static_cast<const StaticModelPassParams*>(params));
+        else if (id >= 0 && params)
+            DrawModel(device, id, *static_cast<const StaticModelDrawParams*>(params));
+    }
+    if (m_stats)
+        m_stats->Stop();
+}
