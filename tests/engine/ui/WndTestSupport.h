@@ -4,6 +4,7 @@
 // runs the station over the scripted host.
 
 #include "ScriptedUiHost.h"
+#include "support/TestSupport.h"
 #include "core/Kernel.h"
 #include "core/Timer.h"
 #include "ui/ModalWnd.h"
