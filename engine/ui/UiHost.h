@@ -8,6 +8,7 @@
 // rectangle routines; they are built here, over the render device's
 // VirtualToScreen and the screen quads, and draw nothing without a device.
 
+#include "core/AIParam.h"
 #include "core/stringqel.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 class QuadBatch;
 class RenderDevice;
 class SoundDevice;
+class AppMessage;
+class Wnd;
 
 class UiHost
 {
@@ -54,4 +57,38 @@ public:
     // not square in virtual units.
     virtual void DrawRotatedSprite(float x, float y, float w, float h, uint32_t colour, float angle, float pivotX,
                                    float pivotY, float texAngle, float texPivotU, float texPivotV);
+
+    // ---- the application's message services, for the window station.
+    // Appends a message to the ring (5000 messages, stamped with the timer's
+    // scaled time in seconds); a message that finds the ring full is
+    // dropped. Delivered later, oldest first, to WndStation::Dispatch.
+    virtual void PostMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam& param)
+    {
+        (void)type, (void)p1, (void)p2, (void)p3, (void)p4, (void)text, (void)param;
+    }
+    // Builds the same message and handles it at once; its result.
+    virtual int SendMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam& param)
+    {
+        (void)type, (void)p1, (void)p2, (void)p3, (void)p4, (void)text, (void)param;
+        return 0;
+    }
+    // Runs the main loop until RequestStop; may be entered again from inside
+    // a dispatch (modal runs). RequestStop ends the innermost loop.
+    virtual void Run() {}
+    virtual void RequestStop() {}
+    // The mouse in device pixels.
+    virtual float GetMouseX() { return 100.0f; }
+    virtual float GetMouseY() { return 100.0f; }
+    // True when the system cursor follows the window.
+    virtual bool IsWindowedCursor() { return false; }
+    // The game's input handler: every key and mouse message after the window
+    // tree with the window that received it (null when none), and the
+    // extra input messages with the station.
+    virtual int OnInput(const AppMessage& message, Wnd* window)
+    {
+        (void)message, (void)window;
+        return 0;
+    }
+    virtual void BeforeMessageBox() {}
+    virtual void AfterMessageBox() {}
 };
