@@ -234,6 +234,10 @@ int ParticleSystem::Update(ParticleSystemInstance& inst, float dt, float brightn
         p->Integrate(dt);
         if (m_updateXForm)
             p->origin = translation;
+        // Colour and size depend only on the life left, final from here on:
+        // set now, so the list is walked once.
+        UpdateParticleColor(*p, brightness);
+        UpdateParticleSize(*p);
         link = &p->next;
     }
 
@@ -285,17 +289,14 @@ int ParticleSystem::Update(ParticleSystemInstance& inst, float dt, float brightn
         p->position = base * m_scaleParts;
         p->birthPoint = p->position;
         FinishBirth(inst, *p, rotation);
+        UpdateParticleColor(*p, brightness);
+        UpdateParticleSize(*p);
         if (fromMesh)
             m_pointIndex += m_walkBackward ? -1 : 1;
         if (m_singleStrip && m_emitter.emitLength != 0.1f)
             break;
     }
 
-    for (Particle* p = inst.firstParticle; p; p = p->next)
-    {
-        UpdateParticleColor(*p, brightness);
-        UpdateParticleSize(*p);
-    }
     inst.time += dt;
     inst.spinAngle += m_spriteAngle * dt;
     return 1;
