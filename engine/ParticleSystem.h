@@ -37,6 +37,9 @@ class RenderDevice;
 class ShaderEffect;
 class XmlDocument;
 class XmlNode;
+struct CMatrix;
+struct Particle;
+struct ParticleSystemInstance;
 
 class ParticleSystem
 {
@@ -52,6 +55,15 @@ public:
     ParticleSystem(const ParticleSystem&) = delete;
     ParticleSystem& operator=(const ParticleSystem&) = delete;
 
+    // ---- run time (ParticleSystem_update.cpp, ParticleSystem_render*.cpp)
+    // Advances one instance by dt seconds; returns 1.
+    virtual int Update(ParticleSystemInstance& instance, float dt, float brightness);
+    // Draws one instance under its owner's world transform; returns 1.
+    // The base kind draws nothing.
+    virtual int Render(const CMatrix& world, ParticleSystemInstance& instance);
+    // Resets the instance and starts it again.
+    virtual void StartInstance(ParticleSystemInstance& instance);
+
     // Returns the new "PS" element, already appended to parent (null when
     // the document cannot make elements). name is what is written as Name.
     // The element's wrapper has count 0, as the document's new nodes do:
@@ -66,6 +78,18 @@ public:
     // Whether particles live in the instance's space (drawn under its
     // transform) rather than in the world.
     virtual bool IsLocalSpace() const { return m_updateXForm; }
+
+    // The particle's colour from the colour keys at its life fraction.
+    void UpdateParticleColor(Particle& particle, float brightness) const;
+    // The particle's size from the size keys at its life fraction.
+    void UpdateParticleSize(Particle& particle) const;
+    // One particle born at a world point; nothing at the capacity.
+    void EmitParticleAt(ParticleSystemInstance& instance, const CVector& point);
+    void EmitParticlesAt(ParticleSystemInstance& instance, const CVector* points, int count);
+    // Moves the live particles, in list order, to the world points.
+    void SetParticlePositions(ParticleSystemInstance& instance, const CVector* points, int count);
+    // The blend state of BlendMode, before every draw.
+    void ApplyBlendMode(RenderDevice* device) const;
 
     // A new description of the same class with every setting copied
     // through a cleared record; null when memory runs out.
@@ -151,6 +175,17 @@ public:
     bool m_walkBackward = false;  // current direction
 
 protected:
+    // Steps 2 and 3 of every update: false while the start delay runs.
+    bool WaitAndRestart(ParticleSystemInstance& instance, float dt);
+    // A particle from the pool at the head of the instance's list, with its
+    // life drawn and its birth time set.
+    Particle* TakeParticle(ParticleSystemInstance& instance);
+    // The attractors' start, the parent velocity, the cleared accelerations,
+    // the trail and the origin of a particle just born.
+    void FinishBirth(ParticleSystemInstance& instance, Particle& particle, const CMatrix& rotation);
+    // The size of key k plus its share of the next one at life fraction f.
+    float SizeAt(float fraction) const;
+
     void ReadForceXml(XmlNode* force);
     void ReadMeshXml(XmlNode* mesh);
     void ReadRenderXml(XmlNode* render);

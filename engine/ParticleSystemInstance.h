@@ -14,10 +14,27 @@
 #include "core/CVector.h"
 #include "core/KernelAlloc.h"
 
+class RenderDevice;
+
 #include <cstdint>
 #include <vector>
 
 struct ParticleTrail;
+
+// The point p (a row vector) under m: rotation rows, then the translation.
+inline CVector TransformPoint(const CVector& p, const CMatrix& m)
+{
+    return CVector(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+                   p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+                   p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
+}
+
+inline CMatrix WithoutTranslation(const CMatrix& m)
+{
+    CMatrix r = m;
+    r.m[3][0] = r.m[3][1] = r.m[3][2] = 0.0f;
+    return r;
+}
 
 // One stored step of a StripAll particle: the fields of a Particle from its
 // position through its birth point, in the same order; only the position,
@@ -56,7 +73,12 @@ struct Particle
     float remainingLife;          // seconds left; the particle dies at 0 or less
     float totalLife;              // seconds it was born with
     Particle* next;               // live list link, newest first
-    int32_t poolIndex;            // place in the particle pool
+    int32_t m_poolIndex;            // place in the particle pool
+
+    // velocity += acceleration x dt, position += velocity x dt, then the
+    // spin turns the position about the origin (y, then x, then z) when
+    // it is not negligible; both accelerations are cleared.
+    void Integrate(float dt);
 };
 
 struct ParticleTrail
@@ -65,7 +87,7 @@ struct ParticleTrail
 
     static constexpr int kSamples = 15;
     ParticleSample samples[kSamples];
-    int32_t poolIndex;  // place in the trail pool
+    int32_t m_poolIndex;  // place in the trail pool
 };
 
 // The GlowQuad line-of-sight test of one instance.
@@ -74,6 +96,7 @@ struct GlowVisibilityTest
     uint32_t lastTestTime = 0;  // timer units of the kernel's timer
     uint32_t interval = 500;    // timer units between two tests
     bool lastBlocked = false;   // the answer of the last test
+    bool tested = false;        // a first test has been made
     void* ignoredGeometry = nullptr;  // the owner's own collision geometry, owned by the test
     void* owner = nullptr;            // the game object that carries the effect
 };
@@ -121,7 +144,42 @@ struct ParticleSystemInstance
     float startDelay = 0.0f;    // seconds to wait after a start
     CVector lineEndPoint = CVector(0, 0, 0);  // second end of the line point mesh
     GlowVisibilityTest glowTest;
-    int32_t poolIndex = 0;      // place in the instance pool
+    int32_t m_poolIndex = 0;      // place in the instance pool
 
+private:
+    void FreePointMesh();
+    // The own point mesh's storage, in one kernel block each.
+    int32_t m_ownCounts[2] = {0, 0};  // vertex count, triangle count
+    uint8_t* m_ownVertices = nullptr;
+    size_t m_ownBytes = 0;
+    uint8_t* m_ownVertexList[1] = {nullptr};
+
+public:
+
+    ParticleSystemInstance() = default;
+    ~ParticleSystemInstance() { FreePointMesh(); }
+    ParticleSystemInstance(const ParticleSystemInstance&) = delete;
+    ParticleSystemInstance& operator=(const ParticleSystemInstance&) = delete;
+
+    // Replaces the meshes with one point mesh of the instance's own
+    // (format 7, 32 bytes a vertex): a circle of radius about the y axis,
+    // or with radius 0 a line from first to second. A count of 0 or less,
+    // or a mesh the kernel cannot allocate (logged), leaves no mesh at all,
+    // so particles are born at the emitter offset.
+    void BuildEmissionMesh(int points, float radius, const CVector& first, const CVector& second);
+    // Before the instance goes back to its pool: particles and trails back
+    // to theirs, index buffers released through the device (may be null),
+    // the own point mesh and the glow test's geometry freed, the mesh
+    // fields cleared.
+    void Release(RenderDevice* device);
+    // Every particle (and its trail, when it has one) back to its pool.
+    void ReturnParticles();
+    void IntegrateEmitter(float dt);
+    // Whether new particles take their birth points from a mesh.
+    bool HasMeshPoints() const
+    {
+        return vertexCounts && meshVertices && currentMesh >= 0 && currentMesh < meshCount &&
+               vertexCounts[currentMesh] > 0 && meshVertices[currentMesh];
+    }
     CVector GetTranslation() const { return CVector(transform.m[3][0], transform.m[3][1], transform.m[3][2]); }
 };

@@ -11,9 +11,24 @@ class AnimatedModelInstance;
 
 #include <cstdint>
 
+// The texture matrix (row vectors) that maps a world point to
+// u = 0.5 + cos a sx (x - cx) + sin a sz (z - cz),
+// v = 0.5 - sin a sx (x - cx) + cos a sz (z - cz); the height does not count.
+CMatrix MakeProjectionTexMatrix(float sx, float sz, float cx, float cz, float angle);
+
+class QuadBatch;
+// Appends one strip quad to the batch: p0 - side0, p0 + side0, p1 + side1,
+// p1 - side1, the sides facing the camera from the two view points and
+// scaled by the half-widths; a continued segment starts with the end side
+// of the previous call.
+void BuildStripSegment(QuadBatch* batch, const CVector& view0, const CVector& view1, const CVector& p0,
+                       const CVector& p1, float halfWidth0, float halfWidth1, uint32_t colour0, uint32_t colour1,
+                       const CVector& camera, float uMinus, float vStart, float uPlus, float vEnd, bool continued);
+
 class QuadParticleSystem : public ParticleSystem
 {
 public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
     // Ten times the longer particle life.
     float GetDurationHint() const override;
 };
@@ -21,27 +36,34 @@ public:
 class GlowQuadParticleSystem : public ParticleSystem
 {
 public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
     float GetDurationHint() const override { return 1.0f; }
 };
 
 class SpriteParticleSystem : public ParticleSystem
 {
 public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
     float GetDurationHint() const override { return 10.0f; }
 };
 
 class PolyParticleSystem : public ParticleSystem
 {
+public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
 };
 
 class Poly1ParticleSystem : public ParticleSystem
 {
+public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
 };
 
 // Every particle records a trail; trails are kept in world space.
 class StripAllParticleSystem : public ParticleSystem
 {
 public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
     StripAllParticleSystem() { m_keepTrails = true; }
     bool IsLocalSpace() const override { return false; }
 };
@@ -49,6 +71,7 @@ public:
 class StripOneParticleSystem : public ParticleSystem
 {
 public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
     StripOneParticleSystem() { m_singleStrip = true; }
     bool IsLocalSpace() const override { return false; }
 };
@@ -58,20 +81,27 @@ public:
 class SkinParticleSystem : public ParticleSystem
 {
 public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
+    int Update(ParticleSystemInstance& instance, float dt, float brightness) override;
+    void StartInstance(ParticleSystemInstance& instance) override;
     ~SkinParticleSystem() override;
 
     uint16_t** m_meshIndices = nullptr;  // per mesh, kernel memory
+    int m_meshIndexCount = 0;            // entries of m_meshIndices
 };
 
 class LandSpriteParticleSystem : public ParticleSystem
 {
 public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
     float GetDurationHint() const override { return 10.0f; }
     bool IsLocalSpace() const override { return false; }
 };
 
 class RainParticleSystem : public ParticleSystem
 {
+public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
 };
 
 // The two kinds that carry a model name: their "Model" element and the
@@ -99,6 +129,7 @@ protected:
 class ModelParticleSystem : public ModelNameParticleSystem
 {
 public:
+    int Render(const CMatrix& world, ParticleSystemInstance& instance) override;
     ~ModelParticleSystem() override;
     void ReadDesc(const ParticleEffectDesc& desc, const AttractorDescArray& attractors) override;
 
@@ -121,6 +152,9 @@ private:
 // Every particle is a physical game object that loads the model itself.
 class PhysicModelParticleSystem : public ModelNameParticleSystem
 {
+public:
+    int Update(ParticleSystemInstance& instance, float dt, float brightness) override;
+    int Render(const CMatrix&, ParticleSystemInstance&) override { return 1; }
 protected:
     void TakeXmlModelName(const CStr& name) override { m_modelName = name; }
 };

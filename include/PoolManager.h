@@ -5,15 +5,15 @@
 // of the free ones. Every object knows its index in the pool through its
 // public member m_poolIndex (int). Building a pool for n objects makes the
 // n objects, stores index i into object i and queues every index as free.
-// Acquire hands out the object at the front of the queue, making a new one
-// when none is free; Release queues an object's index again. Objects live
+// The queue is used as a stack: Acquire hands out the most recently freed
+// object (a fresh pool hands out its last object first), making a new one
+// when none is free; Release pushes an object's index again. Objects live
 // until the pool is destroyed. T must be default-constructible and
 // allocate through the kernel (KERNEL_ALLOCATED). Main thread only.
 
 #include "core/Assert.h"
 #include "core/KernelAlloc.h"
 
-#include <deque>
 #include <vector>
 
 template <class T>
@@ -50,8 +50,8 @@ public:
     {
         if (m_free.empty() && !Grow(1))
             return nullptr;
-        int index = m_free.front();
-        m_free.pop_front();
+        int index = m_free.back();
+        m_free.pop_back();
         return m_objects[index];
     }
 
@@ -73,9 +73,11 @@ public:
     int GetCount() const { return static_cast<int>(m_objects.size()); }
     int GetFreeCount() const { return static_cast<int>(m_free.size()); }
     // The free indices in queue order.
-    const std::deque<int, KernelAllocator<int>>& GetFreeQueue() const { return m_free; }
+    const std::vector<int, KernelAllocator<int>>& GetFreeQueue() const { return m_free; }
 
 private:
     std::vector<T*, KernelAllocator<T*>> m_objects;
-    std::deque<int, KernelAllocator<int>> m_free;
+    // A vector used as a stack: popping never gives memory back, so a
+    // warm pool hands objects out and takes them back without allocating.
+    std::vector<int, KernelAllocator<int>> m_free;
 };

@@ -56,8 +56,8 @@ TEST(PoolManager, HandsOutFreeObjectsAndGrows)
     PoolManager<Pooled> pool(2);
     Pooled* a = pool.Acquire();
     Pooled* b = pool.Acquire();
-    EXPECT_EQ(a->m_poolIndex, 0);
-    EXPECT_EQ(b->m_poolIndex, 1);
+    EXPECT_EQ(a->m_poolIndex, 1);  // the last freed first
+    EXPECT_EQ(b->m_poolIndex, 0);
     EXPECT_EQ(pool.GetFreeCount(), 0);
     Pooled* c = pool.Acquire();  // none free: the pool grows
     ASSERT_NE(c, nullptr);
