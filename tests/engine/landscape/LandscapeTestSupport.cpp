@@ -148,9 +148,9 @@ std::string LandscapeTest::NormalChunk(int16_t c1, int16_t c2) const
 }
 
 std::string LandscapeTest::TileChunk(int perSide, const std::vector<std::string>& names,
-                                     const std::vector<std::pair<uint16_t, uint16_t>>& tiles) const
+                                     const std::vector<std::pair<uint16_t, uint16_t>>& tiles,
+                                     const std::string& folder) const
 {
-    std::string folder = "data\\tiles";
     std::string out = U32(uint32_t(perSide)) + U32(uint32_t(folder.size())) + folder + '\0';
     out += U32(uint32_t(names.size()));
     for (const std::string& name : names)

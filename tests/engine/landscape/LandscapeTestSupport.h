@@ -100,7 +100,8 @@ protected:
     std::string Colours() const;
     std::string NormalChunk(int16_t c1, int16_t c2) const;
     std::string TileChunk(int perSide, const std::vector<std::string>& names,
-                          const std::vector<std::pair<uint16_t, uint16_t>>& tiles) const;
+                          const std::vector<std::pair<uint16_t, uint16_t>>& tiles,
+                          const std::string& folder = "data\\tiles") const;
     // The log's messages since the mark that contain one of the parts.
     std::vector<std::string> Messages(const std::vector<std::string>& parts) const;
 
