@@ -1,6 +1,7 @@
 #include "LandscapeTestSupport.h"
 
 #include "core/Kernel.h"
+#include "core/Random.h"
 #include "support/FileFixtures.h"
 
 #include <cmath>
@@ -218,6 +219,38 @@ TEST_F(LandscapeRaster, FailedWriteKeepsTheOldFile)
                                         "Couldn't save normal map to file " + LevelFile("old.bin"),
                                         "Couldn't save shore line to file " + LevelFile("old.bin")}),
               Messages({"Couldn't"}));
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+// Arbitrary bytes of every size around the layouts' limits: the readers
+// refuse or read, never past the bytes they were given (ASan watches).
+TEST_F(LandscapeTest, ReadersTakeArbitraryBytesOfAnySize)
+{
+    ASSERT_TRUE(land->PrepareGrids(1));
+    EngineSrand(7);
+    std::vector<uint8_t> bytes(16 * 16 * 4 + 64);
+    for (uint8_t& b : bytes)
+        b = uint8_t(EngineRand());
+    for (size_t size : {size_t(0), size_t(3), size_t(15), size_t(16), size_t(31), size_t(32), size_t(511), size_t(512),
+                        size_t(513), size_t(1023), size_t(1024), size_t(1025), bytes.size()})
+    {
+        std::vector<uint8_t> exact(bytes.begin(), bytes.begin() + size);
+        land->ParseColorMap(exact.data(), exact.size());
+        land->ParseHeightField(exact.data(), exact.size());
+        land->ParseWaterMap(exact.data(), exact.size(), 6.0f);
+        land->ParseNormalChunk(exact.data(), exact.size());
+        land->ParseShoreChunks(exact.data(), exact.size(), exact.data(), exact.size());
+    }
+    // A shore chunk whose counts claim more than it holds.
+    const std::string claims = U32(1) + U32(0x10000000);
+    EXPECT_FALSE(land->ParseShoreChunks(reinterpret_cast<const uint8_t*>(claims.data()), claims.size(), nullptr, 0));
+    land->ComputeSquareBounds();
+    EXPECT_EQ(1, land->GetLevelSize());
 }
 
 }  // namespace
