@@ -6,6 +6,7 @@
 // (c + 1, r + 1). Heights, normals and rays all use this split.
 #include "landscape/Landscape.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -121,32 +122,80 @@ bool IntersectTriangle(const CVector& origin, const CVector& direction, const CV
     return true;
 }
 
+// The ray's entry and exit parameters (t >= 0) over [lo, hi] along one
+// axis; false when it misses the slab.
+static bool ClipSlab(float origin, float direction, float lo, float hi, float& enter, float& exit)
+{
+    if (direction == 0.0f)
+        return origin >= lo && origin <= hi;
+    float t0 = (lo - origin) / direction, t1 = (hi - origin) / direction;
+    if (t0 > t1)
+        std::swap(t0, t1);
+    enter = t0 > enter ? t0 : enter;
+    exit = t1 < exit ? t1 : exit;
+    return enter <= exit;
+}
+
 // Hits behind the origin do not count, and of the hits in the block the
-// nearest one is answered, whatever the scan meets first.
+// nearest one is answered. The squares are walked along the ray's ground
+// track from where it enters the block, so the walk can stop once the
+// squares left start farther than the best hit.
 bool Landscape::IntersectBlock(float& t, int blockCol, int blockRow, const CVector& origin,
                                const CVector& direction) const
 {
     t = -1.0f;
+    const int c0 = 16 * blockCol, r0 = 16 * blockRow, c1 = c0 + 16, r1 = r0 + 16;
+    float enter = 0.0f, exit = 1e30f;
+    if (!ClipSlab(origin.x, direction.x, 8.0f * c0, 8.0f * (c1 + 1), enter, exit) ||
+        !ClipSlab(origin.z, direction.z, 8.0f * r0, 8.0f * (r1 + 1), enter, exit))
+        return false;
+    auto square = [](float v) { return static_cast<int>(std::floor(v * 0.125f)); };
+    int c = square(origin.x + direction.x * enter), r = square(origin.z + direction.z * enter);
+    c = c < c0 ? c0 : (c > c1 ? c1 : c);
+    r = r < r0 ? r0 : (r > r1 ? r1 : r);
+    const int stepC = direction.x > 0 ? 1 : -1, stepR = direction.z > 0 ? 1 : -1;
+    const float inf = 1e30f;
+    float nextC = direction.x == 0 ? inf : (8.0f * (c + (stepC > 0 ? 1 : 0)) - origin.x) / direction.x;
+    float nextR = direction.z == 0 ? inf : (8.0f * (r + (stepR > 0 ? 1 : 0)) - origin.z) / direction.z;
+    const float deltaC = direction.x == 0 ? inf : 8.0f / std::fabs(direction.x);
+    const float deltaR = direction.z == 0 ? inf : 8.0f / std::fabs(direction.z);
     bool hit = false;
-    float best = 0;
-    for (int r = 16 * blockRow; r <= 16 * blockRow + 16; ++r)
-        for (int c = 16 * blockCol; c <= 16 * blockCol + 16; ++c)
+    float best = 0, entry = enter;
+    for (;;)
+    {
+        float x0 = 8.0f * c, x1 = x0 + 8.0f, z0 = 8.0f * r, z1 = z0 + 8.0f;
+        CVector p00(x0, GetGridHeight(c, r), z0), p10(x1, GetGridHeight(c + 1, r), z0);
+        CVector p11(x1, GetGridHeight(c + 1, r + 1), z1), p01(x0, GetGridHeight(c, r + 1), z1);
+        float tt, u, v;
+        if (IntersectTriangle(origin, direction, p01, p10, p00, tt, u, v) && tt >= 0 && (!hit || tt < best))
         {
-            float x0 = 8.0f * c, x1 = 8.0f * c + 8.0f, z0 = 8.0f * r, z1 = 8.0f * r + 8.0f;
-            CVector p00(x0, GetGridHeight(c, r), z0), p10(x1, GetGridHeight(c + 1, r), z0);
-            CVector p11(x1, GetGridHeight(c + 1, r + 1), z1), p01(x0, GetGridHeight(c, r + 1), z1);
-            float tt, u, v;
-            if (IntersectTriangle(origin, direction, p01, p10, p00, tt, u, v) && tt >= 0 && (!hit || tt < best))
-            {
-                best = tt;
-                hit = true;
-            }
-            if (IntersectTriangle(origin, direction, p01, p11, p10, tt, u, v) && tt >= 0 && (!hit || tt < best))
-            {
-                best = tt;
-                hit = true;
-            }
+            best = tt;
+            hit = true;
         }
+        if (IntersectTriangle(origin, direction, p01, p11, p10, tt, u, v) && tt >= 0 && (!hit || tt < best))
+        {
+            best = tt;
+            hit = true;
+        }
+        // A hit on a shared edge may be met again, a hair nearer, in the
+        // next square: the walk ends only past the best hit with a margin.
+        if ((hit && entry > best + 1e-3f) || (nextC >= inf && nextR >= inf))
+            break;
+        if (nextC < nextR)
+        {
+            c += stepC;
+            entry = nextC;
+            nextC += deltaC;
+        }
+        else
+        {
+            r += stepR;
+            entry = nextR;
+            nextR += deltaR;
+        }
+        if (c < c0 || c > c1 || r < r0 || r > r1 || entry > exit + 1e-3f)
+            break;
+    }
     if (hit)
         t = best;
     return hit;
