@@ -166,13 +166,24 @@ bool Landscape::IntersectBlock(float& t, int blockCol, int blockRow, const CVect
         float x0 = 8.0f * c, x1 = x0 + 8.0f, z0 = 8.0f * r, z1 = z0 + 8.0f;
         CVector p00(x0, GetGridHeight(c, r), z0), p10(x1, GetGridHeight(c + 1, r), z0);
         CVector p11(x1, GetGridHeight(c + 1, r + 1), z1), p01(x0, GetGridHeight(c, r + 1), z1);
+        // The square's two planes lie between its lowest and highest corner:
+        // a ray wholly above or below that range over the square cannot meet
+        // them.
+        float leave = nextC < nextR ? nextC : nextR;
+        leave = leave < exit ? leave : exit;
+        float yIn = origin.y + direction.y * entry, yOut = origin.y + direction.y * leave;
+        float low = std::min(std::min(p00.y, p10.y), std::min(p11.y, p01.y));
+        float high = std::max(std::max(p00.y, p10.y), std::max(p11.y, p01.y));
+        bool above = yIn > high + 1e-3f && yOut > high + 1e-3f;
+        bool below = yIn < low - 1e-3f && yOut < low - 1e-3f;
+        bool apart = leave < inf && (above || below);
         float tt, u, v;
-        if (IntersectTriangle(origin, direction, p01, p10, p00, tt, u, v) && tt >= 0 && (!hit || tt < best))
+        if (!apart && IntersectTriangle(origin, direction, p01, p10, p00, tt, u, v) && tt >= 0 && (!hit || tt < best))
         {
             best = tt;
             hit = true;
         }
-        if (IntersectTriangle(origin, direction, p01, p11, p10, tt, u, v) && tt >= 0 && (!hit || tt < best))
+        if (!apart && IntersectTriangle(origin, direction, p01, p11, p10, tt, u, v) && tt >= 0 && (!hit || tt < best))
         {
             best = tt;
             hit = true;
