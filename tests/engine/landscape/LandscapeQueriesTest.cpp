@@ -1,5 +1,8 @@
 #include "LandscapeTestSupport.h"
 
+#include "core/Random.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace test {
@@ -111,6 +114,46 @@ TEST_F(LandscapeQueries, IntersectBlockTakesTheNearestHitInFront)
     // Slope y = 40 - 5 (x - 80) against the ray y = 0.35 x - 10.
     const float x = 450.0f / 5.35f;
     EXPECT_NEAR(200.0f - x, t, 1e-3);
+}
+
+// The walk along the ray against every square of the block tested in turn.
+TEST_F(LandscapeQueries, IntersectBlockAgreesWithTestingEverySquare)
+{
+    for (int r = 0; r <= N; ++r)
+        for (int c = 0; c <= N; ++c)
+            land->SetGridHeight(c, r, 15.0f * std::sin(c * 0.7f) * std::cos(r * 0.45f));
+    EngineSrand(3);
+    auto unit = [] { return EngineRand() / 32767.0f; };
+    int hits = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        const int block = i % 2;
+        CVector origin(unit() * 300 - 20, 5 + unit() * 60, unit() * 300 - 20);
+        CVector d(unit() - 0.5f, -unit(), unit() - 0.5f);
+        float best = -1;
+        for (int r = 16 * block; r <= 16 * block + 16; ++r)
+            for (int c = 16 * block; c <= 16 * block + 16; ++c)
+            {
+                CVector p00(8.0f * c, land->GetGridHeight(c, r), 8.0f * r);
+                CVector p10(8.0f * c + 8, land->GetGridHeight(c + 1, r), 8.0f * r);
+                CVector p11(8.0f * c + 8, land->GetGridHeight(c + 1, r + 1), 8.0f * r + 8);
+                CVector p01(8.0f * c, land->GetGridHeight(c, r + 1), 8.0f * r + 8);
+                float t, u, v;
+                if (IntersectTriangle(origin, d, p01, p10, p00, t, u, v) && t >= 0 && (best < 0 || t < best))
+                    best = t;
+                if (IntersectTriangle(origin, d, p01, p11, p10, t, u, v) && t >= 0 && (best < 0 || t < best))
+                    best = t;
+            }
+        float t = 0;
+        bool hit = land->IntersectBlock(t, block, block, origin, d);
+        ASSERT_EQ(best >= 0, hit) << i;
+        if (hit)
+        {
+            ++hits;
+            ASSERT_NEAR(best, t, 1e-4f * std::max(1.0f, best)) << i;
+        }
+    }
+    EXPECT_GT(hits, 50);
 }
 
 TEST_F(LandscapeQueries, BoundsOfFlatAndRaisedSquares)
