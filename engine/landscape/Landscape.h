@@ -1,29 +1,349 @@
 #pragma once
-// Landscape: the level's ground, a scene node of its own class. This is the
-// part the scene code calls; every query answers as a landscape without a
-// level does (height 0, a box left as it is, soil 255, nothing to move or
-// unlink) until the landscape's own code fills it in.
+// Landscape: the terrain of the loaded level, a scene node of its own class.
+//
+// Owns the level's height field and its normals and colours, the water map,
+// the beach-wave records, the shore lines, the tile grid with its texture
+// table and draw lists, and the per-square bounds. The world owns one
+// landscape for its whole life; Load builds every grid for the current level
+// (reached through a LandscapeHost), FinishLoad builds the tile batches once
+// the resource servers are loaded, Unload releases what a load built.
+//
+// Grids (L = LEVELSIZE, 1 ... 64): L x L coarse squares of 128 units, M x M
+// water cells, tiles and fine squares of 32 units (M = 4L), N x N height
+// squares of 8 units with (N + 1)^2 samples (N = 16L); (col, row) lies at
+// col + row x side; world x runs along columns, z along rows, y is up.
+//
+// Errors: a file that cannot be read is logged (level 18), a malformed one
+// too (level 24, "Error:..."); each reader answers false and keeps nothing
+// of the bad file, and Load applies the fallback of that file (defaults,
+// dry water, computed normals) or fails (no height field, no tile map). A
+// failed internal check goes to the kernel's assertion hook and execution
+// goes on. Queries never fail: out-of-range input answers the documented
+// neutral value.
+//
+// Sections of the implementation: Landscape.cpp (class, construction,
+// teardown, accessors), _load (the level load), _raster (the raster files
+// and their writers), _bounds (square bounds), _queries (heights, normals,
+// rays, boxes, index builders), _tiles (tile map, textures, layers).
+#include "core/CVector.h"
+#include "core/ConsoleVar.h"
+#include "core/KernelAlloc.h"
+#include "landscape/LandscapeHost.h"
+#include "landscape/Vector2.h"
 #include "scene/SgNode.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class RenderDevice;
+class ShaderEffect;
+class ShaderProgram;
+class StatGroup;
+struct StatCounter;
+
+template <class T>
+using KVector = std::vector<T, KernelAllocator<T>>;
+
+// Process-wide editing switch: while 1, BuildTileBatches builds no render
+// batches and the shore-line reader also reads the shore set.
+extern int g_landscapeEditing;
+void SetLandscapeEditing(int on);
+
+// One "Wave" of the beach-set file; the shore render reads the fields.
+struct BeachWave
+{
+    float tcomp = -1.0f;       // < 0: the t-wave values below are read
+    float tlevel = 0.1f;
+    float tamplitude = 0.25f;
+    float tphase = 0.0f;
+    float tfreq = 0.2f;
+    float scomp = -1.0f;       // < 0: the s-wave values below are read
+    float slevel = 2.0f;
+    float samplitude = 0.9f;
+    float sphase = 0.15f;
+    float sfreq = 0.2f;
+    int32_t texture = -1;      // device texture, -1 when it did not load
+};
+
+// Height and water extent of one square.
+struct SquareBounds
+{
+    float minHeight = 0;       // lowest height less up to 64 units
+    float maxHeight = 0;       // highest height plus up to 64 units
+    uint8_t hasWater = 0;      // coarse squares: any wet water cell
+    float minWater = 0;        // coarse squares: lowest water level
+    float maxWater = 0;        // coarse squares: highest water level
+    uint8_t renderFlag = 0;    // the render's; 0 at allocation
+    float renderValue = 0;     // the render's; 0 at allocation
+};
+
+// One 32-unit tile of the ground.
+struct Tile
+{
+    int32_t texture = 0;           // index into the tile-texture table
+    int32_t rotation = 0;          // quarter turns, 0 ... 4 (4 draws as 0)
+    int32_t layerTexture[4] = {};  // texture of each blend layer
+    int32_t layerMask[4] = {};     // corners: 1 own, 2 right, 4 below, 8 diagonal
+    int32_t layerCount = 0;        // valid layers, 1 ... 4 once derived
+};
+
+struct TileTexture
+{
+    KVector<int> vertexBuffers;    // device buffers of the texture's geometry
+    int textureId = -1;
+};
+
+// Packed entries (mask << 24 | rotation << 16 | row << 8 | column) of the
+// tiles one texture draws.
+struct TileDrawList
+{
+    static const uint32_t kCapacity = 65536;
+    KVector<uint32_t> entries;     // kCapacity slots
+    uint32_t count = 0;
+    uint32_t capacity = kCapacity;
+    // Drops the entry when the list is full.
+    void Add(uint32_t entry);
+};
+
+typedef KVector<CVector> ShoreLine;
 
 class Landscape : public SgNode
 {
     DECLARE_RTCLASS(Landscape)
 public:
-    Object* Clone() override { return new Landscape(*this); }
+    static const int kMaxLevelSize = 64;
+    static constexpr float kHeightScale = 0.12f;      // world units per stored unit
+    static constexpr float kWaterToStored = 8.333334f;
 
-    // Ground height at (x, z), clamped to the level.
-    virtual float GetHeightClamped(float x, float z, int mode, int flags);
-    // Fits the y range of box (min x, y, z, max x, y, z) to the ground
-    // heights under its x-z extent.
+    Landscape();
+    ~Landscape() override;
+    // A landscape with only the plain defaults of construction: nothing of
+    // the source, no render resources, groups or console variable.
+    Object* Clone() override;
+    // The landscape is drawn by the world's render order, never as a node.
+    bool Render(int flags, const CMatrix& m, float frameDelta, float frameTime) override;
+
+    void SetHost(LandscapeHost* host) { m_host = host; }
+    LandscapeHost* GetHost() const { return m_host; }
+
+    // ---- level load (Landscape_load.cpp)
+    bool Load();
+    bool FinishLoad();
+    void Unload();
+
+    // ---- raster files (Landscape_raster.cpp)
+    bool LoadNormalMap(const char* path);
+    bool LoadShoreLines(const char* path);
+    bool SaveColorMap(const char* path, int border);
+    bool SaveHeightMap(const char* path, int border);
+    bool SaveNormalMap(const char* path);
+    bool SaveShoreLines(const char* path);
+
+    // ---- bounds (Landscape_bounds.cpp)
+    void ComputeSquareBounds();
+    void ComputeBoundsForGrid(SquareBounds* records, int count, int size);
+    void ReleaseBounds();
+
+    // ---- queries (Landscape_queries.cpp)
+    float GetGridHeight(int col, int row) const;
+    void SetGridHeight(int col, int row, float value);
+    float GetHeight(float x, float z) const;
+    virtual float GetHeightClamped(float x, float z, int ignored, int deep);
+    void SetHeight(float x, float z, float value);
+    static float GetHeightScale() { return kHeightScale; }
+    static float GetHeightFloor() { return -99999.0f; }
+    // (x, z, up) order.
+    CVector GetNormal(float x, float z) const;
+    bool ComputeNormals(int firstCol, int firstRow, int cols, int rows);
+    bool IntersectBlock(float& t, int blockCol, int blockRow, const CVector& origin, const CVector& direction) const;
+    // Box: min x, y, z, max x, y, z; the y range is set from the squares
+    // under it (upper edges inside a square include that square); left as
+    // it is while no level is loaded.
     virtual void FitBoxToHeights(float box[6]);
-    // The soil kind under (x, z); 255 where there is none.
+    void FitBoxToHeights(float box[6], float extra);
+    void GetSquareGroundBounds(float& low, float& high, int col, int row) const;
+    void GetSquareWaterBounds(float& low, float& high, int col, int row) const;
+    bool HasWaterInSquare(int col, int row) const;
+    bool HasWaterAt(int col, int row) const;
+    Tile& GetSoilCell(int col, int row) { return m_tiles[col + row * m_cellGridSize]; }
     virtual uint8_t GetSoilAt(float x, float z);
-    // Moves the physics geometries listed in the node's property 4357 to
-    // its world transform.
+    void Update() {}
+    void SetPassFlag() { m_renderReflection = 1; }
+    void BuildTileTexCoords();
+    // Start and end of the fade of the far terrain, in world units.
+    void GetViewDistances(float& start, float& end) const;
+
+    // ---- water, cells, lightmap (Landscape.cpp)
+    float GetWaterLevel(int col, int row) const;
+    int GetCellGridSize() const { return m_cellGridSize; }
+    int GetGridSize() const { return m_gridSize; }
+    int GetLevelSize() const { return m_levelSize; }
+    int GetLightmapTexture() const { return m_lightmapTexture; }
+    void SetLightmapTexture(const char* name);
+    void ToggleWireframe();
+    int GetViewDistance() const { return m_viewDistance; }
+
+    // ---- tiles (Landscape_tiles.cpp)
+    bool ReadTiles(const char* fileName);
+    void ClearTiles();
+    int AddTileTexture(const CStr& fullName);
+    void AllocateTileDrawLists(size_t count);
+    void BuildTileBatches();
+    void ApplyTileTextureFilter();
+    void SetLoadAllTiles(bool on) { m_loadAllTiles = on; }
+    const CStr& GetTilesPath() const { return m_tilesPath; }
+
+    // ---- scene-graph hooks of the collision cells (later)
     virtual void UpdateNodeGeomTransforms(SgNode* node);
-    // Takes the node out of the collision cell (x, z); last marks the final
-    // cell of the node's rectangle.
     virtual void UnlinkNodeFromCollisionCell(SgNode* node, int x, int z, bool last);
+
+    // ---- read access for the render, the tests and the tools
+    const float* GetHeights() const { return m_heights.empty() ? nullptr : m_heights.data(); }
+    const uint32_t* GetColorMap() const { return m_colorMap.empty() ? nullptr : m_colorMap.data(); }
+    const int16_t* GetWaterMap() const { return m_waterMap.empty() ? nullptr : m_waterMap.data(); }
+    const CVector* GetNormals() const { return m_normals.empty() ? nullptr : m_normals.data(); }
+    CVector* GetNormalsForWrite() { return m_normals.empty() ? nullptr : m_normals.data(); }
+    const KVector<BeachWave>& GetBeachWaves() const { return m_beachWaves; }
+    KVector<ShoreLine>& GetShoreLines() { return m_shoreLines; }
+    std::set<int32_t, std::less<int32_t>, KernelAllocator<int32_t>>& GetShoreSet() { return m_shoreSet; }
+    const SquareBounds* GetSquareBounds() const { return m_squareBounds.empty() ? nullptr : m_squareBounds.data(); }
+    const SquareBounds* GetCellBounds() const { return m_cellBounds.empty() ? nullptr : m_cellBounds.data(); }
+    const KVector<TileTexture>& GetTileTextures() const { return m_tileTextures; }
+    const KVector<TileDrawList>& GetTileDrawLists() const { return m_tileDrawLists; }
+    const KVector<Tile>& GetTiles() const { return m_tiles; }
+    const std::set<int, std::less<int>, KernelAllocator<int>>* GetCellTextures(int cell) const;
+    const float* GetTileRotatedUVs() const { return m_tileRotatedUVs; }
+    const float* GetTileLayerUVs() const { return m_tileLayerUVs.data(); }
+    // Texture index -> land type, filled by the tile set reader.
+    std::unordered_map<int, int>& TextureLandTypes() { return m_textureLandType; }
+    std::unordered_map<int, int>& TexturePassMasks() { return m_texturePassMask; }
+    const std::set<CStr>& GetUsedTileNames() const { return m_usedTileNames; }
+    ConsoleVar& LockVis() { return m_lockVis; }
+    StatGroup* GetStatGroup(int which) const { return m_statGroups[which]; }
+    StatCounter* GetCellsCounter() const { return m_cellsCounter; }
+
+protected:
+    // Load steps whose work belongs to the water, shore, grass and solid
+    // terrain code; Load calls them in its order.
+    virtual void SetUpWaterRendering() {}
+    virtual void BuildShoreLinesFromMaps() {}
+    virtual void BuildShores() {}
+    virtual void LoadGrass(const CStr& path) { (void)path; }
+    virtual void BuildSolidLandscape() {}
+    // The per-texture geometry of the tile batches (the detail tiles).
+    virtual void BuildTileGeometry() {}
+    // The tile set reader ("TileInfo.xml" in the tile folder): fixes the
+    // load order of the textures and fills the land-type maps.
+    virtual void TileSet(bool loadTextures);
+
+private:
+    struct CloneTag
+    {
+    };
+    explicit Landscape(CloneTag);
+
+    void CreateRenderResources();
+    void ReleaseRenderResources();
+    RenderDevice* Device() const;
+    void SetGridSizes(int levelSize);
+
+    // Load steps (Landscape_load.cpp)
+    void LoadBeachWaves();
+    bool LoadBeachWaveFile(const CStr& path);
+    void LoadColorMap();
+    bool LoadHeightField();
+    void LoadWaterMap();
+    void CopyEdgeRows();
+    void ReleaseBeachWaves();
+
+    // Raster readers on the file's bytes (Landscape_raster.cpp)
+    bool ReadColorMapBytes(const uint8_t* bytes, size_t size);
+    bool ReadHeightFieldBytes(const uint8_t* bytes, size_t size);
+    bool ReadWaterMapBytes(const uint8_t* bytes, size_t size, float waterLevel);
+public:
+    // The raw rasters and the containers parsed from memory, for the
+    // readers and the fuzz targets: each answers false (nothing changed)
+    // for bytes that do not fit the level size.
+    bool ParseColorMap(const uint8_t* bytes, size_t size) { return ReadColorMapBytes(bytes, size); }
+    bool ParseHeightField(const uint8_t* bytes, size_t size) { return ReadHeightFieldBytes(bytes, size); }
+    bool ParseWaterMap(const uint8_t* bytes, size_t size, float level) { return ReadWaterMapBytes(bytes, size, level); }
+    bool ParseNormalChunk(const uint8_t* data, size_t size);
+    bool ParseShoreChunks(const uint8_t* lines, size_t linesSize, const uint8_t* set, size_t setSize);
+    // Sets L and sizes every grid for it, all zero; false outside 1 ... 64.
+    bool PrepareGrids(int levelSize);
+
+private:
+    // Tiles (Landscape_tiles.cpp)
+    bool ReadTileContainer(const char* fileName, int openResult, class ChunkFile& file);
+    bool ReadTileText(const char* fileName);
+    void FinishTiles();
+    void DeriveTileLayers(int x, int y);
+
+    LandscapeHost* m_host = nullptr;
+    bool m_ownsResources = false;
+
+    int m_levelSize = 0;      // L
+    int m_cellGridSize = 0;   // M
+    int m_gridSize = 0;       // N
+
+    KVector<float> m_heights;
+    KVector<uint8_t> m_vertexBytes;
+    KVector<int16_t> m_waterMap;
+    KVector<CVector> m_normals;
+    KVector<uint32_t> m_colorMap;
+    KVector<BeachWave> m_beachWaves;
+    KVector<ShoreLine> m_shoreLines;
+    std::set<int32_t, std::less<int32_t>, KernelAllocator<int32_t>> m_shoreSet;
+    KVector<SquareBounds> m_squareBounds;
+    KVector<SquareBounds> m_cellBounds;
+    KVector<uint8_t> m_fineCellBytes;
+    typedef std::set<int, std::less<int>, KernelAllocator<int>> TextureSet;
+    KVector<TextureSet> m_cellTextures;
+
+    KVector<Tile> m_tiles;
+    KVector<TileTexture> m_tileTextures;
+    KVector<TileDrawList> m_tileDrawLists;
+    std::map<CStr, int> m_tileTextureIndex;
+    std::set<CStr> m_usedTileNames;
+    std::unordered_map<int, int> m_textureLandType;
+    std::unordered_map<int, int> m_texturePassMask;
+    CStr m_tilesPath;
+    bool m_loadAllTiles = false;
+
+    float m_tileRotatedUVs[4 * 25 * 2] = {};
+    KVector<float> m_tileLayerUVs;
+
+    int m_viewDistance = 4;
+    int m_lightmapTexture = -1;
+    int m_renderReflection = 0;
+    KVector<uint8_t> m_scratch;
+
+    ConsoleVar m_lockVis;
+    StatGroup* m_statGroups[4] = {};   // "ls update vis", "ls render", "ls grass", "ls water"
+    StatCounter* m_cellsCounter = nullptr;
+    ShaderEffect* m_shoresShader = nullptr;
+    ShaderProgram* m_solidVs = nullptr;
+    ShaderProgram* m_solidPs = nullptr;
+    ShaderProgram* m_solidBindVs = nullptr;
+    ShaderProgram* m_solidBindPs = nullptr;
+    ShaderProgram* m_landscapeVs = nullptr;
+    ShaderProgram* m_landscapePsFP = nullptr;
+    ShaderProgram* m_landscapePsSP = nullptr;
 };
+
+// Ray/triangle test that only front faces pass (counter-clockwise seen
+// from the origin); t, u and v carry meaning only when it answers true.
+bool IntersectTriangle(const CVector& origin, const CVector& direction, const CVector& a, const CVector& b,
+                       const CVector& c, float& t, float& u, float& v);
+// col and row clamped into 0 ... size - 1; answers col + size x row.
+int ClampedGridIndex(int col, int row, int size);
+// One strip over 64 blocks of (step + 1)^2 vertices; answers the indices of
+// one block, n x (2n + 4).
+int BuildPatchStripIndices(uint16_t* out, int n, int step, int pitch);
+void BuildGridTriangleIndices(uint32_t* out, int first, int n);
+// The view distance in squares from lsViewDistanceDivider: the integer part
+// of divider x 8 + 4, within 4 ... 12.
+int ViewDistanceSquares();

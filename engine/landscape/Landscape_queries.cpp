@@ -1,0 +1,356 @@
+// Landscape: terrain queries (heights, normals, rays, boxes, squares) and
+// the index and texture-coordinate tables the render builds from.
+//
+// Every square (c, r) is split along the diagonal from sample (c + 1, r) to
+// sample (c, r + 1): the near triangle holds (c, r), the far one
+// (c + 1, r + 1). Heights, normals and rays all use this split.
+#include "landscape/Landscape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+CVector Cross(const CVector& a, const CVector& b)
+{
+    return CVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+float Dot(const CVector& a, const CVector& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+}  // namespace
+
+float Landscape::GetGridHeight(int col, int row) const
+{
+    if (col < 0 || row < 0 || col > m_gridSize || row > m_gridSize || m_heights.empty())
+        return 0.0f;
+    return m_heights[col + row * (m_gridSize + 1)];
+}
+
+void Landscape::SetGridHeight(int col, int row, float value)
+{
+    m_heights[col + row * (m_gridSize + 1)] = value;
+}
+
+float Landscape::GetHeight(float x, float z) const
+{
+    int col = static_cast<int>(x * 0.125f);
+    int row = static_cast<int>(z * 0.125f);
+    if (col < 0 || row < 0 || col > m_gridSize - 1 || row > m_gridSize - 1 || m_heights.empty())
+        return 0.0f;
+    const float* h = &m_heights[col + row * (m_gridSize + 1)];
+    float h00 = h[0], h10 = h[1];
+    float h01 = h[m_gridSize + 1], h11 = h[m_gridSize + 2];
+    float fx = (x - 8.0f * col) * 0.125f;
+    float fz = (z - 8.0f * row) * 0.125f;
+    if (std::fabs(fx) + std::fabs(fz) <= 1.0f)
+        return h00 + (h01 - h00) * fz + (h10 - h00) * fx;
+    return h11 + (h10 - h11) * (1.0f - fz) + (h01 - h11) * (1.0f - fx);
+}
+
+float Landscape::GetHeightClamped(float x, float z, int, int deep)
+{
+    float floor = deep ? -999999.0f : GetHeightFloor();
+    float height = GetHeight(x, z);
+    return height < floor ? floor : height;
+}
+
+void Landscape::SetHeight(float x, float z, float value)
+{
+    int col = static_cast<int>(x * 0.125f);
+    int row = static_cast<int>(z * 0.125f);
+    if (col < 0 || row < 0 || col >= m_gridSize - 1 || row >= m_gridSize - 1 || m_heights.empty())
+        return;
+    m_heights[col + row * (m_gridSize + 1)] = value;
+}
+
+// The sum of one triangle from each of the four squares around sample
+// (col + 1, row + 1): stored normals and the computed ones share this rule,
+// so a point of square (col, row) answers its far corner's normal.
+CVector Landscape::GetNormal(float x, float z) const
+{
+    int col = static_cast<int>(x * 0.125f);
+    int row = static_cast<int>(z * 0.125f);
+    if (col < 0 || row < 0 || col + 2 >= m_gridSize + 1 || row + 2 >= m_gridSize + 1 || m_heights.empty())
+        return CVector(0, 0, 1);
+    auto h = [this](int c, int r) { return m_heights[c + r * (m_gridSize + 1)]; };
+    auto nearFace = [&](int c, int r) {
+        return CVector(-8.0f * (h(c + 1, r) - h(c, r)), -8.0f * (h(c, r + 1) - h(c, r)), 64.0f);
+    };
+    auto farFace = [&](int c, int r) {
+        return CVector(8.0f * (h(c, r + 1) - h(c + 1, r + 1)), 8.0f * (h(c + 1, r) - h(c + 1, r + 1)), 64.0f);
+    };
+    CVector s = farFace(col, row) + nearFace(col + 1, row) + farFace(col, row + 1) + nearFace(col + 1, row + 1);
+    float inverse = 1.0f / std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+    return CVector(s.x * inverse, s.y * inverse, s.z * inverse);
+}
+
+bool Landscape::ComputeNormals(int firstCol, int firstRow, int cols, int rows)
+{
+    if (m_normals.size() < size_t(m_gridSize + 1) * (m_gridSize + 1))
+        return true;
+    for (int a = firstRow; a < firstRow + rows; ++a)
+        for (int j = firstCol; j < firstCol + cols; ++j)
+            if (j >= 0 && j < m_gridSize && a >= 0 && a < m_gridSize)
+                m_normals[j + a * (m_gridSize + 1)] = GetNormal(8.0f * j, 8.0f * a);
+    return true;
+}
+
+bool IntersectTriangle(const CVector& origin, const CVector& direction, const CVector& a, const CVector& b,
+                       const CVector& c, float& t, float& u, float& v)
+{
+    CVector e1 = b - a;
+    CVector e2 = c - a;
+    CVector p = Cross(direction, e2);
+    float det = Dot(e1, p);
+    if (det < 0.0001f)
+        return false;
+    CVector s = origin - a;
+    float uu = Dot(s, p);
+    if (uu < 0 || uu > det)
+        return false;
+    CVector q = Cross(s, e1);
+    float vv = Dot(direction, q);
+    if (vv < 0 || uu + vv > det)
+        return false;
+    t = Dot(e2, q) / det;
+    u = uu / det;
+    v = vv / det;
+    return true;
+}
+
+// The ray's entry and exit parameters (t >= 0) over [lo, hi] along one
+// axis; false when it misses the slab.
+static bool ClipSlab(float origin, float direction, float lo, float hi, float& enter, float& exit)
+{
+    if (direction == 0.0f)
+        return origin >= lo && origin <= hi;
+    float t0 = (lo - origin) / direction, t1 = (hi - origin) / direction;
+    if (t0 > t1)
+        std::swap(t0, t1);
+    enter = t0 > enter ? t0 : enter;
+    exit = t1 < exit ? t1 : exit;
+    return enter <= exit;
+}
+
+// Hits behind the origin do not count, and of the hits in the block the
+// nearest one is answered. The squares are walked along the ray's ground
+// track from where it enters the block, so the walk can stop once the
+// squares left start farther than the best hit.
+bool Landscape::IntersectBlock(float& t, int blockCol, int blockRow, const CVector& origin,
+                               const CVector& direction) const
+{
+    t = -1.0f;
+    const int c0 = 16 * blockCol, r0 = 16 * blockRow, c1 = c0 + 16, r1 = r0 + 16;
+    float enter = 0.0f, exit = 1e30f;
+    if (!ClipSlab(origin.x, direction.x, 8.0f * c0, 8.0f * (c1 + 1), enter, exit) ||
+        !ClipSlab(origin.z, direction.z, 8.0f * r0, 8.0f * (r1 + 1), enter, exit))
+        return false;
+    auto square = [](float v) { return static_cast<int>(std::floor(v * 0.125f)); };
+    int c = square(origin.x + direction.x * enter), r = square(origin.z + direction.z * enter);
+    c = c < c0 ? c0 : (c > c1 ? c1 : c);
+    r = r < r0 ? r0 : (r > r1 ? r1 : r);
+    const int stepC = direction.x > 0 ? 1 : -1, stepR = direction.z > 0 ? 1 : -1;
+    const float inf = 1e30f;
+    float nextC = direction.x == 0 ? inf : (8.0f * (c + (stepC > 0 ? 1 : 0)) - origin.x) / direction.x;
+    float nextR = direction.z == 0 ? inf : (8.0f * (r + (stepR > 0 ? 1 : 0)) - origin.z) / direction.z;
+    const float deltaC = direction.x == 0 ? inf : 8.0f / std::fabs(direction.x);
+    const float deltaR = direction.z == 0 ? inf : 8.0f / std::fabs(direction.z);
+    bool hit = false;
+    float best = 0, entry = enter;
+    for (;;)
+    {
+        float x0 = 8.0f * c, x1 = x0 + 8.0f, z0 = 8.0f * r, z1 = z0 + 8.0f;
+        CVector p00(x0, GetGridHeight(c, r), z0), p10(x1, GetGridHeight(c + 1, r), z0);
+        CVector p11(x1, GetGridHeight(c + 1, r + 1), z1), p01(x0, GetGridHeight(c, r + 1), z1);
+        // The square's two planes lie between its lowest and highest corner:
+        // a ray wholly above or below that range over the square cannot meet
+        // them.
+        float leave = nextC < nextR ? nextC : nextR;
+        leave = leave < exit ? leave : exit;
+        float yIn = origin.y + direction.y * entry, yOut = origin.y + direction.y * leave;
+        float low = std::min(std::min(p00.y, p10.y), std::min(p11.y, p01.y));
+        float high = std::max(std::max(p00.y, p10.y), std::max(p11.y, p01.y));
+        bool above = yIn > high + 1e-3f && yOut > high + 1e-3f;
+        bool below = yIn < low - 1e-3f && yOut < low - 1e-3f;
+        bool apart = leave < inf && (above || below);
+        float tt, u, v;
+        if (!apart && IntersectTriangle(origin, direction, p01, p10, p00, tt, u, v) && tt >= 0 && (!hit || tt < best))
+        {
+            best = tt;
+            hit = true;
+        }
+        if (!apart && IntersectTriangle(origin, direction, p01, p11, p10, tt, u, v) && tt >= 0 && (!hit || tt < best))
+        {
+            best = tt;
+            hit = true;
+        }
+        // A hit on a shared edge may be met again, a hair nearer, in the
+        // next square: the walk ends only past the best hit with a margin.
+        if ((hit && entry > best + 1e-3f) || (nextC >= inf && nextR >= inf))
+            break;
+        if (nextC < nextR)
+        {
+            c += stepC;
+            entry = nextC;
+            nextC += deltaC;
+        }
+        else
+        {
+            r += stepR;
+            entry = nextR;
+            nextR += deltaR;
+        }
+        if (c < c0 || c > c1 || r < r0 || r > r1 || entry > exit + 1e-3f)
+            break;
+    }
+    if (hit)
+        t = best;
+    return hit;
+}
+
+void Landscape::FitBoxToHeights(float box[6])
+{
+    FitBoxToHeights(box, 0.0f);
+}
+
+// The squares under the box are those from its lower to its upper edge's
+// square, the upper one included unless the edge lies on a square border:
+// a box inside one square then still gets that square's range.
+void Landscape::FitBoxToHeights(float box[6], float extra)
+{
+    // Without a level there are no squares: the box stays as it is, as the
+    // scene expects of a landscape that holds nothing.
+    if (m_squareBounds.empty())
+        return;
+    const float inv = 1.0f / 128.0f;
+    int i0 = static_cast<int>(box[0] * inv), i1 = static_cast<int>(box[3] * inv);
+    int j0 = static_cast<int>(box[2] * inv), j1 = static_cast<int>(box[5] * inv);
+    if (box[3] * inv > float(i1))
+        ++i1;
+    if (box[5] * inv > float(j1))
+        ++j1;
+    float minY = 999999.0f, maxY = -999999.0f;
+    for (int i = i0; i < i1; ++i)
+        for (int j = j0; j < j1; ++j)
+        {
+            if (i < 0 || j < 0 || i >= m_levelSize || j >= m_levelSize || m_squareBounds.empty())
+                continue;
+            const SquareBounds& b = m_squareBounds[i + j * m_levelSize];
+            minY = b.minHeight < minY ? b.minHeight : minY;
+            minY = b.maxHeight < minY ? b.maxHeight : minY;
+            maxY = b.minHeight > maxY ? b.minHeight : maxY;
+            maxY = b.maxHeight > maxY ? b.maxHeight : maxY;
+            if (b.hasWater && b.maxWater > maxY)
+                maxY = b.maxWater;
+        }
+    box[1] = minY;
+    box[4] = maxY + 128.0f + extra;
+}
+
+void Landscape::GetSquareGroundBounds(float& low, float& high, int col, int row) const
+{
+    const SquareBounds& b = m_squareBounds[col + row * m_levelSize];
+    low = b.minHeight;
+    high = b.maxHeight;
+}
+
+void Landscape::GetSquareWaterBounds(float& low, float& high, int col, int row) const
+{
+    const SquareBounds& b = m_squareBounds[col + row * m_levelSize];
+    low = b.minWater;
+    high = b.maxWater;
+}
+
+bool Landscape::HasWaterInSquare(int col, int row) const
+{
+    if (col < 0 || row < 0 || col >= m_levelSize || row >= m_levelSize || m_squareBounds.empty())
+        return false;
+    return m_squareBounds[col + row * m_levelSize].hasWater != 0;
+}
+
+bool Landscape::HasWaterAt(int col, int row) const
+{
+    return m_waterMap[col + row * m_cellGridSize] != 0;
+}
+
+int ClampedGridIndex(int col, int row, int size)
+{
+    col = col < 0 ? 0 : (col > size - 1 ? size - 1 : col);
+    row = row < 0 ? 0 : (row > size - 1 ? size - 1 : row);
+    return col + size * row;
+}
+
+int BuildPatchStripIndices(uint16_t* out, int n, int step, int pitch)
+{
+    int side = step + 1;
+    int r = side * pitch;
+    int at = 0;
+    for (int b = 0; b < 64; ++b)
+    {
+        int first = b * side * side;
+        for (int i = 0; i < n; ++i)
+        {
+            int s = first + i * r;
+            for (int k = 0; k <= n; ++k)
+            {
+                out[at++] = uint16_t(s + r + k * pitch);
+                out[at++] = uint16_t(s + k * pitch);
+            }
+            out[at++] = uint16_t(s + step);
+            out[at++] = uint16_t(i == n - 1 ? first + side * side + r : s + 2 * r);
+        }
+    }
+    return n * (2 * n + 4);
+}
+
+void BuildGridTriangleIndices(uint32_t* out, int first, int n)
+{
+    int at = 0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+        {
+            uint32_t v = uint32_t(first + r * (n + 1) + c);
+            const uint32_t six[6] = {v + n + 1, v + n + 2, v, v + n + 2, v + 1, v};
+            for (uint32_t index : six)
+                out[at++] = index;
+        }
+}
+
+void Landscape::BuildTileTexCoords()
+{
+    for (int j = 0; j < 4; ++j)
+    {
+        float theta = -j * 1.5707964f;
+        float c = std::cos(theta), s = std::sin(theta);
+        for (int k = 0; k <= 4; ++k)
+            for (int l = 0; l <= 4; ++l)
+            {
+                float x = 0.25f * l, y = 0.25f * k;
+                float* uv = &m_tileRotatedUVs[(j * 25 + k * 5 + l) * 2];
+                uv[0] = 0.5f + (x - 0.5f) * c - (y - 0.5f) * s;
+                uv[1] = 0.5f + (x - 0.5f) * s + (y - 0.5f) * c;
+            }
+    }
+    m_tileLayerUVs.assign(8 * 5 * 4 * 25 * 2, 0.0f);
+    size_t at = 0;
+    for (int set = 0; set < 8; ++set)
+        for (int layer = 0; layer < 5; ++layer)
+            for (int j = 0; j < 4; ++j)
+                for (int p = 0; p < 25; ++p)
+                {
+                    const float* uv = &m_tileRotatedUVs[(j * 25 + p) * 2];
+                    float u = uv[0] * 0.125f * 0.95f, v = uv[1] * 0.5f * 0.95f;
+                    if (layer > 0)
+                    {
+                        int a = 4 * set + layer;
+                        u += (a % 8) * 0.125f;
+                        v += (a / 8) * 0.5f;
+                    }
+                    m_tileLayerUVs[at++] = u + 0.0031250007f;
+                    m_tileLayerUVs[at++] = v + 0.012500003f;
+                }
+}

@@ -1,0 +1,63 @@
+// The landscape's readers of level files from arbitrary bytes: the first
+// byte picks the reader and the level size (1 or 2), the rest is the file.
+// Raw rasters at any size, the normal-map and shore-line containers and
+// the tile map in both forms must refuse or read without touching memory
+// outside what they were given.
+#include "FuzzSupport.h"
+#include "landscape/Landscape.h"
+
+#include <cstdlib>
+
+namespace {
+
+class FuzzLevel : public LandscapeHost
+{
+public:
+    CStr GetLevelText(const char*) override { return CStr(""); }
+    int GetLevelSize() override { return size; }
+    float GetLevelFloat(const char*) override { return 6.0f; }
+    void SetWaterLevel(float) override {}
+    int size = 1;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    static Landscape* land = new Landscape;
+    static FuzzLevel level;
+    land->SetHost(&level);
+    level.size = 1 + (data[0] >> 7);
+    if (!land->PrepareGrids(level.size))
+        abort();
+    const unsigned char* body = data + 1;
+    size_t length = size - 1;
+    const std::string& path = FuzzFile("landscape");
+    switch (data[0] & 7)
+    {
+    case 0:
+        land->ParseColorMap(body, length);
+        land->ParseHeightField(body, length);
+        land->ParseWaterMap(body, length, 6.0f);
+        land->ComputeSquareBounds();
+        break;
+    case 1:
+        WriteFuzzFile(path, body, length);
+        land->LoadNormalMap(path.c_str());
+        break;
+    case 2:
+        WriteFuzzFile(path, body, length);
+        SetLandscapeEditing(length & 1);
+        land->LoadShoreLines(path.c_str());
+        SetLandscapeEditing(0);
+        break;
+    default:
+        WriteFuzzFile(path, body, length);
+        if (land->ReadTiles(path.c_str()))
+            land->BuildTileBatches();
+        break;
+    }
+    return 0;
+}
