@@ -41,8 +41,7 @@ int ModalWnd::OnKey(int keyWord, int scanCode, bool down)
         Wnd* active = station ? station->GetActive() : nullptr;
         if (active && active->IsDescendantOf(this))
         {
-            Wnd* parent = active->GetParentWnd();
-            Wnd* next = parent ? parent->FocusNext(active, (keyWord & 0x3000) != 0) : nullptr;
+            Wnd* next = FocusNext(active, (keyWord & 0x3000) != 0);
             if (next && next != active)
                 station->SetActiveWindow(next);
         }

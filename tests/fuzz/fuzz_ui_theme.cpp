@@ -1,6 +1,7 @@
 // The UI server on arbitrary bytes read both as its schema and as its theme
 // file, then a pane, a tab pane and tab buttons drawn in every state. What
-// it loaded must all be given back at shut-down.
+// it loaded must all be given back at shut-down. The same bytes are then
+// read as the window station's strings file and as a cursor script.
 #include "FuzzSupport.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
@@ -9,6 +10,7 @@
 #include "ui/GfxServer.h"
 #include "ui/TabStyle.h"
 #include "ui/UiHost.h"
+#include "ui/WndStation.h"
 
 #include <cstdlib>
 #include <string>
@@ -74,6 +76,25 @@ void DrawEverything(GfxServer& server, const std::vector<std::string>& names)
     server.PlaySound(names.back().c_str(), nullptr);
 }
 
+class FuzzStation : public WndStation
+{
+public:
+    int OnUserMessage(const AppMessage&) override { return 0; }
+};
+
+void ReadAsStringsAndCursor(const std::string& path, FuzzHost& host)
+{
+    FuzzStation station;
+    station.SetHost(&host);
+    station.AddDefaultStrings();
+    station.LoadStrings(path.c_str());
+    station.ExpandStringRefs("^ok^ ^^ ^cancel^ ^");
+    Cursor cursor;
+    cursor.LoadFromFile(path.c_str());
+    Cursor copy = cursor;
+    station.Shutdown();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
@@ -101,6 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             fprintf(stderr, "drawing left a state stack open: %s\n", host.render.OpenStacks()[0].c_str());
             abort();
         }
+    }
+    ReadAsStringsAndCursor(path, host);
+    if (host.render.GetLiveTextureCount() != 0)
+    {
+        fprintf(stderr, "the station left %zu textures\n", host.render.GetLiveTextureCount());
+        abort();
     }
     return 0;
 }
