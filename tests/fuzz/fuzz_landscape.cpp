@@ -7,6 +7,7 @@
 #include "landscape/Landscape.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -26,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     if (size < 1)
         return 0;
-    static Landscape* land = new Landscape;
+    // A landscape per input: one kept across inputs would carry a tile
+    // table from one file into the next and outlive the kernel at exit.
     static FuzzLevel level;
+    std::unique_ptr<Landscape> land(new Landscape);
     land->SetHost(&level);
     level.size = 1 + (data[0] >> 7);
     if (!land->PrepareGrids(level.size))
