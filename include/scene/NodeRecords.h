@@ -63,9 +63,9 @@ struct ModelRenderRecord
 
 struct StaticModelRenderRecord
 {
-    const CMatrix* matrix;
-    float fade;
-    int32_t mode;  // always 2
+    const CMatrix* matrix = nullptr;  // the node's world matrix
+    float fade = 1.0f;                // below 0.6 the model draws blended
+    int32_t mode = 0;                 // handed to the device's cull mode; nodes pass 2
 };
 
 // SetItemParam (id, code, &record) of an animated model node's sequence
@@ -114,8 +114,8 @@ struct SpriteRenderRecord
 // RenderItem of the sound kind: play the node's part.
 struct SoundPlayRecord
 {
-    SgNode* node;
-    int32_t part;  // 0 main, 1 second, 2 end
+    SgNode* node = nullptr;
+    int32_t part = 0;  // 0 main, 1 second, 2 end
 };
 
 // SetItemParam (id, 10497 or 10498, &record) of a decals node.

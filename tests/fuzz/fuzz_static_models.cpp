@@ -71,9 +71,9 @@ const std::string& Folder()
 void Exercise(StaticModelsServer& server, Host& host)
 {
     CMatrix world = CMatrix::Identity();
-    StaticModelDrawParams draw;
+    StaticModelRenderRecord draw;
     draw.matrix = &world;
-    draw.alpha = 0.5f;
+    draw.fade = 0.5f;
     server.RenderItem(-2, nullptr);
     for (int id = -1; id <= server.GetItemCount(); ++id)
     {

@@ -11,6 +11,7 @@
 // or stop their voice; the end of each sound pass places the listener at
 // the camera. Nothing reaches the device while "snd_Enable" is off.
 
+#include "scene/NodeRecords.h"
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/SoundItem.h"
 
@@ -18,14 +19,6 @@
 
 class ItemNameIndex;
 class SoundDevice;
-
-// RenderItem's record for a real item: the sound-source node and which of
-// the item's sounds (0 to 2) it plays.
-struct SoundPlayParams
-{
-    SgNode* node = nullptr;
-    int32_t part = 0;
-};
 
 // Sound-source node properties the server reads and writes.
 enum SoundNodeProperty
@@ -59,7 +52,7 @@ public:
     int AddItem(const char* fileRef, const char* name) override;
     bool QueryItem(int id, int code, void* out) override;
     bool Notify(int) override { return true; }
-    // -3 places the listener; a real id takes a SoundPlayParams record.
+    // -3 places the listener; a real id takes a SoundPlayRecord record.
     void RenderItem(int id, void* params) override;
     void OnNodeAdded(SgNode*) override {}
     // Stops the node's voice; the node's property keeps the old handle.
@@ -91,7 +84,7 @@ private:
     void DropUnnamedItems(ItemRefs& refs, int& found);
     void ReadNamedModels(ItemRefs& refs, int remaining);
     void PlaceListener();
-    void PlayNode(int id, const SoundPlayParams& params);
+    void PlayNode(int id, const SoundPlayRecord& params);
 
     // Names of the items while a load runs, so the adds' duplicate checks
     // do not scan the items; null otherwise.

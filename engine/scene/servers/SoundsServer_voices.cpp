@@ -42,7 +42,7 @@ void SoundsServer::PlaceListener()
     sound->SetListener(position, CVector(0, 0, 0), forward, up);
 }
 
-void SoundsServer::PlayNode(int id, const SoundPlayParams& params)
+void SoundsServer::PlayNode(int id, const SoundPlayRecord& params)
 {
     ServerHost* host = GetServerHost();
     SoundDevice* device = host ? host->GetSoundDevice() : nullptr;
@@ -101,7 +101,7 @@ void SoundsServer::RenderItem(int id, void* params)
     }
     if (!IsValidId(id) || !params)
         return;
-    PlayNode(id, *static_cast<const SoundPlayParams*>(params));
+    PlayNode(id, *static_cast<const SoundPlayRecord*>(params));
 }
 
 void SoundsServer::OnNodeRemoved(SgNode* node)

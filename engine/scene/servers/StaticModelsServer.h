@@ -19,6 +19,7 @@
 // Errors surface as -1 or false and a log line; nothing past a table or a
 // locked buffer is ever written.
 
+#include "scene/NodeRecords.h"
 #include "scene/servers/ResourceServer.h"
 
 #include <cstdint>
@@ -27,14 +28,6 @@
 class GSModel;
 class RenderDevice;
 class StatGroup;
-
-// RenderItem's record for a model id.
-struct StaticModelDrawParams
-{
-    const CMatrix* matrix = nullptr;  // the node's world matrix
-    float alpha = 1.0f;               // below 0.6 the model draws blended
-    int32_t mode = 0;                 // handed to the device's cull mode
-};
 
 // RenderItem's optional record for the pass ids -2 and -3.
 struct StaticModelPassParams
@@ -119,7 +112,7 @@ public:
     bool QueryItem(int id, int code, void* out) override;
     bool Notify(int) override { return true; }
     // -2 / -3 begin and end a pass (params: StaticModelPassParams or null),
-    // -4 precaches, a model id draws (params: StaticModelDrawParams).
+    // -4 precaches, a model id draws (params: StaticModelRenderRecord).
     void RenderItem(int id, void* params) override;
     // Every item as a "model" element; false (the old file kept) when the
     // file cannot be written.
@@ -161,7 +154,7 @@ private:
     void AbandonScene(const CStr& reason);
     void BeginPass(RenderDevice* device, const StaticModelPassParams* pass);
     void EndPass(RenderDevice* device, const StaticModelPassParams* pass);
-    void DrawModel(RenderDevice* device, int id, const StaticModelDrawParams& params);
+    void DrawModel(RenderDevice* device, int id, const StaticModelRenderRecord& params);
     void CheckTessellation(RenderDevice* device);
 
     typedef std::vector<unsigned char*, KernelAllocator<unsigned char*>> Snapshots;

@@ -257,7 +257,7 @@ void StaticModelsServer::EndPass(RenderDevice* device, const StaticModelPassPara
     device->RestoreDeviceStateE();
 }
 
-void StaticModelsServer::DrawModel(RenderDevice* device, int id, const StaticModelDrawParams& params)
+void StaticModelsServer::DrawModel(RenderDevice* device, int id, const StaticModelRenderRecord& params)
 {
     const Placement* placement = GetPlacement(id);
     if (!placement || placement->vertexBuffer < 0 || !params.matrix)
@@ -273,10 +273,10 @@ void StaticModelsServer::DrawModel(RenderDevice* device, int id, const StaticMod
         device->SetIndexBuffer(m_indexBuffers[m_currentIndexBuffer], 0);
     }
     device->SetCullMode(params.mode, 0);
-    bool blended = params.alpha < kBlendedBelow;
+    bool blended = params.fade < kBlendedBelow;
     if (blended)
         device->SetDeviceStateB(2);
-    RenderMaterial material = {{1, 1, 1, params.alpha}, {1, 1, 1, params.alpha}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+    RenderMaterial material = {{1, 1, 1, params.fade}, {1, 1, 1, params.fade}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
     device->SetMaterial(material);
     bool tessellated = m_tessellation && m_items[size_t(id)].params[STATIC_FLAG_TESSELLATE] != 0;
     if (tessellated)
@@ -301,7 +301,7 @@ void StaticModelsServer::RenderItem(int id, void* params)
         else if (id == -3)
             EndPass(device, static_cast<const StaticModelPassParams*>(params));
         else if (id >= 0 && params)
-            DrawModel(device, id, *static_cast<const StaticModelDrawParams*>(params));
+            DrawModel(device, id, *static_cast<const StaticModelRenderRecord*>(params));
     }
     if (m_stats)
         m_stats->Stop();

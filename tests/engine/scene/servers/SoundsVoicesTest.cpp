@@ -19,7 +19,7 @@ protected:
     }
     void Play(int id, int part)
     {
-        SoundPlayParams params;
+        SoundPlayRecord params;
         params.node = &node;
         params.part = part;
         sounds.RenderItem(id, &params);
@@ -72,7 +72,7 @@ TEST_F(SoundsVoicesTest, AVoiceWithoutPositionPlaysOnceWhileItsVoiceIsSet)
         quiet.Word(SOUND_PROP_LOOPED) = c.looped;
         quiet.Word(SOUND_PROP_NO_POSITION) = 1;
         host.sound.Log().Clear();
-        SoundPlayParams params;
+        SoundPlayRecord params;
         params.node = &quiet;
         sounds.RenderItem(0, &params);
         sounds.RenderItem(0, &params);

@@ -245,7 +245,7 @@ TEST_F(StaticScene, AFailedLockLeavesTheSceneWithoutBuffers)
     // rebuilding every frame.
     m_host.device.Log().Clear();
     CMatrix world = CMatrix::Identity();
-    StaticModelDrawParams draw;
+    StaticModelRenderRecord draw;
     draw.matrix = &world;
     m_server.RenderItem(0, &draw);
     EXPECT_EQ(0u, m_host.device.Log().Count("DrawIndexed"));
@@ -306,9 +306,9 @@ protected:
 
     void Draw(int id, float alpha = 1.0f, int mode = 1)
     {
-        StaticModelDrawParams draw;
+        StaticModelRenderRecord draw;
         draw.matrix = &m_world;
-        draw.alpha = alpha;
+        draw.fade = alpha;
         draw.mode = mode;
         m_server.RenderItem(id, &draw);
     }
