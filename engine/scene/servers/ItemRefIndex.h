@@ -50,6 +50,33 @@ private:
     Map m_map;
 };
 
+// Keeps the items the references name, each taking the first open
+// reference of its name (marked done and counted in matched), and drops the
+// rest in one compacting pass: drop(item) frees a dropped item's payload.
+// The ids after a dropped item move down by one.
+template <class Items, class Drop>
+void KeepNamedItems(Items& items, ResourceServer::ItemRefs& refs, int& matched, Drop drop)
+{
+    ItemRefIndex index(refs);
+    const int n = static_cast<int>(refs.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        ResourceItemRef* ref = matched < n ? index.FirstOpen(items[i].name) : nullptr;
+        if (!ref)
+        {
+            drop(items[i]);
+            continue;
+        }
+        ++matched;
+        ref->flag = 1;
+        if (kept != i)
+            items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    items.resize(kept);
+}
+
 class ItemNameIndex
 {
 public:

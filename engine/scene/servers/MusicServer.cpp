@@ -192,31 +192,14 @@ void MusicServer::RenderItem(int id, void* params)
     play->result = device->PlayMusic(GetHandle(id), play->flagA, play->flagB);
 }
 
-// Keeps the items the references name, each taking the first open
-// reference of its name, and drops the rest in one compacting pass.
 void MusicServer::DropUnnamedItems(ItemRefs& refs, int& matched)
 {
-    ItemRefIndex index(refs);
-    const int n = static_cast<int>(refs.size());
-    size_t kept = 0;
-    for (size_t i = 0; i < m_items.size(); ++i)
-    {
-        ResourceItemRef* ref = matched < n ? index.FirstOpen(m_items[i].name) : nullptr;
-        if (ref)
-        {
-            ++matched;
-            ref->flag = 1;
-            if (kept != i)
-                m_items[kept] = std::move(m_items[i]);
-            ++kept;
-            continue;
-        }
-        if (!m_items[i].payload)
+    KeepNamedItems(m_items, refs, matched, [](ResourceItem& item) {
+        if (!item.payload)
             KLOG(LOG_LEVEL_INFO, "Warning: Something goes wrong!");
-        delete static_cast<MusicPiece*>(m_items[i].payload);
-        m_items[i].payload = nullptr;
-    }
-    m_items.resize(kept);
+        delete static_cast<MusicPiece*>(item.payload);
+        item.payload = nullptr;
+    });
 }
 
 void MusicServer::OpenNamedPieces(ItemRefs& refs, int remaining)

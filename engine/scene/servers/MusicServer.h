@@ -49,6 +49,7 @@ public:
     int GetHandle(int id) const;
 
 private:
+    // Keeps the items the references name and frees the pieces of the rest.
     void DropUnnamedItems(ItemRefs& refs, int& matched);
     void OpenNamedPieces(ItemRefs& refs, int remaining);
     int AppendPiece(int handle, const CStr& file, const CStr& name);

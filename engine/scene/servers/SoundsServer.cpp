@@ -222,26 +222,10 @@ void SoundsServer::ReadSoundModel(XmlNode* model)
         KLOG(LOG_LEVEL_INFO, CStr("DataServer: cannot read ") + file + " id = " + id);
 }
 
-// Keeps the items the references name, each taking the first open
-// reference of its name, and drops the rest in one compacting pass.
 void SoundsServer::DropUnnamedItems(ItemRefs& refs, int& found)
 {
-    ItemRefIndex index(refs);
-    const int n = static_cast<int>(refs.size());
-    size_t kept = 0;
-    for (size_t i = 0; i < m_items.size(); ++i)
-    {
-        ResourceItemRef* ref = found < n ? index.FirstOpen(m_items[i].name) : nullptr;
-        if (ref)
-        {
-            ++found;
-            ref->flag = 1;
-            if (kept != i)
-                m_items[kept] = std::move(m_items[i]);
-            ++kept;
-            continue;
-        }
-        SoundItem* record = static_cast<SoundItem*>(m_items[i].payload);
+    KeepNamedItems(m_items, refs, found, [this](ResourceItem& item) {
+        SoundItem* record = static_cast<SoundItem*>(item.payload);
         if (!record)
             KLOG(LOG_LEVEL_INFO, "Warning: Something goes wrong!");
         else
@@ -249,9 +233,8 @@ void SoundsServer::DropUnnamedItems(ItemRefs& refs, int& found)
             // device for the rest of the run.
             ReleaseSounds(*record);
         delete record;
-        m_items[i].payload = nullptr;
-    }
-    m_items.resize(kept);
+        item.payload = nullptr;
+    });
 }
 
 void SoundsServer::ReadNamedModels(ItemRefs& refs, int remaining)

@@ -81,6 +81,7 @@ private:
     int AppendItem(SoundItem* record, const char* file, const char* name);
     int FindByScan(const char* name) const;
     void ReleaseSounds(const SoundItem& record);
+    // Keeps the items the references name and releases the sounds of the rest.
     void DropUnnamedItems(ItemRefs& refs, int& found);
     void ReadNamedModels(ItemRefs& refs, int remaining);
     void PlaceListener();
