@@ -1,5 +1,7 @@
 #include "scene/servers/ItemRefIndex.h"
 
+#include "core/Log.h"
+
 size_t CStrBytesHash::operator()(const CStr& text) const
 {
     // FNV-1a over the bytes.
@@ -57,4 +59,22 @@ int ItemNameIndex::Find(const char* name) const
         return -1;
     Map::const_iterator it = m_map.find(Fold(name));
     return it == m_map.end() ? -1 : it->second;
+}
+
+bool ShouldOpenRemainingRefs(ResourceServer& server, const ResourceServer::ItemRefs& refs, int remaining)
+{
+    if (remaining == 0)
+    {
+        if (ProgressCallback progress = server.GetProgress())
+            progress(100, server.GetProgressUser());
+        return false;
+    }
+    int protocol = 0, offset = 0;
+    server.ParseProtocol(refs.front().fileRef.c_str(), protocol, offset);
+    if (protocol != 1)
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: protocol is not supported ") + CStr(protocol));
+        return false;
+    }
+    return true;
 }

@@ -77,6 +77,11 @@ void KeepNamedItems(Items& items, ResourceServer::ItemRefs& refs, int& matched, 
     items.resize(kept);
 }
 
+// After KeepNamedItems: whether references are left to open and they name
+// files. With none left the load is complete (100 % progress reported);
+// another protocol is logged and nothing is opened.
+bool ShouldOpenRemainingRefs(ResourceServer& server, const ResourceServer::ItemRefs& refs, int remaining);
+
 class ItemNameIndex
 {
 public:

@@ -259,19 +259,8 @@ void MusicServer::LoadItemRefs(ItemRefs& refs)
     int matched = 0;
     DropUnnamedItems(refs, matched);
     int remaining = n - matched;
-    if (remaining == 0)
-    {
-        if (m_progress)
-            m_progress(100, m_progressUser);
+    if (!ShouldOpenRemainingRefs(*this, refs, remaining))
         return;
-    }
-    int protocol = 0, offset = 0;
-    ParseProtocol(refs.front().fileRef.c_str(), protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_ERROR, CStr("Error: protocol is not supported ") + CStr(protocol));
-        return;
-    }
     OpenNamedPieces(refs, remaining);
 }
 

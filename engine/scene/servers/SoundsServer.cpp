@@ -293,19 +293,8 @@ void SoundsServer::LoadItemRefs(ItemRefs& refs)
     int found = 0;
     DropUnnamedItems(refs, found);
     int remaining = n - found;
-    if (remaining == 0)
-    {
-        if (m_progress)
-            m_progress(100, m_progressUser);
+    if (!ShouldOpenRemainingRefs(*this, refs, remaining))
         return;
-    }
-    int protocol = 0, offset = 0;
-    ParseProtocol(refs.front().fileRef.c_str(), protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_ERROR, CStr("Error: protocol is not supported ") + CStr(protocol));
-        return;
-    }
     ItemNameIndex names;
     for (int i = 0; i < GetItemCount(); ++i)
         names.Add(m_items[static_cast<size_t>(i)].name, i);
