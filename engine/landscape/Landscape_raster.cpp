@@ -66,6 +66,30 @@ bool WriteLevelFile(const char* name, const KVector<uint8_t>& bytes)
     return written && closed;
 }
 
+// An n x n grid (rows of n + 1 samples) written with a border of 16 x border
+// samples on every side; the border repeats the first sample. False when
+// there is nothing to write or the write failed.
+template <class Samples, class Sample>
+bool WriteBorderedRaster(const char* path, int border, int n, const Samples& samples,
+                         void (*put)(KVector<uint8_t>&, Sample))
+{
+    if (n <= 0 || samples.empty())
+        return false;
+    int b = 16 * (border > 0 ? border : 0);
+    int w = n + 2 * b;
+    KVector<uint8_t> bytes;
+    bytes.reserve(size_t(w) * w * 4);
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < w; ++j)
+        {
+            int col = j - b;
+            int row = i - b;
+            bool inside = col >= 0 && col < n && row >= 0 && row < n;
+            put(bytes, samples[inside ? col + row * (n + 1) : 0]);
+        }
+    return WriteLevelFile(path, bytes);
+}
+
 }  // namespace
 
 bool ReadLevelFile(const CStr& name, KVector<uint8_t>& bytes)
@@ -356,23 +380,7 @@ bool Landscape::SaveShoreLines(const char* path)
 
 bool Landscape::SaveColorMap(const char* path, int border)
 {
-    int n = m_gridSize;
-    int b = 16 * (border > 0 ? border : 0);
-    int w = n + 2 * b;
-    KVector<uint8_t> bytes;
-    if (n > 0 && !m_colorMap.empty())
-    {
-        bytes.reserve(size_t(w) * w * 4);
-        for (int i = 0; i < w; ++i)
-            for (int j = 0; j < w; ++j)
-            {
-                int col = j - b;
-                int row = i - b;
-                bool inside = col >= 0 && col < n && row >= 0 && row < n;
-                PutU32(bytes, m_colorMap[inside ? col + row * (n + 1) : 0]);
-            }
-    }
-    if (bytes.empty() || !WriteLevelFile(path, bytes))
+    if (!WriteBorderedRaster(path, border, m_gridSize, m_colorMap, PutU32))
     {
         KLOG(LOG_LEVEL_ERROR, CStr("Couldn't save colormap to file:") + path);
         return false;
@@ -382,23 +390,7 @@ bool Landscape::SaveColorMap(const char* path, int border)
 
 bool Landscape::SaveHeightMap(const char* path, int border)
 {
-    int n = m_gridSize;
-    int b = 16 * (border > 0 ? border : 0);
-    int w = n + 2 * b;
-    KVector<uint8_t> bytes;
-    if (n > 0 && !m_heights.empty())
-    {
-        bytes.reserve(size_t(w) * w * 4);
-        for (int i = 0; i < w; ++i)
-            for (int j = 0; j < w; ++j)
-            {
-                int col = j - b;
-                int row = i - b;
-                bool inside = col >= 0 && col < n && row >= 0 && row < n;
-                PutF32(bytes, m_heights[inside ? col + row * (n + 1) : 0]);
-            }
-    }
-    if (bytes.empty() || !WriteLevelFile(path, bytes))
+    if (!WriteBorderedRaster(path, border, m_gridSize, m_heights, PutF32))
     {
         KLOG(LOG_LEVEL_ERROR, CStr("Couldn't save height map to file:") + path);
         return false;
