@@ -1,6 +1,7 @@
 // Scene nodes: properties, copies, the XML form and the script method.
 #include "SceneTestSupport.h"
 
+#include "NodeXmlSupport.h"
 #include "../../core/XmlTestSupport.h"
 #include "../../script/ScriptTestSupport.h"
 #include "core/Serialization.h"
@@ -158,52 +159,14 @@ TEST_F(SgNodeTest, GetOriginAnswersThePositionToScripts)
 // ---------------------------------------------------------------------------
 // XML
 
-std::string SaveNode(SgNode* node)
-{
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Node"));
-    doc->AppendChild(element.get());
-    EXPECT_TRUE(node->SaveToXmlNode(doc.get(), element.get()));
-    return test::Save(doc.get());
-}
-
-// Reads the text's root element "Node" as a child of parent, as the world
-// loader does; null when it fails.
-SgNode* ReadChild(SgNode* parent, const std::string& text)
-{
-    ref_ptr<XmlDocument> doc = test::Parse(text);
-    ref_ptr<XmlNode> cursor = test::Cursor(doc.get());
-    if (!doc->FirstChild(cursor.get(), "Node"))
-        return nullptr;
-    Object* child = ChildNodeFromXmlNode(parent, doc.get(), cursor.get());
-    return child && child->IsKindOf(SgNode::GetStaticClass()) ? static_cast<SgNode*>(child) : nullptr;
-}
-
-// The opening tag of the first element, white space runs made one space
-// and the closing slash left off: "<Node name=\"a\" class=\"SgNode\"".
-std::string Attributes(const std::string& saved)
-{
-    size_t open = saved.find("<Node");
-    size_t close = saved.find('>', open);
-    std::string tag;
-    for (char c : saved.substr(open, close - open))
-    {
-        bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-        if (!space)
-            tag += c;
-        else if (!tag.empty() && tag.back() != ' ')
-            tag += ' ';
-    }
-    while (!tag.empty() && (tag.back() == ' ' || tag.back() == '/'))
-        tag.pop_back();
-    return tag;
-}
+using test::ReadChild;
+using test::SaveNode;
 
 TEST_F(SgNodeTest, IdentityNodeWritesOnlyNameAndClass)
 {
     SgNode node;
     node.SetName("plain");
-    std::string attributes = Attributes(SaveNode(&node));
+    std::string attributes = test::NodeTag(SaveNode(&node));
     EXPECT_EQ(attributes, "<Node name=\"plain\" class=\"SgNode\"");
 }
 
@@ -232,7 +195,7 @@ TEST_F(SgNodeTest, EachTransformAttributeIsWrittenExactlyWhenItDiffers)
         node.m_onGround = c.onGround;
         node.m_rotation = c.rotation;
         node.m_scale = c.scale;
-        std::string attributes = Attributes(SaveNode(&node));
+        std::string attributes = test::NodeTag(SaveNode(&node));
         size_t count = 0;
         for (const char* name : {"org=", "orgRel=", "rot=", "scale=", "id="})
             count += attributes.find(std::string(" ") + name) != std::string::npos;

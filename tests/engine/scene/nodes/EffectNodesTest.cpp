@@ -3,6 +3,7 @@
 // boxes and the XML forms.
 #include "NodesTestSupport.h"
 
+#include "../NodeXmlSupport.h"
 #include "../../../core/XmlTestSupport.h"
 #include "core/Client.h"
 #include "core/Serialization.h"
@@ -408,42 +409,8 @@ TEST_F(EffectNodesTest, LoadPointFollowsItsParentsMarkerWhileTheParentUpdates)
 // ---------------------------------------------------------------------------
 // XML
 
-std::string SaveNode(SgNode* node)
-{
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Node"));
-    doc->AppendChild(element.get());
-    EXPECT_TRUE(node->SaveToXmlNode(doc.get(), element.get()));
-    return test::Save(doc.get());
-}
-
-SgNode* ReadChild(SgNode* parent, const std::string& text)
-{
-    ref_ptr<XmlDocument> doc = test::Parse(text);
-    ref_ptr<XmlNode> cursor = test::Cursor(doc.get());
-    if (!doc->FirstChild(cursor.get(), "Node"))
-        return nullptr;
-    Object* child = ChildNodeFromXmlNode(parent, doc.get(), cursor.get());
-    return child && child->IsKindOf(SgNode::GetStaticClass()) ? static_cast<SgNode*>(child) : nullptr;
-}
-
-std::string Tag(const std::string& saved)
-{
-    size_t open = saved.find("<Node");
-    size_t close = saved.find('>', open);
-    std::string tag;
-    for (char c : saved.substr(open, close - open))
-    {
-        bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-        if (!space)
-            tag += c;
-        else if (!tag.empty() && tag.back() != ' ')
-            tag += ' ';
-    }
-    while (!tag.empty() && (tag.back() == ' ' || tag.back() == '/'))
-        tag.pop_back();
-    return tag;
-}
+using test::ReadChild;
+using test::SaveNode;
 
 TEST_F(EffectNodesTest, EachKindSavesReadsAndSavesTheSame)
 {
@@ -462,13 +429,13 @@ TEST_F(EffectNodesTest, EachKindSavesReadsAndSavesTheSame)
     {
         SgNode* node = ReadChild(scene->GetRoot(), text);
         ASSERT_NE(node, nullptr) << text;
-        std::string first = Tag(SaveNode(node));
-        EXPECT_EQ(first, Tag(text));
+        std::string first = test::NodeTag(SaveNode(node));
+        EXPECT_EQ(first, test::NodeTag(text));
         node->SetName("again");
         scene->GetRoot()->RemoveChild(node);
         SgNode* again = ReadChild(scene->GetRoot(), std::string(text));
         ASSERT_NE(again, nullptr);
-        EXPECT_EQ(Tag(SaveNode(again)), first);
+        EXPECT_EQ(test::NodeTag(SaveNode(again)), first);
         delete node;
     }
 }
@@ -483,7 +450,7 @@ TEST_F(EffectNodesTest, SpriteFieldsReadAsDecimalsCutTo32Bits)
     EXPECT_EQ(sprite->m_words.period, 0);
     EXPECT_EQ(static_cast<uint32_t>(sprite->m_words.mode), 3000000000u);
     EXPECT_EQ(sprite->m_words.looped, 1);  // absent: unchanged
-    std::string saved = Tag(SaveNode(sprite));
+    std::string saved = test::NodeTag(SaveNode(sprite));
     EXPECT_NE(saved.find("sprColor=\"4294967295\""), std::string::npos);
     EXPECT_NE(saved.find("sprMode=\"3000000000\""), std::string::npos);
 }

@@ -3,6 +3,7 @@
 // they draw with.
 #include "NodesTestSupport.h"
 
+#include "../NodeXmlSupport.h"
 #include "../../../core/XmlTestSupport.h"
 #include "AnimatedModel.h"
 #include "core/Client.h"
@@ -468,44 +469,8 @@ TEST_F(ModelNodesTest, FogOfWarHidesOtherSidesWhereTheGroundIsUnseen)
 // ---------------------------------------------------------------------------
 // XML
 
-std::string SaveNode(SgNode* node)
-{
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Node"));
-    doc->AppendChild(element.get());
-    EXPECT_TRUE(node->SaveToXmlNode(doc.get(), element.get()));
-    return test::Save(doc.get());
-}
-
-SgNode* ReadChild(SgNode* parent, const std::string& text)
-{
-    ref_ptr<XmlDocument> doc = test::Parse(text);
-    ref_ptr<XmlNode> cursor = test::Cursor(doc.get());
-    if (!doc->FirstChild(cursor.get(), "Node"))
-        return nullptr;
-    Object* child = ChildNodeFromXmlNode(parent, doc.get(), cursor.get());
-    return child && child->IsKindOf(SgNode::GetStaticClass()) ? static_cast<SgNode*>(child) : nullptr;
-}
-
-// The opening tag, white space runs made one space, the closing slash
-// left off.
-std::string Tag(const std::string& saved)
-{
-    size_t open = saved.find("<Node");
-    size_t close = saved.find('>', open);
-    std::string tag;
-    for (char c : saved.substr(open, close - open))
-    {
-        bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-        if (!space)
-            tag += c;
-        else if (!tag.empty() && tag.back() != ' ')
-            tag += ' ';
-    }
-    while (!tag.empty() && (tag.back() == ' ' || tag.back() == '/'))
-        tag.pop_back();
-    return tag;
-}
+using test::ReadChild;
+using test::SaveNode;
 
 TEST_F(ModelNodesTest, AnimatedNodeWritesItsAttributesAndReadsThemBack)
 {
@@ -526,13 +491,13 @@ TEST_F(ModelNodesTest, AnimatedNodeWritesItsAttributesAndReadsThemBack)
     EXPECT_FALSE(unit->m_castShadow);
     EXPECT_EQ(unit->m_skin, 2);
     std::string first = SaveNode(unit);
-    EXPECT_EQ(Tag(first), "<Node name=\"u\" class=\"SgGameUnitNode\" id=\"Truck\" ndmAction=\"3\" passable=\"0\" "
+    EXPECT_EQ(test::NodeTag(first), "<Node name=\"u\" class=\"SgGameUnitNode\" id=\"Truck\" ndmAction=\"3\" passable=\"0\" "
                           "skin=\"2\" cfg=\"5\" CastShadow=\"no\"");
-    SgNode* again = ReadChild(scene->GetRoot(), std::string("<Node") + Tag(first).substr(5).replace(
-                                                    Tag(first).substr(5).find("name=\"u\""), 8, "name=\"v\"") + "/>");
+    SgNode* again = ReadChild(scene->GetRoot(), std::string("<Node") + test::NodeTag(first).substr(5).replace(
+                                                    test::NodeTag(first).substr(5).find("name=\"u\""), 8, "name=\"v\"") + "/>");
     ASSERT_NE(again, nullptr);
     std::string second = SaveNode(again);
-    EXPECT_EQ(Tag(second).substr(15), Tag(first).substr(15));
+    EXPECT_EQ(test::NodeTag(second).substr(15), test::NodeTag(first).substr(15));
 }
 
 TEST_F(ModelNodesTest, PassableEqualToTheModelsDefaultAndShadowOnAreNotWritten)
@@ -543,10 +508,10 @@ TEST_F(ModelNodesTest, PassableEqualToTheModelsDefaultAndShadowOnAreNotWritten)
     SgNode* node = ReadChild(scene->GetRoot(), "<Node name=\"u\" class=\"SgAnimatedModelNode\" id=\"tank\"/>");
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(static_cast<SgAnimatedModelNode*>(node)->m_passable);
-    EXPECT_EQ(Tag(SaveNode(node)), "<Node name=\"u\" class=\"SgAnimatedModelNode\" id=\"Tank\" ndmAction=\"0\"");
+    EXPECT_EQ(test::NodeTag(SaveNode(node)), "<Node name=\"u\" class=\"SgAnimatedModelNode\" id=\"Tank\" ndmAction=\"0\"");
     // Without a model the flag is always written.
     servers.model = nullptr;
-    EXPECT_EQ(Tag(SaveNode(node)),
+    EXPECT_EQ(test::NodeTag(SaveNode(node)),
               "<Node name=\"u\" class=\"SgAnimatedModelNode\" id=\"Tank\" ndmAction=\"0\" passable=\"1\"");
 }
 
