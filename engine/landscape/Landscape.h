@@ -200,6 +200,20 @@ public:
     virtual void UpdateNodeGeomTransforms(SgNode* node);
     virtual void UnlinkNodeFromCollisionCell(SgNode* node, int x, int z, bool last);
 
+    // ---- collision cells, terrain geometry and static node geometry
+    // (Landscape_collision.cpp, Landscape_statics.cpp, Landscape_collisionDebug.cpp)
+    // The nearest hit at distance >= 0 along a unit direction among the
+    // ground triangles of collision cell (col, row) and, with testMeshes,
+    // the extra collision meshes; true and the distance in out on a hit,
+    // out untouched otherwise.
+    virtual bool TraceRayInCell(float& out, int col, int row, const CVector& origin, const CVector& direction,
+                                bool testMeshes);
+
+    // ---- projected patches (Landscape_patches.cpp)
+
+    // ---- construction buffers, tile set file, blank landscape
+    // (Landscape_buffers.cpp, Landscape_tileset.cpp, Landscape_blank.cpp)
+
     // ---- read access for the render, the tests and the tools
     const float* GetHeights() const { return m_heights.empty() ? nullptr : m_heights.data(); }
     const uint32_t* GetColorMap() const { return m_colorMap.empty() ? nullptr : m_colorMap.data(); }
@@ -332,6 +346,18 @@ private:
     ShaderProgram* m_landscapeVs = nullptr;
     ShaderProgram* m_landscapePsFP = nullptr;
     ShaderProgram* m_landscapePsSP = nullptr;
+
+    // Terrain patch index buffers of the three levels of detail, the
+    // indices per patch of each, and their number.
+    KVector<int> m_lodIndexBuffers;
+    KVector<int> m_lodIndexCounts;
+    int m_lodCount = 0;
+
+    // ---- collision state
+
+    // ---- projected patches state
+
+    // ---- construction buffers, tile set and blank landscape state
 };
 
 // Ray/triangle test that only front faces pass (counter-clockwise seen

@@ -66,6 +66,12 @@ public:
     // A new collision record (no reference held yet) that makes the node's
     // model an obstacle; null while there is no physics.
     virtual Object* CreateNodeObstacle(SgNode* /*node*/) { return nullptr; }
+
+    // ---- visible nodes, passes and labels
+
+    // ---- animated models server
+
+    // ---- debug drawing of collision geometry
 };
 
 // Answers the previous host; null removes it.
