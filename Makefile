@@ -5,7 +5,7 @@ JOBS   ?= $(shell nproc)
 RUNDIR := build/release
 TESTDIR := build/test
 
-.PHONY: run test deps build bench clean
+.PHONY: run test deps build bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,13 @@ test: deps $(TESTDIR)/build.ninja
 	scripts/check-layering
 	cmake --build $(TESTDIR) -j $(JOBS)
 	cd $(TESTDIR) && ctest --output-on-failure -j $(JOBS)
+
+# Mutation runs of every fuzz target with clang's libFuzzer, FUZZ_SECONDS
+# each, as many at once as there are processors; new findings land in
+# build/fuzz as crash-* files.
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	tests/fuzz/run-fuzz $(abspath build/fuzz) $(FUZZ_SECONDS)
 
 bench: build
 	@for b in $(RUNDIR)/bench/*_bench; do echo "== $$b"; $$b; done
