@@ -124,7 +124,8 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
         return 0;
 
     const float originX = TextOriginX(line, size[0]);
-    int leftIndex = -1, rightIndex = text.length();
+    const int length = text.length();
+    int leftIndex = -1, rightIndex = length;
     CStr leftChars;
     Cut cut{!SameRect(visible, box), 0, 0, 0, 0};
     if (cut.partial)
@@ -134,8 +135,8 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
         LayoutText(text, size);
     }
     float pen = 0.0f;
-    for (int k = 0; k < leftChars.length(); ++k)
-        pen += font->GetSymbolAdvance(leftChars[k]);
+    for (const char* k = leftChars.c_str(); *k; ++k)
+        pen += font->GetSymbolAdvance(*k);
     float ox = originX, oy = line.m_y;
     device->VirtualToScreen(&ox, &oy);
     cut.vx = visible.x;
@@ -155,7 +156,7 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
     if (line.m_align == 3)
     {
         int spaces = 0;
-        for (int k = lead + 1; k < text.length(); ++k)
+        for (int k = lead + 1; k < length; ++k)
             spaces += text.c_str()[k] == ' ' ? 1 : 0;
         float textWidth = size[0], clientWidth = ctx.screenClientRect.width, unused = 0.0f;
         device->VirtualToScreen(&textWidth, &unused);
@@ -184,7 +185,7 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
             }
             if (c == '@')
             {
-                if (i + 8 < text.length())
+                if (i + 8 < length)
                 {
                     colour = ReadColour(bytes + i + 1);
                     i += 8;
