@@ -3,6 +3,7 @@
 #include "QuadBatch.h"
 #include "plugins/RenderDevice.h"
 #include "ui/Font.h"
+#include "ui/FontSymbol.h"
 #include "ui/GfxServer.h"
 #include "ui/TextLayout.h"
 #include "ui/TextWrap.h"
@@ -198,10 +199,10 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
         escape = false;
 
         const bool wideSpace = line.m_align == 3 && c == ' ' && i > lead;
-        float cw = 0.0f, ch = 0.0f, a = 0.0f, b = 0.0f, cc = 0.0f, u0, v0, u1, v1;
-        font->GetSymbolSize(c, &cw, &ch);
-        font->GetSymbolABC(c, &a, &b, &cc);
-        const int page = font->GetSymbolRect(c, &u0, &v0, &u1, &v1);
+        const FontSymbol& symbol = SymbolOf(font, c);
+        float cw = symbol.m_width, ch = symbol.m_height, a = symbol.m_abcA;
+        float u0 = symbol.m_u0, v0 = symbol.m_v0, u1 = symbol.m_u1, v1 = symbol.m_v1;
+        const int page = symbol.m_page;
         if (wideSpace)
         {
             cw = spaceWidth;
@@ -244,7 +245,7 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
             g_GfxServer->m_textTexture = font->m_textures[page];
         }
         WriteGlyph(*batch, x0, y0, x1, y1, u0, v0, u1, v1, colour);
-        pen += wideSpace ? spaceWidth : font->GetSymbolAdvance(c);
+        pen += wideSpace ? spaceWidth : symbol.m_advance;
     }
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "ui/TextLayout.h"
 
 #include "ui/Font.h"
+#include "ui/FontSymbol.h"
 #include "ui/GfxServer.h"
 
 namespace {
@@ -17,7 +18,15 @@ float HeightOfA(const Font* font, float maxHeight)
     return h > maxHeight ? h : maxHeight;
 }
 
+const FontSymbol kNoSymbol;
+
 }  // namespace
+
+const FontSymbol& SymbolOf(const Font* font, char c)
+{
+    const FontSymbol* s = font->GetSymbol(c);
+    return s ? *s : kNoSymbol;
+}
 
 int LayoutText(const CStr& text, float size[2], int fontIndex, const float* clip, int* leftIndex, int* rightIndex,
                CStr* leftChars, CStr* stopChar)
@@ -69,11 +78,10 @@ int LayoutTextInFont(const Font* font, const CStr& text, float size[2], const fl
                 *stopChar += CStr(c);
             break;
         }
-        float w = 0.0f, h = 0.0f;
-        pen += font->GetSymbolAdvance(c);
-        font->GetSymbolSize(c, &w, &h);
-        if (h > maxHeight)
-            maxHeight = h;
+        const FontSymbol& symbol = SymbolOf(font, c);
+        pen += symbol.m_advance;
+        if (symbol.m_height > maxHeight)
+            maxHeight = symbol.m_height;
         if (clip && leftIndex && clip[0] > pen / ratio)
         {
             *leftIndex = i;
@@ -142,11 +150,10 @@ void TextMeter::Append(const char* bytes, int count)
         const char c = bytes[i];
         if (!m_reader.IsGlyph(c))
             continue;
-        float w = 0.0f, h = 0.0f;
-        m_pen += m_font->GetSymbolAdvance(c);
-        m_font->GetSymbolSize(c, &w, &h);
-        if (h > m_maxHeight)
-            m_maxHeight = h;
+        const FontSymbol& symbol = SymbolOf(m_font, c);
+        m_pen += symbol.m_advance;
+        if (symbol.m_height > m_maxHeight)
+            m_maxHeight = symbol.m_height;
         ++m_glyphs;
     }
 }

@@ -11,6 +11,11 @@
 #include "core/stringqel.h"
 
 class Font;
+struct FontSymbol;
+
+// The symbol of c in font, or an empty one (no room, no page) when the font
+// has none: what the font's per-symbol getters answer, read in one look-up.
+const FontSymbol& SymbolOf(const Font* font, char c);
 
 // The markup read byte by byte: which bytes of a text are glyphs. Fed a
 // text in pieces it answers as for the whole, so measuring can go on where
