@@ -84,7 +84,7 @@ int main()
     ctx.screenClientRect = WndRect(10.0f, 10.0f, 400.0f, 1.0e7f);
     ctx.screenRect = ctx.clipRect = ctx.clientClipRect = ctx.screenClientRect;
     const float origin[2] = {10.0f, 10.0f};
-    printf("Wrap + draw vs FreeType load + render of each character (best of 5)\n");
+    printf("Wrap + draw vs FreeType load + render of each character (best of 9)\n");
     bool met = true;
     for (int mode : {2, 1})
     {
@@ -107,10 +107,10 @@ int main()
                 LayoutText(line.m_text, size);
                 widest = size[0] > widest ? size[0] : widest;
             }
-            double ours = Best(5, [&] { DrawTextBlock(origin, text, ctx, mode, 1); });
+            double ours = Best(9, [&] { DrawTextBlock(origin, text, ctx, mode, 1); });
             int rendered = 0;
             double raw =
-                Best(5, [&] { rendered = rawft::RenderAll(rawft::DejaVuPath("DejaVuSans.ttf"), 12, codePoints); });
+                Best(9, [&] { rendered = rawft::RenderAll(rawft::DejaVuPath("DejaVuSans.ttf"), 12, codePoints); });
             double ratio = raw / ours;
             if (characters == 10000u)
             {
