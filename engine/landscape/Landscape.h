@@ -250,7 +250,8 @@ public:
     int GetWaterIndexBuffer(int waterClass) const;
     int GetWaterIndexCount(int waterClass) const;
     const KVector<float>& GetWaterTileConstants() const { return m_waterTileConstants; }
-    class RenderQuery* GetWaterQuery(int which) const { return which >= 0 && which < kWaterQueryCount ? m_waterQueries[which] : nullptr; }
+    // Null outside 0 ... 2 and on a device without queries.
+    class RenderQuery* GetWaterQuery(int which) const;
     int GetLodCount() const { return m_lodCount; }
     int GetLodIndexBuffer(int level) const;
     int GetLodIndexCount(int level) const;

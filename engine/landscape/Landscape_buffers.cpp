@@ -279,18 +279,22 @@ void Landscape::ReleaseWaterQueries()
     }
 }
 
+// A landscape made without a device (a clone) has nothing to give back.
 void Landscape::ReleaseConstructionBuffers()
 {
     RenderDevice* device = Device();
     if (device)
     {
         for (int& buffer : m_lodIndexBuffers)
-            device->ReleaseIndexBuffer(&buffer);
+            if (buffer >= 0)
+                device->ReleaseIndexBuffer(&buffer);
         for (int& buffer : m_waterIndexBuffers)
-            device->ReleaseIndexBuffer(&buffer);
-        device->ReleaseVertexBuffer(&m_patchUVBuffer);
-        device->ReleaseVertexBuffer(&m_editorBuffer);
-        device->ReleaseVertexBuffer(&m_waterVertexBuffer);
+            if (buffer >= 0)
+                device->ReleaseIndexBuffer(&buffer);
+        int* vertexBuffers[3] = {&m_patchUVBuffer, &m_editorBuffer, &m_waterVertexBuffer};
+        for (int* buffer : vertexBuffers)
+            if (*buffer >= 0)
+                device->ReleaseVertexBuffer(buffer);
     }
     KVector<int>().swap(m_lodIndexBuffers);
     KVector<int>().swap(m_lodIndexCounts);
@@ -306,6 +310,11 @@ int Landscape::GetWaterIndexBuffer(int waterClass) const
 int Landscape::GetWaterIndexCount(int waterClass) const
 {
     return waterClass >= 0 && waterClass < kWaterClassCount ? m_waterIndexCounts[waterClass] : 0;
+}
+
+RenderQuery* Landscape::GetWaterQuery(int which) const
+{
+    return which >= 0 && which < kWaterQueryCount ? m_waterQueries[which] : nullptr;
 }
 
 int Landscape::GetLodIndexBuffer(int level) const

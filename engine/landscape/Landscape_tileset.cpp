@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -171,8 +172,8 @@ void Landscape::ReadAlphaSets(XmlDocument* document, XmlNode* alphaSets)
                 }
             }
         }
-        m_alphaSets.push_back(entry);
         m_alphaSetIndex[entry.name] = counter++;
+        m_alphaSets.push_back(std::move(entry));
     }
 }
 
@@ -208,7 +209,7 @@ void Landscape::ReadLandTypes(XmlDocument* document, XmlNode* landTypes, bool lo
                 m_textureLandType[index] = landIndex;
                 m_texturePassMask[index] = land.passMask;
             }
-            m_landTypes.push_back(land);
+            m_landTypes.push_back(std::move(land));
         }
 }
 
