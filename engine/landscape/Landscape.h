@@ -213,6 +213,62 @@ public:
 
     // ---- construction buffers, tile set file, blank landscape
     // (Landscape_buffers.cpp, Landscape_tileset.cpp, Landscape_blank.cpp)
+    // One alpha set of the tile set: the mask textures of each of its four
+    // mask lists ("mask1" ... "mask4"), device ids in file order.
+    struct TileSetEntry
+    {
+        CStr name;
+        KVector<int32_t> masks[4];
+    };
+    // One land type of the tile set; its position in the land-type list is
+    // its index.
+    struct LandType
+    {
+        CStr name;
+        int32_t passMask = 0;
+        int32_t alphaSet = 0;      // index into the alpha sets
+        int32_t priority = 0;      // 0 ... 9
+        KVector<int> tiles;        // texture indices of the loaded tiles
+    };
+    static const int kWaterClassCount = 16;
+    static const int kWaterQueryCount = 3;
+    static const int kMaxWaterTilesPerBatch = 809;  // 81 vertices each stay 16-bit indexable
+
+    // A flat terrain at height for a new level of the host's land size,
+    // every tile on the tile set's first texture; false (nothing changed)
+    // when the landscape has no level.
+    bool CreateBlank(float height);
+    // Writes "TileInfo.xml" into the tile folder from the alpha sets and
+    // land types; a failed write is logged and the old file stays.
+    void SaveTileSet();
+
+    int GetPatchUVBuffer() const { return m_patchUVBuffer; }
+    int GetEditorBuffer() const { return m_editorBuffer; }
+    int GetWaterTilesPerBatch() const { return m_waterTilesPerBatch; }
+    int GetWaterVertexBuffer() const { return m_waterVertexBuffer; }
+    // -1 and 0 outside 0 ... 15.
+    int GetWaterIndexBuffer(int waterClass) const;
+    int GetWaterIndexCount(int waterClass) const;
+    const KVector<float>& GetWaterTileConstants() const { return m_waterTileConstants; }
+    // Null outside 0 ... 2 and on a device without queries.
+    class RenderQuery* GetWaterQuery(int which) const;
+    int GetLodCount() const { return m_lodCount; }
+    int GetLodIndexBuffer(int level) const;
+    int GetLodIndexCount(int level) const;
+    const KVector<TileSetEntry>& GetAlphaSets() const { return m_alphaSets; }
+    const KVector<LandType>& GetLandTypes() const { return m_landTypes; }
+    // -1 for a name no alpha set has.
+    int FindAlphaSet(const CStr& name) const;
+    bool GetLoadAllTiles() const { return m_loadAllTiles; }
+
+protected:
+    // Water and grass shader steps of the blank landscape; their work
+    // belongs to the water and grass code.
+    virtual void ReleaseWaterShaders() {}
+    virtual void LoadWaterShaders() {}
+    virtual bool InitGrassShaders() { return true; }
+
+public:
 
     // ---- read access for the render, the tests and the tools
     const float* GetHeights() const { return m_heights.empty() ? nullptr : m_heights.data(); }
@@ -358,6 +414,33 @@ private:
     // ---- projected patches state
 
     // ---- construction buffers, tile set and blank landscape state
+    // Construction steps (Landscape_buffers.cpp) and the teardown steps of
+    // what they made.
+    void CreateNamedBuffers();
+    void CreateWaterQueries();
+    void CreatePatchAndWaterBuffers();
+    void CreateWaterBuffers(RenderDevice* device);
+    void ReleaseWaterQueries();
+    void ReleaseConstructionBuffers();
+    void ReleaseAlphaSetMasks();
+    // The tile set's parts (Landscape_tileset.cpp).
+    void ReadAlphaSets(class XmlDocument* document, class XmlNode* alphaSets);
+    void ReadLandTypes(class XmlDocument* document, class XmlNode* landTypes, bool loadTextures);
+
+    int m_patchUVBuffer = -1;                       // "LandUV"
+    int m_editorBuffer = -1;                        // "LandEditor"
+    KVector<int> m_waterClassLists[kWaterClassCount];
+    RenderQuery* m_waterQueries[kWaterQueryCount] = {};
+    int m_waterQueryIndex = 0;
+    int m_waterTilesPerBatch = 0;                   // T
+    int m_waterVertexBuffer = -1;                   // "Water", T x 81 vertices
+    KVector<float> m_waterTileConstants;            // four floats per tile
+    int m_waterIndexBuffers[kWaterClassCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                 -1, -1, -1, -1, -1, -1, -1, -1};
+    int m_waterIndexCounts[kWaterClassCount] = {};  // indices per tile
+    KVector<TileSetEntry> m_alphaSets;
+    std::map<CStr, int> m_alphaSetIndex;
+    KVector<LandType> m_landTypes;
 };
 
 // Ray/triangle test that only front faces pass (counter-clockwise seen
