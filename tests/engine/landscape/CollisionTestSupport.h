@@ -110,12 +110,20 @@ public:
     ResourceServer* GetServer() override { return server; }
     bool GetPropertyRaw(int id, void* value) override
     {
-        if (id != SGNODE_PROP_ITEM_ID || !value)
-            return SgNode::GetPropertyRaw(id, value);
-        *static_cast<int32_t*>(value) = m_itemId;
-        return true;
+        if (value && id == SGNODE_PROP_ITEM_ID)
+        {
+            *static_cast<int32_t*>(value) = m_itemId;
+            return true;
+        }
+        if (value && id == 8718 && obstacle)
+        {
+            *static_cast<intptr_t*>(value) = reinterpret_cast<intptr_t>(obstacle);
+            return true;
+        }
+        return SgNode::GetPropertyRaw(id, value);
     }
     ResourceServer* server = nullptr;
+    GeomUserData* obstacle = nullptr;  // answered as property 8718
 };
 
 class CollisionScenario : public ::testing::Test

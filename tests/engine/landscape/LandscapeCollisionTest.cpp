@@ -365,7 +365,8 @@ TEST_F(StaticNodes, UnlinkingOverFourCellsDestroysOnTheFourthCall)
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(4u, ByClass(cells[i][0], cells[i][1]).size());
-        land->UnlinkNodeGeoms(node, cells[i][0], cells[i][1], i == 3);
+        // The scene graph's hook is the same operation.
+        land->UnlinkNodeFromCollisionCell(node, cells[i][0], cells[i][1], i == 3);
         EXPECT_TRUE(ByClass(cells[i][0], cells[i][1]).empty());
         if (i < 3)
         {
@@ -494,6 +495,29 @@ TEST_F(WideScenario, AnObstacleOverTwoByThreeCellsIsHeldSixTimes)
     // reports a leak or a second free otherwise).
     land->DestroyCollisionGrid();
     EXPECT_EQ(nullptr, land->GetCollisionCell(0, 0));
+}
+
+TEST_F(CollisionScenario, ANodesObstacleIsLinkedOnlyWithoutAnOwner)
+{
+    GeomUserData* record = new GeomUserData;
+    record->m_sphere = new Geom;
+    record->m_sphere->m_geom = dCreateSphere(nullptr, 10);
+    dGeomSetPosition(record->m_sphere->m_geom, 200, 0, 60);  // x 190 ... 210: cell (1, 0) only
+    record->AddRef();
+    ModelNode* node = NewNode(0, 1, 0, 1);
+    node->obstacle = record;
+    intptr_t owner = 1;
+    node->SetPropertyRaw(SGNODE_PROP_OWNER, &owner);
+    land->LinkNodeObstacle(node);
+    EXPECT_EQ(1, record->m_refCount);
+    owner = 0;
+    node->SetPropertyRaw(SGNODE_PROP_OWNER, &owner);
+    land->LinkNodeObstacle(node);
+    EXPECT_EQ(2, record->m_refCount);
+    EXPECT_EQ(1u, Cell(1, 0)->m_obstacles->count(record));
+    EXPECT_EQ(0u, Cell(0, 0)->m_obstacles->count(record));
+    record->Release();
+    delete node;
 }
 
 TEST_F(CollisionScenario, ObjectIdsStayUniqueAndAlwaysMarkTheCell)
@@ -843,6 +867,20 @@ TEST_F(DebugDrawing, OffDrawsNothingAndOnBracketsTheActiveCells)
     const RecordedCall* fill = host.device.Log().Find("PushFillMode", 0);
     ASSERT_NE(nullptr, fill);
     EXPECT_EQ(1, fill->Int(0));
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const RecordedCall* texture = host.device.Log().Find("SetTexture", size_t(stage));
+        EXPECT_EQ(stage, texture->Int(0));
+        EXPECT_EQ(-1, texture->Int(1));
+        EXPECT_EQ(-1.0, texture->Float(2));
+    }
+    const RecordedCall* cull = host.device.Log().Find("SetCullMode", 0);
+    EXPECT_EQ(0, cull->Int(0));
+    EXPECT_EQ(0, cull->Int(1));
+    CMatrix primitive = host.device.Log().Find("SetPrimitiveMatrix", 0)->Matrix(0);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(i == j ? 1.0f : 0.0f, primitive.m[i][j]);
     // The active cell's enabled water mesh only: its two triangles.
     EXPECT_EQ(2u, host.Count("triangle"));
     EXPECT_EQ(2u, host.shapes.size());
@@ -921,6 +959,20 @@ TEST_F(DebugDrawing, TransformMassAndUnknownClasses)
     EXPECT_TRUE(host.shapes.empty());
     EXPECT_TRUE(HasLine(Log(), "Error: invalid geom class: 4"));
     dGeomDestroy(plane);
+}
+
+TEST_F(DebugDrawing, ExtraMeshTrianglesAreRaisedFourUnits)
+{
+    const float v[9] = {0, 0, 0, 1, 2, 0, 0, 0, 1};
+    const uint16_t t[3] = {0, 1, 2};
+    ExtraMesh mesh;
+    ASSERT_TRUE(mesh.Build(3, v, 1, t, CMatrix::Identity()));
+    mesh.DebugDraw(0xFF123456u);
+    ASSERT_EQ(1u, host.shapes.size());
+    EXPECT_EQ(0xFF123456u, host.shapes[0].colour);
+    ExpectVector(CVector(0, 4, 0), host.shapes[0].points[0], 0, "first");
+    ExpectVector(CVector(1, 6, 0), host.shapes[0].points[1], 0, "second");
+    ExpectVector(CVector(0, 4, 1), host.shapes[0].points[2], 0, "third");
 }
 
 TEST_F(DebugDrawing, JointLinesToBodiesAndBlackAxes)
