@@ -28,6 +28,7 @@
 #include "core/CVector.h"
 #include "core/ConsoleVar.h"
 #include "core/KernelAlloc.h"
+#include "landscape/CollisionCell.h"
 #include "landscape/LandscapeHost.h"
 #include "landscape/Vector2.h"
 #include "scene/SgNode.h"
@@ -208,6 +209,55 @@ public:
     // out untouched otherwise.
     virtual bool TraceRayInCell(float& out, int col, int row, const CVector& origin, const CVector& direction,
                                 bool testMeshes);
+    // Builds the collision cells, a water mesh object for every wet water
+    // cell (in its own cell only) and the terrain's height-field object;
+    // the second half of FinishLoad. True.
+    bool InitCollision();
+    // Null unless 0 <= col, row < L.
+    CollisionCell* GetCollisionCell(int col, int row) const;
+    // The cell rectangle under a world box: x and z divided by the cell
+    // edge, truncated toward zero, clamped into the grid.
+    void GetCellRect(const AABB& box, int& x0, int& y0, int& x1, int& y1) const;
+    // Links the record into every cell under its box; each cell holds one
+    // reference of its own.
+    void LinkObstacleToCells(GeomUserData* record);
+    // The node's obstacle record (property 8718) when the node has no owner
+    // object.
+    void LinkNodeObstacle(SgNode* node);
+    // A collision mesh of the node (vertices in its frame, matrix its world
+    // matrix) for the cells' ray tests.
+    void AddExtraMesh(const SgNode* owner, int vertexCount, const float* vertices, int triangleCount,
+                      const uint16_t* triangles, const CMatrix& matrix);
+    // Frees the first mesh of the owner; null frees every mesh.
+    void RemoveExtraMeshes(const SgNode* owner);
+    const KVector<ExtraMesh*>& GetExtraMeshes() const { return m_extraMeshes; }
+    // Destroys the grid-owned geometry (water, pass cells) once each, the
+    // cells and the terrain object; node and road objects are left to their
+    // owners. Nothing without a grid.
+    void DestroyCollisionGrid();
+    GeomObjectLandscape* GetLandscapeGeom() const { return m_landscapeGeom; }
+
+    // The per-frame pass: re-evaluates the activity of the dirty cells only
+    // and switches their static geometry and sleeping objects with it.
+    void UpdateCollisionCells();
+    // Logs and asserts once for every cell that still holds the id.
+    void CheckDeadObjectId(int32_t id);
+
+    // Static geometry of scene nodes (Landscape_statics.cpp).
+    // The node and all its descendants in the node's cell rectangle; a node
+    // with an owner object is linked only with property 4358 set.
+    void LinkNodeToCollisionCells(SgNode* node);
+    void BuildNodeStatics(SgNode* node, int x0, int x1, int y0, int y1);
+    void SetNodeGeomsEnabled(SgNode* node, bool enable);
+    // Takes the node's objects out of cell (col, row); with last, destroys
+    // them and clears the node's static set.
+    void UnlinkNodeGeoms(SgNode* node, int col, int row, bool last);
+    // The box over one unpassable 16-unit square of the pass map.
+    void CreatePassCell(int col, int row);
+
+    // Debug drawing of the active cells' enabled geometry while cgDraw is
+    // on (Landscape_collisionDebug.cpp).
+    void DrawCollisionDebug(bool flag);
 
     // ---- projected patches (Landscape_patches.cpp)
 
@@ -410,6 +460,10 @@ private:
     int m_lodCount = 0;
 
     // ---- collision state
+    KVector<CollisionCell*> m_collisionCells;  // L x L, empty without a grid
+    GeomObjectLandscape* m_landscapeGeom = nullptr;
+    KVector<ExtraMesh*> m_extraMeshes;
+    KVector<Object*> m_cellObjectsMet;         // the per-frame pass's scratch
 
     // ---- projected patches state
 

@@ -72,6 +72,12 @@ public:
     // ---- animated models server
 
     // ---- debug drawing of collision geometry
+    // The application's immediate primitives, in the device's current world
+    // matrix; colours are 0xAARRGGBB.
+    virtual void DrawLine(const CVector& /*from*/, const CVector& /*to*/, uint32_t /*colour*/) {}
+    virtual void DrawTriangle(const CVector& /*a*/, const CVector& /*b*/, const CVector& /*c*/, uint32_t /*colour*/) {}
+    // The twelve edges of the axis-aligned box between the two corners.
+    virtual void DrawBox(const CVector& /*min*/, const CVector& /*max*/, uint32_t /*colour*/) {}
 };
 
 // Answers the previous host; null removes it.
