@@ -36,6 +36,12 @@ bool AnimatedModelsServer::LoadImpostorPrograms()
     RenderDevice* device = HostDevice();
     if (!device)
         return false;
+    // A second Init must not lose the programs of the first.
+    if (m_impostorVS)
+        m_impostorVS->Release();
+    if (m_impostorPS)
+        m_impostorPS->Release();
+    m_impostorPS = nullptr;
     m_impostorVS = device->LoadShaderProgram("data/shaders/impostorTest_vs11.vs", "ImpostorVS", 0);
     if (!m_impostorVS)
         return false;
