@@ -222,6 +222,16 @@ TEST_F(AnimatedModelsLoad, IdsMatchWithCase)
     EXPECT_TRUE(test::HasMessage(log, "ServerAnimatedModels: cannot read file: file:" + list + " id = knight"));
 }
 
+TEST_F(AnimatedModelsLoad, AnElementNamingAPresentItemInAnotherCaseIsSkipped)
+{
+    std::string list = WriteList("list.xml", Model("knight", "knight.sam") + Model("KNIGHT", "archer.sam"));
+    Load({"knight"}, list);
+    KernelLog log;
+    Load({"knight", "KNIGHT"}, list);
+    EXPECT_EQ((std::vector<std::string>{"knight"}), ItemNames());
+    EXPECT_TRUE(test::HasMessage(log, "ServerAnimatedModels: cannot read file: file:" + list + " id = KNIGHT"));
+}
+
 TEST_F(AnimatedModelsLoad, ModelsThatDoNotLoadAreReported)
 {
     std::string list = WriteList("list.xml", Model("ghost", "missing.sam") + Model("knight", "knight.sam"));
