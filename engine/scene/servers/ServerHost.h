@@ -70,6 +70,14 @@ public:
     // ---- visible nodes, passes and labels
 
     // ---- animated models server
+    // The packed server-item id of a name (the effects attached to model
+    // bones); -1 when no server knows the name.
+    virtual int GetItemId(const CStr& /*name*/) { return -1; }
+    // A new node for a packed id, not yet attached anywhere; null when the
+    // id names nothing that makes a node.
+    virtual SgNode* CreateNodeFromId(int /*packedId*/) { return nullptr; }
+    // Adds a sound id to the application's set of model sound names.
+    virtual void AddModelSoundName(const CStr& /*soundId*/) {}
 
     // ---- debug drawing of collision geometry
     // The application's immediate primitives, in the device's current world
