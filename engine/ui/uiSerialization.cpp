@@ -9,6 +9,7 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
+#include "ui/ButtonWnd.h"
 #include "ui/GfxServer.h"
 #include "ui/Wnd.h"
 #include "ui/WndStation.h"
@@ -319,7 +320,8 @@ void RegisterUiControlClasses()
     if (!g_Kernel)
         return;
     rtClass* records[] = {
-        nullptr,
+        ButtonWnd::GetStaticClass(),
+        CheckWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))

@@ -30,7 +30,28 @@ LayoutFixture::LayoutFixture()
     g_Kernel->GetClient()->ui_pathToFrames.SetFromString(LayoutPath("theme.xml").c_str(), true);
     g_GfxServer->SetCreated();
     EXPECT_EQ(1, g_GfxServer->Create(CStr(LayoutPath("schema.xml").c_str())));
+    ClearLogs();
+}
+
+void LayoutFixture::ClearLogs()
+{
+    for (const RecordedCall& call : host.render.Log().Calls())
+        if (call.name == "LoadTexture" && call.hasResult)
+            m_names[call.result] = call.Text(0);
     host.render.Log().Clear();
+    host.sound.Log().Clear();
+}
+
+WndDrawContext LayoutFixture::ContextOf(Wnd* window)
+{
+    WndDrawContext ctx;
+    ctx.window = window;
+    WndRect r = window->GetRect();
+    ctx.screenRect = WndRect(0, 0, r.width, r.height);
+    ctx.clipRect = WndRect(-2000, -2000, 6000, 6000);
+    ctx.screenClientRect = window->GetClientRect();
+    ctx.clientClipRect = ctx.clipRect;
+    return ctx;
 }
 
 LayoutFixture::~LayoutFixture()
@@ -53,6 +74,9 @@ int LayoutFixture::TextureId(const std::string& file) const
     for (const RecordedCall& c : host.render.Log().Calls())
         if (c.name == "LoadTexture" && c.hasResult && c.Text(0) == file)
             return static_cast<int>(c.result);
+    for (const auto& entry : m_names)
+        if (entry.second == file)
+            return static_cast<int>(entry.first);
     return -1;
 }
 

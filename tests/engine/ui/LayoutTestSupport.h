@@ -2,6 +2,7 @@
 // The layout tests: the station over the scripted host with the strings of
 // tests/data/ui/layouts, and windows written to elements and read back.
 
+#include "UiTestSupport.h"
 #include "WndTestSupport.h"
 
 #include "core/Xml.h"
@@ -31,6 +32,13 @@ protected:
 
     // The render device's calls of these names, in order.
     std::vector<RecordedCall> Calls(const std::vector<std::string>& names) const;
+    // Clears the render log, keeping the names of the textures loaded.
+    void ClearLogs();
+    // The quads drawn since the log was cleared.
+    std::vector<uitest::Quad> Drawn() const { return uitest::Quads(host.render, m_names); }
+    // A context that puts the window's rectangle at the screen's origin,
+    // its client area where its client rectangle is, nothing clipped.
+    static WndDrawContext ContextOf(Wnd* window);
     // The id the device answered for the first load of file; -1 when none
     // since the log was cleared.
     int TextureId(const std::string& file) const;
@@ -44,6 +52,7 @@ protected:
 
 private:
     std::string m_savedFrames;
+    uitest::TextureNames m_names;
 };
 
 }  // namespace layouttest
