@@ -11,6 +11,7 @@
 #include "core/ref_ptr.h"
 #include "ui/ButtonWnd.h"
 #include "ui/GfxServer.h"
+#include "ui/GlyphButton.h"
 #include "ui/Wnd.h"
 #include "ui/WndStation.h"
 
@@ -322,6 +323,7 @@ void RegisterUiControlClasses()
     rtClass* records[] = {
         ButtonWnd::GetStaticClass(),
         CheckWnd::GetStaticClass(),
+        GlyphButton::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
