@@ -12,6 +12,7 @@
 #include "ui/ButtonWnd.h"
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
+#include "ui/ScrollWnd.h"
 #include "ui/Wnd.h"
 #include "ui/WndStation.h"
 
@@ -324,6 +325,7 @@ void RegisterUiControlClasses()
         ButtonWnd::GetStaticClass(),
         CheckWnd::GetStaticClass(),
         GlyphButton::GetStaticClass(),
+        ScrollWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
