@@ -13,6 +13,7 @@
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
 #include "ui/ScrollWnd.h"
+#include "ui/SliderWnd.h"
 #include "ui/Wnd.h"
 #include "ui/WndStation.h"
 
@@ -326,6 +327,7 @@ void RegisterUiControlClasses()
         CheckWnd::GetStaticClass(),
         GlyphButton::GetStaticClass(),
         ScrollWnd::GetStaticClass(),
+        SliderWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
