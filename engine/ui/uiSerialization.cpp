@@ -10,6 +10,7 @@
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
 #include "ui/ButtonWnd.h"
+#include "ui/EditWnd.h"
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
 #include "ui/ScrollWnd.h"
@@ -328,6 +329,7 @@ void RegisterUiControlClasses()
         GlyphButton::GetStaticClass(),
         ScrollWnd::GetStaticClass(),
         SliderWnd::GetStaticClass(),
+        EditWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
