@@ -13,6 +13,7 @@
 #include "ui/EditWnd.h"
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
+#include "ui/LineWnd.h"
 #include "ui/ScrollWnd.h"
 #include "ui/SliderWnd.h"
 #include "ui/Wnd.h"
@@ -330,6 +331,7 @@ void RegisterUiControlClasses()
         ScrollWnd::GetStaticClass(),
         SliderWnd::GetStaticClass(),
         EditWnd::GetStaticClass(),
+        LineWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
