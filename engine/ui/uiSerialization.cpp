@@ -14,6 +14,7 @@
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
 #include "ui/LineWnd.h"
+#include "ui/ProgressBarWnd.h"
 #include "ui/ScrollWnd.h"
 #include "ui/SliderWnd.h"
 #include "ui/Wnd.h"
@@ -332,6 +333,7 @@ void RegisterUiControlClasses()
         SliderWnd::GetStaticClass(),
         EditWnd::GetStaticClass(),
         LineWnd::GetStaticClass(),
+        ProgressBarWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
