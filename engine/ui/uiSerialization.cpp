@@ -13,6 +13,7 @@
 #include "ui/EditWnd.h"
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
+#include "ui/ImageWnd.h"
 #include "ui/LineWnd.h"
 #include "ui/ProgressBarWnd.h"
 #include "ui/ScrollWnd.h"
@@ -334,6 +335,7 @@ void RegisterUiControlClasses()
         EditWnd::GetStaticClass(),
         LineWnd::GetStaticClass(),
         ProgressBarWnd::GetStaticClass(),
+        ImageWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
