@@ -303,3 +303,61 @@ TEST_F(LayoutTest, TextForms)
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog of every window class: each reads its class attributes, and the
+// tree written and read back writes the same attributes again.
+TEST_F(LayoutTest, ADialogOfEveryClassReadsWritesAndReadsBack)
+{
+    WndPtr dialog = Load("everyclass.xml");
+    ASSERT_TRUE(dialog);
+    Wnd* panel = ChildWnd(dialog.get(), "panel");
+    ASSERT_TRUE(panel);
+    struct Row
+    {
+        const char* name;
+        const char* className;
+    } rows[] = {{"ok", "ButtonWnd"},     {"check", "CheckWnd"},          {"glyph", "GlyphButton"},
+                {"edit", "EditWnd"},     {"slider", "SliderWnd"},        {"line", "LineWnd"},
+                {"progress", "ProgressBarWnd"}, {"picture", "ImageWnd"}};
+    for (const Row& row : rows)
+    {
+        Wnd* w = ChildWnd(panel, row.name);
+        ASSERT_TRUE(w) << row.name;
+        EXPECT_STREQ(row.className, w->GetClassName());
+    }
+    EXPECT_TRUE(ChildWnd(ChildWnd(panel, "picture"), "caption"));
+    EXPECT_STREQ("Drop", ChildWnd(panel, "glyph")->GetText().c_str());
+    EXPECT_STREQ("Press here now", dialog->GetTip().c_str());
+    EXPECT_EQ(ANIM_TO_RIGHT, panel->GetHideAnimation().type);
+    EXPECT_TRUE(ChildWnd(dialog.get(), "bar"));
+
+    ref_ptr<XmlNode> first = Write(dialog.get());
+    // The scroll bar is made by code and never written.
+    EXPECT_FALSE(Child(first.get(), "bar").get());
+    ref_ptr<XmlNode> panelElement = Child(first.get(), "panel");
+    ASSERT_TRUE(panelElement.get());
+    Attributes ok = AttributesOf(Child(panelElement.get(), "ok").get());
+    EXPECT_EQ("Fine", ok["caption"]);
+    EXPECT_EQ("ok_in.tga", ok["btnImageIn"]);
+    EXPECT_EQ("ok_off.tga", ok["btnImageDisabled"]);
+    Attributes edit = AttributesOf(Child(panelElement.get(), "edit").get());
+    EXPECT_EQ("@ff00ff00Name##", edit["caption"]);
+    EXPECT_EQ("00000002", edit["cursorColor"]);
+    Attributes progress = AttributesOf(Child(panelElement.get(), "progress").get());
+    EXPECT_EQ("bar.tga", progress["barTexture"]);
+    EXPECT_EQ("3", progress["orientation"]);
+    EXPECT_EQ("5", progress["numOfSteps"]);
+    EXPECT_EQ("photo.tga", AttributesOf(Child(panelElement.get(), "picture").get())["image"]);
+    EXPECT_EQ("1", AttributesOf(Child(panelElement.get(), "check").get())["isChecked"]);
+    EXPECT_EQ("0", AttributesOf(Child(panelElement.get(), "line").get())["lineDirection"]);
+
+    WndPtr copy(static_cast<Wnd*>(g_Kernel->New(CStr("ModalWnd"))));
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copy->ReadFromXmlNode(doc.get(), first.get()));
+    ref_ptr<XmlNode> second = Write(copy.get());
+    ExpectSameTree(first.get(), second.get(), doc.get());
+}
+
+}  // namespace
