@@ -13,7 +13,10 @@ const char* Attribute(XmlNode* node, const char* name)
     return node && !node->IsNull() ? node->GetAttribute(name) : nullptr;
 }
 
-// atoi without its undefined overflow: white space, a sign, digits.
+// atoi as the C library of the platform gives it, without its undefined
+// overflow: white space, a sign, digits read as a 64-bit number (saturated)
+// whose low 32 bits are the answer, so "%u" texts of unsigned words read
+// back as the same bits.
 int TextToInt(const char* p)
 {
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
@@ -21,18 +24,16 @@ int TextToInt(const char* p)
     bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         ++p;
-    long long value = 0;
+    unsigned long long value = 0;
+    const unsigned long long limit = static_cast<unsigned long long>(LLONG_MAX);
     for (; *p >= '0' && *p <= '9'; ++p)
     {
-        value = value * 10 + (*p - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
+        unsigned long long digit = static_cast<unsigned long long>(*p - '0');
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
     }
     if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        value = INT_MAX;
-    return static_cast<int>(value);
+        value = 0ull - value;
+    return static_cast<int>(static_cast<uint32_t>(value));
 }
 
 // sscanf "%x": white space, an optional sign and "0x", hexadecimal digits.

@@ -35,7 +35,10 @@ TEST(XmlAttributes, IntegersReadAsAtoiAndUnsignedRefuseNegatives)
     } rows[] = {
         {"12", true, 12, true, 12u},       {" -7x", true, -7, false, 99u},   {"abc", true, 0, true, 0u},
         {"", true, 0, true, 0u},           {"3.9", true, 3, true, 3u},       {nullptr, false, 99, false, 99u},
-        {"99999999999", true, 2147483647, true, 2147483647u},
+        // Beyond the int range the low 32 bits count, so a "%u" text of a
+        // word reads back as its bits.
+        {"4294967295", true, -1, false, 99u},
+        {"2147483648", true, -2147483647 - 1, false, 99u},
     };
     for (const Row& row : rows)
     {
