@@ -49,7 +49,6 @@ public:
     int GetImageIn() const { return m_imageIn; }
     int GetImageDown() const { return m_imageDown; }
     int GetImageDisabled() const { return m_imageDisabled; }
-    bool IsMouseOverOrFocused() const { return m_mouseOver != 0; }
     void SetClickSound(bool on) { m_clickSound = on; }
 
 protected:
