@@ -55,6 +55,40 @@ int32_t IntProperty(Object* object, int id)
     return value;
 }
 
+// The sphere test at twice the radius and at the radius in one pass over
+// the planes: 0 outside even the coarse sphere, 1 inside only the coarse
+// one, 2 inside both.
+int SphereReach(const ConvexVolume& volume, const CVector& c, float radius)
+{
+    uint32_t mask = volume.GetActiveMask();
+    unsigned count = volume.GetPlaneCount();
+    float coarse = 2.0f * radius;
+    bool fine = true;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (!(mask >> i & 1))
+            continue;
+        const float* p = volume.GetPlane(static_cast<int>(i));
+        float d = p[0] * c.x + p[1] * c.y + p[2] * c.z - p[3];
+        if (d > coarse)
+            return 0;
+        if (d > radius)
+            fine = false;
+    }
+    return fine ? 2 : 1;
+}
+
+// The fields a gather reads lie on a few lines of a large node; the
+// cell's nodes are scattered in memory, so their lines are asked for
+// before the first of them is tested.
+void Prefetch(const SgNode* node)
+{
+    __builtin_prefetch(node);
+    __builtin_prefetch(&node->m_boundCentre);
+    __builtin_prefetch(&node->m_collected);
+    __builtin_prefetch(&node->m_testedFrame);
+}
+
 void ClearCollected(SgNode* const* nodes, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -106,9 +140,15 @@ void SceneGraph::GatherVisibleNodes(bool reset, const ConvexVolume& volume, bool
         m_nearCell = nearTest && reach * reach > dx * dx + dz * dz;
         SceneCell& cell = GetCell(x, z);
         cell.visited = true;
+        m_gatherScratch.clear();
         for (SceneNodeList& nodes : cell.lists)
             for (SgNode* node : nodes)
-                AddNodeWithSubtree(node, volume, frame);
+            {
+                Prefetch(node);
+                m_gatherScratch.push_back(node);
+            }
+        for (SgNode* node : m_gatherScratch)
+            AddNodeWithSubtree(node, volume, frame);
     }
 
     for (int list = 0; list < SCENE_CELL_CLASS_LISTS; ++list)
@@ -145,10 +185,11 @@ bool SceneGraph::AddNodeToDrawList(SgNode* node, const ConvexVolume& volume, int
     {
         // The coarse test marks the nodes near the view that the shadow pass
         // may still take as casters.
-        if (!volume.IntersectsSphere(node->m_boundCentre, 2.0f * node->m_boundRadius))
+        int reach = SphereReach(volume, node->m_boundCentre, node->m_boundRadius);
+        if (reach == 0)
             return false;
         node->m_testedFrame = frame;
-        if (!volume.IntersectsSphere(node->m_boundCentre, node->m_boundRadius))
+        if (reach == 1)
             return false;
 
         float d2 = DistanceSq(m_gatherCamera, node->m_boundCentre);

@@ -258,6 +258,7 @@ private:
     float m_nearRadius = 0;
     bool m_nearCell = false;
     TraceTestedSet m_traceTested;
+    std::vector<SgNode*, KernelAllocator<SgNode*>> m_gatherScratch;  // one cell's nodes
     // Last, so that it goes first: the sets and cells are still there when
     // the root's destructor leaves them.
     SgNode m_root;
