@@ -8,6 +8,7 @@
 #include "DraftFormat.h"
 
 #include <cstdint>
+#include <cstring>
 
 struct DraftTransform
 {
@@ -32,8 +33,13 @@ struct DraftInfluence
 struct DraftComponent
 {
     int32_t type;
-    int32_t size;                // bytes a vertex; 0 or less: variable (weights)
-    ModelVector<uint8_t> data;   // planar: vertex count × size bytes
+    int32_t size;                    // bytes a vertex; 0 or less: variable (weights)
+    const uint8_t* file = nullptr;   // planar: vertex count × size bytes, inside the open file's chunk
+    ModelVector<uint8_t> widened;    // a tangent widened to 16 bytes, which replaces the file's bytes
+
+    // The component's planar bytes; the file's chunk stays loaded for the
+    // whole read and conversion, so they are not copied out of it.
+    const uint8_t* Data() const { return widened.empty() ? file : widened.data(); }
 };
 
 struct DraftMesh
@@ -46,11 +52,28 @@ struct DraftMesh
     int32_t format = 0;
     int32_t vertexSize = 0;
     ModelVector<DraftComponent> components;
-    // Weights: vertex v's influences are influences[weightStart[v] .. weightStart[v + 1]).
+    // Weights, checked and left in the file's chunk: vertex v's influences
+    // are the records weightStart[v] .. weightStart[v + 1] - 1, record k of
+    // vertex v at weights + 4 × (v + 1) + 6 × k (each vertex's 4-byte count
+    // comes before its records).
     ModelVector<uint32_t> weightStart;
-    ModelVector<DraftInfluence> influences;
-    ModelVector<uint16_t> triangles;  // three a triangle
+    const uint8_t* weights = nullptr;
+    // The triangles' indices, three a triangle, checked and left in the file's chunk.
+    const uint8_t* triangles = nullptr;
+
+    DraftInfluence Influence(size_t vertex, uint32_t k) const;
 };
+
+// The file's 6-byte influence record: 16-bit bone, float weight.
+inline DraftInfluence DraftMesh::Influence(size_t vertex, uint32_t k) const
+{
+    const uint8_t* p = weights + 4 * (vertex + 1) + size_t(draft::kInfluenceRecord) * k;
+    uint32_t bits = uint32_t(p[2]) | uint32_t(p[3]) << 8 | uint32_t(p[4]) << 16 | uint32_t(p[5]) << 24;
+    DraftInfluence influence;
+    influence.bone = static_cast<int16_t>(p[0] | p[1] << 8);
+    memcpy(&influence.weight, &bits, 4);
+    return influence;
+}
 
 struct DraftEvent
 {

@@ -55,10 +55,15 @@ public:
         m_at += static_cast<uint32_t>(n);
         return p;
     }
-    // Whether count records of size bytes still fit (no overflow: both below 2^32).
+    // Whether count records of size bytes still fit, without overflow.
     bool Fits(uint64_t count, uint64_t size) const
     {
-        return size == 0 || count <= uint64_t(m_size - m_at) / size;
+        uint64_t left = m_size - m_at;
+        // Two factors below 2^32 multiply without overflow, and without the
+        // division that the per-vertex checks would otherwise pay.
+        if (count <= 0xFFFFFFFFu && size <= 0xFFFFFFFFu)
+            return count * size <= left;
+        return size == 0 || count <= left / size;
     }
     bool U32(uint32_t& out)
     {
@@ -279,10 +284,9 @@ DraftReader::Result DraftReader::ReadMesh(Cursor& in, DraftMesh& mesh)
     {
         if (c.size > 0)
         {
-            const uint8_t* data = in.Take(uint64_t(mesh.vertexCount) * uint32_t(c.size));
-            if (!data)
+            c.file = in.Take(uint64_t(mesh.vertexCount) * uint32_t(c.size));
+            if (!c.file)
                 return READ_DAMAGED;
-            c.data.assign(data, data + size_t(mesh.vertexCount) * size_t(c.size));
         }
         else if (c.type == COMPONENT_WEIGHTS)
         {
@@ -299,36 +303,41 @@ DraftReader::Result DraftReader::ReadMesh(Cursor& in, DraftMesh& mesh)
     if (!in.Fits(mesh.triangleCount, kTriangleRecord))
         return READ_DAMAGED;
     const uint8_t* t = in.Take(uint64_t(mesh.triangleCount) * kTriangleRecord);
-    mesh.triangles.resize(size_t(mesh.triangleCount) * 3);
-    for (size_t i = 0; i < mesh.triangles.size(); ++i)
-    {
-        mesh.triangles[i] = GetU16(t + 2 * i);
-        if (mesh.triangles[i] >= mesh.vertexCount)
-            return READ_DAMAGED;
-    }
+    size_t indices = size_t(mesh.triangleCount) * 3;
+    // One bound for the whole list: the largest index, checked after the loop.
+    uint32_t largest = 0;
+    for (size_t i = 0; i < indices; ++i)
+        largest = std::max<uint32_t>(largest, GetU16(t + 2 * i));
+    if (indices && int64_t(largest) >= mesh.vertexCount)
+        return READ_DAMAGED;
+    mesh.triangles = t;
     return READ_OK;
 }
 
 bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
 {
-    mesh.weightStart.assign(size_t(mesh.vertexCount) + 1, 0);
-    mesh.influences.clear();
-    for (int32_t v = 0; v < mesh.vertexCount; ++v)
+    // Every vertex takes at least its 4-byte count, which bounds the vertex count.
+    if (!in.Fits(uint32_t(mesh.vertexCount), 4))
+        return false;
+    size_t vertices = size_t(mesh.vertexCount);
+    mesh.weightStart.resize(vertices + 1);
+    uint32_t* start = mesh.weightStart.data();
+    mesh.weights = in.Take(0);
+    uint32_t total = 0;  // below the chunk's size: every influence takes 6 of its bytes
+    bool inRange = true;
+    start[0] = 0;
+    for (size_t v = 0; v < vertices; ++v)
     {
         uint32_t n = 0;
         if (!in.U32(n) || !in.Fits(n, kInfluenceRecord))
             return false;
         const uint8_t* p = in.Take(uint64_t(n) * kInfluenceRecord);
-        for (uint32_t k = 0; k < n; ++k)
-        {
-            DraftInfluence influence{GetI16(p + 6 * k), GetF32(p + 6 * k + 2)};
-            if (!BoneInRange(influence.bone))
-                return false;
-            mesh.influences.push_back(influence);
-        }
-        mesh.weightStart[size_t(v) + 1] = static_cast<uint32_t>(mesh.influences.size());
+        for (uint32_t k = 0; k < n; ++k, p += kInfluenceRecord)
+            inRange &= BoneInRange(GetI16(p));
+        total += n;
+        start[v + 1] = total;
     }
-    return true;
+    return inRange;
 }
 
 bool DraftReader::ReadSequences(const ChunkInfo* chunk)
@@ -410,10 +419,13 @@ bool DraftReader::ReadSkins()
         return false;
     if (!m_materialsPerSkin && skinCount > kMaxCount16)
         return false;
-    m_model.m_skins.assign(skinCount, MaterialSet(m_materialsPerSkin));
+    // Each skin is sized only once the bytes for it are known to be there:
+    // with no skin at all, the header's material count bounds nothing.
+    m_model.m_skins.assign(skinCount, MaterialSet());
     for (uint32_t s = 0; s < skinCount; ++s)
     {
         bool load = !skins || m_model.m_loadAllSkins || m_model.m_skinsToLoad.count(int(s)) != 0;
+        m_model.m_skins[s].resize(m_materialsPerSkin);
         for (ModelMaterial& material : m_model.m_skins[s])
             if (!ReadMaterial(in, material, load))
                 return false;

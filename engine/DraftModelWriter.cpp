@@ -205,6 +205,15 @@ const char* DraftWriter::Check() const
             return "mesh vertex format has no draft components";
         if (!CheckMesh(m_model.m_meshes[i], m_components[i]))
             return "mesh holds data the format cannot store";
+        // The header stores the first skin's material count, and the reader
+        // holds every mesh's material index below it.
+        const ModelMesh& mesh = m_model.m_meshes[i];
+        if (mesh.m_material >= 0 && size_t(mesh.m_material) >= perSkin)
+            return "mesh material index past the materials of a skin";
+        // The reader holds the bone of a rigid or static mesh below the bone
+        // count (a skinned mesh made static keeps bone 0, with no bone at all).
+        if (mesh.m_type != MESH_SKINNED && mesh.m_bone >= m_model.m_boneCount)
+            return "mesh bone past the bones";
     }
     for (const SkinGroup& group : m_model.m_meshGroups)
         if (!Fits(group.name.c_str(), kGroupNameField))

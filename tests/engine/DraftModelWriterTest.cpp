@@ -16,6 +16,7 @@
 namespace {
 
 using namespace test::draftfile;
+using test::Bytes;
 using test::GamChunks;
 
 class DraftWriterTest : public ::testing::Test
@@ -278,6 +279,93 @@ TEST_F(DraftWriterTest, RefusedModelsTouchNoFile)
         EXPECT_TRUE(log.Contains(c.line)) << c.label;
         EXPECT_EQ(test::ReadFile(path), "old bytes") << c.label;
     }
+}
+
+// Whatever the reader takes is either written so that it reads back as the
+// same model, or refused with its reason before the file is touched.
+TEST_F(DraftWriterTest, ModelsTheReaderTakesComeBackOrAreRefusedBeforeTheFile)
+{
+    struct Case
+    {
+        const char* label;
+        GamChunks source;
+        bool keepAnimated;
+        const char* refusal;  // null: written and read back
+    };
+    auto withHeader = [](GamChunks c, Bytes header) {
+        c[6] = header.s;
+        return c;
+    };
+    auto noSkins = [&](GamChunks c, int materials) {
+        c = withHeader(c, Header(1, materials, 2, 0));
+        c[8] = Bytes().I32(0).s;
+        return c;
+    };
+    Mesh noMaterial = Triangle(1, 1, -1, 5);
+    Mesh weightless = Triangle(2, 0, 0, 5);
+    Mesh zeroWeights = Triangle(2, 0, 0, 5);
+    zeroWeights.components.push_back({22, 0});
+    zeroWeights.data.push_back(Weights({{}, {}, {}}));
+    GamChunks boneless = withHeader(Small({zeroWeights}), Header(1, 1, 0, 0));
+    boneless[3] = "";
+    Mesh vertexOnly = Triangle(1, 1, 0, 5);
+    vertexOnly.triangles.clear();
+    Mesh emptySkinned = Triangle(2, 0, 0, 5);
+    emptySkinned.vertices = 0;
+    emptySkinned.data = {"", "", ""};
+    emptySkinned.triangles.clear();
+    emptySkinned.components.push_back({22, 0});
+    emptySkinned.data.push_back("");
+    const Case cases[] = {
+        {"fixture", Fixture(), false, nullptr},
+        {"fixtureKeptAnimated", Fixture(), true, nullptr},
+        // No skin, but a header that gives every skin 2^31 - 1 materials.
+        {"noSkinsManyMaterials", noSkins(Small({Triangle(1, 1, 0, 5)}), 0x7FFFFFFF), false,
+         "mesh material index past the materials of a skin"},
+        {"noSkinsNoMaterialUsed", noSkins(Small({noMaterial}), 3), false, nullptr},
+        // A skinned mesh made static (no sequence) keeps bone 0 of no bone.
+        {"bonelessSkinnedMadeStatic", boneless, false, "mesh bone past the bones"},
+        {"skinnedWithoutWeights", Small({weightless}), true, nullptr},
+        {"emptyMeshWithVertices", Small({vertexOnly}), false, "cannot store"},
+        {"emptySkinnedMesh", Small({emptySkinned, Triangle(1, 1, 0, 5)}), true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        AnimatedModel model;
+        model.m_keepAnimated = c.keepAnimated;
+        Load(model, c.source);
+        std::string path = dir.file("back.sam");
+        test::WriteFile(path, "old bytes");
+        test::KernelLog log;
+        if (c.refusal)
+        {
+            EXPECT_FALSE(model.Save(path.c_str())) << c.label;
+            EXPECT_TRUE(log.Contains(c.refusal)) << c.label;
+            EXPECT_EQ(test::ReadFile(path), "old bytes") << c.label;
+            continue;
+        }
+        ASSERT_TRUE(model.Save(path.c_str())) << c.label;
+        AnimatedModel back;
+        back.m_keepAnimated = c.keepAnimated;
+        ASSERT_TRUE(back.LoadFromDraft(path.c_str(), false)) << c.label;
+        SCOPED_TRACE(c.label);
+        ExpectSameModels(model, back);
+    }
+}
+
+// A skinned mesh kept skinned without a weights component has an influence
+// record for every vertex, each with no influence.
+TEST_F(DraftWriterTest, SkinnedMeshWithoutWeightsHasEmptyInfluences)
+{
+    AnimatedModel model;
+    model.m_keepAnimated = true;
+    Load(model, Small({Triangle(2, 0, 0, 5)}));
+    ASSERT_EQ(model.GetMeshCount(), 1);
+    const ModelMesh& mesh = model.m_meshes[0];
+    EXPECT_EQ(mesh.m_type, MESH_SKINNED);
+    ASSERT_NE(mesh.m_skinVertices, nullptr);
+    for (int v = 0; v < 3; ++v)
+        EXPECT_EQ(mesh.m_skinVertices[v].count, 0) << v;
 }
 
 TEST_F(DraftWriterTest, NamesThatFillTheirFieldsComeBack)
