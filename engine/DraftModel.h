@@ -8,7 +8,6 @@
 #include "DraftFormat.h"
 
 #include <cstdint>
-#include <cstring>
 
 struct DraftTransform
 {
@@ -22,12 +21,6 @@ struct DraftBone
     char name[kBoneNameSize];  // zero-terminated
     int16_t parent;            // -1 for a root
     DraftTransform rest;
-};
-
-struct DraftInfluence
-{
-    int16_t bone;
-    float weight;
 };
 
 struct DraftComponent
@@ -55,25 +48,12 @@ struct DraftMesh
     // Weights, checked and left in the file's chunk: vertex v's influences
     // are the records weightStart[v] .. weightStart[v + 1] - 1, record k of
     // vertex v at weights + 4 × (v + 1) + 6 × k (each vertex's 4-byte count
-    // comes before its records).
+    // comes before its records; a record is a 16-bit bone and a float weight).
     ModelVector<uint32_t> weightStart;
     const uint8_t* weights = nullptr;
     // The triangles' indices, three a triangle, checked and left in the file's chunk.
     const uint8_t* triangles = nullptr;
-
-    DraftInfluence Influence(size_t vertex, uint32_t k) const;
 };
-
-// The file's 6-byte influence record: 16-bit bone, float weight.
-inline DraftInfluence DraftMesh::Influence(size_t vertex, uint32_t k) const
-{
-    const uint8_t* p = weights + 4 * (vertex + 1) + size_t(draft::kInfluenceRecord) * k;
-    uint32_t bits = uint32_t(p[2]) | uint32_t(p[3]) << 8 | uint32_t(p[4]) << 16 | uint32_t(p[5]) << 24;
-    DraftInfluence influence;
-    influence.bone = static_cast<int16_t>(p[0] | p[1] << 8);
-    memcpy(&influence.weight, &bits, 4);
-    return influence;
-}
 
 struct DraftEvent
 {

@@ -251,34 +251,35 @@ void PutVector(uint8_t* p, const CVector& v)
 }
 
 // The four strongest of a vertex's first 32 influences, strongest first;
-// of equal weights the earlier one. Only the kept places are sorted: an
-// influence enters behind every kept one at least as strong, and drops
-// out when that place is past the fourth.
+// of equal weights the earlier one, into the record's bones and weights.
+// Only the kept places are sorted: an influence enters behind every kept
+// one at least as strong, and drops out when that place is past the fourth.
 void ChooseInfluences(const DraftMesh& draft, size_t v, SkinVertex& out)
 {
     uint32_t begin = draft.weightStart[v];
     uint32_t count = std::min<uint32_t>(draft.weightStart[v + 1] - begin, 32);
-    DraftInfluence kept[kMaxInfluences];
+    const uint8_t* record = draft.weights + 4 * (v + 1) + size_t(kInfluenceRecord) * begin;
+    SkinInfluence* kept = out.influences;
     int used = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i, record += kInfluenceRecord)
     {
-        const DraftInfluence x = draft.Influence(v, begin + i);
+        uint16_t bone = GetU16(record);
+        float weight = GetF32(record + 2);
         int at = used;
-        while (at > 0 && kept[at - 1].weight < x.weight)
+        while (at > 0 && kept[at - 1].weight < weight)
             --at;
         if (at >= kMaxInfluences)
             continue;
         for (int k = std::min(used, kMaxInfluences - 1); k > at; --k)
-            kept[k] = kept[k - 1];
-        kept[at] = x;
+        {
+            kept[k].bone = kept[k - 1].bone;
+            kept[k].weight = kept[k - 1].weight;
+        }
+        kept[at].bone = bone;
+        kept[at].weight = weight;
         used = std::min(used + 1, kMaxInfluences);
     }
     out.count = static_cast<uint16_t>(used);
-    for (int k = 0; k < used; ++k)
-    {
-        out.influences[k].bone = static_cast<uint16_t>(kept[k].bone);
-        out.influences[k].weight = kept[k].weight;
-    }
 }
 
 // A component's bytes of one vertex, from its planar array in the file
@@ -503,8 +504,8 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         for (int k = 0; k < skin.count; ++k)
             BindInfluence(inverse[skin.influences[k].bone], vertex, skin.influences[k]);
         // Unused places hold nothing from an earlier model.
-        for (int k = skin.count; k < kMaxInfluences; ++k)
-            skin.influences[k] = SkinInfluence();
+        memset(static_cast<void*>(skin.influences + skin.count), 0,
+               sizeof(SkinInfluence) * size_t(kMaxInfluences - skin.count));
     }
     m_model.m_boxMin = low;
     m_model.m_boxMax = high;

@@ -368,6 +368,28 @@ TEST_F(DraftWriterTest, SkinnedMeshWithoutWeightsHasEmptyInfluences)
         EXPECT_EQ(mesh.m_skinVertices[v].count, 0) << v;
 }
 
+// A vertex record keeps four influences; a count above that is written as
+// the four stored, so the count matches the records that follow it.
+TEST_F(DraftWriterTest, InfluenceCountAboveFourWritesTheFourKept)
+{
+    AnimatedModel model;
+    Load(model, Fixture());
+    SkinVertex& skin = model.m_meshes[1].m_skinVertices[0];
+    ASSERT_EQ(skin.count, 4);
+    skin.count = 6;
+    std::string path = dir.file("six.sam");
+    ASSERT_TRUE(model.Save(path.c_str()));
+    AnimatedModel back;
+    ASSERT_TRUE(back.LoadFromDraft(path.c_str(), false));
+    const SkinVertex& read = back.m_meshes[1].m_skinVertices[0];
+    ASSERT_EQ(read.count, 4);
+    // The fixture's six weights 0.1, 0.4, 0.05, 0.2, 0.15, 0.1 keep 0.4, 0.2, 0.15, 0.1.
+    const float expected[4] = {0.4f, 0.2f, 0.15f, 0.1f};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(read.influences[k].weight, expected[k]) << k;
+    EXPECT_EQ(back.m_meshes[1].m_skinVertices[1].count, 1);
+}
+
 TEST_F(DraftWriterTest, NamesThatFillTheirFieldsComeBack)
 {
     AnimatedModel model;
