@@ -425,6 +425,22 @@ TEST_F(DraftWriterTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(test::ReadFile(path), "old bytes");
 }
 
+TEST_F(DraftWriterTest, ReadOnlyFileIsKept)
+{
+    AnimatedModel model;
+    Load(model, Fixture());
+    std::string path = dir.file("locked.sam");
+    test::WriteFile(path, "old bytes");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    test::KernelLog log;
+    EXPECT_FALSE(model.Save(path.c_str()));
+    EXPECT_TRUE(log.Contains("AnimatedModel::Save -- cannot open file " + path));
+    EXPECT_EQ(test::ReadFile(path), "old bytes");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
 TEST_F(DraftWriterTest, UnopenableTarget)
 {
     AnimatedModel model;
