@@ -45,11 +45,9 @@ struct DraftMesh
     int32_t format = 0;
     int32_t vertexSize = 0;
     ModelVector<DraftComponent> components;
-    // Weights, checked and left in the file's chunk: vertex v's influences
-    // are the records weightStart[v] .. weightStart[v + 1] - 1, record k of
-    // vertex v at weights + 4 × (v + 1) + 6 × k (each vertex's 4-byte count
-    // comes before its records; a record is a 16-bit bone and a float weight).
-    ModelVector<uint32_t> weightStart;
+    // Weights, checked and left in the file's chunk: vertex by vertex a
+    // 32-bit influence count n and n records of a 16-bit bone and a float
+    // weight. Null when the mesh has no weights component.
     const uint8_t* weights = nullptr;
     // The triangles' indices, three a triangle, checked and left in the file's chunk.
     const uint8_t* triangles = nullptr;

@@ -254,11 +254,14 @@ void PutVector(uint8_t* p, const CVector& v)
 // of equal weights the earlier one, into the record's bones and weights.
 // Only the kept places are sorted: an influence enters behind every kept
 // one at least as strong, and drops out when that place is past the fourth.
-void ChooseInfluences(const DraftMesh& draft, size_t v, SkinVertex& out)
+// weights is the vertex's influence count and its records; the answer is
+// the next vertex's count.
+const uint8_t* ChooseInfluences(const uint8_t* weights, SkinVertex& out)
 {
-    uint32_t begin = draft.weightStart[v];
-    uint32_t count = std::min<uint32_t>(draft.weightStart[v + 1] - begin, 32);
-    const uint8_t* record = draft.weights + 4 * (v + 1) + size_t(kInfluenceRecord) * begin;
+    uint32_t stored = GetU32(weights);
+    const uint8_t* record = weights + 4;
+    const uint8_t* next = record + size_t(kInfluenceRecord) * stored;
+    uint32_t count = std::min<uint32_t>(stored, 32);
     SkinInfluence* kept = out.influences;
     int used = 0;
     for (uint32_t i = 0; i < count; ++i, record += kInfluenceRecord)
@@ -280,6 +283,7 @@ void ChooseInfluences(const DraftMesh& draft, size_t v, SkinVertex& out)
         used = std::min(used + 1, kMaxInfluences);
     }
     out.count = static_cast<uint16_t>(used);
+    return next;
 }
 
 // A component's bytes of one vertex, from its planar array in the file
@@ -488,6 +492,7 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
     // its components, the box, and for a skinned mesh its influences in
     // their bones' bind space.
     uint8_t* vertex = mesh.m_vertices;
+    const uint8_t* weightsAt = draft.weights;
     for (size_t v = 0; v < vertices; ++v, vertex += stride)
     {
         for (const PlacedComponent& c : placed)
@@ -500,7 +505,7 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         SkinVertex& skin = mesh.m_skinVertices[v];
         skin.count = 0;
         if (weights)
-            ChooseInfluences(draft, v, skin);
+            weightsAt = ChooseInfluences(weightsAt, skin);
         for (int k = 0; k < skin.count; ++k)
             BindInfluence(inverse[skin.influences[k].bone], vertex, skin.influences[k]);
         // Unused places hold nothing from an earlier model.

@@ -65,6 +65,7 @@ public:
             return count * size <= left;
         return size == 0 || count <= left / size;
     }
+    uint32_t Left() const { return m_size - m_at; }
     bool U32(uint32_t& out)
     {
         const uint8_t* p = Take(4);
@@ -304,11 +305,21 @@ DraftReader::Result DraftReader::ReadMesh(Cursor& in, DraftMesh& mesh)
         return READ_DAMAGED;
     const uint8_t* t = in.Take(uint64_t(mesh.triangleCount) * kTriangleRecord);
     size_t indices = size_t(mesh.triangleCount) * 3;
-    // One bound for the whole list: the largest index, checked after the loop.
-    uint32_t largest = 0;
-    for (size_t i = 0; i < indices; ++i)
-        largest = std::max<uint32_t>(largest, GetU16(t + 2 * i));
-    if (indices && int64_t(largest) >= mesh.vertexCount)
+    // One bound for the whole list: the largest index, checked after the
+    // loop, which keeps four running maxima so they do not wait on each other.
+    uint32_t a = 0, b = 0, c = 0, d = 0;
+    size_t i = 0;
+    for (; i + 4 <= indices; i += 4)
+    {
+        a = std::max<uint32_t>(a, GetU16(t + 2 * i));
+        b = std::max<uint32_t>(b, GetU16(t + 2 * i + 2));
+        c = std::max<uint32_t>(c, GetU16(t + 2 * i + 4));
+        d = std::max<uint32_t>(d, GetU16(t + 2 * i + 6));
+    }
+    for (; i < indices; ++i)
+        a = std::max<uint32_t>(a, GetU16(t + 2 * i));
+    uint32_t top = std::max(std::max(a, b), std::max(c, d));
+    if (indices && int64_t(top) >= mesh.vertexCount)
         return READ_DAMAGED;
     mesh.triangles = t;
     return READ_OK;
@@ -320,23 +331,25 @@ bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
     if (!in.Fits(uint32_t(mesh.vertexCount), 4))
         return false;
     size_t vertices = size_t(mesh.vertexCount);
-    mesh.weightStart.resize(vertices + 1);
-    uint32_t* start = mesh.weightStart.data();
-    mesh.weights = in.Take(0);
-    uint32_t total = 0;  // below the chunk's size: every influence takes 6 of its bytes
+    uint64_t left = in.Left();
+    const uint8_t* start = in.Take(0);
+    const uint8_t* p = start;
     bool inRange = true;
-    start[0] = 0;
     for (size_t v = 0; v < vertices; ++v)
     {
-        uint32_t n = 0;
-        if (!in.U32(n) || !in.Fits(n, kInfluenceRecord))
+        if (left < 4)
             return false;
-        const uint8_t* p = in.Take(uint64_t(n) * kInfluenceRecord);
-        for (uint32_t k = 0; k < n; ++k, p += kInfluenceRecord)
+        uint64_t n = GetU32(p);
+        p += 4;
+        left -= 4;
+        if (n * kInfluenceRecord > left)
+            return false;
+        left -= n * kInfluenceRecord;
+        for (const uint8_t* end = p + n * kInfluenceRecord; p < end; p += kInfluenceRecord)
             inRange &= BoneInRange(GetI16(p));
-        total += n;
-        start[v + 1] = total;
     }
+    mesh.weights = start;
+    in.Take(uint64_t(p - start));
     return inRange;
 }
 
