@@ -220,13 +220,9 @@ CVector Transform(const CMatrix& m, const CVector& v, bool translate)
 }
 
 // The influence's bind-space position (the vertex position times the
-// matrix, with its translation) and normal (times the rotation part); the
-// vertex holds its position at 0 and its normal at 12.
-void BindInfluence(const CMatrix& m, const uint8_t* vertex, SkinInfluence& out)
+// matrix, with its translation) and normal (times the rotation part).
+void BindInfluence(const CMatrix& m, const float (&p)[3], const float (&n)[3], SkinInfluence& out)
 {
-    float p[3], n[3];
-    memcpy(p, vertex, 12);
-    memcpy(n, vertex + 12, 12);
     float rp[4], rn[4];
     for (int i = 0; i < 4; ++i)
     {
@@ -313,6 +309,23 @@ void PlaceFloats(uint8_t* to, const uint8_t* from, size_t size)
         // Not a size the reader lets through; copied all the same.
         memcpy(to, from, size);
     }
+}
+
+// A large mesh's records are written far past the cache; asking for the
+// lines a few records ahead lets the writes ahead of them overlap with the
+// work on this one instead of each waiting for its line. A hint only.
+const size_t kWriteAhead = 16;
+
+// The lines of a record of up to 192 bytes.
+void WillWrite(const void* at, size_t bytes)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(at);
+    __builtin_prefetch(p, 1);
+    if (bytes > 64)
+        __builtin_prefetch(p + 64, 1);
+    if (bytes > 128)
+        __builtin_prefetch(p + 128, 1);
+    __builtin_prefetch(p + bytes - 1, 1);
 }
 
 struct PlacedComponent
@@ -503,14 +516,23 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         if (!skinned)
             continue;
         SkinVertex& skin = mesh.m_skinVertices[v];
+        if (v + kWriteAhead < vertices)
+        {
+            WillWrite(mesh.m_skinVertices + v + kWriteAhead, sizeof(SkinVertex));
+            WillWrite(vertex + kWriteAhead * stride, stride);
+        }
         skin.count = 0;
         if (weights)
             weightsAt = ChooseInfluences(weightsAt, skin);
+        // The vertex holds its position at 0 and its normal at 12.
+        float position[3], normal[3];
+        memcpy(position, vertex, 12);
+        memcpy(normal, vertex + 12, 12);
         for (int k = 0; k < skin.count; ++k)
-            BindInfluence(inverse[skin.influences[k].bone], vertex, skin.influences[k]);
-        // Unused places hold nothing from an earlier model.
-        memset(static_cast<void*>(skin.influences + skin.count), 0,
-               sizeof(SkinInfluence) * size_t(kMaxInfluences - skin.count));
+            BindInfluence(inverse[skin.influences[k].bone], position, normal, skin.influences[k]);
+        // Places past the count hold nothing from an earlier model.
+        for (int k = skin.count; k < kMaxInfluences; ++k)
+            skin.influences[k] = SkinInfluence();
     }
     m_model.m_boxMin = low;
     m_model.m_boxMax = high;
