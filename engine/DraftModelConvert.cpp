@@ -292,22 +292,32 @@ void PlaceFloats(uint8_t* to, const uint8_t* from)
     memcpy(to, f, Size);
 }
 
-void PlaceFloats(uint8_t* to, const uint8_t* from, size_t size)
+template <size_t Size>
+void PlaceComponent(uint8_t* to, size_t stride, const uint8_t* from, size_t count)
 {
-    // Constant sizes make each copy a few moves rather than a library call.
+    for (size_t v = 0; v < count; ++v, to += stride, from += Size)
+        PlaceFloats<Size>(to, from);
+}
+
+// One component of count vertices, from its planar array into its place in
+// each interleaved vertex; constant sizes make each copy a few moves rather
+// than a library call.
+void PlaceComponent(uint8_t* to, size_t stride, const uint8_t* from, size_t size, size_t count)
+{
     switch (size)
     {
     case 4:
-        return PlaceFloats<4>(to, from);
+        return PlaceComponent<4>(to, stride, from, count);
     case 8:
-        return PlaceFloats<8>(to, from);
+        return PlaceComponent<8>(to, stride, from, count);
     case 12:
-        return PlaceFloats<12>(to, from);
+        return PlaceComponent<12>(to, stride, from, count);
     case 16:
-        return PlaceFloats<16>(to, from);
+        return PlaceComponent<16>(to, stride, from, count);
     default:
         // Not a size the reader lets through; copied all the same.
-        memcpy(to, from, size);
+        for (size_t v = 0; v < count; ++v)
+            memcpy(to + v * stride, from + v * size, size);
     }
 }
 
@@ -315,6 +325,9 @@ void PlaceFloats(uint8_t* to, const uint8_t* from, size_t size)
 // lines a few records ahead lets the writes ahead of them overlap with the
 // work on this one instead of each waiting for its line. A hint only.
 const size_t kWriteAhead = 16;
+// Vertices built together: a run's interleaved vertices (at most 64 bytes
+// each) stay in the nearest cache while the run is built.
+const size_t kRun = 64;
 
 // The lines of a record of up to 192 bytes.
 void WillWrite(const void* at, size_t bytes)
@@ -501,38 +514,41 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         mesh.m_skinVertices = static_cast<SkinVertex*>(KAlloc(sizeof(SkinVertex) * vertices));
     const CMatrix* inverse = m_model.m_inverseBindMatrices.data();
     CVector low = m_model.m_boxMin, high = m_model.m_boxMax;
-    // One pass over the vertices, each built whole while it is at hand:
-    // its components, the box, and for a skinned mesh its influences in
-    // their bones' bind space.
-    uint8_t* vertex = mesh.m_vertices;
+    // The vertices in runs short enough to stay in the nearest cache, each
+    // run built whole while it is at hand: its components placed one
+    // component at a time, then per vertex the box and, for a skinned mesh,
+    // its influences in their bones' bind space.
     const uint8_t* weightsAt = draft.weights;
-    for (size_t v = 0; v < vertices; ++v, vertex += stride)
+    for (size_t first = 0; first < vertices; first += kRun)
     {
+        size_t end = std::min(vertices, first + kRun);
+        uint8_t* run = mesh.m_vertices + first * stride;
         for (const PlacedComponent& c : placed)
-            PlaceFloats(vertex + c.offset, c.planar + v * c.size, c.size);
-        CVector p = VectorAt(vertex);
-        low = CVector(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
-        high = CVector(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
-        if (!skinned)
-            continue;
-        SkinVertex& skin = mesh.m_skinVertices[v];
-        if (v + kWriteAhead < vertices)
+            PlaceComponent(run + c.offset, stride, c.planar + first * c.size, c.size, end - first);
+        uint8_t* vertex = run;
+        for (size_t v = first; v < end; ++v, vertex += stride)
         {
-            WillWrite(mesh.m_skinVertices + v + kWriteAhead, sizeof(SkinVertex));
-            WillWrite(vertex + kWriteAhead * stride, stride);
+            CVector p = VectorAt(vertex);
+            low = CVector(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+            high = CVector(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+            if (!skinned)
+                continue;
+            SkinVertex& skin = mesh.m_skinVertices[v];
+            if (v + kWriteAhead < vertices)
+                WillWrite(mesh.m_skinVertices + v + kWriteAhead, sizeof(SkinVertex));
+            skin.count = 0;
+            if (weights)
+                weightsAt = ChooseInfluences(weightsAt, skin);
+            // The vertex holds its position at 0 and its normal at 12.
+            float position[3], normal[3];
+            memcpy(position, vertex, 12);
+            memcpy(normal, vertex + 12, 12);
+            for (int k = 0; k < skin.count; ++k)
+                BindInfluence(inverse[skin.influences[k].bone], position, normal, skin.influences[k]);
+            // Places past the count hold nothing from an earlier model.
+            for (int k = skin.count; k < kMaxInfluences; ++k)
+                skin.influences[k] = SkinInfluence();
         }
-        skin.count = 0;
-        if (weights)
-            weightsAt = ChooseInfluences(weightsAt, skin);
-        // The vertex holds its position at 0 and its normal at 12.
-        float position[3], normal[3];
-        memcpy(position, vertex, 12);
-        memcpy(normal, vertex + 12, 12);
-        for (int k = 0; k < skin.count; ++k)
-            BindInfluence(inverse[skin.influences[k].bone], position, normal, skin.influences[k]);
-        // Places past the count hold nothing from an earlier model.
-        for (int k = skin.count; k < kMaxInfluences; ++k)
-            skin.influences[k] = SkinInfluence();
     }
     m_model.m_boxMin = low;
     m_model.m_boxMax = high;
