@@ -390,6 +390,67 @@ TEST_F(DraftWriterTest, InfluenceCountAboveFourWritesTheFourKept)
     EXPECT_EQ(back.m_meshes[1].m_skinVertices[1].count, 1);
 }
 
+// A mesh of more vertices than the conversion builds at once: 130 skinned
+// vertices at (v, 2v, -v) with normal (0, 0, 1), texture coordinates
+// (v, 0.5) and one influence on bone "arm", which rests at (1, 0, 0).
+TEST_F(DraftWriterTest, LongMeshIsBuiltAndWrittenVertexForVertex)
+{
+    const int n = 130;
+    Mesh mesh;
+    mesh.kind = 2;
+    mesh.vertices = n;
+    mesh.components = {{0, 12}, {1, 12}, {3, 8}, {22, 0}};
+    std::vector<float> p, normals, uv;
+    std::vector<Influences> weights;
+    for (int v = 0; v < n; ++v)
+    {
+        p.insert(p.end(), {float(v), 2.0f * v, -1.0f * v});
+        normals.insert(normals.end(), {0, 0, 1});
+        uv.insert(uv.end(), {float(v), 0.5f});
+        weights.push_back({{1, 1.0f}});
+    }
+    mesh.data = {Floats(p).s, Floats(normals).s, Floats(uv).s, Weights(weights)};
+    mesh.triangles.clear();
+    for (int i = 0; i < 129; ++i)
+        mesh.triangles.push_back(i);
+    mesh.triangles.insert(mesh.triangles.end(), {129, 0, 1});
+    AnimatedModel model;
+    model.m_keepAnimated = true;
+    Load(model, Small({mesh}));
+    const ModelMesh& m = model.m_meshes[0];
+    ASSERT_EQ(m.m_type, MESH_SKINNED);
+    ASSERT_EQ(m.m_stride, 32u);
+    for (int v : {0, 63, 64, 65, 127, 128, 129})
+    {
+        const uint8_t* at = m.m_vertices + size_t(v) * 32;
+        float f[8];
+        memcpy(f, at, 32);
+        const float expected[8] = {float(v), 2.0f * v, -1.0f * v, 0, 0, 1, float(v), 0.5f};
+        for (int k = 0; k < 8; ++k)
+            EXPECT_FLOAT_EQ(f[k], expected[k]) << v << " " << k;
+        const SkinVertex& skin = m.m_skinVertices[v];
+        ASSERT_EQ(skin.count, 1) << v;
+        EXPECT_EQ(skin.influences[0].bone, 1) << v;
+        EXPECT_FLOAT_EQ(skin.influences[0].position.x, v - 1.0f) << v;
+        EXPECT_FLOAT_EQ(skin.influences[0].position.y, 2.0f * v) << v;
+        EXPECT_FLOAT_EQ(skin.influences[0].position.z, -1.0f * v) << v;
+    }
+    EXPECT_FLOAT_EQ(model.m_boxMin.x, 0);
+    EXPECT_FLOAT_EQ(model.m_boxMin.z, -129);
+    EXPECT_FLOAT_EQ(model.m_boxMax.x, 129);
+    EXPECT_FLOAT_EQ(model.m_boxMax.y, 258);
+    ASSERT_EQ(m.m_triangleCount, 44u);
+    EXPECT_EQ(m.m_triangles[128], 128);
+    EXPECT_EQ(m.m_triangles[129], 129);
+
+    std::string path = dir.file("long.sam");
+    ASSERT_TRUE(model.Save(path.c_str()));
+    AnimatedModel back;
+    back.m_keepAnimated = true;
+    ASSERT_TRUE(back.LoadFromDraft(path.c_str(), false));
+    ExpectSameModels(model, back);
+}
+
 TEST_F(DraftWriterTest, NamesThatFillTheirFieldsComeBack)
 {
     AnimatedModel model;
