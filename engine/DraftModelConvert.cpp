@@ -536,6 +536,8 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
             SkinVertex& skin = mesh.m_skinVertices[v];
             if (v + kWriteAhead < vertices)
                 WillWrite(mesh.m_skinVertices + v + kWriteAhead, sizeof(SkinVertex));
+            if (v + kRun < vertices)
+                WillWrite(vertex + kRun * stride, stride);  // the next run's vertex
             skin.count = 0;
             if (weights)
                 weightsAt = ChooseInfluences(weightsAt, skin);
