@@ -556,8 +556,13 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
     m_model.m_boxMax = high;
     size_t indices = size_t(draft.triangleCount) * 3;
     mesh.m_triangles = static_cast<uint16_t*>(KAlloc(indices * sizeof(uint16_t)));
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The file's little-endian indices are already the host's.
+    memcpy(mesh.m_triangles, draft.triangles, indices * sizeof(uint16_t));
+#else
     for (size_t i = 0; i < indices; ++i)
         mesh.m_triangles[i] = GetU16(draft.triangles + 2 * i);
+#endif
     mesh.m_drawIndices = mesh.m_triangles;
     mesh.m_drawIndexCount = 3 * draft.triangleCount;
     mesh.m_drawVertices = mesh.m_vertices;
