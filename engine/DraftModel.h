@@ -23,17 +23,16 @@ struct DraftBone
     DraftTransform rest;
 };
 
-struct DraftInfluence
-{
-    int16_t bone;
-    float weight;
-};
-
 struct DraftComponent
 {
     int32_t type;
-    int32_t size;                // bytes a vertex; 0 or less: variable (weights)
-    ModelVector<uint8_t> data;   // planar: vertex count × size bytes
+    int32_t size;                    // bytes a vertex; 0 or less: variable (weights)
+    const uint8_t* file = nullptr;   // planar: vertex count × size bytes, inside the open file's chunk
+    ModelVector<uint8_t> widened;    // a tangent widened to 16 bytes, which replaces the file's bytes
+
+    // The component's planar bytes; the file's chunk stays loaded for the
+    // whole read and conversion, so they are not copied out of it.
+    const uint8_t* Data() const { return widened.empty() ? file : widened.data(); }
 };
 
 struct DraftMesh
@@ -46,10 +45,12 @@ struct DraftMesh
     int32_t format = 0;
     int32_t vertexSize = 0;
     ModelVector<DraftComponent> components;
-    // Weights: vertex v's influences are influences[weightStart[v] .. weightStart[v + 1]).
-    ModelVector<uint32_t> weightStart;
-    ModelVector<DraftInfluence> influences;
-    ModelVector<uint16_t> triangles;  // three a triangle
+    // Weights, checked and left in the file's chunk: vertex by vertex a
+    // 32-bit influence count n and n records of a 16-bit bone and a float
+    // weight. Null when the mesh has no weights component.
+    const uint8_t* weights = nullptr;
+    // The triangles' indices, three a triangle, checked and left in the file's chunk.
+    const uint8_t* triangles = nullptr;
 };
 
 struct DraftEvent

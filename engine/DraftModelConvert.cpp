@@ -5,6 +5,7 @@
 #include "DraftModel.h"
 
 #include "core/Log.h"
+#include "file/LittleEndian.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +32,24 @@ const DraftComponent* Find(const DraftMesh& mesh, int type)
     return nullptr;
 }
 
+// File bytes are little-endian whatever the host.
 void GetFloats(const uint8_t* p, float* out, int n)
 {
-    memcpy(out, p, sizeof(float) * size_t(n));
+    for (int i = 0; i < n; ++i)
+        out[i] = GetF32(p + 4 * i);
+}
+
+void PutFloats(uint8_t* p, const float* in, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t bits;
+        memcpy(&bits, &in[i], 4);
+        p[4 * i] = uint8_t(bits);
+        p[4 * i + 1] = uint8_t(bits >> 8);
+        p[4 * i + 2] = uint8_t(bits >> 16);
+        p[4 * i + 3] = uint8_t(bits >> 24);
+    }
 }
 
 }  // namespace
@@ -137,19 +153,24 @@ void FoldBinormalIntoTangent(DraftMesh& mesh)
     if (tangent->size == 12 && normal)
     {
         ModelVector<uint8_t> widened(size_t(mesh.vertexCount) * 16);
+        const uint8_t* tangents = tangent->Data();
+        const uint8_t* binormals = binormal->Data();
+        const uint8_t* normals = normal->Data();
         for (int32_t v = 0; v < mesh.vertexCount; ++v)
         {
             float t[3], b[3], n[3];
-            GetFloats(&tangent->data[size_t(v) * 12], t, 3);
-            GetFloats(&binormal->data[size_t(v) * 12], b, 3);
-            GetFloats(&normal->data[size_t(v) * 12], n, 3);
+            GetFloats(tangents + size_t(v) * 12, t, 3);
+            GetFloats(binormals + size_t(v) * 12, b, 3);
+            GetFloats(normals + size_t(v) * 12, n, 3);
             float cross[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
             float dot = b[0] * cross[0] + b[1] * cross[1] + b[2] * cross[2];
             float w = dot > 0 ? 1.0f : -1.0f;
-            memcpy(&widened[size_t(v) * 16], t, 12);
-            memcpy(&widened[size_t(v) * 16 + 12], &w, 4);
+            uint8_t* at = &widened[size_t(v) * 16];
+            PutFloats(at, t, 3);
+            PutFloats(at + 12, &w, 1);
         }
-        tangent->data.swap(widened);
+        tangent->widened.swap(widened);
+        tangent->file = nullptr;
         tangent->size = 16;
     }
     mesh.components.erase(binormal);
@@ -198,6 +219,20 @@ CVector Transform(const CMatrix& m, const CVector& v, bool translate)
     return r;
 }
 
+// The influence's bind-space position (the vertex position times the
+// matrix, with its translation) and normal (times the rotation part).
+void BindInfluence(const CMatrix& m, const float (&p)[3], const float (&n)[3], SkinInfluence& out)
+{
+    float rp[4], rn[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        rp[i] = p[0] * m.m[0][i] + p[1] * m.m[1][i] + p[2] * m.m[2][i] + m.m[3][i];
+        rn[i] = n[0] * m.m[0][i] + n[1] * m.m[1][i] + n[2] * m.m[2][i];
+    }
+    out.position = CVector(rp[0], rp[1], rp[2]);
+    out.normal = CVector(rn[0], rn[1], rn[2]);
+}
+
 CVector VectorAt(const uint8_t* p)
 {
     float f[3];
@@ -211,23 +246,107 @@ void PutVector(uint8_t* p, const CVector& v)
     memcpy(p, f, 12);
 }
 
-// The four strongest of a vertex's first 32 influences.
-void ChooseInfluences(const DraftMesh& draft, int32_t v, SkinVertex& out)
+// The four strongest of a vertex's first 32 influences, strongest first;
+// of equal weights the earlier one, into the record's bones and weights.
+// Only the kept places are sorted: an influence enters behind every kept
+// one at least as strong, and drops out when that place is past the fourth.
+// weights is the vertex's influence count and its records; the answer is
+// the next vertex's count.
+const uint8_t* ChooseInfluences(const uint8_t* weights, SkinVertex& out)
 {
-    uint32_t begin = draft.weightStart[size_t(v)];
-    uint32_t count = std::min<uint32_t>(draft.weightStart[size_t(v) + 1] - begin, 32);
-    DraftInfluence chosen[32];
-    std::copy(draft.influences.begin() + begin, draft.influences.begin() + begin + count, chosen);
-    std::stable_sort(chosen, chosen + count,
-                     [](const DraftInfluence& a, const DraftInfluence& b) { return a.weight > b.weight; });
-    out = SkinVertex();
-    out.count = static_cast<uint16_t>(std::min<uint32_t>(count, kMaxInfluences));
-    for (int k = 0; k < out.count; ++k)
+    uint32_t stored = GetU32(weights);
+    const uint8_t* record = weights + 4;
+    const uint8_t* next = record + size_t(kInfluenceRecord) * stored;
+    uint32_t count = std::min<uint32_t>(stored, 32);
+    SkinInfluence* kept = out.influences;
+    int used = 0;
+    for (uint32_t i = 0; i < count; ++i, record += kInfluenceRecord)
     {
-        out.influences[k].bone = static_cast<uint16_t>(chosen[k].bone);
-        out.influences[k].weight = chosen[k].weight;
+        uint16_t bone = GetU16(record);
+        float weight = GetF32(record + 2);
+        int at = used;
+        while (at > 0 && kept[at - 1].weight < weight)
+            --at;
+        if (at >= kMaxInfluences)
+            continue;
+        for (int k = std::min(used, kMaxInfluences - 1); k > at; --k)
+        {
+            kept[k].bone = kept[k - 1].bone;
+            kept[k].weight = kept[k - 1].weight;
+        }
+        kept[at].bone = bone;
+        kept[at].weight = weight;
+        used = std::min(used + 1, kMaxInfluences);
+    }
+    out.count = static_cast<uint16_t>(used);
+    return next;
+}
+
+// A component's bytes of one vertex, from its planar array in the file
+// into its place in the interleaved vertex, a little-endian float at a time.
+template <size_t Size>
+void PlaceFloats(uint8_t* to, const uint8_t* from)
+{
+    float f[Size / 4];
+    GetFloats(from, f, int(Size / 4));
+    memcpy(to, f, Size);
+}
+
+template <size_t Size>
+void PlaceComponent(uint8_t* to, size_t stride, const uint8_t* from, size_t count)
+{
+    for (size_t v = 0; v < count; ++v, to += stride, from += Size)
+        PlaceFloats<Size>(to, from);
+}
+
+// One component of count vertices, from its planar array into its place in
+// each interleaved vertex; constant sizes make each copy a few moves rather
+// than a library call.
+void PlaceComponent(uint8_t* to, size_t stride, const uint8_t* from, size_t size, size_t count)
+{
+    switch (size)
+    {
+    case 4:
+        return PlaceComponent<4>(to, stride, from, count);
+    case 8:
+        return PlaceComponent<8>(to, stride, from, count);
+    case 12:
+        return PlaceComponent<12>(to, stride, from, count);
+    case 16:
+        return PlaceComponent<16>(to, stride, from, count);
+    default:
+        // Not a size the reader lets through; copied all the same.
+        for (size_t v = 0; v < count; ++v)
+            memcpy(to + v * stride, from + v * size, size);
     }
 }
+
+// A large mesh's records are written far past the cache; asking for the
+// lines a few records ahead lets the writes ahead of them overlap with the
+// work on this one instead of each waiting for its line. A hint only.
+const size_t kWriteAhead = 16;
+// Vertices built together: a run's interleaved vertices (at most 64 bytes
+// each) stay in the nearest cache while the run is built.
+const size_t kRun = 64;
+
+// The lines of a record of up to 192 bytes.
+void WillWrite(const void* at, size_t bytes)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(at);
+    __builtin_prefetch(p, 1);
+    if (bytes > 64)
+        __builtin_prefetch(p + 64, 1);
+    if (bytes > 128)
+        __builtin_prefetch(p + 128, 1);
+    __builtin_prefetch(p + bytes - 1, 1);
+}
+
+struct PlacedComponent
+{
+    size_t offset;          // in the interleaved vertex
+    const uint8_t* planar;  // vertex count × size bytes
+    size_t size;
+};
 
 class Converter
 {
@@ -269,6 +388,11 @@ bool Converter::Run(bool chainActions)
     m_model.m_boneCount = static_cast<int16_t>(m_bones.size());
     m_model.m_sequenceCount = static_cast<int16_t>(m_sequences.size());
     BuildBones();
+    // The bind matrices depend on the bones alone; with them at hand a
+    // skinned mesh's influences are bound while its vertices are built.
+    m_model.m_inverseBindMatrices.resize(m_bones.size());
+    for (size_t b = 0; b < m_bones.size(); ++b)
+        m_model.m_inverseBindMatrices[b] = m_model.GetBoneMatrix(int(b)).Invert();
     uint32_t count = static_cast<uint32_t>(m_meshes.size());
     if (count)
         m_model.m_meshes = new ModelMesh[count];
@@ -283,9 +407,6 @@ bool Converter::Run(bool chainActions)
             return false;
     }
     BuildSequences();
-    m_model.m_inverseBindMatrices.resize(m_bones.size());
-    for (size_t b = 0; b < m_bones.size(); ++b)
-        m_model.m_inverseBindMatrices[b] = m_model.GetBoneMatrix(int(b)).Invert();
     for (uint32_t i = 0; i < count; ++i)
         if (m_model.m_meshes[i].m_bone >= 0)
             BindMesh(m_model.m_meshes[i]);
@@ -364,37 +485,84 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
     size_t stride = mesh.m_stride;
     size_t vertices = size_t(draft.vertexCount);
     mesh.m_vertices = static_cast<uint8_t*>(KAlloc(vertices * stride));
-    memset(mesh.m_vertices, 0, vertices * stride);
+    // The components' types differ, so their sizes add up to the bytes they
+    // fill; bytes of the vertex no component fills are zero.
+    size_t filled = 0;
+    for (const DraftComponent& c : draft.components)
+        filled += c.size > 0 ? size_t(c.size) : 0;
+    if (filled < stride)
+        memset(mesh.m_vertices, 0, vertices * stride);
+    ModelVector<PlacedComponent> placed;
+    bool weights = false;
     for (const DraftComponent& c : draft.components)
     {
         if (c.size > 0)
-        {
-            size_t offset = size_t(ComponentOffset(mesh.m_components, c.type));
-            for (size_t v = 0; v < vertices; ++v)
-                memcpy(mesh.m_vertices + v * stride + offset, &c.data[v * size_t(c.size)], size_t(c.size));
-        }
+            placed.push_back(
+                PlacedComponent{size_t(ComponentOffset(mesh.m_components, c.type)), c.Data(), size_t(c.size)});
         else if (c.type == COMPONENT_WEIGHTS && mesh.m_type == MESH_SKINNED)
-        {
-            mesh.m_skinVertices = static_cast<SkinVertex*>(KAlloc(sizeof(SkinVertex) * vertices));
-            for (size_t v = 0; v < vertices; ++v)
-                ChooseInfluences(draft, int32_t(v), mesh.m_skinVertices[v]);
-        }
+            weights = true;
         else if (!dropWeights)
         {
             KLOG(LOG_LEVEL_ERROR, "Unknown  component of vertex ");
             return false;
         }
     }
-    for (size_t v = 0; v < vertices; ++v)
+    // A skinned mesh has an influence record for every vertex, one without
+    // a weights component records no influence.
+    bool skinned = mesh.m_type == MESH_SKINNED;
+    if (skinned)
+        mesh.m_skinVertices = static_cast<SkinVertex*>(KAlloc(sizeof(SkinVertex) * vertices));
+    const CMatrix* inverse = m_model.m_inverseBindMatrices.data();
+    CVector low = m_model.m_boxMin, high = m_model.m_boxMax;
+    // The vertices in runs short enough to stay in the nearest cache, each
+    // run built whole while it is at hand: its components placed one
+    // component at a time, then per vertex the box and, for a skinned mesh,
+    // its influences in their bones' bind space.
+    const uint8_t* weightsAt = draft.weights;
+    for (size_t first = 0; first < vertices; first += kRun)
     {
-        CVector p = VectorAt(mesh.m_vertices + v * stride);
-        m_model.m_boxMin = CVector(std::min(m_model.m_boxMin.x, p.x), std::min(m_model.m_boxMin.y, p.y),
-                                   std::min(m_model.m_boxMin.z, p.z));
-        m_model.m_boxMax = CVector(std::max(m_model.m_boxMax.x, p.x), std::max(m_model.m_boxMax.y, p.y),
-                                   std::max(m_model.m_boxMax.z, p.z));
+        size_t end = std::min(vertices, first + kRun);
+        uint8_t* run = mesh.m_vertices + first * stride;
+        for (const PlacedComponent& c : placed)
+            PlaceComponent(run + c.offset, stride, c.planar + first * c.size, c.size, end - first);
+        uint8_t* vertex = run;
+        for (size_t v = first; v < end; ++v, vertex += stride)
+        {
+            CVector p = VectorAt(vertex);
+            low = CVector(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+            high = CVector(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+            if (!skinned)
+                continue;
+            SkinVertex& skin = mesh.m_skinVertices[v];
+            if (v + kWriteAhead < vertices)
+                WillWrite(mesh.m_skinVertices + v + kWriteAhead, sizeof(SkinVertex));
+            if (v + kRun < vertices)
+                WillWrite(vertex + kRun * stride, stride);  // the next run's vertex
+            skin.count = 0;
+            if (weights)
+                weightsAt = ChooseInfluences(weightsAt, skin);
+            // The vertex holds its position at 0 and its normal at 12.
+            float position[3], normal[3];
+            memcpy(position, vertex, 12);
+            memcpy(normal, vertex + 12, 12);
+            for (int k = 0; k < skin.count; ++k)
+                BindInfluence(inverse[skin.influences[k].bone], position, normal, skin.influences[k]);
+            // Places past the count hold nothing from an earlier model.
+            for (int k = skin.count; k < kMaxInfluences; ++k)
+                skin.influences[k] = SkinInfluence();
+        }
     }
-    mesh.m_triangles = static_cast<uint16_t*>(KAlloc(draft.triangles.size() * sizeof(uint16_t)));
-    memcpy(mesh.m_triangles, draft.triangles.data(), draft.triangles.size() * sizeof(uint16_t));
+    m_model.m_boxMin = low;
+    m_model.m_boxMax = high;
+    size_t indices = size_t(draft.triangleCount) * 3;
+    mesh.m_triangles = static_cast<uint16_t*>(KAlloc(indices * sizeof(uint16_t)));
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The file's little-endian indices are already the host's.
+    memcpy(mesh.m_triangles, draft.triangles, indices * sizeof(uint16_t));
+#else
+    for (size_t i = 0; i < indices; ++i)
+        mesh.m_triangles[i] = GetU16(draft.triangles + 2 * i);
+#endif
     mesh.m_drawIndices = mesh.m_triangles;
     mesh.m_drawIndexCount = 3 * draft.triangleCount;
     mesh.m_drawVertices = mesh.m_vertices;
@@ -444,22 +612,9 @@ void Converter::BindMesh(ModelMesh& mesh)
 {
     size_t stride = mesh.m_stride;
     size_t vertices = size_t(mesh.m_vertexCount);
+    // A skinned mesh's influences were bound as they were chosen.
     if (mesh.m_type == MESH_SKINNED)
-    {
-        for (size_t v = 0; v < vertices; ++v)
-        {
-            CVector p = VectorAt(mesh.m_vertices + v * stride);
-            CVector n = VectorAt(mesh.m_vertices + v * stride + 12);
-            SkinVertex& skin = mesh.m_skinVertices[v];
-            for (int k = 0; k < skin.count; ++k)
-            {
-                const CMatrix& m = m_model.m_inverseBindMatrices[skin.influences[k].bone];
-                skin.influences[k].position = Transform(m, p, true);
-                skin.influences[k].normal = Transform(m, n, false);
-            }
-        }
         return;
-    }
     if (mesh.m_type == MESH_STATIC)
     {
         FillVertexBuffer(mesh, mesh.m_vertices);

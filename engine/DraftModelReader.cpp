@@ -55,11 +55,17 @@ public:
         m_at += static_cast<uint32_t>(n);
         return p;
     }
-    // Whether count records of size bytes still fit (no overflow: both below 2^32).
+    // Whether count records of size bytes still fit, without overflow.
     bool Fits(uint64_t count, uint64_t size) const
     {
-        return size == 0 || count <= uint64_t(m_size - m_at) / size;
+        uint64_t left = m_size - m_at;
+        // Two factors below 2^32 multiply without overflow, and without the
+        // division that the per-vertex checks would otherwise pay.
+        if (count <= 0xFFFFFFFFu && size <= 0xFFFFFFFFu)
+            return count * size <= left;
+        return size == 0 || count <= left / size;
     }
+    uint32_t Left() const { return m_size - m_at; }
     bool U32(uint32_t& out)
     {
         const uint8_t* p = Take(4);
@@ -279,10 +285,9 @@ DraftReader::Result DraftReader::ReadMesh(Cursor& in, DraftMesh& mesh)
     {
         if (c.size > 0)
         {
-            const uint8_t* data = in.Take(uint64_t(mesh.vertexCount) * uint32_t(c.size));
-            if (!data)
+            c.file = in.Take(uint64_t(mesh.vertexCount) * uint32_t(c.size));
+            if (!c.file)
                 return READ_DAMAGED;
-            c.data.assign(data, data + size_t(mesh.vertexCount) * size_t(c.size));
         }
         else if (c.type == COMPONENT_WEIGHTS)
         {
@@ -299,36 +304,53 @@ DraftReader::Result DraftReader::ReadMesh(Cursor& in, DraftMesh& mesh)
     if (!in.Fits(mesh.triangleCount, kTriangleRecord))
         return READ_DAMAGED;
     const uint8_t* t = in.Take(uint64_t(mesh.triangleCount) * kTriangleRecord);
-    mesh.triangles.resize(size_t(mesh.triangleCount) * 3);
-    for (size_t i = 0; i < mesh.triangles.size(); ++i)
+    size_t indices = size_t(mesh.triangleCount) * 3;
+    // One bound for the whole list: the largest index, checked after the
+    // loop, which keeps four running maxima so they do not wait on each other.
+    uint32_t a = 0, b = 0, c = 0, d = 0;
+    size_t i = 0;
+    for (; i + 4 <= indices; i += 4)
     {
-        mesh.triangles[i] = GetU16(t + 2 * i);
-        if (mesh.triangles[i] >= mesh.vertexCount)
-            return READ_DAMAGED;
+        a = std::max<uint32_t>(a, GetU16(t + 2 * i));
+        b = std::max<uint32_t>(b, GetU16(t + 2 * i + 2));
+        c = std::max<uint32_t>(c, GetU16(t + 2 * i + 4));
+        d = std::max<uint32_t>(d, GetU16(t + 2 * i + 6));
     }
+    for (; i < indices; ++i)
+        a = std::max<uint32_t>(a, GetU16(t + 2 * i));
+    uint32_t top = std::max(std::max(a, b), std::max(c, d));
+    if (indices && int64_t(top) >= mesh.vertexCount)
+        return READ_DAMAGED;
+    mesh.triangles = t;
     return READ_OK;
 }
 
 bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
 {
-    mesh.weightStart.assign(size_t(mesh.vertexCount) + 1, 0);
-    mesh.influences.clear();
-    for (int32_t v = 0; v < mesh.vertexCount; ++v)
+    // Every vertex takes at least its 4-byte count, which bounds the vertex count.
+    if (!in.Fits(uint32_t(mesh.vertexCount), 4))
+        return false;
+    size_t vertices = size_t(mesh.vertexCount);
+    uint64_t left = in.Left();
+    const uint8_t* start = in.Take(0);
+    const uint8_t* p = start;
+    bool inRange = true;
+    for (size_t v = 0; v < vertices; ++v)
     {
-        uint32_t n = 0;
-        if (!in.U32(n) || !in.Fits(n, kInfluenceRecord))
+        if (left < 4)
             return false;
-        const uint8_t* p = in.Take(uint64_t(n) * kInfluenceRecord);
-        for (uint32_t k = 0; k < n; ++k)
-        {
-            DraftInfluence influence{GetI16(p + 6 * k), GetF32(p + 6 * k + 2)};
-            if (!BoneInRange(influence.bone))
-                return false;
-            mesh.influences.push_back(influence);
-        }
-        mesh.weightStart[size_t(v) + 1] = static_cast<uint32_t>(mesh.influences.size());
+        uint64_t n = GetU32(p);
+        p += 4;
+        left -= 4;
+        if (n * kInfluenceRecord > left)
+            return false;
+        left -= n * kInfluenceRecord;
+        for (const uint8_t* end = p + n * kInfluenceRecord; p < end; p += kInfluenceRecord)
+            inRange &= BoneInRange(GetI16(p));
     }
-    return true;
+    mesh.weights = start;
+    in.Take(uint64_t(p - start));
+    return inRange;
 }
 
 bool DraftReader::ReadSequences(const ChunkInfo* chunk)
@@ -410,10 +432,13 @@ bool DraftReader::ReadSkins()
         return false;
     if (!m_materialsPerSkin && skinCount > kMaxCount16)
         return false;
-    m_model.m_skins.assign(skinCount, MaterialSet(m_materialsPerSkin));
+    // Each skin is sized only once the bytes for it are known to be there:
+    // with no skin at all, the header's material count bounds nothing.
+    m_model.m_skins.assign(skinCount, MaterialSet());
     for (uint32_t s = 0; s < skinCount; ++s)
     {
         bool load = !skins || m_model.m_loadAllSkins || m_model.m_skinsToLoad.count(int(s)) != 0;
+        m_model.m_skins[s].resize(m_materialsPerSkin);
         for (ModelMaterial& material : m_model.m_skins[s])
             if (!ReadMaterial(in, material, load))
                 return false;

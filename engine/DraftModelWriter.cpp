@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 using namespace draft;
 
@@ -20,15 +21,15 @@ struct Out
 
     Out& U32(uint32_t v)
     {
-        for (int i = 0; i < 4; ++i)
-            s.push_back(char((v >> (8 * i)) & 0xFF));
+        const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+        s.append(bytes, 4);
         return *this;
     }
     Out& I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
     Out& I16(int v)
     {
-        s.push_back(char(v & 0xFF));
-        s.push_back(char((v >> 8) & 0xFF));
+        const char bytes[2] = {char(v & 0xFF), char((v >> 8) & 0xFF)};
+        s.append(bytes, 2);
         return *this;
     }
     Out& F(float f)
@@ -205,6 +206,15 @@ const char* DraftWriter::Check() const
             return "mesh vertex format has no draft components";
         if (!CheckMesh(m_model.m_meshes[i], m_components[i]))
             return "mesh holds data the format cannot store";
+        // The header stores the first skin's material count, and the reader
+        // holds every mesh's material index below it.
+        const ModelMesh& mesh = m_model.m_meshes[i];
+        if (mesh.m_material >= 0 && size_t(mesh.m_material) >= perSkin)
+            return "mesh material index past the materials of a skin";
+        // The reader holds the bone of a rigid or static mesh below the bone
+        // count (a skinned mesh made static keeps bone 0, with no bone at all).
+        if (mesh.m_type != MESH_SKINNED && mesh.m_bone >= m_model.m_boneCount)
+            return "mesh bone past the bones";
     }
     for (const SkinGroup& group : m_model.m_meshGroups)
         if (!Fits(group.name.c_str(), kGroupNameField))
@@ -212,39 +222,128 @@ const char* DraftWriter::Check() const
     return nullptr;
 }
 
+// Fields stored little-endian at p; each answers the byte behind it.
+uint8_t* Put32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+    return p + 4;
+}
+
+uint8_t* Put16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    return p + 2;
+}
+
+uint8_t* PutFloat(uint8_t* p, float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    return Put32(p, bits);
+}
+
+// One vertex's component, Size bytes of floats, from the interleaved vertex.
+template <size_t Size>
+uint8_t* PutComponent(uint8_t* p, const uint8_t* from)
+{
+    for (size_t i = 0; i < Size; i += 4)
+    {
+        float f;
+        memcpy(&f, from + i, 4);
+        p = PutFloat(p, f);
+    }
+    return p;
+}
+
+// A fixed-size component of every vertex, planar, as the file keeps it.
+template <size_t Size>
+uint8_t* PutPlanar(uint8_t* p, const uint8_t* vertices, size_t stride, size_t count)
+{
+    for (size_t v = 0; v < count; ++v, vertices += stride)
+        p = PutComponent<Size>(p, vertices);
+    return p;
+}
+
+// Influences written for a skinned vertex: the kept ones, at most four.
+int StoredInfluences(const SkinVertex& skin)
+{
+    return std::min<int>(skin.count, kMaxInfluences);
+}
+
+// The bytes of a mesh block, with room for four influences a vertex: the
+// influence counts are known only once each vertex is written.
+size_t MeshBytesAtMost(const ModelMesh& mesh, const Components& components)
+{
+    size_t vertices = size_t(std::max<int32_t>(mesh.m_vertexCount, 0));
+    size_t bytes = kMeshHeader + kComponentDescriptor * components.size() + size_t(kTriangleRecord) * mesh.m_triangleCount;
+    for (const VertexComponent& c : components)
+        bytes += vertices * (c.size > 0 ? size_t(c.size) : 4 + size_t(kInfluenceRecord) * kMaxInfluences);
+    return bytes;
+}
+
+// The checks have made sure of the storable sizes, the vertex and influence
+// data and the triangles the mesh's counts call for.
 void DraftWriter::PackMesh(Out& out, const ModelMesh& mesh, const Components& components) const
 {
-    out.I32(mesh.m_type).I16(mesh.m_material).I32(mesh.m_vertexCount).I32(int32_t(mesh.m_triangleCount));
-    out.I16(mesh.m_bone).U32(uint32_t(components.size()));
+    size_t at = out.s.size();
+    out.s.resize(at + MeshBytesAtMost(mesh, components));
+    uint8_t* const start = reinterpret_cast<uint8_t*>(&out.s[at]);
+    uint8_t* p = start;
+    p = Put32(p, uint32_t(mesh.m_type));
+    p = Put16(p, uint32_t(mesh.m_material));
+    p = Put32(p, uint32_t(mesh.m_vertexCount));
+    p = Put32(p, mesh.m_triangleCount);
+    p = Put16(p, uint32_t(mesh.m_bone));
+    p = Put32(p, uint32_t(components.size()));
     for (const VertexComponent& c : components)
-        out.I32(c.code).I32(c.size);
+    {
+        p = Put32(p, uint32_t(c.code));
+        p = Put32(p, uint32_t(c.size));
+    }
+    size_t vertices = size_t(std::max<int32_t>(mesh.m_vertexCount, 0));
     for (const VertexComponent& c : components)
     {
         if (c.size > 0)
         {
-            size_t offset = size_t(ComponentOffset(components, c.code));
-            for (int32_t v = 0; v < mesh.m_vertexCount; ++v)
+            if (!vertices)
+                continue;  // an empty mesh may hold no vertex array
+            const uint8_t* from = mesh.m_vertices + ComponentOffset(components, c.code);
+            switch (c.size)
             {
-                const uint8_t* p = mesh.m_vertices + size_t(v) * mesh.m_stride + offset;
-                for (int32_t i = 0; i < c.size; i += 4)
-                {
-                    float f;
-                    memcpy(&f, p + i, 4);
-                    out.F(f);
-                }
+            case 4:
+                p = PutPlanar<4>(p, from, mesh.m_stride, vertices);
+                break;
+            case 8:
+                p = PutPlanar<8>(p, from, mesh.m_stride, vertices);
+                break;
+            case 12:
+                p = PutPlanar<12>(p, from, mesh.m_stride, vertices);
+                break;
+            default:
+                p = PutPlanar<16>(p, from, mesh.m_stride, vertices);
+                break;
             }
             continue;
         }
-        for (int32_t v = 0; v < mesh.m_vertexCount; ++v)
+        for (size_t v = 0; v < vertices; ++v)
         {
             const SkinVertex& skin = mesh.m_skinVertices[v];
-            out.U32(skin.count);
-            for (int k = 0; k < skin.count && k < kMaxInfluences; ++k)
-                out.I16(skin.influences[k].bone).F(skin.influences[k].weight);
+            int n = StoredInfluences(skin);
+            p = Put32(p, uint32_t(n));
+            for (int k = 0; k < n; ++k)
+            {
+                p = Put16(p, skin.influences[k].bone);
+                p = PutFloat(p, skin.influences[k].weight);
+            }
         }
     }
     for (uint32_t i = 0; i < 3 * mesh.m_triangleCount; ++i)
-        out.I16(mesh.m_triangles[i]);
+        p = Put16(p, mesh.m_triangles[i]);
+    out.s.resize(at + size_t(p - start));
 }
 
 void DraftWriter::PackMaterial(Out& out, const ModelMaterial& material) const
@@ -263,15 +362,19 @@ void DraftWriter::Pack()
     size_t perSkin = m.m_skins.empty() ? 0 : m.m_skins[0].size();
     Out header;
     header.U32(m.m_meshCount).U32(uint32_t(perSkin)).U32(uint32_t(m.m_boneCount)).U32(uint32_t(m.m_sequenceCount));
-    m_chunks[CHUNK_HEADER] = header.s;
+    m_chunks[CHUNK_HEADER] = std::move(header.s);
     Out bones;
     for (const ModelBone& bone : m.m_bones)
         bones.Name(bone.name, kBoneNameField).I16(bone.parent).V(bone.position).Q(bone.rotation).Ones();
-    m_chunks[CHUNK_BONES] = bones.s;
+    m_chunks[CHUNK_BONES] = std::move(bones.s);
     Out meshes;
+    size_t meshBytes = 0;
+    for (uint32_t i = 0; i < m.m_meshCount; ++i)
+        meshBytes += MeshBytesAtMost(m.m_meshes[i], m_components[i]);
+    meshes.s.reserve(meshBytes);
     for (uint32_t i = 0; i < m.m_meshCount; ++i)
         PackMesh(meshes, m.m_meshes[i], m_components[i]);
-    m_chunks[CHUNK_MESHES] = meshes.s;
+    m_chunks[CHUNK_MESHES] = std::move(meshes.s);
     Out sequences;
     for (const ModelSequence& s : m.m_sequences)
     {
@@ -282,13 +385,13 @@ void DraftWriter::Pack()
         for (const SequenceKey& key : s.keys)
             sequences.V(key.position).Q(key.rotation).Ones();
     }
-    m_chunks[CHUNK_SEQUENCES] = sequences.s;
+    m_chunks[CHUNK_SEQUENCES] = std::move(sequences.s);
     Out skins;
     skins.U32(uint32_t(m.m_skins.size()));
     for (const MaterialSet& skin : m.m_skins)
         for (const ModelMaterial& material : skin)
             PackMaterial(skins, material);
-    m_chunks[CHUNK_SKINS] = skins.s;
+    m_chunks[CHUNK_SKINS] = std::move(skins.s);
     m_present[CHUNK_HEADER] = m_present[CHUNK_BONES] = m_present[CHUNK_MESHES] = true;
     m_present[CHUNK_SEQUENCES] = m_present[CHUNK_SKINS] = m_present[CHUNK_MESH_GROUPS] = true;
     if (!m.m_collisionVertices.empty())
@@ -299,7 +402,7 @@ void DraftWriter::Pack()
             c.V(v);
         for (const CollisionTriangle& t : m.m_collisionTriangles)
             c.I16(t.v[0]).I16(t.v[1]).I16(t.v[2]);
-        m_chunks[CHUNK_COLLISION_MESH] = c.s;
+        m_chunks[CHUNK_COLLISION_MESH] = std::move(c.s);
         m_present[CHUNK_COLLISION_MESH] = true;
     }
     if (!m.m_collisionPrimitives.empty())
@@ -308,7 +411,7 @@ void DraftWriter::Pack()
         c.U32(uint32_t(m.m_collisionPrimitives.size()));
         for (const CollisionPrimitive& p : m.m_collisionPrimitives)
             c.I32(p.kind).V(p.position).Q(p.rotation).V(p.size);
-        m_chunks[CHUNK_PRIMITIVES] = c.s;
+        m_chunks[CHUNK_PRIMITIVES] = std::move(c.s);
         m_present[CHUNK_PRIMITIVES] = true;
     }
     if (!m.m_partRecords.empty())
@@ -317,7 +420,7 @@ void DraftWriter::Pack()
         c.U32(uint32_t(m.m_partRecords.size()));
         for (const BonePart& p : m.m_partRecords)
             c.I32(p.primitive.kind).V(p.primitive.position).Q(p.primitive.rotation).V(p.primitive.size).I32(p.bone);
-        m_chunks[CHUNK_PART_RECORDS] = c.s;
+        m_chunks[CHUNK_PART_RECORDS] = std::move(c.s);
         m_present[CHUNK_PART_RECORDS] = true;
     }
     if (!m.m_rotationLimits.empty())
@@ -326,7 +429,7 @@ void DraftWriter::Pack()
         c.U32(uint32_t(m.m_rotationLimits.size()));
         for (const auto& entry : m.m_rotationLimits)
             c.U32(entry.first).V(entry.second.lower).V(entry.second.upper);
-        m_chunks[CHUNK_ROTATION_LIMITS] = c.s;
+        m_chunks[CHUNK_ROTATION_LIMITS] = std::move(c.s);
         m_present[CHUNK_ROTATION_LIMITS] = true;
     }
     Out groups;
@@ -337,7 +440,7 @@ void DraftWriter::Pack()
         for (int32_t mesh : g.meshes)
             groups.I32(mesh);
     }
-    m_chunks[CHUNK_MESH_GROUPS] = groups.s;
+    m_chunks[CHUNK_MESH_GROUPS] = std::move(groups.s);
 }
 
 bool DraftWriter::Write(const CStr& path)

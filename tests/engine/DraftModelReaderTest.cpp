@@ -94,6 +94,22 @@ TEST_F(DraftTest, FixtureReadsFieldByField)
     // Bone 1 (spine) rests at (1, 0, 0): the bind position of vertex 0 (20, 0, 0) is (19, 0, 0).
     EXPECT_NEAR(six.influences[0].position.x, 19, 1e-5);
     EXPECT_NEAR(six.influences[0].normal.z, 1, 1e-5);
+    // Bone 2 (head) rests at (1, 2, 0) in the model, turned about z by the
+    // quaternion (0, 0, 0.6, 0.8): rotation rows (0.28, 0.96, 0), (-0.96, 0.28, 0),
+    // (0, 0, 1). Vertex 2 at (22, 4, -2) is (21, 2, -2) from the bone; times
+    // the transposed rotation, (21 × 0.28 + 2 × 0.96, -21 × 0.96 + 2 × 0.28, -2).
+    const SkinInfluence& turned = skinned.m_skinVertices[2].influences[1];
+    EXPECT_EQ(turned.bone, 2);
+    EXPECT_FLOAT_EQ(turned.weight, 0.25f);
+    EXPECT_NEAR(turned.position.x, 7.8, 1e-4);
+    EXPECT_NEAR(turned.position.y, -19.6, 1e-4);
+    EXPECT_NEAR(turned.position.z, -2, 1e-4);
+    EXPECT_NEAR(turned.normal.x, 0, 1e-5);
+    EXPECT_NEAR(turned.normal.y, 0, 1e-5);
+    EXPECT_NEAR(turned.normal.z, 1, 1e-5);
+    // Places past the count hold nothing.
+    EXPECT_EQ(skinned.m_skinVertices[1].influences[3].bone, 0);
+    EXPECT_EQ(skinned.m_skinVertices[1].influences[3].weight, 0.0f);
 
     const ModelMesh& tangent = model.m_meshes[2];
     EXPECT_EQ(tangent.m_vertexFormat, 15);

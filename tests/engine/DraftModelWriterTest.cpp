@@ -16,6 +16,7 @@
 namespace {
 
 using namespace test::draftfile;
+using test::Bytes;
 using test::GamChunks;
 
 class DraftWriterTest : public ::testing::Test
@@ -280,6 +281,176 @@ TEST_F(DraftWriterTest, RefusedModelsTouchNoFile)
     }
 }
 
+// Whatever the reader takes is either written so that it reads back as the
+// same model, or refused with its reason before the file is touched.
+TEST_F(DraftWriterTest, ModelsTheReaderTakesComeBackOrAreRefusedBeforeTheFile)
+{
+    struct Case
+    {
+        const char* label;
+        GamChunks source;
+        bool keepAnimated;
+        const char* refusal;  // null: written and read back
+    };
+    auto withHeader = [](GamChunks c, Bytes header) {
+        c[6] = header.s;
+        return c;
+    };
+    auto noSkins = [&](GamChunks c, int materials) {
+        c = withHeader(c, Header(1, materials, 2, 0));
+        c[8] = Bytes().I32(0).s;
+        return c;
+    };
+    Mesh noMaterial = Triangle(1, 1, -1, 5);
+    Mesh weightless = Triangle(2, 0, 0, 5);
+    Mesh zeroWeights = Triangle(2, 0, 0, 5);
+    zeroWeights.components.push_back({22, 0});
+    zeroWeights.data.push_back(Weights({{}, {}, {}}));
+    GamChunks boneless = withHeader(Small({zeroWeights}), Header(1, 1, 0, 0));
+    boneless[3] = "";
+    Mesh vertexOnly = Triangle(1, 1, 0, 5);
+    vertexOnly.triangles.clear();
+    Mesh emptySkinned = Triangle(2, 0, 0, 5);
+    emptySkinned.vertices = 0;
+    emptySkinned.data = {"", "", ""};
+    emptySkinned.triangles.clear();
+    emptySkinned.components.push_back({22, 0});
+    emptySkinned.data.push_back("");
+    const Case cases[] = {
+        {"fixture", Fixture(), false, nullptr},
+        {"fixtureKeptAnimated", Fixture(), true, nullptr},
+        // No skin, but a header that gives every skin 2^31 - 1 materials.
+        {"noSkinsManyMaterials", noSkins(Small({Triangle(1, 1, 0, 5)}), 0x7FFFFFFF), false,
+         "mesh material index past the materials of a skin"},
+        {"noSkinsNoMaterialUsed", noSkins(Small({noMaterial}), 3), false, nullptr},
+        // A skinned mesh made static (no sequence) keeps bone 0 of no bone.
+        {"bonelessSkinnedMadeStatic", boneless, false, "mesh bone past the bones"},
+        {"skinnedWithoutWeights", Small({weightless}), true, nullptr},
+        {"emptyMeshWithVertices", Small({vertexOnly}), false, "cannot store"},
+        {"emptySkinnedMesh", Small({emptySkinned, Triangle(1, 1, 0, 5)}), true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        AnimatedModel model;
+        model.m_keepAnimated = c.keepAnimated;
+        Load(model, c.source);
+        std::string path = dir.file("back.sam");
+        test::WriteFile(path, "old bytes");
+        test::KernelLog log;
+        if (c.refusal)
+        {
+            EXPECT_FALSE(model.Save(path.c_str())) << c.label;
+            EXPECT_TRUE(log.Contains(c.refusal)) << c.label;
+            EXPECT_EQ(test::ReadFile(path), "old bytes") << c.label;
+            continue;
+        }
+        ASSERT_TRUE(model.Save(path.c_str())) << c.label;
+        AnimatedModel back;
+        back.m_keepAnimated = c.keepAnimated;
+        ASSERT_TRUE(back.LoadFromDraft(path.c_str(), false)) << c.label;
+        SCOPED_TRACE(c.label);
+        ExpectSameModels(model, back);
+    }
+}
+
+// A skinned mesh kept skinned without a weights component has an influence
+// record for every vertex, each with no influence.
+TEST_F(DraftWriterTest, SkinnedMeshWithoutWeightsHasEmptyInfluences)
+{
+    AnimatedModel model;
+    model.m_keepAnimated = true;
+    Load(model, Small({Triangle(2, 0, 0, 5)}));
+    ASSERT_EQ(model.GetMeshCount(), 1);
+    const ModelMesh& mesh = model.m_meshes[0];
+    EXPECT_EQ(mesh.m_type, MESH_SKINNED);
+    ASSERT_NE(mesh.m_skinVertices, nullptr);
+    for (int v = 0; v < 3; ++v)
+        EXPECT_EQ(mesh.m_skinVertices[v].count, 0) << v;
+}
+
+// A vertex record keeps four influences; a count above that is written as
+// the four stored, so the count matches the records that follow it.
+TEST_F(DraftWriterTest, InfluenceCountAboveFourWritesTheFourKept)
+{
+    AnimatedModel model;
+    Load(model, Fixture());
+    SkinVertex& skin = model.m_meshes[1].m_skinVertices[0];
+    ASSERT_EQ(skin.count, 4);
+    skin.count = 6;
+    std::string path = dir.file("six.sam");
+    ASSERT_TRUE(model.Save(path.c_str()));
+    AnimatedModel back;
+    ASSERT_TRUE(back.LoadFromDraft(path.c_str(), false));
+    const SkinVertex& read = back.m_meshes[1].m_skinVertices[0];
+    ASSERT_EQ(read.count, 4);
+    // The fixture's six weights 0.1, 0.4, 0.05, 0.2, 0.15, 0.1 keep 0.4, 0.2, 0.15, 0.1.
+    const float expected[4] = {0.4f, 0.2f, 0.15f, 0.1f};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(read.influences[k].weight, expected[k]) << k;
+    EXPECT_EQ(back.m_meshes[1].m_skinVertices[1].count, 1);
+}
+
+// A mesh of more vertices than the conversion builds at once: 130 skinned
+// vertices at (v, 2v, -v) with normal (0, 0, 1), texture coordinates
+// (v, 0.5) and one influence on bone "arm", which rests at (1, 0, 0).
+TEST_F(DraftWriterTest, LongMeshIsBuiltAndWrittenVertexForVertex)
+{
+    const int n = 130;
+    Mesh mesh;
+    mesh.kind = 2;
+    mesh.vertices = n;
+    mesh.components = {{0, 12}, {1, 12}, {3, 8}, {22, 0}};
+    std::vector<float> p, normals, uv;
+    std::vector<Influences> weights;
+    for (int v = 0; v < n; ++v)
+    {
+        p.insert(p.end(), {float(v), 2.0f * v, -1.0f * v});
+        normals.insert(normals.end(), {0, 0, 1});
+        uv.insert(uv.end(), {float(v), 0.5f});
+        weights.push_back({{1, 1.0f}});
+    }
+    mesh.data = {Floats(p).s, Floats(normals).s, Floats(uv).s, Weights(weights)};
+    mesh.triangles.clear();
+    for (int i = 0; i < 129; ++i)
+        mesh.triangles.push_back(i);
+    mesh.triangles.insert(mesh.triangles.end(), {129, 0, 1});
+    AnimatedModel model;
+    model.m_keepAnimated = true;
+    Load(model, Small({mesh}));
+    const ModelMesh& m = model.m_meshes[0];
+    ASSERT_EQ(m.m_type, MESH_SKINNED);
+    ASSERT_EQ(m.m_stride, 32u);
+    for (int v : {0, 63, 64, 65, 127, 128, 129})
+    {
+        const uint8_t* at = m.m_vertices + size_t(v) * 32;
+        float f[8];
+        memcpy(f, at, 32);
+        const float expected[8] = {float(v), 2.0f * v, -1.0f * v, 0, 0, 1, float(v), 0.5f};
+        for (int k = 0; k < 8; ++k)
+            EXPECT_FLOAT_EQ(f[k], expected[k]) << v << " " << k;
+        const SkinVertex& skin = m.m_skinVertices[v];
+        ASSERT_EQ(skin.count, 1) << v;
+        EXPECT_EQ(skin.influences[0].bone, 1) << v;
+        EXPECT_FLOAT_EQ(skin.influences[0].position.x, v - 1.0f) << v;
+        EXPECT_FLOAT_EQ(skin.influences[0].position.y, 2.0f * v) << v;
+        EXPECT_FLOAT_EQ(skin.influences[0].position.z, -1.0f * v) << v;
+    }
+    EXPECT_FLOAT_EQ(model.m_boxMin.x, 0);
+    EXPECT_FLOAT_EQ(model.m_boxMin.z, -129);
+    EXPECT_FLOAT_EQ(model.m_boxMax.x, 129);
+    EXPECT_FLOAT_EQ(model.m_boxMax.y, 258);
+    ASSERT_EQ(m.m_triangleCount, 44u);
+    EXPECT_EQ(m.m_triangles[128], 128);
+    EXPECT_EQ(m.m_triangles[129], 129);
+
+    std::string path = dir.file("long.sam");
+    ASSERT_TRUE(model.Save(path.c_str()));
+    AnimatedModel back;
+    back.m_keepAnimated = true;
+    ASSERT_TRUE(back.LoadFromDraft(path.c_str(), false));
+    ExpectSameModels(model, back);
+}
+
 TEST_F(DraftWriterTest, NamesThatFillTheirFieldsComeBack)
 {
     AnimatedModel model;
@@ -313,6 +484,22 @@ TEST_F(DraftWriterTest, FailedWriteKeepsTheOldFile)
     }
     EXPECT_TRUE(log.Contains("AnimatedModel::Save -- cannot write file " + path));
     EXPECT_EQ(test::ReadFile(path), "old bytes");
+}
+
+TEST_F(DraftWriterTest, ReadOnlyFileIsKept)
+{
+    AnimatedModel model;
+    Load(model, Fixture());
+    std::string path = dir.file("locked.sam");
+    test::WriteFile(path, "old bytes");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    test::KernelLog log;
+    EXPECT_FALSE(model.Save(path.c_str()));
+    EXPECT_TRUE(log.Contains("AnimatedModel::Save -- cannot open file " + path));
+    EXPECT_EQ(test::ReadFile(path), "old bytes");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 TEST_F(DraftWriterTest, UnopenableTarget)
