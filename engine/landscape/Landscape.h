@@ -39,6 +39,7 @@
 #include <unordered_map>
 #include <vector>
 
+class ConvexVolume;
 class RenderDevice;
 class ShaderEffect;
 class ShaderProgram;
@@ -260,6 +261,41 @@ public:
     void DrawCollisionDebug(bool flag);
 
     // ---- projected patches (Landscape_patches.cpp)
+    // Projected passes (projectors, point lights, shadows) draw the 32-unit
+    // patches of the ground, 5 x 5 height samples each, in batches of at
+    // most 64 through the device's shared dynamic buffer. A patch range is
+    // clamped to the level; nothing is drawn while no level is loaded.
+    //
+    // One 128-unit scene cell for a projected pass drawn with program: the
+    // patches of the cell in patch mode, else the cell's solid square.
+    void DrawCellForProjection(int cellX, int cellZ, ShaderEffect* program);
+    // Every patch under the rectangle x +- halfX, z +- halfZ; unless forced,
+    // nothing while the rectangle overlaps an area object. Lit vertices in
+    // patch mode.
+    void DrawPatchesInRect(float x, float z, float halfX, float halfZ, uint32_t colour, bool force);
+    // The patches under the rectangle whose sphere meets the volume.
+    void DrawPatchesInVolume(float x, float z, float halfX, float halfZ, uint32_t colour, int reserved,
+                             const ConvexVolume& volume);
+    // The effect the patch batches are drawn with; null draws them plain.
+    void SetProjectionProgram(ShaderEffect* program) { m_projectionProgram = program; }
+    ShaderEffect* GetProjectionProgram() const { return m_projectionProgram; }
+    // Keys px + 256 pz; format 2 vertices (position, colour), and format 5
+    // (raised by 0.5, an upward normal, colour) for the lit ones.
+    void WritePatchBatch(const uint32_t* keys, int count, uint32_t colour);
+    void WritePatchBatchLit(const uint32_t* keys, int count, uint32_t colour);
+    // Patch mode: projected passes draw patches instead of solid squares.
+    void BeginPatchMode() { m_patchMode = true; }
+    void EndPatchMode() { m_patchMode = false; }
+    bool IsPatchMode() const { return m_patchMode; }
+    // The boxes (min x, y, z, max x, y, z in world units) of the objects on
+    // the ground that keep unforced patch rectangles from being drawn.
+    KVector<NodeBox>& AreaObjects() { return m_areaObjects; }
+    // The strip index buffer of the finest patch level and its indices per
+    // patch, for a landscape whose construction did not build them.
+    void SetPatchStripBuffer(int buffer, int indicesPerPatch);
+    // The solid squares' vertex buffer and finest strip, as the level load
+    // builds them.
+    void SetSolidSquareBuffers(int vertexBuffer, int verticesPerSquare, int indexBuffer, int stripTriangles);
 
     // ---- construction buffers, tile set file, blank landscape
     // (Landscape_buffers.cpp, Landscape_tileset.cpp, Landscape_blank.cpp)
@@ -466,6 +502,19 @@ private:
     KVector<Object*> m_cellObjectsMet;         // the per-frame pass's scratch
 
     // ---- projected patches state
+    void WritePatchBatches(const uint32_t* keys, int count, uint32_t colour, bool lit);
+    bool PatchRange(float x, float z, float halfX, float halfZ, int range[4]) const;
+
+    ShaderEffect* m_projectionProgram = nullptr;
+    bool m_patchMode = false;
+    KVector<NodeBox> m_areaObjects;
+    KVector<uint32_t> m_patchKeys;
+    // The solid landscape squares: vertex buffer, vertices per square, the
+    // index buffers of the four strips and their triangle counts.
+    int m_solidBuffer = -1;
+    int m_solidVerticesPerSquare = 289;
+    int m_solidIndexBuffers[4] = {-1, -1, -1, -1};
+    int m_solidStripTriangles[4] = {0, 0, 0, 0};
 
     // ---- construction buffers, tile set and blank landscape state
     // Construction steps (Landscape_buffers.cpp) and the teardown steps of
