@@ -50,7 +50,7 @@ public:
     void SetSkin(uint32_t skin);
 
     AnimatedModel* GetModel() const { return m_model; }
-    const AnimatedModelInstance* GetInstance() const { return m_instance; }
+    AnimatedModelInstance* GetInstance() const { return m_instance; }
     const SkinSelection& GetSkin() const { return *m_skin; }
     uint32_t GetLastAnimTime() const { return m_lastAnimTime; }
 
