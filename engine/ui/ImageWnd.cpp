@@ -102,16 +102,29 @@ bool ImageWnd::SaveToXmlNode(XmlDocument* doc, XmlNode* node)
     return true;
 }
 
+void ImageWnd::HoldImage(int texture)
+{
+    AddTextureRef(texture);
+    ReleaseTextureRef(m_imageTexture);
+    m_imageTexture = texture < 0 ? -1 : texture;
+}
+
 int ImageWnd::Draw(const WndDrawContext& ctx)
 {
+    DrawImageAndPane(ctx, true);
+    return 1;
+}
+
+void ImageWnd::DrawImageAndPane(const WndDrawContext& ctx, bool withoutImage)
+{
     if (!g_GfxServer)
-        return 1;
-    g_GfxServer->DrawTexture(ctx, GetClientRect(), m_wndColor, m_imageTexture);
+        return;
+    if (withoutImage || m_imageTexture >= 0)
+        g_GfxServer->DrawTexture(ctx, GetClientRect(), m_wndColor, m_imageTexture);
     if (m_paneFlags)
     {
         uint32_t colour = (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) ? 3u : m_wndColor;
         g_GfxServer->DrawPane(ctx, WndRect(0, 0, m_org.width, m_org.height), colour, m_paneFlags, m_paneName,
                               m_paneState);
     }
-    return 1;
 }

@@ -38,6 +38,15 @@ public:
     int GetImageTexture() const { return m_imageTexture; }
     const CStr& GetImageName() const { return m_imageName; }
 
+protected:
+    // For the classes built on the image window: the id, with a reference
+    // of its own, in place of the image held; the name stays.
+    void HoldImage(int texture);
+    void SetImageNameOnly(const CStr& imageName) { m_imageName = imageName; }
+    // The image (without one only when withoutImage), then the pane when the
+    // pane flags are not 0.
+    void DrawImageAndPane(const WndDrawContext& ctx, bool withoutImage);
+
 private:
     void LoadImage(const CStr& imageName);
 

@@ -15,8 +15,11 @@
 #include "ui/GlyphButton.h"
 #include "ui/ImageWnd.h"
 #include "ui/LineWnd.h"
+#include "ui/ModelArrayWnd.h"
+#include "ui/ModelWnd.h"
 #include "ui/ProgressBarWnd.h"
 #include "ui/ScrollWnd.h"
+#include "ui/SgNodeArrayWnd.h"
 #include "ui/SliderWnd.h"
 #include "ui/Wnd.h"
 #include "ui/WndStation.h"
@@ -336,6 +339,9 @@ void RegisterUiControlClasses()
         LineWnd::GetStaticClass(),
         ProgressBarWnd::GetStaticClass(),
         ImageWnd::GetStaticClass(),
+        SgNodeArrayWnd::GetStaticClass(),
+        ModelArrayWnd::GetStaticClass(),
+        ModelWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))

@@ -77,3 +77,22 @@ CMatrix operator*(const CMatrix& a, const CMatrix& b);
 // Rx(b) = [[1, 0, 0], [0, cos b, sin b], [0, -sin b, cos b]],
 // Rz(c) = [[cos c, sin c, 0], [-sin c, cos c, 0], [0, 0, 1]].
 void MatrixFromEulerAngles(CMatrix& out, float a, float b, float c);
+
+// The inverse of a rigid transform m (rotation in rows 0-2, translation in
+// row 3): the transposed rotation, column 3 (0, 0, 0, 1), and row 3
+// -(t · Rᵀ), so element j of row 3 is -(t0 m[j][0] + t1 m[j][1] + t2 m[j][2]).
+// Exact only without scale or shear; CMatrix::Invert takes any matrix.
+inline CMatrix MakeInverseTransform(const CMatrix& m)
+{
+    CMatrix r;
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = m.m[j][i];
+        r.m[i][3] = 0.0f;
+    }
+    for (int j = 0; j < 3; ++j)
+        r.m[3][j] = -(m.m[3][0] * m.m[j][0] + m.m[3][1] * m.m[j][1] + m.m[3][2] * m.m[j][2]);
+    r.m[3][3] = 1.0f;
+    return r;
+}

@@ -104,7 +104,7 @@ int RecordingRenderDevice::CreateTexture(const char* name, int width, int height
 int RecordingRenderDevice::CreateRenderTexture(const char* name, int width, int height, int flags)
 {
     int id = -1;
-    if (width > 0 && height > 0)
+    if (width > 0 && height > 0 && m_failingLoads.count(name ? name : "") == 0)
         id = AddTexture(name ? name : "", width, height);
     Rec("CreateRenderTexture").T(name).I(width).I(height).I(flags).Result(id);
     return id;

@@ -51,7 +51,8 @@ public:
     void SetRecording(bool on) { m_log.SetEnabled(on); }
 
     // ---- what the device answers (not recorded)
-    // Loads of this file (texture, effect, program) fail.
+    // Loads of this file (texture, effect, program) fail, and so do render
+    // textures of that name (FailLoad("") for the unnamed ones).
     void FailLoad(const char* fileName);
     // The size a loaded texture file reports; 64 x 64 when not set.
     void SetTextureFileSize(const char* fileName, int width, int height);

@@ -1,0 +1,169 @@
+#include "ui/ModelArrayWnd.h"
+
+#include "AnimatedModel.h"
+#include "AnimatedModelInstance.h"
+#include "core/Assert.h"
+#include "core/Xml.h"
+#include "plugins/RenderDevice.h"
+#include "ui/WndTextureRef.h"
+
+#include <new>
+
+IMPLEMENT_RTCLASS(ModelArrayWnd, ImageWnd, nullptr)
+
+namespace {
+
+const int kTextureStageCount = 8;
+
+}  // namespace
+
+ModelArrayWnd::ModelArrayWnd() {}
+
+ModelArrayWnd::~ModelArrayWnd()
+{
+    Clear();
+}
+
+Object* ModelArrayWnd::Clone()
+{
+    // A copy would share the render target and the instances: refused.
+    QEL_ASSERT(false);
+    return nullptr;
+}
+
+int ModelArrayWnd::Create(int texture, uint32_t style, const WndRect& rect, int id, int renderTarget)
+{
+    if (!Wnd::Create(CStr(), style ? style : kModelViewStyle, rect, id))
+        return 0;
+    HoldImage(texture);
+    return m_view.TakeRenderTarget(renderTarget, GetRect());
+}
+
+int ModelArrayWnd::Create(const CStr& imageName, uint32_t style, const WndRect& rect, int id, int renderTarget)
+{
+    SetImageNameOnly(imageName);
+    int image = LoadUiTexture(imageName);
+    int result = Create(image, style, rect, id, renderTarget);
+    ReleaseTextureRef(image);
+    return result;
+}
+
+bool ModelArrayWnd::ReadFromXmlNode(XmlDocument* doc, XmlNode* node)
+{
+    if (!ImageWnd::ReadFromXmlNode(doc, node))
+        return false;
+    m_view.ReadFromXmlNode(node, GetRect());
+    return true;
+}
+
+bool ModelArrayWnd::SaveToXmlNode(XmlDocument* doc, XmlNode* node)
+{
+    if (!ImageWnd::SaveToXmlNode(doc, node))
+        return false;
+    m_view.SaveToXmlNode(node);
+    return true;
+}
+
+bool ModelArrayWnd::AddModel(AnimatedModel* model, const CMatrix& placement)
+{
+    if (!model)
+        return false;
+    // Everything the entry needs is made before any list grows, so a
+    // failure leaves the five lists as they were.
+    AnimatedModelInstance* instance = new AnimatedModelInstance;
+    SkinSelection* skin = new (std::nothrow) SkinSelection;
+    if (!instance || !skin)
+    {
+        delete instance;
+        delete skin;
+        return false;
+    }
+    instance->Init(model);
+    instance->SetAction(0);
+    model->AnimateInstance(*instance, false, nullptr);
+    m_models.push_back(model);
+    m_instances.push_back(instance);
+    m_modelPlacements.push_back(placement);
+    m_skins.push_back(skin);
+    SetModelSkin(m_models.size() - 1, 0);
+    m_materialSets.push_back(0);
+    return true;
+}
+
+void ModelArrayWnd::SetModelSkin(size_t index, uint32_t skin)
+{
+    if (index >= m_models.size())
+        return;
+    SkinSelection& selection = *m_skins[index];
+    selection.skinNumber = skin;
+    m_models[index]->SelectSkin(selection);
+    m_models[index]->CollectSkinMeshes(selection);
+}
+
+void ModelArrayWnd::ReleaseInstances()
+{
+    for (AnimatedModelInstance* instance : m_instances)
+    {
+        instance->Release();
+        delete instance;
+    }
+    for (SkinSelection* skin : m_skins)
+        delete skin;
+}
+
+void ModelArrayWnd::Clear()
+{
+    ReleaseInstances();
+    Vector<AnimatedModel*>().swap(m_models);
+    Vector<AnimatedModelInstance*>().swap(m_instances);
+    Vector<CMatrix>().swap(m_modelPlacements);
+    Vector<SkinSelection*>().swap(m_skins);
+    Vector<int>().swap(m_materialSets);
+}
+
+const AnimatedModelInstance* ModelArrayWnd::GetInstance(size_t index) const
+{
+    return index < m_instances.size() ? m_instances[index] : nullptr;
+}
+
+const SkinSelection* ModelArrayWnd::GetSkin(size_t index) const
+{
+    return index < m_skins.size() ? m_skins[index] : nullptr;
+}
+
+int ModelArrayWnd::Draw(const WndDrawContext& ctx)
+{
+    DrawImageAndPane(ctx, false);
+    RenderDevice* device = UiRenderDevice();
+    if (m_models.empty() || !device)
+        return 1;
+    if (!device->BeginRenderToTexture(m_view.GetRenderTarget(), 1))
+        return 1;
+    device->Clear(3, 0);
+    device->SetViewMatrix(CMatrix::Identity());
+    device->SetDeviceStateD(0);
+    device->SetDeviceStateC(1);
+    device->SetDeviceStateB(2);
+    device->SetAlphaTestRef(1);
+    device->SetDeviceStateA(0);
+    for (int stage = 0; stage < kTextureStageCount; ++stage)
+        device->ResetTextureStage(stage);
+    device->PushProjection();
+    device->SetProjectionMatrix(ModelView::Projection());
+    CMatrix view = m_view.ViewTransform();
+    ModelView::SetLight(*device);
+
+    for (size_t i = 0; i < m_models.size(); ++i)
+        m_models[i]->RenderMeshes(m_modelPlacements[i] * view, *m_instances[i], m_skins[i]->meshes,
+                                  m_materialSets[i]);
+
+    // The restores in the order the device's state sets were made to expect.
+    device->RestoreDeviceStateC();
+    device->RestoreDeviceStateD();
+    device->PopProjection();
+    device->RestoreDeviceStateB();
+    device->RestoreDeviceStateA();
+    device->EndRenderToTexture();
+    m_view.DrawTarget(ctx, GetClientRect(), m_wndColor);
+    return 1;
+}
