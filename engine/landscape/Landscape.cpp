@@ -53,16 +53,25 @@ T* CheckedShader(T* shader, const char* member)
 Landscape::Landscape() : Landscape(CloneTag())
 {
     m_lockVis.Init("lockVis", "0", CVAR_BOOL, CVAR_NORMAL);
+    CreateNamedBuffers();
     m_scratch.assign(kScratchBytes, 0);
+    CreateWaterQueries();
     CreateRenderResources();
     m_ownsResources = true;
 }
 
 Landscape::Landscape(CloneTag) : m_tileLayerUVs(8 * 5 * 4 * 25 * 2, 0.0f) {}
 
+// The order of the teardown: what a level built, the construction's device
+// objects and scratch memory, the alpha-set masks, the construction's
+// buffers, then the console variable and the shaders.
 Landscape::~Landscape()
 {
     Unload();
+    ReleaseWaterQueries();
+    KVector<uint8_t>().swap(m_scratch);
+    ReleaseAlphaSetMasks();
+    ReleaseConstructionBuffers();
     if (m_ownsResources)
         ReleaseRenderResources();
 }
@@ -84,12 +93,14 @@ RenderDevice* Landscape::Device() const
     return host ? host->GetRenderDevice() : nullptr;
 }
 
-// The order is the construction's: the console variable, the statistics
-// groups and the counter, then the shaders, each checked as it loads.
+// The order is the construction's: the console variable, the patch and
+// water buffers, the statistics groups and the counter, then the shaders,
+// each checked as it loads.
 void Landscape::CreateRenderResources()
 {
     if (IConsole* console = Console())
         console->RegisterVariable(&m_lockVis, nullptr);
+    CreatePatchAndWaterBuffers();
     ServerHost* host = GetServerHost();
     if (StatGroupRegistry* groups = host ? host->GetStatGroups() : nullptr)
     {
@@ -157,12 +168,6 @@ uint8_t Landscape::GetSoilAt(float, float)
 {
     return 255;
 }
-
-void Landscape::UpdateNodeGeomTransforms(SgNode*) {}
-
-void Landscape::UnlinkNodeFromCollisionCell(SgNode*, int, int, bool) {}
-
-bool Landscape::TraceRayInCell(float&, int, int, const CVector&, const CVector&, bool) { return false; }
 
 const std::set<int, std::less<int>, KernelAllocator<int>>* Landscape::GetCellTextures(int cell) const
 {

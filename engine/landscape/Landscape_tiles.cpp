@@ -211,10 +211,6 @@ void Landscape::FinishTiles()
     ApplyTileTextureFilter();
 }
 
-// The tile set reader of its own file fills the land types; without it the
-// textures load in the order the tiles name them.
-void Landscape::TileSet(bool) {}
-
 int Landscape::AddTileTexture(const CStr& fullName)
 {
     auto found = m_tileTextureIndex.find(fullName);

@@ -85,10 +85,10 @@ bool LoadFromGam()
     return client && client->loadFromGAM.GetBool();
 }
 
-bool FileExists(const CStr& name)
+bool FileExists(const char* name)
 {
     DataSources* sources = g_Kernel ? g_Kernel->GetDataSources() : nullptr;
-    return sources && sources->FileExists(name.c_str());
+    return sources && sources->FileExists(name);
 }
 
 // The list file behind a "file:" reference; null, with a log line naming
@@ -129,14 +129,21 @@ SkinFilter AnimatedModelsServer::ParseSkinFilter(const CStr& params)
     int end = params.findChar(';', start);
     if (end < 0)
         return filter;
-    CStr list = params.substr(start, end - start);
-    std::vector<CStr> pieces;
-    CStr::SplitByDelimiters(&list, pieces, kSkinDelimiters);
-    if (pieces.empty())
-        return filter;
-    filter.m_all = false;
-    for (const CStr& piece : pieces)
-        filter.m_skinIndices.insert(StringToInt(piece.c_str()));
+    // The pieces between the delimiters, each read as a number where it
+    // starts: a number ends at the first character that is no digit, and
+    // every delimiter is one, so this reads what splitting would.
+    const char* text = params.c_str();
+    for (int i = start; i < end;)
+    {
+        while (i < end && std::strchr(kSkinDelimiters, text[i]))
+            ++i;
+        if (i >= end)
+            break;
+        filter.m_all = false;
+        filter.m_skinIndices.insert(StringToInt(text + i));
+        while (i < end && !std::strchr(kSkinDelimiters, text[i]))
+            ++i;
+    }
     return filter;
 }
 
@@ -227,25 +234,38 @@ void AnimatedModelsServer::ReadActions(XmlDocument* doc, AnimatedModelItem* item
 
 void AnimatedModelsServer::LoadLevels(AnimatedModelItem* item, const CStr& file)
 {
-    // Take the extension with its dot away: four characters from the last
-    // "." (fewer when the name ends sooner).
-    CStr base = file;
-    int dot = file.empty() ? -1 : file.rfind('.');
-    if (dot >= 0)
-        base = dot + 4 < file.length() ? file.substr(0, dot) + file.substr(dot + 4) : file.substr(0, dot);
+    // The name without its extension and dot: four characters from the
+    // last "." go (fewer when the name ends sooner).
+    const char* text = file.c_str();
+    int length = file.length();
+    int dot = length ? file.rfind('.') : -1;
     const char* extension = LoadFromGam() ? ".gam" : ".sam";
+    // base + "_lod" + digit + extension, built once; only the digit changes.
+    ModelVector<char> name;
+    name.reserve(size_t(length) + 10);
+    if (dot < 0)
+        name.insert(name.end(), text, text + length);
+    else
+    {
+        name.insert(name.end(), text, text + dot);
+        if (dot + 4 < length)
+            name.insert(name.end(), text + dot + 4, text + length);
+    }
+    name.insert(name.end(), {'_', 'l', 'o', 'd', '1'});
+    size_t digit = name.size() - 1;
+    name.insert(name.end(), extension, extension + 5);  // with the terminator
     item->m_lodCount = 1;
     for (int level = 1; level < kModelLevels; ++level)
     {
-        CStr name = base + "_lod" + CStr(level) + extension;
-        if (!FileExists(name))
+        name[digit] = char('0' + level);
+        if (!FileExists(name.data()))
             continue;
         AnimatedModel* model = new AnimatedModel;
         if (!model)
             break;
         // Loaded levels stay contiguous, so that a renderer indexing below
         // the count never meets a missing one.
-        if (!model->Load(name, true))
+        if (!model->Load(CStr(name.data()), true))
         {
             model->Clear();
             delete model;

@@ -257,8 +257,8 @@ void RecordingRenderDevice::SetPixelShaderConstant(int reg, const float* values,
 
 int RecordingRenderDevice::GetVertexConstantCount()
 {
-    Rec("GetVertexConstantCount").Result(256);
-    return 256;
+    Rec("GetVertexConstantCount").Result(m_vertexConstantCount);
+    return m_vertexConstantCount;
 }
 
 bool RecordingRenderDevice::SupportsShaderLevel(int level)
@@ -274,4 +274,12 @@ RenderQuery* RecordingRenderDevice::CreateQuery(int kind)
     m_queries.emplace_back(query);
     Rec("CreateQuery").I(kind);
     return query;
+}
+
+size_t RecordingRenderDevice::GetLiveQueryCount() const
+{
+    size_t live = 0;
+    for (const auto& query : m_queries)
+        live += query->IsReleased() ? 0 : 1;
+    return live;
 }

@@ -81,6 +81,7 @@ public:
     void Begin() override;
     int End() override;
     const RenderQueryResult& GetResult() override;
+    bool IsReleased() const { return m_released; }
 
 private:
     CallLog::Entry Rec(const char* name);

@@ -204,6 +204,21 @@ TEST(RecordingRenderDevice, TexturesAreReferenceCounted)
     EXPECT_EQ(d.LoadShader("missing.tga", 1), nullptr);
 }
 
+TEST(RecordingRenderDevice, VertexConstantsAreSettableAndQueriesCountedUntilReleased)
+{
+    RecordingRenderDevice d;
+    EXPECT_EQ(256, d.GetVertexConstantCount());
+    d.SetVertexConstantCount(96);
+    EXPECT_EQ(96, d.GetVertexConstantCount());
+    RenderQuery* a = d.CreateQuery(9);
+    RenderQuery* b = d.CreateQuery(9);
+    EXPECT_EQ(2u, d.GetLiveQueryCount());
+    a->Release();
+    EXPECT_EQ(1u, d.GetLiveQueryCount());
+    b->Release();
+    EXPECT_EQ(0u, d.GetLiveQueryCount());
+}
+
 TEST(RecordingRenderDevice, EffectCallsAreRecordedUnderTheEffect)
 {
     RecordingRenderDevice d;

@@ -69,6 +69,8 @@ public:
     void SetCapability(int capability, bool present);
     // SupportsShaderLevel answers true up to this level (6 when not set).
     void SetMaxShaderLevel(int level) { m_maxShaderLevel = level; }
+    // What GetVertexConstantCount answers (256 when not set).
+    void SetVertexConstantCount(int count) { m_vertexConstantCount = count; }
 
     // ---- inspection (not recorded)
     int GetRefCount() const { return m_refs; }
@@ -87,6 +89,8 @@ public:
     size_t GetLiveVertexBufferCount() const;
     size_t GetLiveIndexBufferCount() const { return m_indexBuffers.size(); }
     size_t GetLiveMeshBufferCount() const { return m_meshBuffers.size(); }
+    // Queries created and not yet released.
+    size_t GetLiveQueryCount() const;
     int GetBoundTexture(int stage) const;
     int GetBoundVertexBuffer() const { return m_boundVertexBuffer; }
     int GetBoundIndexBuffer() const { return m_boundIndexBuffer; }
@@ -397,6 +401,7 @@ private:
     std::map<int, int> m_strides;
     std::set<int> m_missingCapabilities;
     int m_maxShaderLevel = 6;
+    int m_vertexConstantCount = 256;
     int m_canDraw = RENDER_CAN_DRAW;
     bool m_renderToTextureWorks = true;
     bool m_hasCursorPoint = false;

@@ -222,6 +222,32 @@ TEST_F(AnimatedModelsLoad, IdsMatchWithCase)
     EXPECT_TRUE(test::HasMessage(log, "ServerAnimatedModels: cannot read file: file:" + list + " id = knight"));
 }
 
+TEST_F(AnimatedModelsLoad, AnElementNamingAPresentItemInAnotherCaseIsSkipped)
+{
+    std::string list = WriteList("list.xml", Model("knight", "knight.sam") + Model("KNIGHT", "archer.sam"));
+    Load({"knight"}, list);
+    KernelLog log;
+    Load({"knight", "KNIGHT"}, list);
+    EXPECT_EQ((std::vector<std::string>{"knight"}), ItemNames());
+    EXPECT_TRUE(test::HasMessage(log, "ServerAnimatedModels: cannot read file: file:" + list + " id = KNIGHT"));
+}
+
+TEST_F(AnimatedModelsLoad, ProgressCountsTheModelsDoneOfThosePending)
+{
+    std::string list = WriteList("list.xml", Model("knight", "knight.sam") + Model("other", "archer.sam") +
+                                                 Model("archer", "archer.sam") + Model("horse", "horse.sam") +
+                                                 Model("tower", "tower.sam"));
+    Load({"knight"}, list);
+    std::vector<int> percents;
+    server->SetProgress([](int percent, void* user) { static_cast<std::vector<int>*>(user)->push_back(percent); },
+                        &percents);
+    // knight is present: it counts as done; "other" is named by no reference.
+    Load({"knight", "archer", "horse", "tower"}, list);
+    server->SetProgress(nullptr, nullptr);
+    EXPECT_EQ((std::vector<int>{0, 33, 33, 66}), percents);
+    EXPECT_EQ((std::vector<std::string>{"knight", "archer", "horse", "tower"}), ItemNames());
+}
+
 TEST_F(AnimatedModelsLoad, ModelsThatDoNotLoadAreReported)
 {
     std::string list = WriteList("list.xml", Model("ghost", "missing.sam") + Model("knight", "knight.sam"));

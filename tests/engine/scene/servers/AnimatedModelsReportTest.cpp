@@ -6,9 +6,12 @@
 #include "core/Client.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/SgGameUnitNode.h"
+#include "support/FileFixtures.h"
+#include "win32/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -88,6 +91,25 @@ TEST_F(AnimatedModelsReport, AnEmptyLevelNameAndAnUnopenableFile)
     EXPECT_FALSE(server->WriteReport(Path("no/such/folder/report.txt").c_str()));
     struct stat info;
     EXPECT_NE(0, stat(Path("no/such/folder/report.txt").c_str(), &info));
+}
+
+TEST_F(AnimatedModelsReport, AFailedWriteOrCloseKeepsTheOldFile)
+{
+    std::string path = Path("report.txt");
+    for (FileCall call : {FILECALL_WRITE, FILECALL_CLOSE, FILECALL_MOVE})
+    {
+        test::WriteFile(path, "old report");
+        {
+            test::FileFault fault(call, dir.path(), ERROR_DISK_FULL);
+            EXPECT_FALSE(server->WriteReport(path.c_str())) << call;
+            EXPECT_GT(fault.Hits(), 0) << call;
+        }
+        EXPECT_EQ("old report", test::ReadFile(path)) << call;
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(1, files) << call;  // no temporary file is left beside it
+    }
 }
 
 }  // namespace
