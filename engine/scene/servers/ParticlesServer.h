@@ -200,11 +200,13 @@ private:
         ParticleSystemInstance* instance;
         ParticleSystem* system;
     };
-    struct BatchKey
-    {
-        uint64_t rank;   // effect rank high, system rank low
-        uint32_t index;  // place in the given order
-    };
+    // One 64-bit key per entry: effect rank (21 bits, the last value shared
+    // by every rank beyond it), system rank (the item id, 32 bits) and the
+    // entry's place in the given order (11 bits), so a plain sort of the
+    // keys keeps equal keys in their given order.
+    static constexpr int kIndexBits = 11;
+    static constexpr int kSystemBits = 32;
+    static constexpr uint64_t kMaxEffectRank = (uint64_t(1) << 21) - 1;
     void FillShaderParams(ParticleShaderParams& params) const;
     void UpdateRanks();
     void SetSharedValues(ParticleSystem* system, ParticleShaderParams& params) const;
@@ -215,13 +217,14 @@ private:
     StatGroup* m_renderStats = nullptr;
     StatGroup* m_updateStats = nullptr;
     ParticleSystemMakers m_makers;
-    // Per item: the rank of its effect by first appearance in id order (0
-    // no effect) and its own; rebuilt when the items changed.
+    // Per item: its batch key without the entry's place (the rank of its
+    // effect by first appearance in id order, 0 for none, and its own id);
+    // rebuilt when the items changed.
     std::vector<uint64_t, KernelAllocator<uint64_t>> m_ranks;
     bool m_ranksStale = true;
     bool m_tooManyLogged = false;  // an oversized batch was logged once
     BatchEntry m_batch[kMaxNodesPerClass];
-    BatchKey m_order[kMaxNodesPerClass];
+    uint64_t m_order[kMaxNodesPerClass];
 };
 
 // The application's factory: a new server, null when the kernel has no

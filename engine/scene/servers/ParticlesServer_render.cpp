@@ -28,6 +28,8 @@ const int kParamAmbient = 16;
 const int kParamDiffuse = 17;
 const int kParamFog = 20;
 
+static_assert(ParticlesServer::kMaxNodesPerClass <= 1 << 11, "a batch entry's place fits the key's index bits");
+
 CVector UnpackColour(uint32_t word)
 {
     const float scale = 0.003921569f;
@@ -93,16 +95,17 @@ void ParticlesServer::UpdateRanks()
 {
     if (!m_ranksStale)
         return;
-    std::map<const ShaderEffect*, uint32_t> effects;
+    std::map<const ShaderEffect*, uint64_t> effects;
     m_ranks.assign(m_items.size(), 0);
     for (size_t id = 0; id < m_items.size(); ++id)
     {
         const ParticleSystem* system = static_cast<const ParticleSystem*>(m_items[id].payload);
         const ShaderEffect* effect = system ? system->GetShader() : nullptr;
-        uint32_t rank = 0;
+        uint64_t rank = 0;
         if (effect)
-            rank = effects.emplace(effect, uint32_t(effects.size() + 1)).first->second;
-        m_ranks[id] = uint64_t(rank) << 32 | uint64_t(id);
+            rank = effects.emplace(effect, uint64_t(effects.size() + 1)).first->second;
+        rank = std::min(rank, kMaxEffectRank);
+        m_ranks[id] = rank << (kSystemBits + kIndexBits) | uint64_t(id) << kIndexBits;
     }
     m_ranksStale = false;
 }
@@ -156,20 +159,23 @@ int ParticlesServer::RenderNodes(SgNode** nodes, int count, NodePassParams pass)
     for (int i = 0; i < count; ++i)
     {
         SgNode* node = nodes[i];
-        ParticleNodeHandle* handle = GetHandle(node);
-        ParticleSystem* system = node ? GetSystem(node->m_itemId) : nullptr;
+        if (!node)
+            continue;
+        // Property 1, read as the node keeps it: the batch reads it for
+        // every node of the frame.
+        ParticleNodeHandle* handle = reinterpret_cast<ParticleNodeHandle*>(node->m_userSlots[0]);
+        ParticleSystem* system = GetSystem(node->m_itemId);
         if (!handle || !handle->instance || !system)
             continue;
         m_batch[n] = BatchEntry{node, handle->instance, system};
-        m_order[n] = BatchKey{m_ranks[size_t(node->m_itemId)], uint32_t(n)};
+        m_order[n] = m_ranks[size_t(node->m_itemId)] | uint64_t(n);
         ++n;
     }
-    std::sort(m_order, m_order + n, [](const BatchKey& a, const BatchKey& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.index < b.index;
-    });
+    std::sort(m_order, m_order + n);
+    const uint64_t indexMask = (uint64_t(1) << kIndexBits) - 1;
     for (int k = 0; k < n; ++k)
     {
-        const BatchEntry& entry = m_batch[m_order[k].index];
+        const BatchEntry& entry = m_batch[m_order[k] & indexMask];
         SetSharedValues(entry.system, params);
         entry.system->Render(entry.node->m_worldMatrix, *entry.instance);
     }
