@@ -125,7 +125,7 @@ void ParticlesServer::DeleteSystems()
 
 void ParticlesServer::AppendSystem(ParticleSystem* system, const CStr& name, const CStr& path)
 {
-    m_items.push_back(ResourceItem(system, path, path, name));
+    m_items.emplace_back(system, path, path, name);
     m_ranksStale = true;
 }
 

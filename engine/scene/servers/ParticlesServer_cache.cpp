@@ -55,9 +55,9 @@ bool ReadWholeFile(const char* name, uint8_t*& bytes, uint32_t& size, bool& open
     delete file;
     if (!ok)
     {
+        LogRefused(bytes ? "cannot read the file" : "no memory for its bytes");
         KFree(bytes);
         bytes = nullptr;
-        LogRefused(size ? "cannot read the file" : "no memory");
     }
     return ok;
 }

@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+// A kind of game unit: a subclass, which binding does not take for one.
+class UnitKind : public SgGameUnitNode
+{
+    DECLARE_RTCLASS(UnitKind)
+};
+IMPLEMENT_RTCLASS(UnitKind, SgGameUnitNode, nullptr)
+
 namespace {
 
 using test::FakeSystem;
@@ -125,13 +132,15 @@ TEST_F(ParticlesNodes, WarmAddAndRemoveCyclesMakeNoKernelAllocation)
 
 // ---- binding to a unit's meshes
 
-TEST_F(ParticlesNodes, BindsToTheNearestGameUnitAndHandsItsArraysBack)
+TEST_F(ParticlesNodes, BindsToTheNearestNodeOfExactlyTheGameUnitClassAndHandsItsArraysBack)
 {
     SgGameUnitNode* outer = Add<SgGameUnitNode>("outer");
     outer->m_itemId = 1;
     SgGameUnitNode* unit = Add<SgGameUnitNode>("unit", outer);
     unit->m_itemId = 4;
-    SgNode* group = Add<SgNode>("group", unit);
+    UnitKind* kind = Add<UnitKind>("kind", unit);
+    kind->m_itemId = 6;
+    SgNode* group = Add<SgNode>("group", kind);
     SgParticlesNode* node = AddBound(group, 2);
 
     ASSERT_EQ(models.queries.size(), 1u);
