@@ -24,6 +24,9 @@ public:
     // (an alpha byte, when given, is taken as it is).
     virtual uint32_t GetDiffuseColor() { return 0xFFFFFF; }
     virtual uint32_t GetAmbientColor() { return 0; }
+    // The current weather's factor on the view distances (the particles'
+    // fog); 1 leaves them as the landscape sets them.
+    virtual float GetReduceDistFactor() { return 1.0f; }
     // How the owner's belong stands to the player vehicle's: 1 enemy,
     // 2 neutral, 3 ally, 4 own; 0 while there is no player vehicle (every
     // relation filter then keeps the node).

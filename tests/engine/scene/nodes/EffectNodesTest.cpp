@@ -36,7 +36,11 @@ public:
     {
         calls.push_back("EmitAtPoints " + std::to_string(p.count));
     }
-    void ResetNodeInstance(SgNode*) override { calls.push_back("ResetNodeInstance"); }
+    ParticleSystemInstance* ResetNodeInstance(SgNode*) override
+    {
+        calls.push_back("ResetNodeInstance");
+        return nullptr;
+    }
     int GetLiveCount(SgNode*) override { return live; }
     void SetParticleLimit(SgNode*, int limit) override { calls.push_back("SetParticleLimit " + std::to_string(limit)); }
     int live = 0;
