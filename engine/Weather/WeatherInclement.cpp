@@ -26,6 +26,9 @@ namespace {
 const char* const kDefaultLightning = "ET_PS_LIGHT_WEATHER1";
 const int kDefaultMaxThunderDuty = 600;
 const int kDefaultMaxThunderPeriod = 60000;
+// More lightning names than any file holds: a larger count is a damaged
+// file, and would only fill the list with empty names.
+const int kMaxLightEffects = 64;
 
 // The client's id of an item, or -1 when the name gives none (the empty
 // name answers WEATHER_NO_ITEM, an unknown one -1).
@@ -218,6 +221,12 @@ bool WeatherThunderstorm::LoadFromXml(XmlDocument* doc, XmlNode* element)
               "WeatherThunderstorm::LoadFromXml warning - maxThunderPeriod %d of '%s' is not positive, %d taken",
               m_maxThunderPeriod, m_name.c_str(), kDefaultMaxThunderPeriod);
         m_maxThunderPeriod = kDefaultMaxThunderPeriod;
+    }
+    if (m_lightEffectCount > kMaxLightEffects)
+    {
+        KLOGF(LOG_LEVEL_WARNING, "WeatherThunderstorm::LoadFromXml warning - lightEffectCount %d of '%s' is above %d, %d taken",
+              m_lightEffectCount, m_name.c_str(), kMaxLightEffects, kMaxLightEffects);
+        m_lightEffectCount = kMaxLightEffects;
     }
     DrawThunder();
     m_lightEffectNames.clear();

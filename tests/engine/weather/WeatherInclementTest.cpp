@@ -192,6 +192,18 @@ TEST_F(Inclement, MaximaOfZeroOrLessTakeTheirDefaultsWithAWarning)
     delete storm;
 }
 
+TEST_F(Inclement, AnOutsizedLightningCountIsCutWithAWarning)
+{
+    test::KernelLog log;
+    WeatherThunderstorm* storm = StormFrom("name=\"S\" lightEffectCount=\"2000000000\" lightEffectName64=\"bolt\"");
+    ASSERT_TRUE(storm);
+    EXPECT_EQ(storm->m_lightEffectCount, 64);
+    ASSERT_EQ(storm->m_lightEffectNames.size(), 64u);
+    EXPECT_STREQ(storm->m_lightEffectNames[63].c_str(), "bolt");
+    EXPECT_TRUE(log.Contains("lightEffectCount 2000000000"));
+    delete storm;
+}
+
 TEST_F(Inclement, AFlashOfNoDurationEndsAtOnce)
 {
     WeatherThunderstorm storm;
