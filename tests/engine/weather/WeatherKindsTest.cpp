@@ -3,6 +3,7 @@
 #include "WeatherTestSupport.h"
 
 #include "Weather/WeatherInclement.h"
+#include "core/Kernel.h"
 #include "core/Random.h"
 #include "support/TestSupport.h"
 
@@ -48,6 +49,36 @@ TEST_F(WeatherKinds, EveryKnownClassLoadsInOrderAndAnUnknownOneIsSkipped)
     EXPECT_EQ(classes, (std::vector<std::string>{"WeatherClear", "Weather", "WeatherFoggy", "WeatherInclement",
                                                  "WeatherThunderstorm"}));
     m.Shutdown();
+}
+
+TEST_F(WeatherKinds, TheFiveClassesAreRegisteredInOrderUnderObject)
+{
+    const char* names[] = {"Weather", "WeatherClear", "WeatherInclement", "WeatherThunderstorm", "WeatherFoggy"};
+    int previousId = -1;
+    for (const char* name : names)
+    {
+        rtClass* record = g_Kernel->FindClass(CStr(name));
+        ASSERT_TRUE(record) << name;
+        EXPECT_EQ(record->GetBase(), Object::GetStaticClass()) << name;
+        EXPECT_GT(record->m_classId, previousId) << name;
+        previousId = record->m_classId;
+    }
+    RegisterWeatherClasses();  // a second call leaves the records alone
+    EXPECT_EQ(g_Kernel->FindClass(CStr("WeatherFoggy"))->m_classId, previousId);
+}
+
+TEST_F(WeatherKinds, ACloneIsANewWeatherOfTheSameClassWithNothingCopied)
+{
+    WeatherThunderstorm storm;
+    storm.SetDefaults();
+    storm.SetName(CStr("Storm"));
+    storm.m_density = 9;
+    Object* copy = storm.Clone();
+    WeatherThunderstorm* clone = dynamic_cast<WeatherThunderstorm*>(copy);
+    ASSERT_TRUE(clone);
+    EXPECT_STRNE(clone->GetName().c_str(), "Storm");
+    EXPECT_EQ(clone->m_density, 5);
+    delete copy;
 }
 
 TEST_F(WeatherKinds, ColoursTakeUpToThreeNumbersAndMissingOnesTakeTheDayTimesDefault)
