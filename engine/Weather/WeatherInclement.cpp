@@ -297,9 +297,10 @@ void WeatherThunderstorm::PlaceLightning()
         int width = client->r_width.GetInt();
         float sx = width > 0 ? static_cast<float>(EngineRand() % width) : 0.0f;
         CVector d = device->ScreenToWorldDirection(sx, static_cast<float>(client->r_height.GetInt()) * 0.5f);
-        int squares = static_cast<int>(client->lsViewDistanceDivider.GetFloat() * 8.0f + 4.0f);
-        squares = squares < 4 ? 4 : squares > 12 ? 12 : squares;
-        float r = static_cast<float>(squares) * 128.0f * 0.95f;
+        // Held to 4..12 before the cut, so no divider makes it overflow.
+        float squares = client->lsViewDistanceDivider.GetFloat() * 8.0f + 4.0f;
+        squares = !(squares >= 4.0f) ? 4.0f : squares > 12.0f ? 12.0f : std::trunc(squares);
+        float r = squares * 128.0f * 0.95f;
         CVector camera = device->GetCameraPosition();
         float x = camera.x + d.x * r;
         float z = camera.z + d.z * r;
@@ -316,7 +317,7 @@ bool WeatherThunderstorm::UpdateEffects()
 {
     WeatherInclement::UpdateEffects();
     int now = NowMs();
-    if (now - m_lastThunderTime > m_thunderPeriod)
+    if (static_cast<int64_t>(now) - m_lastThunderTime > m_thunderPeriod)
     {
         DrawThunder();
         m_flashOn = true;
@@ -325,7 +326,7 @@ bool WeatherThunderstorm::UpdateEffects()
         if (!m_lightEffectIds.empty())
             PlaceLightning();
     }
-    int elapsed = now - m_flashStart;
+    int64_t elapsed = static_cast<int64_t>(now) - m_flashStart;
     if (elapsed > m_flashDuration || m_flashDuration <= 0)
         m_flashOn = false;
     if (m_flashOn)

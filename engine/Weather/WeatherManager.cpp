@@ -86,6 +86,20 @@ RenderDevice* Device()
     return GetWeatherHost()->GetRenderDevice();
 }
 
+// trunc(hours x 3600); a number beyond the int range is held to it and
+// one that is not a number reads 0.
+float WholeSeconds(float hours)
+{
+    double seconds = static_cast<double>(hours) * 3600.0;
+    if (!(seconds == seconds))
+        return 0.0f;
+    if (seconds > 2147483647.0)
+        seconds = 2147483647.0;
+    if (seconds < -2147483648.0)
+        seconds = -2147483648.0;
+    return static_cast<float>(static_cast<int>(seconds));
+}
+
 CStr TexturePath(const CStr& name)
 {
     return g_Kernel->GetClient()->weather_PathToTextures.GetText() + name;
@@ -199,7 +213,7 @@ bool WeatherManager::Load(const char* fileName)
         float hours = 0;
         if (common)
             GetFloat(common.get(), kDayTimeNames[d], hours);
-        m_dayTimeStart[d] = static_cast<float>(static_cast<int>(hours * 3600.0f));
+        m_dayTimeStart[d] = WholeSeconds(hours);
     }
     if (common)
         if (const char* stars = common->GetAttribute("starsTexture"))

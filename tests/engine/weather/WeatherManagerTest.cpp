@@ -112,6 +112,21 @@ TEST_F(Manager, AWeatherFileThatCannotBeReadOrHasNoRootFails)
     }
 }
 
+TEST_F(Manager, DayTimeStartsOutsideTheIntRangeAreHeldToIt)
+{
+    test::TempDir dir;
+    test::WriteFile(dir.file("w.xml"), "<Weather><WeatherCommonSets sunriseTime=\"1e30\" dayTime=\"-1e30\" "
+                                       "sunsetTime=\"nan\" nightTime=\"0.5\" /></Weather>");
+    WeatherManager m;
+    ASSERT_TRUE(m.Load(dir.file("w.xml").c_str()));
+    EXPECT_FLOAT_EQ(m.GetDayTimeStart(WEATHER_SUNRISE), 2147483647.0f);
+    EXPECT_FLOAT_EQ(m.GetDayTimeStart(WEATHER_DAY), -2147483648.0f);
+    EXPECT_FLOAT_EQ(m.GetDayTimeStart(WEATHER_SUNSET), 0.0f);
+    EXPECT_FLOAT_EQ(m.GetDayTimeStart(WEATHER_NIGHT), 1800.0f);
+    EXPECT_EQ(m.GetWeatherCount(), 0);
+    m.Shutdown();
+}
+
 TEST_F(Manager, TheGameClockPicksTheDayTime)
 {
     WeatherManager m;
