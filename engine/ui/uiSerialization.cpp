@@ -11,6 +11,7 @@
 #include "core/ref_ptr.h"
 #include "ui/ButtonWnd.h"
 #include "ui/EditWnd.h"
+#include "ui/FormattedStringsListBoxWnd.h"
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
 #include "ui/ImageWnd.h"
@@ -18,6 +19,8 @@
 #include "ui/ProgressBarWnd.h"
 #include "ui/ScrollWnd.h"
 #include "ui/SliderWnd.h"
+#include "ui/StringsListBoxWnd.h"
+#include "ui/TextBoxWnd.h"
 #include "ui/Wnd.h"
 #include "ui/WndStation.h"
 
@@ -336,6 +339,9 @@ void RegisterUiControlClasses()
         LineWnd::GetStaticClass(),
         ProgressBarWnd::GetStaticClass(),
         ImageWnd::GetStaticClass(),
+        StringsListBoxWnd::GetStaticClass(),
+        FormattedStringsListBoxWnd::GetStaticClass(),
+        TextBoxWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
