@@ -10,6 +10,7 @@
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
 #include "ui/ButtonWnd.h"
+#include "ui/ComboBoxWnd.h"
 #include "ui/EditWnd.h"
 #include "ui/FormattedStringsListBoxWnd.h"
 #include "ui/GfxServer.h"
@@ -342,6 +343,7 @@ void RegisterUiControlClasses()
         StringsListBoxWnd::GetStaticClass(),
         FormattedStringsListBoxWnd::GetStaticClass(),
         TextBoxWnd::GetStaticClass(),
+        ComboBoxWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
