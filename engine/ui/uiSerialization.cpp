@@ -20,6 +20,7 @@
 #include "ui/ProgressBarWnd.h"
 #include "ui/ScrollWnd.h"
 #include "ui/SliderWnd.h"
+#include "ui/TabWnd.h"
 #include "ui/StringsListBoxWnd.h"
 #include "ui/TextBoxWnd.h"
 #include "ui/Wnd.h"
@@ -344,6 +345,7 @@ void RegisterUiControlClasses()
         FormattedStringsListBoxWnd::GetStaticClass(),
         TextBoxWnd::GetStaticClass(),
         ComboBoxWnd::GetStaticClass(),
+        TabWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
