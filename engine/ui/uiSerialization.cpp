@@ -17,6 +17,7 @@
 #include "ui/GlyphButton.h"
 #include "ui/ImageWnd.h"
 #include "ui/LineWnd.h"
+#include "ui/MsgBoxDlg.h"
 #include "ui/ProgressBarWnd.h"
 #include "ui/ScrollWnd.h"
 #include "ui/SliderWnd.h"
@@ -346,6 +347,8 @@ void RegisterUiControlClasses()
         TextBoxWnd::GetStaticClass(),
         ComboBoxWnd::GetStaticClass(),
         TabWnd::GetStaticClass(),
+        MsgBoxDlg::GetStaticClass(),
+        ArtDlg::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
