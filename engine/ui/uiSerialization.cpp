@@ -17,6 +17,7 @@
 #include "ui/GlyphButton.h"
 #include "ui/ImageWnd.h"
 #include "ui/LineWnd.h"
+#include "ui/MenuWnd.h"
 #include "ui/MsgBoxDlg.h"
 #include "ui/ProgressBarWnd.h"
 #include "ui/ScrollWnd.h"
@@ -349,6 +350,7 @@ void RegisterUiControlClasses()
         TabWnd::GetStaticClass(),
         MsgBoxDlg::GetStaticClass(),
         ArtDlg::GetStaticClass(),
+        MenuWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))
