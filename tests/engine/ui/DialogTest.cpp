@@ -129,6 +129,26 @@ TEST_F(DialogTest, TheButtonWidthIsRaisedToTheWidestReference)
     EXPECT_FLOAT_EQ(200, ButtonWidthForTwo(GlyphButton::KIND_YES, GlyphButton::KIND_NO));
 }
 
+TEST_F(DialogTest, AYesNoRowWithTheSchemasWidthOfFifty)
+{
+    // A title font small enough that "^yes^" and "^no^" are narrower than 50.
+    ASSERT_EQ(1, g_GfxServer->Create(CStr(LayoutPath("schema_smalltitle.xml").c_str())));
+    ASSERT_EQ(50, g_GfxServer->m_btnWidth);
+    float w = 0, h = 0;
+    g_GfxServer->MeasureText(CStr("^yes^"), 0, 0, 80.0f, w, h);
+    ASSERT_LT(w, 50.0f);
+    std::unique_ptr<MsgBoxDlg> box(new MsgBoxDlg);
+    box->Init("", "", WndRect(0, 0, 300, 200), 2, 1000);
+    box->CreateButtonRow(40);
+    ASSERT_NE(nullptr, box->GetButton(1));
+    // The row is 150 wide.
+    EXPECT_FLOAT_EQ(75, box->GetButton(0)->GetRect().x);
+    EXPECT_FLOAT_EQ(155, box->GetButton(1)->GetRect().x);
+    EXPECT_FLOAT_EQ(70, box->GetButton(0)->GetRect().width);
+    EXPECT_FLOAT_EQ(70, box->GetButton(1)->GetRect().width);
+    EXPECT_FLOAT_EQ(24, box->GetButton(1)->GetRect().height);
+}
+
 TEST_F(DialogTest, AYesNoRowInABoxThreeHundredWide)
 {
     // Wider than both captions, so the schema's width holds.

@@ -282,6 +282,65 @@ TEST_F(ListBoxTest, APressSelectsTheItemUnderIt)
     EXPECT_EQ(2, list->GetSelection());
 }
 
+TEST_F(ListBoxTest, TheSelectionIsBroughtIntoTheMiddleHalfOfTheView)
+{
+    HeightList* list = List(20, WS_VISIBLE);  // 400 high in a view of 100
+    ScrollWnd* bar = list->GetVScrollBar();
+    ASSERT_FLOAT_EQ(300.0f, bar->GetRange());
+    list->SetSelection(10);  // its top 200 is below 3/4 of the view
+    EXPECT_FLOAT_EQ(150.0f, bar->GetOffset());
+    list->SetSelection(11);  // top 70 within the middle half: stays
+    EXPECT_FLOAT_EQ(150.0f, bar->GetOffset());
+    list->SetSelection(8);   // top 10, bottom 30 past a quarter: stays
+    EXPECT_FLOAT_EQ(150.0f, bar->GetOffset());
+    list->SetSelection(7);   // bottom 10 above a quarter: item y - 50
+    EXPECT_FLOAT_EQ(90.0f, bar->GetOffset());
+    list->SetSelection(19);  // 380 - 50, clamped by the range
+    EXPECT_FLOAT_EQ(300.0f, bar->GetOffset());
+    list->SetSelection(-1);
+    EXPECT_FLOAT_EQ(0.0f, bar->GetOffset());
+    // Item rectangles follow the offset.
+    list->SetSelection(10);
+    EXPECT_FLOAT_EQ(50.0f, list->GetItemRect(10).y);
+    EXPECT_EQ(7, list->GetFirstVisibleItem());
+    EXPECT_EQ(12, list->GetLastVisibleItem());
+}
+
+TEST_F(ListBoxTest, TheHighlightBarUnderTheSelection)
+{
+    HeightList* list = List(3, WS_VISIBLE | WS_NO_PANE);
+    list->SetClientEdges(4, 6, 2, 0);
+    list->SetSelection(1);
+    WndRect client = list->GetClientRect();
+    ScrollWnd* bar = list->GetVScrollBar();
+    ASSERT_TRUE(bar->IsVisible());  // not needed, only disabled
+    ClearLogs();
+    list->Draw(ContextOf(list));
+    // Palette colour 1 over the client width, at the item's place.
+    std::vector<uitest::Quad> quads = Drawn();
+    ASSERT_EQ(1u, quads.size());
+    EXPECT_EQ(0xff202020u, quads[0].colour);
+    EXPECT_FLOAT_EQ(4, quads[0].x);
+    EXPECT_FLOAT_EQ(6 + 20, quads[0].y);
+    EXPECT_FLOAT_EQ(client.width, quads[0].w);
+    EXPECT_FLOAT_EQ(20, quads[0].h);
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), list->drawn);
+    // A hidden bar gives its place and the right edge to the bar.
+    list->SetDrawFlags(LDF_HIDE_SCROLLBAR);
+    list->UpdateLayout();
+    ASSERT_FALSE(bar->IsVisible());
+    ClearLogs();
+    list->Draw(ContextOf(list));
+    quads = Drawn();
+    ASSERT_EQ(1u, quads.size());
+    EXPECT_FLOAT_EQ(client.width + 2 + bar->GetRect().width, quads[0].w);
+    // Flag 1: no bar.
+    list->SetDrawFlags(LDF_NO_HIGHLIGHT);
+    ClearLogs();
+    list->Draw(ContextOf(list));
+    EXPECT_TRUE(Drawn().empty());
+}
+
 TEST_F(ListBoxTest, StringItemsOutsideTheListAnswerEmpty)
 {
     std::unique_ptr<StringsListBoxWnd> list(new StringsListBoxWnd);
