@@ -1,6 +1,8 @@
 #include "ui/TabWnd.h"
 
 #include "core/Kernel.h"
+#include "core/Xml.h"
+#include "core/XmlAttributes.h"
 #include "ui/FrameStyle.h"
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
@@ -70,6 +72,14 @@ int TabWnd::Create(const CStr& text, uint32_t style, const WndRect& rect, int id
         return 0;
     m_style |= WS_NOTIFY_MOUSE;
     return 1;
+}
+
+bool TabWnd::SaveToXmlNode(XmlDocument* doc, XmlNode* node)
+{
+    if (!Wnd::SaveToXmlNode(doc, node))
+        return false;
+    node->SetAttribute("clientEdges", JoinFloats(GetClientEdges()).c_str());
+    return true;
 }
 
 const FrameStyle* TabWnd::BarFrame() const

@@ -78,6 +78,9 @@ public:
     Object* Clone() override;
     // The base creation, then notifications of mouse input (0x40000).
     int Create(const CStr& text, uint32_t style, const WndRect& rect, int id) override;
+    // The base attributes, the client edges without the strip, which
+    // reading adds again.
+    bool SaveToXmlNode(XmlDocument* doc, XmlNode* node) override;
     void SetClientEdgesList(const Vector<float>& edges) override;
     // Stores top + the strip height.
     void SetClientEdges(float left, float top, float right, float bottom) override;
