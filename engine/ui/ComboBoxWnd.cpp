@@ -403,9 +403,9 @@ int ComboBoxWnd::OnNotify(Wnd* sender, int senderId, int code, const AIParam& pa
         PassNotifyToParent(sender, senderId, code, param);
     if (!self.Get())
         return 1;
-    if (senderId == TOGGLE_ID && code == WN_CLICK && sender == m_toggleButton && !(m_comboStyle & CBS_PRESS_TOGGLES))
+    if (senderId == TOGGLE_ID && code == WN_CLICK && !(m_comboStyle & CBS_PRESS_TOGGLES))
         Toggle();
-    else if (senderId == LIST_ID && code == WN_VALUE_CHANGED && sender == m_list)
+    else if (senderId == LIST_ID && code == WN_VALUE_CHANGED)
         OnSelectionChanged();
     return 1;
 }
