@@ -5,6 +5,7 @@
 #include "core/Timer.h"
 #include "plugins/AppMessage.h"
 #include "plugins/RenderDevice.h"
+#include "ui/ComboBoxWnd.h"
 #include "ui/GfxServer.h"
 #include "ui/ModalWnd.h"
 #include "ui/UiHost.h"
@@ -316,6 +317,15 @@ int WndStation::Dispatch(const AppMessage& message)
     case WM_HIDE_TOOLTIP:
         HideTooltip();
         break;
+    case WM_DROPDOWN_OPENED:
+        SetDropDownOwner(GetWindowByHandle(message.m_p1));
+        result = 1;
+        break;
+    case WM_DROPDOWN_CLOSED:
+        if (m_dropDownOwner && message.m_p1 >= 0 && HandleOf(m_dropDownOwner) == message.m_p1)
+            m_dropDownOwner = nullptr;
+        result = 1;
+        break;
     default:
         if (message.m_type >= AM_EXTRA_BUTTON && message.m_type <= AM_EXTRA_BUTTON_LAST)
         {
@@ -522,7 +532,28 @@ int WndStation::OnWindowRemoved(Wnd* parent, Wnd* window)
         HideTooltip();
     if (Within(m_doubleClickWnd, window))
         m_doubleClickWnd = nullptr;
+    if (m_dropDownOwner == window && window->IsKindOf(ComboBoxWnd::GetStaticClass()))
+        m_dropDownOwner = nullptr;
     return 1;
+}
+
+// ---- drop-down lists
+
+void WndStation::SetDropDownOwner(Wnd* window)
+{
+    if (!window || window == m_dropDownOwner || !IsRegistered(window) || !window->IsDescendantOf(this))
+        return;
+    if (!window->IsKindOf(ComboBoxWnd::GetStaticClass()))
+        return;
+    Wnd* previous = m_dropDownOwner;
+    if (previous && IsRegistered(previous) && previous->IsDescendantOf(this))
+    {
+        ComboBoxWnd* combo = static_cast<ComboBoxWnd*>(previous);
+        if (combo->IsOpen())
+            combo->Close();
+    }
+    if (IsRegistered(window))
+        m_dropDownOwner = window;
 }
 
 void WndStation::OnWindowDestroyed(Wnd* window)

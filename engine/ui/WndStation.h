@@ -37,6 +37,8 @@ enum WndMessage
     WM_RESET_ANIMATIONS = 43,
     WM_SHOW_TOOLTIP = 44,       // p1 window
     WM_HIDE_TOOLTIP = 45,       // p1 window
+    WM_DROPDOWN_OPENED = 47,    // p1 combo box
+    WM_DROPDOWN_CLOSED = 48,    // p1 combo box
     WM_STATION_DOUBLE_CLICK = 13,
     WM_STATION_CLICK = 14,
 };
@@ -129,6 +131,13 @@ public:
     // reference the station keeps to it.
     void OnWindowDestroyed(Wnd* window);
     void HideTooltip();
+
+    // ---- drop-down lists
+    // The combo box whose list is open; the previous owner's list closes
+    // when it is open. Nothing for null, the owner, a window that is not a
+    // registered combo box below the station.
+    void SetDropDownOwner(Wnd* window);
+    Wnd* GetDropDownOwner() const { return m_dropDownOwner; }
 
     // ---- routing (WndStation_input.cpp)
     int OnKey(const AppMessage& message);

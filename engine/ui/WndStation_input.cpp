@@ -6,6 +6,7 @@
 #include "core/Timer.h"
 #include "plugins/AppMessage.h"
 #include "plugins/RenderDevice.h"
+#include "ui/ComboBoxWnd.h"
 #include "ui/UiHost.h"
 
 namespace {
@@ -174,6 +175,13 @@ int WndStation::OnMouse(const AppMessage& message)
         default:
             break;
         }
+        // A press outside the open drop-down list closes it.
+        bool press = message.m_type == AM_LBUTTON || message.m_type == AM_RBUTTON || message.m_type == AM_MBUTTON;
+        Wnd* hit = ref.Get();
+        Wnd* owner = m_dropDownOwner;
+        if (press && b && owner && IsRegistered(owner) && hit && IsRegistered(hit) && hit != owner &&
+            !hit->IsDescendantOf(owner) && owner->IsKindOf(ComboBoxWnd::GetStaticClass()))
+            static_cast<ComboBoxWnd*>(owner)->Close();
         if (isStation)
             result = OnUserMessage(message);
     }

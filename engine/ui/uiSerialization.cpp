@@ -10,17 +10,24 @@
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
 #include "ui/ButtonWnd.h"
+#include "ui/ComboBoxWnd.h"
 #include "ui/EditWnd.h"
+#include "ui/FormattedStringsListBoxWnd.h"
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
 #include "ui/ImageWnd.h"
 #include "ui/LineWnd.h"
 #include "ui/ModelArrayWnd.h"
 #include "ui/ModelWnd.h"
+#include "ui/MenuWnd.h"
+#include "ui/MsgBoxDlg.h"
 #include "ui/ProgressBarWnd.h"
 #include "ui/ScrollWnd.h"
 #include "ui/SgNodeArrayWnd.h"
 #include "ui/SliderWnd.h"
+#include "ui/TabWnd.h"
+#include "ui/StringsListBoxWnd.h"
+#include "ui/TextBoxWnd.h"
 #include "ui/Wnd.h"
 #include "ui/WndStation.h"
 
@@ -342,6 +349,14 @@ void RegisterUiControlClasses()
         SgNodeArrayWnd::GetStaticClass(),
         ModelArrayWnd::GetStaticClass(),
         ModelWnd::GetStaticClass(),
+        StringsListBoxWnd::GetStaticClass(),
+        FormattedStringsListBoxWnd::GetStaticClass(),
+        TextBoxWnd::GetStaticClass(),
+        ComboBoxWnd::GetStaticClass(),
+        TabWnd::GetStaticClass(),
+        MsgBoxDlg::GetStaticClass(),
+        ArtDlg::GetStaticClass(),
+        MenuWnd::GetStaticClass(),
     };
     for (rtClass* record : records)
         if (record && !g_Kernel->FindClass(CStr(record->m_name)))

@@ -37,6 +37,8 @@ public:
     float GetMouseY() override { return mouseY; }
     bool IsWindowedCursor() override { return windowedCursor; }
     int OnInput(const AppMessage& message, Wnd* window) override;
+    void BeforeMessageBox() override { ++beforeMessageBox; }
+    void AfterMessageBox() override { ++afterMessageBox; }
 
     // Script steps.
     void Input(const AppMessage& message);
@@ -58,6 +60,9 @@ public:
     // The windows OnInput received, and the run depth reached.
     std::vector<Wnd*> inputWindows;
     int runDepth = 0;
+    // Calls of the message-box hooks.
+    int beforeMessageBox = 0;
+    int afterMessageBox = 0;
 
 private:
     void DispatchOldest();

@@ -1,0 +1,57 @@
+#include "ui/ListBoxWnd.h"
+
+#include "core/Kernel.h"
+#include "core/Xml.h"
+#include "core/XmlAttributes.h"
+#include "ui/GfxServer.h"
+#include "ui/ScrollStyle.h"
+
+namespace listbox {
+
+float ScrollStyleWidth(const Wnd* owner)
+{
+    ScrollStyle* style = g_GfxServer ? g_GfxServer->GetScrollPane(owner->GetScrollPaneName()) : nullptr;
+    return style ? style->GetWidth() : 0.0f;
+}
+
+ScrollWnd* MakeVerticalBar(Wnd* owner)
+{
+    Object* made = g_Kernel ? g_Kernel->New(CStr("ScrollWnd")) : nullptr;
+    if (!made)
+        return nullptr;
+    if (!made->IsKindOf(ScrollWnd::GetStaticClass()))
+    {
+        delete made;
+        return nullptr;
+    }
+    ScrollWnd* bar = static_cast<ScrollWnd*>(made);
+    bar->Setup(WndRect(0, 0, ScrollStyleWidth(owner), 0), true);
+    bar->SetScrollPaneName(owner->GetScrollPaneName());
+    return bar;
+}
+
+AIParam Range(int first, int second)
+{
+    AIParam param;
+    param.SetRange(AIParamRange{static_cast<float>(first), static_cast<float>(second)});
+    return param;
+}
+
+void ReadDrawFlags(int& flags, XmlNode* node)
+{
+    unsigned value = 0;
+    if (ReadUIntAttribute(value, node, "drawFlags"))
+        flags = static_cast<int>(value);
+}
+
+void WriteDrawFlags(int flags, XmlNode* node)
+{
+    node->SetAttribute("drawFlags", CStrFromUInt(static_cast<unsigned>(flags)).c_str());
+}
+
+bool Overlap(const WndRect& a, const WndRect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace listbox
