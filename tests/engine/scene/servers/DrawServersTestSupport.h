@@ -132,6 +132,22 @@ protected:
     // Sets a console variable of the client from its text; the fixture
     // puts it back afterwards.
     void SetVar(ConsoleVar Client::*member, const char* value);
+    // A node of type T under parent (the root when null), drawn this frame,
+    // its sphere of radius 5 at centre, listed in cell (cellX, cellZ) of
+    // its class unless cellX is -1.
+    template <class T>
+    T* Node(const char* name, const CVector& centre, int cellX, int cellZ, SgNode* parent = nullptr)
+    {
+        T* node = new T;
+        node->SetName(name);
+        (parent ? parent : scene->GetRoot())->AddChild(node);
+        node->m_boundCentre = centre;
+        node->m_boundRadius = 5;
+        node->m_drawnFrame = kFrame;
+        if (cellX >= 0)
+            scene->GetCell(cellX, cellZ).lists[node->GetClass()->m_classId].push_back(node);
+        return node;
+    }
     // Rebuilds the ring table around the camera and marks every cell
     // visible.
     void MarkAllVisible();

@@ -52,20 +52,6 @@ protected:
     }
     ~ProjectorsServerTest() override { ProjectorsServer::FrameStats() = ProjectedPassStats(); }
 
-    template <class T>
-    T* Node(const char* name, const CVector& centre, int cellX, int cellZ, SgNode* parent = nullptr)
-    {
-        T* node = new T;
-        node->SetName(name);
-        (parent ? parent : scene->GetRoot())->AddChild(node);
-        node->m_boundCentre = centre;
-        node->m_boundRadius = 5;
-        node->m_drawnFrame = kFrame;
-        if (cellX >= 0)
-            scene->GetCell(cellX, cellZ).lists[node->GetClass()->m_classId].push_back(node);
-        return node;
-    }
-
     ProjectorsServer projectors;
     int lamp = -1;
     int lampTexture = -1;
