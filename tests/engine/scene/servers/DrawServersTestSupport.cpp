@@ -18,8 +18,9 @@ std::string Num(float v)
 
 }  // namespace
 
-float DrawLandscape::GetHeightClamped(float, float, int, int)
+float DrawLandscape::GetHeightClamped(float x, float z, int, int)
 {
+    heightAsks.push_back({x, z});
     return height;
 }
 

@@ -36,6 +36,7 @@ public:
 
     int size = 3;
     float height = 0;                  // flat ground
+    std::vector<std::pair<float, float>> heightAsks;  // (x, z) of every GetHeightClamped
     std::vector<std::string>* journal = nullptr;  // "cell x z", "sprite ..."
     std::vector<std::string> cells;    // "x z" of every projected cell
     std::vector<ShaderEffect*> cellPrograms;
