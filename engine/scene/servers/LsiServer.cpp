@@ -33,6 +33,13 @@ public:
         return CVector(a, b, h - m_centre.z + 0.5f);
     }
     void Line(const CVector& from, const CVector& to) const { m_host->DrawLine(from, to, m_colour); }
+    // Both ends lifted, the start first.
+    void LiftedLine(float a0, float b0, float a1, float b1) const
+    {
+        CVector from = Lift(a0, b0);
+        CVector to = Lift(a1, b1);
+        Line(from, to);
+    }
 
 private:
     ServerHost* m_host;
@@ -57,8 +64,8 @@ void DrawCircle(const IconPen& pen, float r)
 void DrawSight(const IconPen& pen, float r)
 {
     DrawCircle(pen, r);
-    pen.Line(pen.Lift(-1.1f * r, 0), pen.Lift(1.1f * r, 0));
-    pen.Line(pen.Lift(0, -1.1f * r), pen.Lift(0, 1.1f * r));
+    pen.LiftedLine(-1.1f * r, 0, 1.1f * r, 0);
+    pen.LiftedLine(0, -1.1f * r, 0, 1.1f * r);
 }
 
 // A circle whose every fourth arc is replaced by two straight strokes out
@@ -102,7 +109,7 @@ void DrawArrow(const IconPen& pen, float r)
     {
         const float* from = outline[i];
         const float* to = outline[(i + 1) % 7];
-        pen.Line(pen.Lift(from[0], from[1]), pen.Lift(to[0], to[1]));
+        pen.LiftedLine(from[0], from[1], to[0], to[1]);
     }
 }
 
