@@ -4,6 +4,10 @@
 #include "scene/NodeRecords.h"
 #include "scene/SgDecalsNode.h"
 #include "scene/servers/DecalsServer.h"
+#include "scene/servers/LightsServer.h"
+#include "scene/servers/LsiServer.h"
+#include "scene/servers/ProjectorsServer.h"
+#include "scene/servers/SpritesServer.h"
 
 namespace {
 
@@ -202,5 +206,50 @@ TEST_F(DecalsServerTest, ReleaseGivesTheTexturesBack)
     EXPECT_EQ(0, host.device.GetTextureRefs(texture));
     EXPECT_EQ(0, decals.GetItemCount());
 }
+
+}  // namespace
+
+namespace {
+
+struct Kind
+{
+    ResourceServer* (*create)();
+    const char* group;  // "" for a server that times nothing
+};
+
+class DrawServerKinds : public test::DrawServersTest, public ::testing::WithParamInterface<Kind>
+{
+};
+
+TEST_P(DrawServerKinds, AreMadeEmptyAndTimeTheirPassIntoTheirGroup)
+{
+    uint32_t groupsBefore = host.groups.GetCount();
+    ResourceServer* server = GetParam().create();
+    ASSERT_TRUE(server);
+    EXPECT_EQ(0, server->GetItemCount());
+    EXPECT_FALSE(server->IsInitialised());
+    StatGroup* group = nullptr;
+    for (uint32_t i = 0; i < host.groups.GetCount(); ++i)
+        if (host.groups.GetGroup(i)->GetName() == GetParam().group)
+            group = host.groups.GetGroup(i);
+    if (*GetParam().group)
+    {
+        ASSERT_TRUE(group) << GetParam().group;
+        EXPECT_EQ(0, group->GetStartStamp());
+        server->RenderItem(-4, nullptr);
+        EXPECT_NE(0, group->GetStartStamp()) << "the precache request is timed too";
+    }
+    else
+        EXPECT_EQ(groupsBefore, host.groups.GetCount());
+    server->RenderItem(-4, nullptr);
+    server->RenderItem(0, nullptr);
+    delete server;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DrawServerKinds,
+                         ::testing::Values(Kind{CreateDecalsServer, "decals"},
+                                           Kind{CreateProjectorsServer, "projectors"},
+                                           Kind{CreateLightsServer, "point lights"},
+                                           Kind{CreateSpritesServer, "sprites"}, Kind{CreateLsiServer, ""}));
 
 }  // namespace
