@@ -1,17 +1,22 @@
 // UI text at scale: 1k, 10k and 100k characters of mixed Latin and Cyrillic
-// text (code page 1251) wrapped at 400 units and drawn glyph by glyph in a
-// DejaVu font into a device that records nothing, against FreeType loading
-// and rendering each of the same characters raw; prints the ratios
-// (target: at least 20x faster than the raw render at 10k, growing linearly).
+// text (code page 1251) wrapped in a client rectangle 400 units wide and
+// drawn line by line in a DejaVu font through the quad batch into a device
+// that records nothing (the null renderer), per word and per character,
+// against FreeType loading and rendering each of the same characters raw;
+// prints the ratios (target: at least 20x faster than the raw render at 10k,
+// growing linearly).
 #include "BenchTiming.h"
 #include "RawFreeType.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "plugins/RecordingRenderDevice.h"
 #include "ui/GfxServer.h"
-#include "ui/StringDraw.h"
+#include "QuadBatch.h"
+#include "ui/TextDraw.h"
+#include "ui/TextLayout.h"
 #include "ui/TextWrap.h"
 #include "ui/UiHost.h"
+#include "ui/WndRect.h"
 #include "win32/CodePage.h"
 
 #include <cstdio>
@@ -31,7 +36,9 @@ public:
     float GetScreenWidth() override { return 1024.0f; }
     float GetScreenHeight() override { return 768.0f; }
     int GetCodePage() override { return 1251; }
+    QuadBatch* GetQuadBatch() override { return &batch; }
     RecordingRenderDevice render;
+    QuadBatch batch{&render};
 };
 
 // Words of Latin and of Cyrillic (1251 bytes) in turn, one space apart.
@@ -71,35 +78,54 @@ int main()
         fprintf(stderr, "no DejaVu Sans font\n");
         return 1;
     }
-    printf("Wrap + draw vs FreeType load + render of each character (best of 5)\n");
-    double perChar10k = 0;
+    // The client rectangle is tall enough for every line of 100k characters,
+    // so no line is left out for lying below it.
+    WndDrawContext ctx;
+    ctx.screenClientRect = WndRect(10.0f, 10.0f, 400.0f, 1.0e7f);
+    ctx.screenRect = ctx.clipRect = ctx.clientClipRect = ctx.screenClientRect;
+    const float origin[2] = {10.0f, 10.0f};
+    printf("Wrap + draw vs FreeType load + render of each character (best of 9)\n");
     bool met = true;
-    for (size_t characters : {1000u, 10000u, 100000u})
+    for (int mode : {2, 1})
     {
-        const std::string bytes = Text(characters);
-        const CStr text(bytes.c_str());
-        std::vector<char32_t> codePoints;
-        for (unsigned char c : bytes)
-            codePoints.push_back(Cp1251ToUnicode(c));
-        int drawn = 0;
-        double ours = Best(5, [&] {
-            float size[2] = {0, 0};
-            MeasureTextBlock(text, size, 400.0f, 1);
-            drawn = DrawString(10.0f, 10.0f, 0xFFFFFFFFu, text, 0, -1);
-        });
-        int rendered = 0;
-        double raw = Best(5, [&] { rendered = rawft::RenderAll(rawft::DejaVuPath("DejaVuSans.ttf"), 12, codePoints); });
-        double ratio = raw / ours;
-        if (characters == 10000u)
+        printf("%s:\n", mode == 1 ? "per character" : "per word");
+        double perChar10k = 0;
+        for (size_t characters : {1000u, 10000u, 100000u})
         {
-            perChar10k = ours / characters;
-            met = met && ratio >= 20.0;
+            const std::string bytes = Text(characters);
+            const CStr text(bytes.c_str());
+            std::vector<char32_t> codePoints;
+            for (unsigned char c : bytes)
+                codePoints.push_back(Cp1251ToUnicode(c));
+            // The lines drawn, and the widest, to show the wrap did its work.
+            TextLineList lines;
+            WrapText(lines, origin, text, ctx, mode, 1);
+            float widest = 0;
+            for (const TextLine& line : lines)
+            {
+                float size[2] = {0, 0};
+                LayoutText(line.m_text, size);
+                widest = size[0] > widest ? size[0] : widest;
+            }
+            double ours = Best(9, [&] { DrawTextBlock(origin, text, ctx, mode, 1); });
+            int rendered = 0;
+            double raw =
+                Best(9, [&] { rendered = rawft::RenderAll(rawft::DejaVuPath("DejaVuSans.ttf"), 12, codePoints); });
+            double ratio = raw / ours;
+            if (characters == 10000u)
+            {
+                perChar10k = ours / characters;
+                met = met && ratio >= 20.0;
+            }
+            const bool wrapped = lines.size() > characters / 100 && widest <= 400.01f;
+            printf("%7zu characters, %5zu lines: ours %9.3f ms (%.4f us a character), FreeType %9.3f ms, %.1fx "
+                   "faster%s\n",
+                   characters, lines.size(), ours, ours * 1000.0 / characters, raw, ratio,
+                   wrapped && rendered == int(characters) ? "" : " (FAILED)");
+            if (characters == 100000u)
+                printf("growth: a character at 100k costs %.2f times one at 10k\n",
+                       (ours / characters) / perChar10k);
         }
-        printf("%7zu characters: ours %9.3f ms (%.4f us a character), FreeType %9.3f ms, %.1fx faster%s\n",
-               characters, ours, ours * 1000.0 / characters, raw, ratio,
-               drawn > 0 && rendered == int(characters) ? "" : " (FAILED)");
-        if (characters == 100000u)
-            printf("growth: a character at 100k costs %.2f times one at 10k\n", (ours / characters) / perChar10k);
     }
     printf("target (20x at 10k): %s\n", met ? "met" : "NOT met");
     g_GfxServer = nullptr;

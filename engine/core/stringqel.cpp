@@ -12,6 +12,20 @@ namespace {
 
 int Length(const char* s) { return s ? static_cast<int>(strlen(s)) : 0; }
 
+// Whether s holds at least n characters before its terminator. Reads n + 1
+// bytes at most, so checking an index near the start of a long text does
+// not measure the whole text (text code walks long strings by index).
+bool HasAtLeast(const char* s, int n)
+{
+    return n <= 0 || (s && strnlen(s, size_t(n)) == size_t(n));
+}
+
+// Whether index names a character of s (not its terminator).
+bool IsInside(const char* s, int index)
+{
+    return index >= 0 && s && HasAtLeast(s, index) && s[index] != 0;
+}
+
 }  // namespace
 
 int CompareText(const char* a, const char* b)
@@ -195,8 +209,7 @@ CStr operator+(const CStr& a, const CStr& b)
 
 int CStr::find(const char* pattern, int start) const
 {
-    int len = length();
-    if (!pattern || start < 0 || start > len)
+    if (!pattern || !m_charPtr || start < 0 || !HasAtLeast(m_charPtr, start))
         return -1;
     const char* hit = strstr(m_charPtr + start, pattern);
     return hit ? static_cast<int>(hit - m_charPtr) : -1;
@@ -205,24 +218,24 @@ int CStr::find(const char* pattern, int start) const
 int CStr::findChar(char c, int start) const
 {
     QEL_ASSERT(m_charPtr);
-    int len = length();
-    if (start < 0 || start > len)
+    if (!m_charPtr || start < 0 || !HasAtLeast(m_charPtr, start))
         return -1;
-    for (int i = start; i < len; ++i)
-        if (m_charPtr[i] == c)
-            return i;
+    if (c == 0)
+        return -1;  // the terminator is not part of the text
+    for (const char* q = m_charPtr + start; *q; ++q)
+        if (*q == c)
+            return static_cast<int>(q - m_charPtr);
     return -1;
 }
 
 int CStr::find_first_of(const char* set, int start) const
 {
     QEL_ASSERT(m_charPtr);
-    int len = length();
-    if (!set || start < 0 || start >= len)
+    if (!set || !IsInside(m_charPtr, start))
         return -1;
-    for (int i = start; i < len; ++i)
-        if (strchr(set, m_charPtr[i]))
-            return i - start;
+    for (const char* q = m_charPtr + start; *q; ++q)
+        if (strchr(set, *q))
+            return static_cast<int>(q - m_charPtr) - start;
     return -1;
 }
 
@@ -237,23 +250,26 @@ int CStr::rfind(char c) const
 
 CStr CStr::substr(int pos, int count) const
 {
-    int len = length();
+    // Only the part of the text up to the end of the copy is read: a short
+    // piece near the start of a long text costs the piece, not the text.
+    const bool inside = HasAtLeast(m_charPtr, pos);
     QEL_ASSERT(pos >= 0);
-    QEL_ASSERT(pos <= len);
+    QEL_ASSERT(inside);
     CStr result;
-    if (pos < 0 || pos > len)
+    if (pos < 0 || !inside || !m_charPtr)
         return result;
-    int avail = len - pos;
-    int n = count < 0 || count > avail ? avail : count;
+    const char* from = m_charPtr + pos;
+    const size_t n = count < 0 ? strlen(from) : strnlen(from, size_t(count));
     if (n > 0)
-        result.SetText(m_charPtr + pos, n);
+        result.SetText(from, static_cast<int>(n));
     return result;
 }
 
 char CStr::operator[](int index) const
 {
-    QEL_ASSERT(index >= 0 && index < length());
-    if (index < 0 || index >= length())
+    const bool inside = IsInside(m_charPtr, index);
+    QEL_ASSERT(inside);
+    if (!inside)
         return 0;
     return m_charPtr[index];
 }

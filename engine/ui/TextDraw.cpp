@@ -3,6 +3,7 @@
 #include "QuadBatch.h"
 #include "plugins/RenderDevice.h"
 #include "ui/Font.h"
+#include "ui/FontSymbol.h"
 #include "ui/GfxServer.h"
 #include "ui/TextLayout.h"
 #include "ui/TextWrap.h"
@@ -124,7 +125,8 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
         return 0;
 
     const float originX = TextOriginX(line, size[0]);
-    int leftIndex = -1, rightIndex = text.length();
+    const int length = text.length();
+    int leftIndex = -1, rightIndex = length;
     CStr leftChars;
     Cut cut{!SameRect(visible, box), 0, 0, 0, 0};
     if (cut.partial)
@@ -134,8 +136,8 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
         LayoutText(text, size);
     }
     float pen = 0.0f;
-    for (int k = 0; k < leftChars.length(); ++k)
-        pen += font->GetSymbolAdvance(leftChars[k]);
+    for (const char* k = leftChars.c_str(); *k; ++k)
+        pen += font->GetSymbolAdvance(*k);
     float ox = originX, oy = line.m_y;
     device->VirtualToScreen(&ox, &oy);
     cut.vx = visible.x;
@@ -155,7 +157,7 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
     if (line.m_align == 3)
     {
         int spaces = 0;
-        for (int k = lead + 1; k < text.length(); ++k)
+        for (int k = lead + 1; k < length; ++k)
             spaces += text.c_str()[k] == ' ' ? 1 : 0;
         float textWidth = size[0], clientWidth = ctx.screenClientRect.width, unused = 0.0f;
         device->VirtualToScreen(&textWidth, &unused);
@@ -184,7 +186,7 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
             }
             if (c == '@')
             {
-                if (i + 8 < text.length())
+                if (i + 8 < length)
                 {
                     colour = ReadColour(bytes + i + 1);
                     i += 8;
@@ -197,10 +199,10 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
         escape = false;
 
         const bool wideSpace = line.m_align == 3 && c == ' ' && i > lead;
-        float cw = 0.0f, ch = 0.0f, a = 0.0f, b = 0.0f, cc = 0.0f, u0, v0, u1, v1;
-        font->GetSymbolSize(c, &cw, &ch);
-        font->GetSymbolABC(c, &a, &b, &cc);
-        const int page = font->GetSymbolRect(c, &u0, &v0, &u1, &v1);
+        const FontSymbol& symbol = SymbolOf(font, c);
+        float cw = symbol.m_width, ch = symbol.m_height, a = symbol.m_abcA;
+        float u0 = symbol.m_u0, v0 = symbol.m_v0, u1 = symbol.m_u1, v1 = symbol.m_v1;
+        const int page = symbol.m_page;
         if (wideSpace)
         {
             cw = spaceWidth;
@@ -243,7 +245,7 @@ int DrawTextLine(const TextLine& line, const WndDrawContext& ctx)
             g_GfxServer->m_textTexture = font->m_textures[page];
         }
         WriteGlyph(*batch, x0, y0, x1, y1, u0, v0, u1, v1, colour);
-        pen += wideSpace ? spaceWidth : font->GetSymbolAdvance(c);
+        pen += wideSpace ? spaceWidth : symbol.m_advance;
     }
     return 1;
 }

@@ -1,13 +1,32 @@
 #include "ui/TextLayout.h"
 
 #include "ui/Font.h"
+#include "ui/FontSymbol.h"
 #include "ui/GfxServer.h"
 
 namespace {
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 32; }
 
+// A text without glyphs is as high as "A" (when the font has one).
+float HeightOfA(const Font* font, float maxHeight)
+{
+    if (!font->GetSymbol('A'))
+        return maxHeight;
+    float w = 0.0f, h = 0.0f;
+    font->GetSymbolSize('A', &w, &h);
+    return h > maxHeight ? h : maxHeight;
+}
+
+const FontSymbol kNoSymbol;
+
 }  // namespace
+
+const FontSymbol& SymbolOf(const Font* font, char c)
+{
+    const FontSymbol* s = font->GetSymbol(c);
+    return s ? *s : kNoSymbol;
+}
 
 int LayoutText(const CStr& text, float size[2], int fontIndex, const float* clip, int* leftIndex, int* rightIndex,
                CStr* leftChars, CStr* stopChar)
@@ -44,44 +63,14 @@ int LayoutTextInFont(const Font* font, const CStr& text, float size[2], const fl
     const float ratio = font->GetPixelRatio();
     const char* bytes = text.c_str();
     const int length = text.length();
+    MarkupReader reader;
     float pen = 0.0f, maxHeight = 0.0f;
     int glyphs = 0;
-    bool escape = false, amp = false;
     for (int i = 0; i < length && bytes[i] != 0; ++i)
     {
         const char c = bytes[i];
-        if (IsControl(c))
-        {
-            escape = false;
+        if (!reader.IsGlyph(c))
             continue;
-        }
-        if (!escape)
-        {
-            if (c == '#')
-            {
-                escape = true;
-                continue;
-            }
-            if (c == '@')
-            {
-                i += 8;
-                continue;
-            }
-            if (c == '$')
-                continue;
-            if (c == '&')
-            {
-                amp = true;
-                continue;
-            }
-            if (c == '|')
-            {
-                if (!amp)
-                    continue;
-                amp = false;
-            }
-        }
-        escape = false;
         if (clip && rightIndex && pen / ratio > clip[0] + clip[2])
         {
             *rightIndex = i;
@@ -89,11 +78,10 @@ int LayoutTextInFont(const Font* font, const CStr& text, float size[2], const fl
                 *stopChar += CStr(c);
             break;
         }
-        float w = 0.0f, h = 0.0f;
-        pen += font->GetSymbolAdvance(c);
-        font->GetSymbolSize(c, &w, &h);
-        if (h > maxHeight)
-            maxHeight = h;
+        const FontSymbol& symbol = SymbolOf(font, c);
+        pen += symbol.m_advance;
+        if (symbol.m_height > maxHeight)
+            maxHeight = symbol.m_height;
         if (clip && leftIndex && clip[0] > pen / ratio)
         {
             *leftIndex = i;
@@ -102,14 +90,80 @@ int LayoutTextInFont(const Font* font, const CStr& text, float size[2], const fl
         }
         ++glyphs;
     }
-    if (glyphs == 0 && font->GetSymbol('A'))
-    {
-        float w = 0.0f, h = 0.0f;
-        font->GetSymbolSize('A', &w, &h);
-        if (h > maxHeight)
-            maxHeight = h;
-    }
+    if (glyphs == 0)
+        maxHeight = HeightOfA(font, maxHeight);
     size[0] = pen / ratio;
     size[1] = maxHeight / ratio;
     return glyphs;
+}
+
+bool MarkupReader::IsGlyph(char c)
+{
+    // A colour code's eight bytes are passed over whatever they are.
+    if (skip > 0)
+    {
+        --skip;
+        return false;
+    }
+    if (IsControl(c))
+    {
+        escape = false;
+        return false;
+    }
+    if (!escape)
+    {
+        if (c == '#')
+        {
+            escape = true;
+            return false;
+        }
+        if (c == '@')
+        {
+            skip = 8;
+            return false;
+        }
+        if (c == '$')
+            return false;
+        if (c == '&')
+        {
+            amp = true;
+            return false;
+        }
+        if (c == '|')
+        {
+            if (!amp)
+                return false;
+            amp = false;
+        }
+    }
+    escape = false;
+    return true;
+}
+
+void TextMeter::Append(const char* bytes, int count)
+{
+    if (!m_font)
+        return;
+    for (int i = 0; i < count && bytes[i] != 0; ++i)
+    {
+        m_any = true;
+        const char c = bytes[i];
+        if (!m_reader.IsGlyph(c))
+            continue;
+        const FontSymbol& symbol = SymbolOf(m_font, c);
+        m_pen += symbol.m_advance;
+        if (symbol.m_height > m_maxHeight)
+            m_maxHeight = symbol.m_height;
+        ++m_glyphs;
+    }
+}
+
+void TextMeter::GetSize(float size[2]) const
+{
+    size[0] = size[1] = 0.0f;
+    if (!m_font || !m_any)
+        return;
+    const float ratio = m_font->GetPixelRatio();
+    size[0] = m_pen / ratio;
+    size[1] = (m_glyphs == 0 ? HeightOfA(m_font, m_maxHeight) : m_maxHeight) / ratio;
 }

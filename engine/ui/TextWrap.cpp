@@ -1,15 +1,42 @@
 #include "ui/TextWrap.h"
 
+#include "ui/GfxServer.h"
 #include "ui/TextLayout.h"
 #include "ui/WndRect.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
-bool IsUnescapedBar(const CStr& text, int p)
+// The text's bytes and length, taken once: wrapping walks a text token by
+// token, and asking the string for its length at every token would measure
+// the whole text each time.
+struct Bytes
 {
-    return p >= 0 && p < text.length() && text.c_str()[p] == '|' && !IsMarkupEscaped(text, p);
+    const char* s;
+    int n;
+};
+
+// A line being built; its bytes live in kernel memory like every string's.
+typedef std::basic_string<char, std::char_traits<char>, KernelAllocator<char>> LineBytes;
+
+bool Escaped(const Bytes& t, int p)
+{
+    if (t.n == 0 || p <= 0 || p >= t.n)
+        return false;
+    // Read from the start, every "#" escapes the next byte unless it is
+    // itself escaped, so only the run of "#" just before p decides: an odd
+    // run escapes. Reading that run alone keeps wrapping linear.
+    int run = 0;
+    for (int i = p - 1; i >= 0 && t.s[i] == '#'; --i)
+        ++run;
+    return (run & 1) != 0;
+}
+
+bool IsUnescapedBar(const Bytes& t, int p)
+{
+    return p >= 0 && p < t.n && t.s[p] == '|' && !Escaped(t, p);
 }
 
 // The eight bytes after an "@" read as "%x" reads them.
@@ -25,10 +52,74 @@ uint32_t ReadColour(const char* digits)
     return value;
 }
 
-int FindSeparator(const CStr& text, int start)
+uint32_t LastColour(const char* bytes, int length)
 {
-    const int offset = text.find_first_of(" |", start);
-    return offset < 0 ? -1 : start + offset;
+    uint32_t result = 0;
+    bool escape = false;
+    for (int i = 0; i < length; ++i)
+    {
+        const char c = bytes[i];
+        if (!escape && c == '#')
+        {
+            escape = true;
+            continue;
+        }
+        if (!escape && c == '@' && i + 8 < length)
+        {
+            result = ReadColour(bytes + i + 1);
+            i += 8;
+        }
+        escape = false;
+    }
+    return result;
+}
+
+// The first " " or "|" at or after start; -1 when none or start is outside.
+int FindSeparator(const Bytes& t, int start)
+{
+    if (start < 0)
+        return -1;
+    for (int i = start; i < t.n; ++i)
+        if (t.s[i] == ' ' || t.s[i] == '|')
+            return i;
+    return -1;
+}
+
+// NextTextToken's length of the token at p.
+int TokenLength(const Bytes& t, int p, int mode)
+{
+    int n = 1;
+    if (mode == 1)
+    {
+        if (!Escaped(t, p))
+        {
+            const char c = p >= 0 && p < t.n ? t.s[p] : 0;
+            if (c == '#')
+                n = p + 1 < t.n ? 2 : 1;
+            else if (c == '@')
+                n = p + 9 <= t.n ? 9 : 1;
+            else if (c == '|')
+                n = 0;
+        }
+    }
+    else
+    {
+        int found = FindSeparator(t, p);
+        while (found >= 0 && t.s[found] == '|' && Escaped(t, found))
+            found = found + 1 < t.n ? FindSeparator(t, found + 1) : -1;
+        if (found < 0)
+            n = -1;
+        else if (t.s[found] == ' ' && found == p)
+            n = 1;
+        else
+            n = found - p;
+    }
+    return n;
+}
+
+CStr Piece(const char* bytes, int count)
+{
+    return CStr(LineBytes(bytes, size_t(count)).c_str());
 }
 
 void Measure(const CStr& text, float size[2])
@@ -36,14 +127,6 @@ void Measure(const CStr& text, float size[2])
     size[0] = size[1] = 0.0f;
     if (!text.empty())
         LayoutText(text, size);
-}
-
-// The separator a word-mode token takes before it on the line being built.
-CStr Separator(int mode, const CStr& current, const CStr& previous, const CStr& token)
-{
-    if (mode == 1 || current.empty() || previous == " " || token == " ")
-        return CStr();
-    return CStr(" ");
 }
 
 struct Wrapper
@@ -54,41 +137,54 @@ struct Wrapper
     int alignment;
 };
 
+// The line being built is measured as tokens join it, which gives the size
+// LayoutText gives for the whole line; measuring the line again at every
+// token made wrapping cost the square of the line length.
 void WrapAt(TextLineList& lines, const Wrapper& w, float y, const CStr& text)
 {
-    CStr current, previousToken;
+    const Font* font = g_GfxServer ? g_GfxServer->GetCurrentFont() : nullptr;
+    const Bytes t{text.c_str(), text.length()};
+    LineBytes current;
+    TextMeter currentMeter(font);
+    bool previousIsSpace = false;
     float size[2];
     float currentWidth = 0.0f, lineHeight = 0.0f;
     int tokensInLine = 0, previousLength = -1, p = 0;
     uint32_t colour = 0xFFFFFFFFu;
-    const int length = text.length();
-    while (p < length)
+    while (p < t.n)
     {
-        int tokenLength = 0;
-        CStr token = NextTextToken(text, p, w.mode, &tokenLength);
-        const bool forced = previousLength != -1 && p - 1 >= 1 && IsUnescapedBar(text, p - 1);
+        const int tokenLength = TokenLength(t, p, w.mode);
+        const char* token = t.s + p;
+        const int tokenBytes = tokenLength < 0 ? t.n - p : tokenLength;
+        const bool tokenIsSpace = tokenBytes == 1 && token[0] == ' ';
+        const bool forced = previousLength != -1 && p - 1 >= 1 && IsUnescapedBar(t, p - 1);
         previousLength = tokenLength;
         int next;
         if (tokenLength == -1)
-            next = length;
-        else if (IsUnescapedBar(text, p + tokenLength))
+            next = t.n;
+        else if (IsUnescapedBar(t, p + tokenLength))
             next = p + tokenLength + 1;
         else
             next = tokenLength == 0 ? p + 1 : p + tokenLength;
 
-        const CStr separator = Separator(w.mode, current, previousToken, token);
+        // Word tokens after a word on the line take a space before them.
+        const bool separated = w.mode != 1 && !current.empty() && !previousIsSpace && !tokenIsSpace;
+        TextMeter tokenMeter(font);
+        if (separated)
+            tokenMeter.Append(" ", 1);
+        tokenMeter.Append(token, tokenBytes);
         float tokenSize[2];
-        Measure(separator + token, tokenSize);
+        tokenMeter.GetSize(tokenSize);
         if (double(tokenSize[0]) + currentWidth > w.limit || forced)
         {
             TextLine line;
             line.m_colour = colour;
-            line.m_text = tokensInLine > 0 ? current : token;
+            line.m_text = tokensInLine > 0 ? CStr(current.c_str()) : Piece(token, tokenBytes);
             line.m_x = w.x;
             line.m_y = y;
             line.m_forceFont = false;
             line.m_align = w.alignment == 3 && forced ? 1 : w.alignment;
-            if (uint32_t last = GetLastColourCode(current))
+            if (uint32_t last = LastColour(current.data(), int(current.size())))
                 colour = last;
             lines.push_back(line);
             if (lineHeight == 0.0f)
@@ -96,32 +192,40 @@ void WrapAt(TextLineList& lines, const Wrapper& w, float y, const CStr& text)
             y += lineHeight;
             if (tokensInLine > 0)
             {
-                current = token;
+                current.assign(token, size_t(tokenBytes));
                 tokensInLine = 1;
             }
             else
-                current = CStr();
-            Measure(current, size);
+                current.clear();
+            currentMeter = TextMeter(font);
+            currentMeter.Append(current.data(), int(current.size()));
+            currentMeter.GetSize(size);
             currentWidth = size[0];
             lineHeight = size[1];
         }
         else
         {
-            current += separator + token;
+            if (separated)
+            {
+                current += ' ';
+                currentMeter.Append(" ", 1);
+            }
+            current.append(token, size_t(tokenBytes));
+            currentMeter.Append(token, tokenBytes);
             ++tokensInLine;
-            Measure(current, size);
+            currentMeter.GetSize(size);
             currentWidth = size[0];
             if (size[1] > lineHeight)
                 lineHeight = size[1];
         }
-        previousToken = token;
+        previousIsSpace = tokenIsSpace;
         p = next;
     }
     if (!current.empty())
     {
         TextLine line;
         line.m_colour = colour;
-        line.m_text = current;
+        line.m_text = CStr(current.c_str());
         line.m_x = w.x;
         line.m_y = y;
         line.m_align = w.alignment == 3 ? 1 : w.alignment;
@@ -150,74 +254,18 @@ void MeasureWrapped(const CStr& text, float width, int mode, float size[2])
 
 bool IsMarkupEscaped(const CStr& text, int p)
 {
-    if (text.empty() || p <= 0 || p >= text.length())
-        return false;
-    // Read from the start, every "#" escapes the next byte unless it is
-    // itself escaped, so only the run of "#" just before p decides: an odd
-    // run escapes. Reading that run alone keeps wrapping linear.
-    const char* bytes = text.c_str();
-    int run = 0;
-    for (int i = p - 1; i >= 0 && bytes[i] == '#'; --i)
-        ++run;
-    return (run & 1) != 0;
+    return Escaped(Bytes{text.c_str(), text.length()}, p);
 }
 
 CStr NextTextToken(const CStr& text, int p, int mode, int* length)
 {
-    const int size = text.length();
-    int n = 1;
-    if (mode == 1)
-    {
-        if (!IsMarkupEscaped(text, p))
-        {
-            const char c = text.c_str()[p];
-            if (c == '#')
-                n = p + 1 < size ? 2 : 1;
-            else if (c == '@')
-                n = p + 9 <= size ? 9 : 1;
-            else if (c == '|')
-                n = 0;
-        }
-    }
-    else
-    {
-        // find_first_of answers the distance from where it starts.
-        int found = FindSeparator(text, p);
-        while (found >= 0 && text.c_str()[found] == '|' && IsMarkupEscaped(text, found))
-            found = found + 1 < size ? FindSeparator(text, found + 1) : -1;
-        if (found < 0)
-            n = -1;
-        else if (text.c_str()[found] == ' ' && found == p)
-            n = 1;
-        else
-            n = found - p;
-    }
-    *length = n;
-    return text.substr(p, n);
+    *length = TokenLength(Bytes{text.c_str(), text.length()}, p, mode);
+    return text.substr(p, *length);
 }
 
 uint32_t GetLastColourCode(const CStr& text)
 {
-    uint32_t result = 0;
-    const int length = text.length();
-    const char* bytes = text.c_str();
-    bool escape = false;
-    for (int i = 0; i < length; ++i)
-    {
-        const char c = bytes[i];
-        if (!escape && c == '#')
-        {
-            escape = true;
-            continue;
-        }
-        if (!escape && c == '@' && i + 8 < length)
-        {
-            result = ReadColour(bytes + i + 1);
-            i += 8;
-        }
-        escape = false;
-    }
-    return result;
+    return LastColour(text.c_str(), text.length());
 }
 
 int WrapText(TextLineList& lines, const float position[2], const CStr& text, const WndDrawContext& ctx, int mode,

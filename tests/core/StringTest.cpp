@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,60 @@ TEST(CStr, MakeLowerUsesThe1251Tables)
     CStr empty;
     PathToBackslashesLower(empty);
     EXPECT_TRUE(empty.empty());
+}
+
+TEST(CStr, MakeLowerOnShortTexts)
+{
+    // Texts of one to three bytes, Latin, Cyrillic (1251) and neither; the
+    // short ones live in the heap buffer too, never in the inline one.
+    const struct
+    {
+        const char* text;
+        const char* lower;
+    } cases[] = {
+        {"A", "a"},     {"z", "z"},     {"1", "1"},     {"Я", "я"},     {"Ё", "ё"},     {"Ab", "ab"},
+        {"ЖЩ", "жщ"}, {"Q7", "q7"},   {"ПуТ", "пут"}, {"X-Z", "x-z"}, {"ъЫь", "ъыь"}, {"\\/_", "\\/_"},
+    };
+    for (const auto& c : cases)
+    {
+        CStr s(c.text);
+        s.MakeLower();
+        EXPECT_EQ(S(s), c.lower) << c.text;
+        EXPECT_EQ(s.length(), int(strlen(c.text))) << c.text;
+    }
+    CStr empty;
+    empty.MakeLower();
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.capacity(), 0);
+}
+
+TEST(CStr, TheTextEndsAtItsFirstTerminator)
+{
+    // A buffer filled through c_str, as the formatting helpers fill theirs:
+    // "ab", a terminator, then bytes that are not part of the text.
+    CStr s;
+    s.Reserve(32);
+    char* bytes = const_cast<char*>(s.c_str());
+    memcpy(bytes, "ab\0cd|", 7);
+    ASSERT_EQ(s.length(), 2);
+    test::AssertRecorder asserts;
+    EXPECT_EQ(s[1], 'b');
+    EXPECT_EQ(s[2], 0);
+    EXPECT_EQ(s[3], 0) << "behind the terminator";
+    EXPECT_EQ(s.findChar('c'), -1);
+    EXPECT_EQ(s.findChar('b', 2), -1);
+    EXPECT_EQ(s.findChar('a', 3), -1) << "a start behind the end";
+    EXPECT_EQ(s.find_first_of("c|"), -1);
+    EXPECT_EQ(s.find_first_of("b", 1), 0);
+    EXPECT_EQ(s.find_first_of("b", 2), -1) << "a start at the end";
+    EXPECT_EQ(s.find("cd"), -1);
+    EXPECT_EQ(s.find("", 2), 2) << "the empty pattern at the end";
+    EXPECT_EQ(s.find("", 3), -1);
+    EXPECT_EQ(S(s.substr(1)), "b");
+    EXPECT_EQ(S(s.substr(0, 5)), "ab");
+    EXPECT_EQ(S(s.substr(2)), "");
+    EXPECT_EQ(S(s.substr(3)), "") << "a start behind the end";
+    EXPECT_EQ(asserts.expressions().size(), 3u) << "two reads behind the end and one substring";
 }
 
 TEST(CStr, SplitByDelimiters)

@@ -2,6 +2,7 @@
 // first, read from the recording device's unlocks.
 #include "TextTestSupport.h"
 #include "core/CVector.h"
+#include "ui/Font.h"
 #include "ui/StringDraw.h"
 
 #include <vector>
@@ -86,6 +87,27 @@ TEST_F(StringDraw, CentringAndFailures)
     EXPECT_TRUE(Glyphs().empty());
     EXPECT_EQ(4, DrawString(0.0f, 0.0f, 0xFFFFFFFFu, "a", 0, 1));
     EXPECT_EQ(m_server.GetFont(1), m_server.GetCurrentFont());
+}
+
+TEST_F(StringDraw, AStaleFontIndexIsReplacedBeforeDrawing)
+{
+    // Pinned is 15 pixels for 20 units on 768 lines; on 1024 lines 20 units
+    // are 20 pixels, so index 0 no longer fits the display and a copy scaled
+    // by 20 / 15 is made and drawn with: the cell of "a" grows from 6 x 12
+    // to 8 x 16 pixels.
+    m_host.render.SetScreenSize(1024, 1024);
+    Font* stale = m_server.GetFont(0);
+    ASSERT_NE(nullptr, stale);
+    EXPECT_EQ(4, DrawString(10.0f, 20.0f, 0xFFFFFFFFu, "a", 0, 0));
+    Font* drawnWith = m_server.GetCurrentFont();
+    ASSERT_NE(nullptr, drawnWith);
+    EXPECT_NE(stale, drawnWith);
+    EXPECT_FLOAT_EQ(20.0f, drawnWith->m_pixelHeight);
+    std::vector<std::vector<ScreenVertex>> glyphs = Glyphs();
+    ASSERT_EQ(1u, glyphs.size());
+    ASSERT_EQ(12u, glyphs[0].size());
+    ExpectQuad(&glyphs[0][6], 9.5f, 19.5f, 17.5f, 35.5f, 0.8f, 0.9f, 0xFFFFFFFFu, CellOf(0));
+    ExpectQuad(&glyphs[0][0], 9.5f, 21.1f, 17.5f, 37.1f, 0.9f, 1.0f, 0xFF000000u, CellOf(0));
 }
 
 

@@ -4,6 +4,7 @@
 #include "ui/TextDraw.h"
 #include "ui/TextLayout.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -113,6 +114,44 @@ TEST_F(TextDraw, JustifiedSpacesFillTheClientWidth)
                                         Glyph(P0, 2, 144.5f, 50.5f, WHITE)};
     std::vector<Quad> drawn = TextQuads();
     EXPECT_EQ(expected, drawn);
+}
+
+TEST_F(TextDraw, AJustifiedLineStartingWithAShortColourCodeStopsAtItsEnd)
+{
+    // "@ a b": the "@" has only four bytes after it, so the leading-space
+    // search starts at the end of the text and finds none; both spaces are
+    // inner ones. The buffer holds spaces behind the terminator: reading
+    // past the end would take them for leading spaces and widen nothing.
+    TextLine line;
+    line.m_colour = WHITE;
+    line.m_text.Reserve(32);
+    char* bytes = const_cast<char*>(line.m_text.c_str());
+    memset(bytes, ' ', 31);
+    memcpy(bytes, "@ a b", 6);
+    bytes[31] = 0;
+    ASSERT_EQ(5, line.m_text.length());
+    line.m_x = 100.0f;
+    line.m_y = 50.0f;
+    line.m_align = 3;
+    WndDrawContext ctx = uitest::FullScreen();
+    ctx.screenClientRect = WndRect(100.0f, 0.0f, 60.0f, 768.0f);
+    m_batch.BeginPrimitiveBatch(4);
+    EXPECT_EQ(1, DrawTextLine(line, ctx));
+    m_batch.FlushPrimitiveBatch();
+    // The code passes over the rest of the text when measuring, so the text
+    // is 0 wide and each space takes (2 x 3 + 60) / 2 = 33 pixels; the "@"
+    // without its eight bytes is not drawn.
+    Quad space = Glyph(P0, 30, 100.5f, 50.5f, WHITE, 3.0f);
+    space.w = 33.0f;
+    Quad space2 = space;
+    space2.x = 139.5f;
+    const std::vector<Quad> expected = {space, Glyph(P0, 0, 133.5f, 50.5f, WHITE), space2,
+                                        Glyph(P0, 1, 172.5f, 50.5f, WHITE)};
+    EXPECT_EQ(expected, TextQuads());
+
+    ClearLogs();
+    EXPECT_EQ(1, Draw("@", 100.0f, 50.0f, 3, ctx)) << "a code alone";
+    EXPECT_TRUE(TextQuads().empty());
 }
 
 TEST_F(TextDraw, AlignmentPlacesTheLine)

@@ -70,6 +70,51 @@ TEST_F(TextLayout, AClipRectangleGivesTheCutIndices)
     EXPECT_EQ(stop, "");
 }
 
+TEST_F(TextLayout, AMeterFedInPiecesMeasuresTheWholeText)
+{
+    // Each text is fed in the pieces that "/" separates; the markup must read across
+    // the cuts as it does in one text.
+    const struct
+    {
+        const char* pieces;
+        float width, height;
+    } cases[] = {
+        {"ab/@FF00FF00/cd", 32.0f, 16.0f},   // a colour code whole in one piece
+        {"ab@FF/00FF00cd", 32.0f, 16.0f},    // a colour code cut in two
+        {"a@F/F/c/d", 8.0f, 16.0f},          // a short code passes over what follows
+        {"ab#/@cd", 40.0f, 16.0f},           // the escape ends one piece, "@" starts the next
+        {"a&/|b", 24.0f, 16.0f},             // "&" in one piece makes the next piece's bar a glyph
+        {"#/#a", 16.0f, 16.0f},              // "##" then "a"
+        {"@FF00/FF00", 0.0f, 20.0f},         // no glyph at all: as high as "A"
+        {"a/A", 16.0f, 20.0f},
+        {"/", 0.0f, 0.0f},                   // nothing fed
+    };
+    for (const auto& c : cases)
+    {
+        TextMeter meter(m_server.GetCurrentFont());
+        std::string pieces = c.pieces;
+        size_t start = 0;
+        for (size_t bar = pieces.find('/'); ; bar = pieces.find('/', start))
+        {
+            const size_t end = bar == std::string::npos ? pieces.size() : bar;
+            meter.Append(pieces.c_str() + start, int(end - start));
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        float size[2] = {-1.0f, -1.0f};
+        meter.GetSize(size);
+        EXPECT_FLOAT_EQ(c.width, size[0]) << c.pieces;
+        EXPECT_FLOAT_EQ(c.height, size[1]) << c.pieces;
+    }
+    TextMeter none(nullptr);
+    none.Append("abc", 3);
+    float size[2] = {-1.0f, -1.0f};
+    none.GetSize(size);
+    EXPECT_FLOAT_EQ(0.0f, size[0]) << "no font measures nothing";
+    EXPECT_FLOAT_EQ(0.0f, size[1]);
+}
+
 TEST_F(TextLayout, AMissingFontMeasuresNothing)
 {
     float size[2] = {-1.0f, -1.0f};

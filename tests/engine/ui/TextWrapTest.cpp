@@ -84,6 +84,10 @@ TEST_F(TextWrap, LinesAsTheRulesCutThem)
         {"per character an escape pair is not split", "a##b", 12.0f, 1, 1,
          {{"a", W, 1, 5.0f}, {"##", W, 1, 21.0f}, {"b", W, 1, 37.0f}}},
         {"per character a bar breaks", "ab|c", 100.0f, 1, 1, {{"ab", W, 1, 5.0f}, {"c", W, 1, 21.0f}}},
+        // "@" with fewer than 8 bytes after it is a token of its own, yet the
+        // line still passes over the 8 bytes after it: "ab@FFcd" is 16 wide.
+        {"per character a short colour code hides what follows on its line", "ab@FFcd", 30.0f, 1, 1,
+         {{"ab@FFcd", W, 1, 5.0f}}},
         {"right alignment has the room left of the position, none here", "ab cd", 100.0f, 2, 2,
          {{"ab", W, 2, 5.0f}, {" ", W, 2, 21.0f}, {"cd", W, 2, 37.0f}}},
         {"an alignment outside 0-3 has no room", "ab cd", 100.0f, 2, 7,
