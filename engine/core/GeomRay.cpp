@@ -6,6 +6,18 @@ Geom::~Geom()
         dGeomDestroy(m_geom);
 }
 
+AABB Geom::GetAABB() const
+{
+    AABB box;
+    if (!m_geom)
+        return box;
+    dReal b[6];
+    dGeomGetAABB(m_geom, b);
+    box.min = CVector(float(b[0]), float(b[2]), float(b[4]));
+    box.max = CVector(float(b[1]), float(b[3]), float(b[5]));
+    return box;
+}
+
 GeomRay* CreateGeomRay(dSpaceID space, void* owner, float length)
 {
     GeomRay* ray = new GeomRay;

@@ -8,6 +8,7 @@
 
 #include "core/CVector.h"
 #include "core/KernelAlloc.h"
+#include "core/OrientedBox.h"
 
 #include <ode/ode.h>
 
@@ -32,6 +33,9 @@ public:
     Geom& operator=(const Geom&) = delete;
 
     dGeomID GetGeom() const { return m_geom; }
+    // The geometry's current axis-aligned box (the physics library brings it
+    // up to date first); an empty accumulating box without a geometry.
+    AABB GetAABB() const;
 
     dGeomID m_geom = nullptr;
     int m_reserved[2] = {0, 0};

@@ -113,3 +113,25 @@ int FormatFixed(char* buffer, int size, double value, int decimals)
     buffer[n] = 0;
     return n;
 }
+
+int StringToInt(const char* text)
+{
+    if (!text)
+        return 0;
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        if (value <= 2147483648LL)
+            value = value * 10 + (*text - '0');
+    if (negative)
+        value = -value;
+    if (value > 2147483647LL)
+        return 2147483647;
+    if (value < -2147483648LL)
+        return -2147483647 - 1;
+    return static_cast<int>(value);
+}

@@ -23,3 +23,8 @@ double TextToDouble(const char* text);
 // the length written; the text is cut to size - 1 characters when the buffer
 // is too small (size 0 writes nothing).
 int FormatFixed(char* buffer, int size, double value, int decimals);
+
+// sscanf(text, "%d"): white space, an optional sign and decimal digits; 0
+// for a null or empty text or one that does not start with a number. A
+// number beyond the 32-bit range saturates.
+int StringToInt(const char* text);

@@ -27,6 +27,29 @@ void OrientedBox::Set(const CVector& boxMin, const CVector& boxMax, const CMatri
     }
 }
 
+AABB OrientedBox::GetAABB() const
+{
+    AABB box;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        CVector c((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y, (corner & 4) ? max.z : min.z);
+        // The row vector c times the matrix whose columns are the axes.
+        CVector w(position.x + DotProduct(axis[0], c), position.y + DotProduct(axis[1], c),
+                  position.z + DotProduct(axis[2], c));
+        if (corner == 0)
+            box.min = box.max = w;
+        else
+            box.Add(w);
+    }
+    return box;
+}
+
+bool OrientedBox::ContainsXY(const CVector& p) const
+{
+    CVector l = WorldToLocal(p - position);
+    return min.x <= l.x && l.x <= max.x && min.y <= l.y && l.y <= max.y;
+}
+
 void CMatrix::SetFromQuaternionAndPosition(const Quaternion& q, const CVector& p)
 {
     float x = q.x, y = q.y, z = q.z, w = q.w;

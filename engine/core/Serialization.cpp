@@ -194,12 +194,12 @@ Object* ChildNodeFromXmlNode(Object* parent, XmlDocument* doc, XmlNode* element)
         created = object != nullptr;
     }
     bool ok = object && object->ReadFromXmlNode(doc, element);
+    // A parent may refuse a child of a class it does not hold; the child is
+    // then no one's and goes like one whose read failed.
+    if (ok && created && !parent->AddChild(object))
+        ok = false;
     if (ok)
-    {
-        if (created)
-            parent->AddChild(object);
         ok = object->Link(doc, element);
-    }
     else if (created)
     {
         delete object;  // with every child its read attached

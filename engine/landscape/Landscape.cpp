@@ -169,12 +169,6 @@ uint8_t Landscape::GetSoilAt(float, float)
     return 255;
 }
 
-void Landscape::UpdateNodeGeomTransforms(SgNode*) {}
-
-void Landscape::UnlinkNodeFromCollisionCell(SgNode*, int, int, bool) {}
-
-bool Landscape::TraceRayInCell(float&, int, int, const CVector&, const CVector&, bool) { return false; }
-
 const std::set<int, std::less<int>, KernelAllocator<int>>* Landscape::GetCellTextures(int cell) const
 {
     if (cell < 0 || size_t(cell) >= m_cellTextures.size())

@@ -28,6 +28,7 @@
 #include "core/CVector.h"
 #include "core/ConsoleVar.h"
 #include "core/KernelAlloc.h"
+#include "landscape/CollisionCell.h"
 #include "landscape/LandscapeHost.h"
 #include "landscape/Vector2.h"
 #include "scene/SgNode.h"
@@ -38,6 +39,7 @@
 #include <unordered_map>
 #include <vector>
 
+class ConvexVolume;
 class RenderDevice;
 class ShaderEffect;
 class ShaderProgram;
@@ -208,8 +210,92 @@ public:
     // out untouched otherwise.
     virtual bool TraceRayInCell(float& out, int col, int row, const CVector& origin, const CVector& direction,
                                 bool testMeshes);
+    // Builds the collision cells, a water mesh object for every wet water
+    // cell (in its own cell only) and the terrain's height-field object;
+    // the second half of FinishLoad. True.
+    bool InitCollision();
+    // Null unless 0 <= col, row < L.
+    CollisionCell* GetCollisionCell(int col, int row) const;
+    // The cell rectangle under a world box: x and z divided by the cell
+    // edge, truncated toward zero, clamped into the grid.
+    void GetCellRect(const AABB& box, int& x0, int& y0, int& x1, int& y1) const;
+    // Links the record into every cell under its box; each cell holds one
+    // reference of its own.
+    void LinkObstacleToCells(GeomUserData* record);
+    // The node's obstacle record (property 8718) when the node has no owner
+    // object.
+    void LinkNodeObstacle(SgNode* node);
+    // A collision mesh of the node (vertices in its frame, matrix its world
+    // matrix) for the cells' ray tests.
+    void AddExtraMesh(const SgNode* owner, int vertexCount, const float* vertices, int triangleCount,
+                      const uint16_t* triangles, const CMatrix& matrix);
+    // Frees the first mesh of the owner; null frees every mesh.
+    void RemoveExtraMeshes(const SgNode* owner);
+    const KVector<ExtraMesh*>& GetExtraMeshes() const { return m_extraMeshes; }
+    // Destroys the grid-owned geometry (water, pass cells) once each, the
+    // cells and the terrain object; node and road objects are left to their
+    // owners. Nothing without a grid.
+    void DestroyCollisionGrid();
+    GeomObjectLandscape* GetLandscapeGeom() const { return m_landscapeGeom; }
+
+    // The per-frame pass: re-evaluates the activity of the dirty cells only
+    // and switches their static geometry and sleeping objects with it.
+    void UpdateCollisionCells();
+    // Logs and asserts once for every cell that still holds the id.
+    void CheckDeadObjectId(int32_t id);
+
+    // Static geometry of scene nodes (Landscape_statics.cpp).
+    // The node and all its descendants in the node's cell rectangle; a node
+    // with an owner object is linked only with property 4358 set.
+    void LinkNodeToCollisionCells(SgNode* node);
+    void BuildNodeStatics(SgNode* node, int x0, int x1, int y0, int y1);
+    void SetNodeGeomsEnabled(SgNode* node, bool enable);
+    // Takes the node's objects out of cell (col, row); with last, destroys
+    // them and clears the node's static set.
+    void UnlinkNodeGeoms(SgNode* node, int col, int row, bool last);
+    // The box over one unpassable 16-unit square of the pass map.
+    void CreatePassCell(int col, int row);
+
+    // Debug drawing of the active cells' enabled geometry while cgDraw is
+    // on (Landscape_collisionDebug.cpp).
+    void DrawCollisionDebug(bool flag);
 
     // ---- projected patches (Landscape_patches.cpp)
+    // Projected passes (projectors, point lights, shadows) draw the 32-unit
+    // patches of the ground, 5 x 5 height samples each, in batches of at
+    // most 64 through the device's shared dynamic buffer. A patch range is
+    // clamped to the level; nothing is drawn while no level is loaded.
+    //
+    // One 128-unit scene cell for a projected pass drawn with program: the
+    // patches of the cell in patch mode, else the cell's solid square.
+    void DrawCellForProjection(int cellX, int cellZ, ShaderEffect* program);
+    // Every patch under the rectangle x +- halfX, z +- halfZ; unless forced,
+    // nothing while the rectangle overlaps an area object. Lit vertices in
+    // patch mode.
+    void DrawPatchesInRect(float x, float z, float halfX, float halfZ, uint32_t colour, bool force);
+    // The patches under the rectangle whose sphere meets the volume.
+    void DrawPatchesInVolume(float x, float z, float halfX, float halfZ, uint32_t colour, int reserved,
+                             const ConvexVolume& volume);
+    // The effect the patch batches are drawn with; null draws them plain.
+    void SetProjectionProgram(ShaderEffect* program) { m_projectionProgram = program; }
+    ShaderEffect* GetProjectionProgram() const { return m_projectionProgram; }
+    // Keys px + 256 pz; format 2 vertices (position, colour), and format 5
+    // (raised by 0.5, an upward normal, colour) for the lit ones.
+    void WritePatchBatch(const uint32_t* keys, int count, uint32_t colour);
+    void WritePatchBatchLit(const uint32_t* keys, int count, uint32_t colour);
+    // Patch mode: projected passes draw patches instead of solid squares.
+    void BeginPatchMode() { m_patchMode = true; }
+    void EndPatchMode() { m_patchMode = false; }
+    bool IsPatchMode() const { return m_patchMode; }
+    // The boxes (min x, y, z, max x, y, z in world units) of the objects on
+    // the ground that keep unforced patch rectangles from being drawn.
+    KVector<NodeBox>& AreaObjects() { return m_areaObjects; }
+    // The strip index buffer of the finest patch level and its indices per
+    // patch, for a landscape whose construction did not build them.
+    void SetPatchStripBuffer(int buffer, int indicesPerPatch);
+    // The solid squares' vertex buffer and finest strip, as the level load
+    // builds them.
+    void SetSolidSquareBuffers(int vertexBuffer, int verticesPerSquare, int indexBuffer, int stripTriangles);
 
     // ---- construction buffers, tile set file, blank landscape
     // (Landscape_buffers.cpp, Landscape_tileset.cpp, Landscape_blank.cpp)
@@ -410,8 +496,25 @@ private:
     int m_lodCount = 0;
 
     // ---- collision state
+    KVector<CollisionCell*> m_collisionCells;  // L x L, empty without a grid
+    GeomObjectLandscape* m_landscapeGeom = nullptr;
+    KVector<ExtraMesh*> m_extraMeshes;
+    KVector<Object*> m_cellObjectsMet;         // the per-frame pass's scratch
 
     // ---- projected patches state
+    void WritePatchBatches(const uint32_t* keys, int count, uint32_t colour, bool lit);
+    bool PatchRange(float x, float z, float halfX, float halfZ, int range[4]) const;
+
+    ShaderEffect* m_projectionProgram = nullptr;
+    bool m_patchMode = false;
+    KVector<NodeBox> m_areaObjects;
+    KVector<uint32_t> m_patchKeys;
+    // The solid landscape squares: vertex buffer, vertices per square, the
+    // index buffers of the four strips and their triangle counts.
+    int m_solidBuffer = -1;
+    int m_solidVerticesPerSquare = 289;
+    int m_solidIndexBuffers[4] = {-1, -1, -1, -1};
+    int m_solidStripTriangles[4] = {0, 0, 0, 0};
 
     // ---- construction buffers, tile set and blank landscape state
     // Construction steps (Landscape_buffers.cpp) and the teardown steps of

@@ -99,8 +99,7 @@ bool Landscape::Load()
 bool Landscape::FinishLoad()
 {
     BuildTileBatches();
-    // The collision cells and the physics geometry come with the collision
-    // grid.
+    InitCollision();
     return true;
 }
 
@@ -230,6 +229,8 @@ void Landscape::Unload()
     KVector<uint32_t>().swap(m_colorMap);
     KVector<TextureSet>().swap(m_cellTextures);
     ReleaseBounds();
+    RemoveExtraMeshes(nullptr);
+    DestroyCollisionGrid();
     ClearTiles();
     ReleaseBeachWaves();
     KVector<CVector>().swap(m_normals);

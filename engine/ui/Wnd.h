@@ -110,6 +110,10 @@ public:
     // ---- Object
     Object* Clone() override;
     bool GetPropertyIds(std::set<int>& ids) override;
+    // The layout attributes of every window (uiSerialization.cpp); window
+    // classes read and write their own after these.
+    bool ReadFromXmlNode(XmlDocument* doc, XmlNode* node) override;
+    bool SaveToXmlNode(XmlDocument* doc, XmlNode* node) override;
     // Refuses a child that is not a window or whose OnAttach refuses; a
     // child whose removal was deferred is taken back (its show animation
     // turns it round).

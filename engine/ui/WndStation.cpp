@@ -8,6 +8,7 @@
 #include "ui/GfxServer.h"
 #include "ui/ModalWnd.h"
 #include "ui/UiHost.h"
+#include "ui/uiSerialization.h"
 
 WndStation* g_WndStation = nullptr;
 
@@ -23,6 +24,7 @@ void RegisterWindowClasses()
     for (rtClass* record : records)
         if (!g_Kernel->FindClass(CStr(record->m_name)))
             g_Kernel->RegisterClass(record);
+    RegisterUiControlClasses();
 }
 
 bool Within(const Wnd* w, const Wnd* root)

@@ -20,6 +20,7 @@
 #include "scene/SgNode.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 class ConvexVolume;
@@ -39,6 +40,30 @@ public:
 };
 
 typedef std::vector<CStr, KernelAllocator<CStr>> NodePath;
+
+// The classes a trace line tests. A null record among them stands for the
+// default four: Landscape, SgStaticModelNode, SgAnimatedModelNode and
+// SgGameUnitNode.
+typedef std::set<const rtClass*, std::less<const rtClass*>, KernelAllocator<const rtClass*>> TraceKindSet;
+
+// The nodes one trace has ray-tested, so that a node linked in several
+// cells (or found in several lists) is tested once. Open addressing on the
+// pointers; the table keeps its room between traces.
+class TraceTestedSet
+{
+public:
+    void Clear();
+    // True when the node was not in the set yet.
+    bool Insert(SgNode* node);
+    bool Contains(const SgNode* node) const;
+    size_t Size() const { return m_count; }
+
+private:
+    void Grow();
+
+    std::vector<SgNode*, KernelAllocator<SgNode*>> m_slots;
+    size_t m_count = 0;
+};
 
 class SceneGraph
 {
@@ -124,6 +149,49 @@ public:
     // The world set on the scene graph, else the host's current one.
     SceneWorld* CurrentWorld() const;
 
+    // ---- visible nodes and render passes (SceneGraph_visible.cpp,
+    // SceneGraph_passes.cpp)
+    // reset true builds the ring table and clears the visibility mask, and
+    // nothing else. reset false refills the class draw lists and the near
+    // list from the cells the visible-cell walk answers; nearTest lets
+    // nodes near the camera go to the near list. The lists stay valid
+    // until the next gather.
+    void GatherVisibleNodes(bool reset, const ConvexVolume& volume, bool nearTest);
+    // The node (skipped while already collected) and its descendants; a
+    // refused node takes its descendants along only while its property
+    // 4355 is not 0.
+    bool AddNodeWithSubtree(SgNode* node, const ConvexVolume& volume, int32_t frame);
+    // One node into its class list or the near list; false when refused
+    // (outside the volume or its audible range, or its class list full).
+    bool AddNodeToDrawList(SgNode* node, const ConvexVolume& volume, int32_t frame);
+    // Passes 0, 1 and 3 draw the gathered classes through their servers,
+    // pass 2 the projected shadows; any other pass draws nothing.
+    void Render(int pass);
+    // The outline of the outlined animated models gathered this frame.
+    void RenderContours();
+    // One node drawn under a caller's matrix: the device's world matrix is
+    // the inverse of the node's world matrix (rigid, or general when asked)
+    // times matrix.
+    void RenderNodeWithMatrix(SgNode* node, const CMatrix& matrix, bool generalInverse);
+    // The node's class name in white at its screen position.
+    void DrawNodeLabel(SgNode* node);
+    // The projected-shadow pass; draws nothing until the shadow pass lands.
+    void RenderProjectedShadows();
+
+    // ---- trace line (SceneGraph_trace.cpp)
+    // The first thing the segment from start to end meets, the landscape or
+    // a node of the kinds, walking the cells from the start: the hit node
+    // (the landscape for the ground), out set to the hit point; null, out
+    // untouched, when nothing is hit within the segment. Flags: 1 the
+    // landscape's extra collision meshes too, 2 no nodes whose owner is an
+    // enemy of the player vehicle, 4 only nodes whose owner is its enemy or
+    // neutral.
+    SgNode* TraceLine(CVector& out, const CVector& start, const CVector& end, const TraceKindSet& kinds, int flags);
+    // The ray test of one cell's list of the kind's class: the nearest hit
+    // node, its distance written to best; null, best untouched, on none.
+    SgNode* TraceCellNodes(float& best, int x, int z, const CVector& start, const CVector& direction,
+                           const rtClass* kind, TraceTestedSet& tested, int flags);
+
     // Checks the tree, the five sets, every cell list against the nodes'
     // cell records, and the caster keys; false on the first disagreement.
     bool Validate() const;
@@ -183,6 +251,14 @@ private:
     int32_t m_ringIndex = 0;
     int32_t m_ringLimit = 0;
     int32_t m_ringPos = 0;
+    // Frame-wide values of a gather: the camera and eye positions, the near
+    // radius and whether the current cell is near the camera.
+    CVector m_gatherCamera{0, 0, 0};
+    CVector m_gatherEye{0, 0, 0};
+    float m_nearRadius = 0;
+    bool m_nearCell = false;
+    TraceTestedSet m_traceTested;
+    std::vector<SgNode*, KernelAllocator<SgNode*>> m_gatherScratch;  // one cell's nodes
     // Last, so that it goes first: the sets and cells are still there when
     // the root's destructor leaves them.
     SgNode m_root;

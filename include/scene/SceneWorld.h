@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Landscape;
+class Object;
 class SceneGraph;
 
 class SceneWorld
@@ -23,4 +24,8 @@ public:
     // (an alpha byte, when given, is taken as it is).
     virtual uint32_t GetDiffuseColor() { return 0xFFFFFF; }
     virtual uint32_t GetAmbientColor() { return 0; }
+    // How the owner's belong stands to the player vehicle's: 1 enemy,
+    // 2 neutral, 3 ally, 4 own; 0 while there is no player vehicle (every
+    // relation filter then keeps the node).
+    virtual int GetRelationToPlayer(Object* /*owner*/) { return 0; }
 };

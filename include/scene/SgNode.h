@@ -26,6 +26,7 @@
 class ResourceServer;
 class SceneGraph;
 struct CellRect;
+struct OrientedBox;
 struct ScriptMethodBinding;
 
 // A box in a node's frame: min x, y, z, max x, y, z.
@@ -104,6 +105,9 @@ public:
     // Distance along the ray to the node's oriented box, -1 when missed or
     // when the origin lies inside the box; hit is set on a test.
     virtual float IntersectRay(const CVector& origin, const CVector& direction, SgNode** hit, void* reserved);
+    // The node's box placed and turned by its world matrix; the matrix's
+    // scale is not applied to the extents.
+    OrientedBox GetOrientedBox() const;
     // Rebuilds the matrices, boxes and sphere of this node and its subtree;
     // answers 1.
     virtual int UpdateXForms(bool checkChanged, bool force);

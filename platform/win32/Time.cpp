@@ -48,3 +48,8 @@ DWORD timeGetTime()
     unsigned long long ms = static_cast<unsigned long long>(ts.tv_sec) * 1000ull + ts.tv_nsec / 1000000;
     return static_cast<DWORD>(ms);
 }
+
+DWORD GetTickCount()
+{
+    return timeGetTime();
+}

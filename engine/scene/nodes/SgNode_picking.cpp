@@ -101,3 +101,10 @@ float SgNode::IntersectRay(const CVector& origin, const CVector& direction, SgNo
         *hit = this;
     return OrientedBoxRayDistance(box, origin, direction);
 }
+
+OrientedBox SgNode::GetOrientedBox() const
+{
+    OrientedBox box;
+    box.Set(m_box.Min(), m_box.Max(), m_worldMatrix, true);
+    return box;
+}

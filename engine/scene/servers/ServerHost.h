@@ -68,10 +68,31 @@ public:
     virtual Object* CreateNodeObstacle(SgNode* /*node*/) { return nullptr; }
 
     // ---- visible nodes, passes and labels
+    // Debug overlay text at (x, y) of the 1024 x 768 layout in the font
+    // SelectUIFont chose; the node labels pass flags 0 and font -1. Drawn as
+    // DrawText draws unless the host draws debug text its own way.
+    virtual int DrawDebugText(float x, float y, uint32_t colour, const CStr& text, int flags, int fontIndex)
+    {
+        return DrawText(x, y, colour, text, flags, fontIndex);
+    }
 
     // ---- animated models server
+    // The packed server-item id of a name (the effects attached to model
+    // bones); -1 when no server knows the name.
+    virtual int GetItemId(const CStr& /*name*/) { return -1; }
+    // A new node for a packed id, not yet attached anywhere; null when the
+    // id names nothing that makes a node.
+    virtual SgNode* CreateNodeFromId(int /*packedId*/) { return nullptr; }
+    // Adds a sound id to the application's set of model sound names.
+    virtual void AddModelSoundName(const CStr& /*soundId*/) {}
 
     // ---- debug drawing of collision geometry
+    // The application's immediate primitives, in the device's current world
+    // matrix; colours are 0xAARRGGBB.
+    virtual void DrawLine(const CVector& /*from*/, const CVector& /*to*/, uint32_t /*colour*/) {}
+    virtual void DrawTriangle(const CVector& /*a*/, const CVector& /*b*/, const CVector& /*c*/, uint32_t /*colour*/) {}
+    // The twelve edges of the axis-aligned box between the two corners.
+    virtual void DrawBox(const CVector& /*min*/, const CVector& /*max*/, uint32_t /*colour*/) {}
 };
 
 // Answers the previous host; null removes it.

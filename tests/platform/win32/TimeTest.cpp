@@ -42,4 +42,15 @@ TEST(Clocks, LargeIntegerHalvesOverlayTheQuadPart)
     EXPECT_EQ(v.HighPart, 5);
 }
 
+TEST(Clocks, TickCountFollowsTheMultimediaTimer)
+{
+    DWORD timer = timeGetTime();
+    DWORD ticks = GetTickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    DWORD later = GetTickCount();
+    EXPECT_LE(ticks - timer, 5u);
+    EXPECT_GE(later - ticks, 19u);
+    EXPECT_LT(later - ticks, 5000u);
+}
+
 }  // namespace

@@ -21,3 +21,6 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
 // Milliseconds since the system started, wrapping at 2^32.
 DWORD timeGetTime();
+// Milliseconds since the system started, wrapping at 2^32 (about 49.7
+// days); the same clock as timeGetTime.
+DWORD GetTickCount();

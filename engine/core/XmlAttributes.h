@@ -1,0 +1,77 @@
+#pragma once
+// Typed attribute readers and the number texts that layouts and level files
+// write, beside the string and boolean readers of core/XmlFile.h.
+//
+// Every reader answers false, and leaves its output as it was, when the
+// node is null or empty or the attribute is missing; what each does with a
+// present attribute is said with it. Numbers are read and written in the C
+// locale, whatever the process locale says.
+#include "core/CVector.h"
+#include "core/NumberText.h"
+#include "core/stringqel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class XmlNode;
+
+// atoi of the text (a text without a number is 0; beyond the int range
+// saturates).
+bool ReadIntAttribute(int& out, XmlNode* node, const char* name);
+// atoi of the text; also false, output unchanged, when that is negative.
+bool ReadUIntAttribute(unsigned& out, XmlNode* node, const char* name);
+// "%x" of the text; also false when the text is empty. A text that holds no
+// hexadecimal number answers true and leaves the output unchanged.
+bool ReadHexAttribute(uint32_t& out, XmlNode* node, const char* name);
+bool ReadHexAttribute(int& out, XmlNode* node, const char* name);
+// atof of the text.
+bool ReadFloatAttribute(float& out, XmlNode* node, const char* name);
+// "%f %f": numbers the text does not give are 0.
+bool XmlGetAttributeFloat2(float (&out)[2], XmlNode* node, const char* name);
+// "%f %f %f": numbers the text does not give are 0.
+bool XmlGetAttributeVector(XmlNode* node, const char* name, CVector& out);
+
+// "%.3f" and "%u".
+CStr CStrFromFloat(float value);
+CStr CStrFromUInt(unsigned value);
+
+// Each number as "%.3f", joined by single spaces; "" for an empty list.
+template <class A>
+CStr JoinFloats(const std::vector<float, A>& values)
+{
+    CStr out;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (i)
+            out += " ";
+        out += CStrFromFloat(values[i]);
+    }
+    return out;
+}
+
+// Empties the list and appends the numbers of the text in order: every run
+// of digits, '.' and '-' starts a number, read as "%f" reads (0 when it
+// cannot); every other character separates numbers, and separators at the
+// end of the text add none.
+template <class A>
+void ParseFloatList(const CStr& text, std::vector<float, A>& out)
+{
+    out.clear();
+    const char* p = text.c_str();
+    if (!p)
+        return;
+    auto isNumberChar = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; };
+    while (*p)
+    {
+        while (*p && !isNumberChar(*p))
+            ++p;
+        if (!*p)
+            break;
+        float value = 0.0f;
+        ScanFloat(p, value);
+        out.push_back(value);
+        while (isNumberChar(*p))
+            ++p;
+    }
+}

@@ -1,0 +1,159 @@
+// Collision cells, extra meshes and the class records of the landscape's
+// geometry objects.
+#include "landscape/CollisionCell.h"
+
+#include "core/Kernel.h"
+#include "landscape/Landscape.h"
+#include "scene/servers/ServerHost.h"
+
+#include <cstring>
+
+CollisionCell::CollisionCell()
+{
+    if (void* memory = KAlloc(sizeof(ObstacleSet)))
+        m_obstacles = new (memory) ObstacleSet;
+}
+
+CollisionCell::~CollisionCell()
+{
+    if (m_obstacles)
+    {
+        // Take the records out first: a release may free a record, and the
+        // set must not hold its pointer then.
+        ObstacleSet records;
+        records.swap(*m_obstacles);
+        for (GeomUserData* record : records)
+            record->Release();
+        m_obstacles->~ObstacleSet();
+        KFree(m_obstacles);
+        m_obstacles = nullptr;
+    }
+}
+
+void CollisionCell::AddObjectId(int32_t id)
+{
+    m_objectIds.insert(id);
+    m_dirty = true;
+}
+
+void CollisionCell::RemoveObjectId(int32_t id)
+{
+    m_objectIds.erase(id);
+    m_dirty = true;
+}
+
+void CollisionCell::AddObstacle(GeomUserData* record)
+{
+    if (record && m_obstacles && m_obstacles->insert(record).second)
+        record->AddRef();
+}
+
+void CollisionCell::RemoveObstacle(GeomUserData* record)
+{
+    if (m_obstacles && m_obstacles->erase(record))
+        record->Release();
+}
+
+ExtraMesh::~ExtraMesh()
+{
+    KFree(vertices);
+    KFree(triangles);
+}
+
+bool ExtraMesh::Build(int count, const float* localVertices, int triangleTotal, const uint16_t* indices,
+                      const CMatrix& m)
+{
+    if (count < 0 || triangleTotal < 0 || (count > 0 && !localVertices) || (triangleTotal > 0 && !indices))
+        return false;
+    float* world = count ? static_cast<float*>(KAlloc(size_t(count) * 12)) : nullptr;
+    uint16_t* copy = triangleTotal ? static_cast<uint16_t*>(KAlloc(size_t(triangleTotal) * 6)) : nullptr;
+    if ((count && !world) || (triangleTotal && !copy))
+    {
+        KFree(world);
+        KFree(copy);
+        return false;
+    }
+    if (copy)
+        std::memcpy(copy, indices, size_t(triangleTotal) * 6);
+    AABB local;
+    for (int i = 0; i < count; ++i)
+        local.Add(CVector(localVertices[3 * i], localVertices[3 * i + 1], localVertices[3 * i + 2]));
+    box.Set(local.min, local.max, m, false);
+    worldBox = AABB();
+    for (int i = 0; i < count; ++i)
+    {
+        float x = localVertices[3 * i], y = localVertices[3 * i + 1], z = localVertices[3 * i + 2];
+        CVector w(x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
+                  x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
+                  x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]);
+        world[3 * i] = w.x;
+        world[3 * i + 1] = w.y;
+        world[3 * i + 2] = w.z;
+        worldBox.Add(w);
+    }
+    KFree(vertices);
+    KFree(triangles);
+    vertices = world;
+    triangles = copy;
+    vertexCount = count;
+    triangleCount = triangleTotal;
+    return true;
+}
+
+float ExtraMesh::IntersectRay(const CVector& origin, const CVector& direction) const
+{
+    float best = -1.0f;
+    for (int i = 0; i < triangleCount; ++i)
+    {
+        const uint16_t* t = triangles + 3 * i;
+        if (t[0] >= vertexCount || t[1] >= vertexCount || t[2] >= vertexCount)
+            continue;
+        CVector a(vertices[3 * t[0]], vertices[3 * t[0] + 1], vertices[3 * t[0] + 2]);
+        CVector b(vertices[3 * t[1]], vertices[3 * t[1] + 1], vertices[3 * t[1] + 2]);
+        CVector c(vertices[3 * t[2]], vertices[3 * t[2] + 1], vertices[3 * t[2] + 2]);
+        float d, u, v;
+        // A hit behind the origin is no hit; the nearest one in front wins.
+        if (IntersectTriangle(origin, direction, c, b, a, d, u, v) && d >= 0.0f && (best < 0.0f || d < best))
+            best = d;
+    }
+    return best;
+}
+
+float ExtraMesh::GetHeightAt(float x, float y) const
+{
+    if (x < worldBox.min.x || x > worldBox.max.x || y < worldBox.min.y || y > worldBox.max.y)
+        return -1.0f;
+    if (!box.ContainsXY(CVector(x, y, 0)))
+        return -1.0f;
+    float d = IntersectRay(CVector(x, y, 5000.0f), CVector(0, 0, -1.0f));
+    return d < 0.0f ? -1.0f : 5000.0f - d;
+}
+
+void ExtraMesh::DebugDraw(uint32_t colour) const
+{
+    ServerHost* host = GetServerHost();
+    if (!host)
+        return;
+    for (int i = 0; i < triangleCount; ++i)
+    {
+        const uint16_t* t = triangles + 3 * i;
+        if (t[0] >= vertexCount || t[1] >= vertexCount || t[2] >= vertexCount)
+            continue;
+        CVector p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = CVector(vertices[3 * t[k]], vertices[3 * t[k] + 1] + 4.0f, vertices[3 * t[k] + 2]);
+        host->DrawTriangle(p[0], p[1], p[2], colour);
+    }
+}
+
+void RegisterLandscapeClasses()
+{
+    if (!g_Kernel)
+        return;
+    rtClass* records[] = {GeomObject::GetStaticClass(),          GeomObjectWater::GetStaticClass(),
+                          GeomObjectLandscape::GetStaticClass(), GeomObjectStatics::GetStaticClass(),
+                          GeomObjectRoad::GetStaticClass(),      GeomObjectPassCell::GetStaticClass()};
+    for (rtClass* record : records)
+        if (!g_Kernel->FindClass(CStr(record->m_name)))
+            g_Kernel->RegisterClass(record);
+}

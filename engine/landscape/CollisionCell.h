@@ -1,0 +1,109 @@
+#pragma once
+// The landscape's collision cells: one per 128-unit coarse square, each with
+// the static geometry objects that lie over it, the ids of the game objects
+// whose collision geometry overlaps it and the static obstacle records over
+// it. The physics side switches static geometry and sleeping objects on only
+// in active cells; the game server's queries walk the cells for candidates.
+//
+// Also here: the landscape's extra collision meshes, the collision debug
+// drawing and the downward ground ray.
+#include "core/CMatrix.h"
+#include "core/CVector.h"
+#include "core/GeomObject.h"
+#include "core/KernelAlloc.h"
+#include "core/OrientedBox.h"
+#include "core/Quaternion.h"
+
+#include <cstdint>
+#include <ode/ode.h>
+#include <set>
+
+class SgNode;
+
+typedef std::set<GeomObject*, std::less<GeomObject*>, KernelAllocator<GeomObject*>> GeomObjectSet;
+typedef std::set<int32_t, std::less<int32_t>, KernelAllocator<int32_t>> ObjectIdSet;
+// Each entry holds one reference to its record.
+typedef std::set<GeomUserData*, std::less<GeomUserData*>, KernelAllocator<GeomUserData*>> ObstacleSet;
+
+// World units per collision cell side.
+const float kCollisionCellEdge = 128.0f;
+
+class CollisionCell
+{
+public:
+    KERNEL_ALLOCATED
+
+    CollisionCell();
+    // Releases every obstacle reference; the geometry objects are left to
+    // their owners (the grid's teardown deals with them).
+    ~CollisionCell();
+    CollisionCell(const CollisionCell&) = delete;
+    CollisionCell& operator=(const CollisionCell&) = delete;
+
+    // Both mark the cell dirty, also when the set does not change.
+    void AddObjectId(int32_t id);
+    void RemoveObjectId(int32_t id);
+    // A record already present is not referenced twice.
+    void AddObstacle(GeomUserData* record);
+    void RemoveObstacle(GeomUserData* record);
+
+    GeomObjectSet m_geoms;
+    bool m_active = false;
+    bool m_dirty = false;
+    ObjectIdSet m_objectIds;
+    ObstacleSet* m_obstacles = nullptr;  // owned
+};
+
+// A collision mesh of a scene node kept by the landscape for its ray tests:
+// world-space vertices, 16-bit triangles, the world box and the mesh's local
+// box carried by its transform.
+struct ExtraMesh
+{
+    KERNEL_ALLOCATED
+
+    ExtraMesh() {}
+    ~ExtraMesh();
+    ExtraMesh(const ExtraMesh&) = delete;
+    ExtraMesh& operator=(const ExtraMesh&) = delete;
+
+    // Copies the triangles and transforms the vertices (row vectors times
+    // the matrix); false when memory runs out (the mesh stays empty).
+    bool Build(int count, const float* localVertices, int triangles, const uint16_t* indices, const CMatrix& m);
+    // Distance along the ray to the nearest triangle hit at distance >= 0
+    // (front faces only, vertices taken third, second, first); -1 for none.
+    float IntersectRay(const CVector& origin, const CVector& direction) const;
+    // The mesh's height at (x, y) with z as the vertical axis: 5000 less the
+    // distance of a ray cast down along -z from (x, y, 5000); -1 outside
+    // the boxes or without a hit.
+    float GetHeightAt(float x, float y) const;
+    // Every triangle through the host's triangle drawing, raised 4 units.
+    void DebugDraw(uint32_t colour) const;
+
+    const SgNode* owner = nullptr;  // the node the mesh was built from
+    int32_t vertexCount = 0;
+    float* vertices = nullptr;      // vertexCount x 3 floats, kernel memory
+    int32_t triangleCount = 0;
+    uint16_t* triangles = nullptr;  // triangleCount x 3, kernel memory
+    AABB worldBox;
+    OrientedBox box;
+};
+
+// Registers the class records of the landscape's geometry objects with the
+// kernel (those not yet registered).
+void RegisterLandscapeClasses();
+
+// The height of the nearest surface hit by a ray cast straight down at
+// (x, z) from 3000 through the dynamic scene; 0 when nothing is hit. The ray
+// is made on first use and lives until the process ends.
+float GetGroundHeightByRay(float x, float z, int flag);
+
+// Debug drawing of physics geoms, joints and masses through the server
+// host's primitives and the render device's matrix stack. A shape is
+// coloured by its geom's address (low 24 bits, opaque).
+void DebugDrawGeom(dGeomID geom);
+void DebugDrawGeomShape(dGeomID geom);
+void DebugDrawJoint(dJointID joint);
+// The box of the solid cube with the mass's inertia, placed and turned.
+void DebugDrawBodyMass(const dMass& mass, const CVector& position, const Quaternion& rotation);
+// Opaque colour from an identity (its low 24 bits).
+uint32_t DebugColour(const void* identity);

@@ -1,0 +1,130 @@
+// AnimatedModelsServer: construction, Init and Release, the item payload
+// and the look-ups game code makes by model name.
+#include "scene/servers/AnimatedModelsServer.h"
+
+#include "scene/NameIndexRegistry.h"
+#include "scene/servers/ServerHost.h"
+#include "scene/servers/StatGroup.h"
+
+namespace {
+
+StatCounter* TakeCounter(const char* name)
+{
+    ServerHost* host = GetServerHost();
+    NameIndexRegistry* registry = host ? host->GetStatistics() : nullptr;
+    if (!registry)
+        return nullptr;
+    StatCounter* counter = registry->GetCounter(registry->FindOrAdd(name));
+    if (counter)
+    {
+        counter->kind = STAT_COUNTER_INT;
+        counter->value = 0;
+    }
+    return counter;
+}
+
+}  // namespace
+
+AnimatedModelItem::AnimatedModelItem()
+{
+    for (int i = 0; i < kActionCount; ++i)
+        m_soundLooped[i] = 0;
+    for (int i = 0; i < kModelLevels; ++i)
+        m_models[i] = nullptr;
+}
+
+AnimatedModelItem::~AnimatedModelItem()
+{
+    for (int i = 0; i < kModelLevels; ++i)
+    {
+        if (m_models[i])
+        {
+            m_models[i]->Clear();
+            delete m_models[i];
+        }
+        m_models[i] = nullptr;
+    }
+}
+
+AnimatedModelsServer::AnimatedModelsServer()
+{
+    m_stats = FindOrAddServerGroup("animated");
+    m_nodesCounter = TakeCounter("nodes");
+    m_meshesCounter = TakeCounter("meshes");
+}
+
+AnimatedModelsServer::~AnimatedModelsServer()
+{
+    Release();
+}
+
+bool AnimatedModelsServer::Init()
+{
+    // The logo table comes with the model renderer; until then there is
+    // nothing to load before the programs.
+    if (!LoadImpostorPrograms())
+        return false;
+    m_initialised = true;
+    return true;
+}
+
+bool AnimatedModelsServer::Release()
+{
+    m_initialised = false;
+    for (ResourceItem& item : m_items)
+    {
+        DestroyItem(static_cast<AnimatedModelItem*>(item.payload));
+        item.payload = nullptr;
+    }
+    m_items.clear();
+    if (m_impostorVS)
+        m_impostorVS->Release();
+    if (m_impostorPS)
+        m_impostorPS->Release();
+    m_impostorVS = nullptr;
+    m_impostorPS = nullptr;
+    return true;
+}
+
+void AnimatedModelsServer::DestroyItem(AnimatedModelItem* item)
+{
+    if (!item)
+        return;
+    ReleaseImpostor(item);
+    delete item;
+}
+
+AnimatedModelItem* AnimatedModelsServer::GetItem(int id) const
+{
+    return IsValidId(id) ? static_cast<AnimatedModelItem*>(m_items[size_t(id)].payload) : nullptr;
+}
+
+AnimatedModel* AnimatedModelsServer::LevelZero(int id) const
+{
+    AnimatedModelItem* item = GetItem(id);
+    return item ? item->m_models[0] : nullptr;
+}
+
+bool AnimatedModelsServer::GetModelBoneMatrix(const char* modelName, const CStr& boneName, CMatrix& out,
+                                              bool localOnly) const
+{
+    AnimatedModel* model = LevelZero(GetItemByName(modelName, true));
+    return model && model->GetBoneMatrixByName(boneName.c_str(), localOnly, out);
+}
+
+void AnimatedModelsServer::GetModelExtent(CVector& size, const char* modelName) const
+{
+    AnimatedModel* model = LevelZero(GetItemByName(modelName, true));
+    if (!model)
+    {
+        size = CVector(0, 0, 0);
+        return;
+    }
+    size = CVector(model->m_boxMax.x - model->m_boxMin.x, model->m_boxMax.y - model->m_boxMin.y,
+                   model->m_boxMax.z - model->m_boxMin.z);
+}
+
+ResourceServer* CreateAnimatedModelsServer()
+{
+    return new AnimatedModelsServer;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// WorldHost: what the landscape and the scene need of the game world that is
+// built above them: the game objects by id and their physics state, the
+// dynamic scene's ray query and the physics world's root collision space.
+// The world implements it and sets it once with SetWorldHost; tests set a
+// fake. Without a host no id resolves, no ray hits and geometry is made in
+// no space.
+#include "core/CVector.h"
+
+#include <cstdint>
+#include <ode/ode.h>
+
+class GeomRay;
+class Object;
+
+// Bits of a physics object's flag word.
+enum PhysicObjFlags
+{
+    PHYSICOBJ_BODY_ENABLED = 1,  // the body takes part in the simulation
+    PHYSICOBJ_COLLISION_ON = 2,  // the object's collision geometry is wanted
+};
+
+// The nearest hit of a ray query.
+struct RayHit
+{
+    CVector point{0, 0, 0};
+    CVector normal{0, 0, 0};
+    float distance = 0;
+};
+
+class WorldHost
+{
+public:
+    virtual ~WorldHost() {}
+
+    // ---- object container
+    // The object of an id: none for a negative id, a free slot or a serial
+    // that no longer matches.
+    virtual Object* GetObjectById(int32_t /*id*/) { return nullptr; }
+    // Whether the object is a physics object (of the PhysicObj class).
+    virtual bool IsPhysicObj(Object* /*object*/) { return false; }
+    // The physics object's flag word (PhysicObjFlags).
+    virtual uint32_t GetPhysicFlags(Object* /*object*/) { return 0; }
+    // Whether the physics world moves the object's body.
+    virtual bool IsUpdatingByODE(Object* /*object*/) { return false; }
+    // A cell holding the sleeping object turned active or inactive; the
+    // object counts its active cells and switches its collision geometry.
+    virtual void OnCellActivated(Object* /*object*/) {}
+    virtual void OnCellDeactivated(Object* /*object*/) {}
+
+    // ---- dynamic scene
+    // The dynamic scene's ray query with its settings in its parameter
+    // order; true and the hit nearest to the ray's start in hit, or false.
+    virtual bool TraceRay(GeomRay* /*ray*/, RayHit& /*hit*/, int /*a*/, int /*b*/, int /*c*/, int /*d*/,
+                          void* /*filter*/, int /*e*/, int /*flag*/)
+    {
+        return false;
+    }
+
+    // ---- physics
+    // The world's root collision space; null while there is none.
+    virtual dSpaceID GetRootSpace() { return nullptr; }
+};
+
+inline WorldHost*& WorldHostSlot()
+{
+    static WorldHost* host = nullptr;
+    return host;
+}
+
+// Answers the previous host; null removes it.
+inline WorldHost* SetWorldHost(WorldHost* host)
+{
+    WorldHost* previous = WorldHostSlot();
+    WorldHostSlot() = host;
+    return previous;
+}
+
+inline WorldHost* GetWorldHost()
+{
+    return WorldHostSlot();
+}

@@ -1,0 +1,160 @@
+// The typed attribute readers and the list and number texts.
+#include "core/Kernel.h"
+#include "core/XmlAttributes.h"
+#include "core/Xml.h"
+#include "core/ref_ptr.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <vector>
+
+namespace {
+
+struct Element
+{
+    Element(const char* value)
+        : doc(g_Kernel->NewXmlDocument()), node(doc->CreateNode(XML_NODE_ELEMENT, "e"))
+    {
+        if (value)
+            node->SetAttribute("a", value);
+    }
+    ref_ptr<XmlDocument> doc;
+    ref_ptr<XmlNode> node;
+};
+
+TEST(XmlAttributes, IntegersReadAsAtoiAndUnsignedRefuseNegatives)
+{
+    struct Row
+    {
+        const char* text;
+        bool intAnswer;
+        int intValue;
+        bool uintAnswer;
+        unsigned uintValue;
+    } rows[] = {
+        {"12", true, 12, true, 12u},       {" -7x", true, -7, false, 99u},   {"abc", true, 0, true, 0u},
+        {"", true, 0, true, 0u},           {"3.9", true, 3, true, 3u},       {nullptr, false, 99, false, 99u},
+        // Beyond the int range the low 32 bits count, so a "%u" text of a
+        // word reads back as its bits.
+        {"4294967295", true, -1, false, 99u},
+        {"2147483648", true, -2147483647 - 1, false, 99u},
+    };
+    for (const Row& row : rows)
+    {
+        Element e(row.text);
+        int i = 99;
+        unsigned u = 99;
+        EXPECT_EQ(row.intAnswer, ReadIntAttribute(i, e.node.get(), "a")) << (row.text ? row.text : "(none)");
+        EXPECT_EQ(row.intValue, i) << (row.text ? row.text : "(none)");
+        EXPECT_EQ(row.uintAnswer, ReadUIntAttribute(u, e.node.get(), "a")) << (row.text ? row.text : "(none)");
+        EXPECT_EQ(row.uintValue, u) << (row.text ? row.text : "(none)");
+    }
+    int i = 5;
+    EXPECT_FALSE(ReadIntAttribute(i, nullptr, "a"));
+    EXPECT_EQ(5, i);
+}
+
+TEST(XmlAttributes, HexRefusesEmptyAndKeepsTheValueForNonsense)
+{
+    struct Row
+    {
+        const char* text;
+        bool answer;
+        uint32_t value;
+    } rows[] = {{"ff00ff00", true, 0xff00ff00u}, {"1A", true, 0x1au},   {"0x10", true, 0x10u},
+                {"", false, 0x1234u},            {"zz", true, 0x1234u}, {nullptr, false, 0x1234u}};
+    for (const Row& row : rows)
+    {
+        Element e(row.text);
+        uint32_t v = 0x1234u;
+        EXPECT_EQ(row.answer, ReadHexAttribute(v, e.node.get(), "a")) << (row.text ? row.text : "(none)");
+        EXPECT_EQ(row.value, v) << (row.text ? row.text : "(none)");
+    }
+}
+
+TEST(XmlAttributes, FloatsPairsAndVectorsInTheCLocale)
+{
+    const char* saved = setlocale(LC_NUMERIC, nullptr);
+    std::string keep = saved ? saved : "C";
+    // A comma-decimal locale, where the machine has one.
+    setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    {
+        Element e("2.5");
+        float f = 0;
+        EXPECT_TRUE(ReadFloatAttribute(f, e.node.get(), "a"));
+        EXPECT_FLOAT_EQ(2.5f, f);
+        EXPECT_EQ("1.500", std::string(CStrFromFloat(1.5f).c_str()));
+        EXPECT_EQ("-0.250", std::string(CStrFromFloat(-0.25f).c_str()));
+    }
+    setlocale(LC_NUMERIC, keep.c_str());
+    {
+        Element e("1.5 -2");
+        float p[2] = {9, 9};
+        EXPECT_TRUE(XmlGetAttributeFloat2(p, e.node.get(), "a"));
+        EXPECT_FLOAT_EQ(1.5f, p[0]);
+        EXPECT_FLOAT_EQ(-2.0f, p[1]);
+    }
+    {
+        Element e("7");
+        float p[2] = {9, 9};
+        EXPECT_TRUE(XmlGetAttributeFloat2(p, e.node.get(), "a"));
+        EXPECT_FLOAT_EQ(7.0f, p[0]);
+        EXPECT_FLOAT_EQ(0.0f, p[1]);
+    }
+    {
+        Element e(nullptr);
+        float p[2] = {9, 9};
+        float f = 4;
+        CVector v(1, 2, 3);
+        EXPECT_FALSE(XmlGetAttributeFloat2(p, e.node.get(), "a"));
+        EXPECT_FALSE(ReadFloatAttribute(f, e.node.get(), "a"));
+        EXPECT_FALSE(XmlGetAttributeVector(e.node.get(), "a", v));
+        EXPECT_FLOAT_EQ(9.0f, p[1]);
+        EXPECT_FLOAT_EQ(4.0f, f);
+        EXPECT_FLOAT_EQ(3.0f, v.z);
+    }
+    {
+        Element e("1 2.5 -3");
+        CVector v;
+        EXPECT_TRUE(XmlGetAttributeVector(e.node.get(), "a", v));
+        EXPECT_FLOAT_EQ(1.0f, v.x);
+        EXPECT_FLOAT_EQ(2.5f, v.y);
+        EXPECT_FLOAT_EQ(-3.0f, v.z);
+    }
+}
+
+TEST(XmlAttributes, UnsignedText)
+{
+    EXPECT_EQ("4294967295", std::string(CStrFromUInt(0xFFFFFFFFu).c_str()));
+    EXPECT_EQ("0", std::string(CStrFromUInt(0).c_str()));
+}
+
+TEST(FloatLists, JoinAndParse)
+{
+    EXPECT_EQ("1.000 2.500 -0.100", std::string(JoinFloats(std::vector<float>{1.0f, 2.5f, -0.1f}).c_str()));
+    EXPECT_EQ("", std::string(JoinFloats(std::vector<float>{}).c_str()));
+
+    struct Row
+    {
+        const char* text;
+        std::vector<float> numbers;
+    } rows[] = {
+        {"1.5 -2 3", {1.5f, -2.0f, 3.0f}},
+        {"0.5,0.25", {0.5f, 0.25f}},
+        {"1-2", {1.0f}},
+        {"1 2 ", {1.0f, 2.0f}},
+        {"1e3", {1000.0f, 3.0f}},
+        {"", {}},
+        {"x; 4", {4.0f}},
+        {"-", {0.0f}},
+    };
+    for (const Row& row : rows)
+    {
+        std::vector<float> out{42.0f};
+        ParseFloatList(CStr(row.text), out);
+        EXPECT_EQ(row.numbers, out) << row.text;
+    }
+}
+
+}  // namespace
