@@ -24,6 +24,9 @@ public:
     // (an alpha byte, when given, is taken as it is).
     virtual uint32_t GetDiffuseColor() { return 0xFFFFFF; }
     virtual uint32_t GetAmbientColor() { return 0; }
+    // The current weather's fog and specular colours, 0xFFRRGGBB words.
+    virtual uint32_t GetFogColor() { return 0xFF000000; }
+    virtual uint32_t GetSpecularColor() { return 0xFF000000; }
     // How the owner's belong stands to the player vehicle's: 1 enemy,
     // 2 neutral, 3 ally, 4 own; 0 while there is no player vehicle (every
     // relation filter then keeps the node).
