@@ -511,6 +511,9 @@ void Landscape::DrawTileLayerDynamic(TileDrawList& drawList, int pass)
     KVector<uint32_t> tiles;
     uint32_t count = std::min<uint32_t>(drawList.count, uint32_t(drawList.entries.size()));
     int m = m_cellGridSize;
+    // A tile map read after the load released the marks with the tiles.
+    if (m_fineCellBytes.size() != size_t(m) * m)
+        m_fineCellBytes.assign(size_t(m) * m, 0);
     for (uint32_t e = 0; e < count; ++e)
     {
         uint32_t entry = drawList.entries[e];
