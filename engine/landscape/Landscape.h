@@ -405,6 +405,7 @@ public:
     void RenderShores();
     void DrawShoreLinesDebug();
     void ReleaseShoreBuffers();
+    KVector<BeachWave>& BeachWavesForWrite() { return m_beachWaves; }
     int GetShoreBuffer() const { return m_shoreBuffer; }
     int GetShoreIndexBuffer() const { return m_shoreIndexBuffer; }
     // One wave value at ms milliseconds: comp when it is not negative, else
@@ -427,6 +428,7 @@ public:
     void LoadWaterTextures();
     int RenderWaterQuery();
     void RenderWater();
+    int16_t* GetWaterMapForWrite() { return m_waterMap.empty() ? nullptr : m_waterMap.data(); }
     int GetWaterPsVersion() const { return m_waterPsVersion; }
     bool IsWaterVisible() const { return m_waterVisible != 0; }
     int GetReflectionTarget() const { return m_reflectionTarget; }

@@ -46,8 +46,8 @@ float Landscape::WaveValue(float comp, float level, float amplitude, float phase
         return comp;
     // A frequency of 0, or above 1000 per second, has no period of a whole
     // millisecond: the wave rests at its level.
-    double period = 1000.0 / double(freq);
-    if (!(period >= 1.0) || period > double(INT_MAX))
+    float period = 1000.0f / freq;
+    if (!(period >= 1.0f) || period > float(INT_MAX / 2))
         return level;
     int p = static_cast<int>(period);
     return level + amplitude * std::sin(float(ms % uint32_t(p)) * kTwoPi / float(p) + phase);
