@@ -681,6 +681,7 @@ private:
     ShaderProgram* m_deepLandscapePs = nullptr;
     CMatrix m_waterTexMatrix = CMatrix::Identity();
     uint8_t m_waterVisible = 0;
+    bool m_setUpWaterAsm = false;           // g_waterAsmPs is this landscape's
 };
 
 // Ray/triangle test that only front faces pass (counter-clockwise seen

@@ -350,7 +350,6 @@ void Landscape::DrawDetailPass()
     device->SetFogEnd(f * end, 0);
     CollectDetailSquares(0, std::max(inner + 1, 0));
 
-    device->EnableLighting(true, 0);
     SceneWorld* world = World();
     if (g_landscapeEditing)
     {
@@ -367,6 +366,7 @@ void Landscape::DrawDetailPass()
         light.range = 1000.0f;
         device->SetLight(0, light);
     }
+    device->EnableLighting(true, 0);
     device->EnableLight(0, true);
     RenderMaterial material = {};
     for (int i = 0; i < 4; ++i)

@@ -9,7 +9,7 @@
 // traced square or an excluded cell, then backward from the start the
 // other way; points closer than 10 units to the previous one are skipped.
 //
-//   lines . . . . . . . . . BuildShoreLines, TraceShoreLine, FindCrossings
+//   lines . . . . . . . . . BuildShoreLines (with the trace), FindCrossings
 //   regions . . . . . . . . ExcludeWaterRegion, IncludeWaterRegion,
 //                           SetShoreCellIncluded, CollectWaterRegion
 #include "landscape/Landscape.h"

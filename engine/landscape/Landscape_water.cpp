@@ -122,7 +122,10 @@ void Landscape::ReleaseWaterShaders()
     ReleaseProgram(m_waterSimplePs);
     ReleaseProgram(m_deepLandscapeVs);
     ReleaseProgram(m_deepLandscapePs);
-    ReleaseProgram(g_waterAsmPs);
+    // Another landscape (a clone) leaves the shared program alone.
+    if (m_setUpWaterAsm)
+        ReleaseProgram(g_waterAsmPs);
+    m_setUpWaterAsm = false;
 }
 
 void Landscape::LoadWaterShaders()
@@ -152,6 +155,8 @@ void Landscape::LoadWaterShaders()
     if (version != 20)
     {
         bool ps14 = version == 14;
+        ReleaseProgram(g_waterAsmPs);
+        m_setUpWaterAsm = true;
         g_waterAsmPs =
             device->LoadShaderAsm(ps14 ? "data/shaders/waterTest_ps14.asm" : "data/shaders/waterTest_ps11.asm", 1);
         m_waterVs = device->LoadShaderProgram(ps14 ? "data/shaders/waterTest_ps14.vs" : "data/shaders/waterTest_ps11.vs",

@@ -299,3 +299,23 @@ TEST_F(WaterTest, WaterPassSetsTheLevelTwentyConstants)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WaterTest, AClonesTeardownLeavesTheSharedAssembledProgram)
+{
+    Level(2);
+    WetEverywhere(10);
+    SetUp(11, 3);
+    delete land->Clone();
+    device.Log().Clear();
+    land->RenderWater();
+    EXPECT_EQ(2u, device.Log().Count("ShaderProgram::Begin"));
+    EXPECT_TRUE(device.Log().Errors().empty());
+    // Its own set-up again replaces and releases it once.
+    SetUp(11, 3);
+    land->ReleaseWaterShaders();
+    EXPECT_TRUE(device.Log().Errors().empty());
+}
+
+}  // namespace
