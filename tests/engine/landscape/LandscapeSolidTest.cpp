@@ -268,3 +268,29 @@ TEST_F(SolidTest, UnderwaterKindUsesTheDeepProgramsAndTheAbsorption)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SolidTest, PatchFacingByTheSignOfTheScreenArea)
+{
+    Level(2);
+    // Identity camera and projection: screen x = 8 column, y = height.
+    device.SetCameraMatrix(CMatrix::Identity());
+    device.SetProjectionMatrix(CMatrix::Identity());
+    EXPECT_TRUE(land->TestPatchFacing(0, 0, 1));  // flat: every area 0
+    EXPECT_TRUE(land->TestPatchFacing(0, 0, 2));
+    for (int r = 0; r <= 32; ++r)
+        for (int c = 0; c <= 32; ++c)
+            land->SetGridHeight(c, r, float(r));
+    // (0, 0), (8, 0), (8, 1): area 4.
+    EXPECT_FALSE(land->TestPatchFacing(1, 1, 1));
+    EXPECT_TRUE(land->TestPatchFacing(1, 1, 2));
+    EXPECT_TRUE(land->TestPatchFacing(1, 1, 0));
+    for (int r = 0; r <= 32; ++r)
+        for (int c = 0; c <= 32; ++c)
+            land->SetGridHeight(c, r, -float(r));
+    EXPECT_TRUE(land->TestPatchFacing(1, 1, 1));
+    EXPECT_FALSE(land->TestPatchFacing(1, 1, 2));
+}
+
+}  // namespace

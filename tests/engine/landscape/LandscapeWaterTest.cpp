@@ -319,3 +319,29 @@ TEST_F(WaterTest, AClonesTeardownLeavesTheSharedAssembledProgram)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WaterTest, LowerLevelsTakeTheTintsAsPixelRegisters)
+{
+    Level(2);
+    WetEverywhere(10);
+    level.texts["REFLECTIONTINT"] = "0x80FF0000";
+    level.texts["REFRACTIONTINT"] = "4278190335";  // 0xFF0000FF
+    device.SetMaxShaderLevel(5);
+    SetUp(0, 3);
+    ASSERT_EQ(14, land->GetWaterPsVersion());
+    device.Log().Clear();
+    land->RenderWater();
+    auto pixel = Calls("SetPixelShaderConstant");
+    ASSERT_EQ(2u, pixel.size());
+    EXPECT_EQ(5, pixel[0]->Int(0));
+    EXPECT_EQ(6, pixel[1]->Int(0));
+    std::vector<float> reflection = pixel[0]->Array<float>(1), refraction = pixel[1]->Array<float>(1);
+    EXPECT_EQ((std::vector<float>{1, 0, 0, 128 / 255.0f}), reflection);
+    EXPECT_EQ((std::vector<float>{0, 0, 1, 1}), refraction);
+    // Level 14 draws every tile with the coarse class.
+    EXPECT_EQ(64u, land->GetWaterClassList(3).size());
+}
+
+}  // namespace
