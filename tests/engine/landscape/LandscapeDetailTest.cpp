@@ -313,3 +313,28 @@ TEST_F(DetailTest, EditingModeDrawsTilesInChunksAndMarksBlendedCells)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DetailTest, AlphaSetBeyondTheTablesBlendsWithTheFirstSet)
+{
+    // Nine alpha sets; B's land type names the ninth (index 8), which the
+    // texture-coordinate tables do not hold.
+    mkdir("data/tiles", 0755);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<TileSetName><AlphaSets name=\"x\">";
+    for (int set = 0; set < 9; ++set)
+        xml += "<Set name=\"s" + std::to_string(set) + "\"/>";
+    xml += "</AlphaSets><LandTypes name=\"y\">"
+           "<type name=\"a\" passmask=\"0\" alphaset=\"s0\" priority=\"0\"><tile file=\"A.dds\"/></type>"
+           "<type name=\"b\" passmask=\"0\" alphaset=\"s8\" priority=\"1\"><tile file=\"B.dds\"/></type>"
+           "</LandTypes></TileSetName>\n";
+    WriteFile(dir.path() + "/data/tiles/TileInfo.xml", xml);
+    ReadHalves();
+    ASSERT_EQ(2u, land->GetLandTypes().size());
+    ASSERT_EQ(8, land->GetLandTypes()[1].alphaSet);
+    EXPECT_EQ(4 << 8, land->GetSquarePatchCount(1, 0, 0));
+    // The blend patch of tile (3, 0) takes set 0's shape 1 turned twice.
+    EXPECT_EQ(15 * 512 + 31, VertexAt(Bytes(1), 800).uv);
+}
+
+}  // namespace
