@@ -68,6 +68,7 @@ Landscape::Landscape(CloneTag) : m_tileLayerUVs(8 * 5 * 4 * 25 * 2, 0.0f) {}
 Landscape::~Landscape()
 {
     Unload();
+    ReleaseWaterShaders();
     ReleaseWaterQueries();
     KVector<uint8_t>().swap(m_scratch);
     ReleaseAlphaSetMasks();

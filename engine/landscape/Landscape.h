@@ -25,6 +25,7 @@
 // teardown, accessors), _load (the level load), _raster (the raster files
 // and their writers), _bounds (square bounds), _queries (heights, normals,
 // rays, boxes, index builders), _tiles (tile map, textures, layers).
+#include "core/CMatrix.h"
 #include "core/CVector.h"
 #include "core/ConsoleVar.h"
 #include "core/KernelAlloc.h"
@@ -359,11 +360,106 @@ public:
     int FindAlphaSet(const CStr& name) const;
     bool GetLoadAllTiles() const { return m_loadAllTiles; }
 
+    // ---- solid squares (Landscape_solid.cpp)
+    // Far from the camera, in the reflection and under water the ground is
+    // drawn from one static buffer "SolidLandscape" of 17 x 17 vertices per
+    // 128-unit square (12 bytes each: height, position code k x 128 + l,
+    // normal x, up, z times 1024) with one of four strips of step 1, 2, 4, 8.
+    enum SolidPassKind
+    {
+        SOLID_FAR = 0,
+        SOLID_REFLECTED = 1,
+        SOLID_UNDERWATER = 2,
+        SOLID_TRANSITION = 3,
+    };
+    // Draws the visible squares of the kind's ring range with strip lod.
+    void DrawSolidPass(int kind, int lod);
+    // Whether the 4 x 4 height squares from sample (4 col, 4 row) face the
+    // camera for kind 1 (no positive screen area) or kind 2 (no negative
+    // one); true for any other kind.
+    bool TestPatchFacing(int col, int row, int kind);
+    // The view distance in squares the passes use (the frame sets it).
+    void SetViewDistance(int squares) { m_viewDistance = squares; }
+    int GetSolidBuffer() const { return m_solidBuffer; }
+    int GetSolidIndexBuffer(int lod) const { return lod >= 0 && lod < 4 ? m_solidIndexBuffers[lod] : -1; }
+    int GetSolidStripTriangles(int lod) const { return lod >= 0 && lod < 4 ? m_solidStripTriangles[lod] : 0; }
+
+    // ---- detail tiles (Landscape_detail.cpp)
+    // Near the camera every tile is drawn as a 5 x 5-vertex patch of each of
+    // its layers: base layers (pass 0) opaque, blend layers (pass 1) through
+    // their corner-mask shape. The patches of one texture lie in vertex
+    // buffers "Landscape" of at most 65,535 vertices holding whole squares,
+    // found per square through the texture's staging tables.
+    // Writes the patches of the list's pass-p layers at vertices, fills the
+    // texture's per-square tables and appends the size of every buffer it
+    // closes to bufferSizes. vertexCount is the running count of the
+    // current buffer.
+    void BuildTileGeometry(uint8_t* vertices, int texture, int& vertexCount, const TileDrawList& drawList, int pass,
+                           KVector<int>& bufferSizes);
+    void FillPatchUVBuffer();
+    void DrawDetailPass();
+    void DrawTileLayer(TileDrawList& drawList, int texture, int pass);
+    void DrawTileLayerDynamic(TileDrawList& drawList, int pass);
+    // The staging tables of a texture, by square (x, z).
+    uint32_t GetSquareStartVertex(int texture, int x, int z) const;
+    uint16_t GetSquareBufferIndex(int texture, int x, int z) const;
+    uint16_t GetSquarePatchCount(int texture, int x, int z) const;
+    const KVector<uint8_t>& GetFineCellBytes() const { return m_fineCellBytes; }
+    // Blend shape (0 ... 4) and quarter turns of a layer corner mask.
+    static void CornerMaskShape(int mask, int& shape, int& turns);
+    // The packed texture coordinate int(64 u) x 512 + int(64 v); u and v in
+    // 0 ... 1 keep it below 65,536.
+    static uint16_t PackPatchUV(float u, float v);
+
+    // ---- shores (Landscape_shores.cpp)
+    // A strip of surf along every shore line: a land and a water vertex per
+    // point (24 bytes: position, colour, u, v), drawn once per beach wave.
+    void RenderShores();
+    void DrawShoreLinesDebug();
+    void ReleaseShoreBuffers();
+    KVector<BeachWave>& BeachWavesForWrite() { return m_beachWaves; }
+    int GetShoreBuffer() const { return m_shoreBuffer; }
+    int GetShoreIndexBuffer() const { return m_shoreIndexBuffer; }
+    // One wave value at ms milliseconds: comp when it is not negative, else
+    // level + amplitude x sin of the phase within the period 1000 / freq
+    // ms; level alone when that period is shorter than 1 ms.
+    static float WaveValue(float comp, float level, float amplitude, float phase, float freq, uint32_t ms);
+    static const int kMaxShoreVertices = 65535;
+
+    // ---- shore-line builder (Landscape_shoreBuilder.cpp)
+    bool BuildShoreLines();
+    void ExcludeWaterRegion(int col, int row);
+    void IncludeWaterRegion(int col, int row);
+    void SetShoreCellIncluded(int col, int row, bool included);
+    static float GetWaterCellSize() { return 32.0f; }
+
+    // ---- water (Landscape_water.cpp)
+    // Every wet water cell of a visible square is one tile of 9 x 9
+    // vertices placed by its own constant register; the tiles of one class
+    // share a strip buffer and go T at a time.
+    void LoadWaterTextures();
+    int RenderWaterQuery();
+    void RenderWater();
+    int16_t* GetWaterMapForWrite() { return m_waterMap.empty() ? nullptr : m_waterMap.data(); }
+    int GetWaterPsVersion() const { return m_waterPsVersion; }
+    bool IsWaterVisible() const { return m_waterVisible != 0; }
+    int GetReflectionTarget() const { return m_reflectionTarget; }
+    int GetRefractionTarget() const { return m_refractionTarget; }
+    const CMatrix& GetWaterTexMatrix() const { return m_waterTexMatrix; }
+    ShaderProgram* GetWaterVs() const { return m_waterVs; }
+    ShaderProgram* GetWaterPs() const { return m_waterPs; }
+    ShaderProgram* GetDeepLandscapeVs() const { return m_deepLandscapeVs; }
+    ShaderProgram* GetDeepLandscapePs() const { return m_deepLandscapePs; }
+    int GetWaterQueryIndex() const { return m_waterQueryIndex; }
+    const KVector<int>& GetWaterClassList(int waterClass) const { return m_waterClassLists[waterClass & 15]; }
+    // The level of detail of a tile at Chebyshev distance d from the eye.
+    static int WaterTileLevel(int psVersion, float distance);
+
 protected:
     // Water and grass shader steps of the blank landscape; their work
     // belongs to the water and grass code.
-    virtual void ReleaseWaterShaders() {}
-    virtual void LoadWaterShaders() {}
+    virtual void ReleaseWaterShaders();
+    virtual void LoadWaterShaders();
     virtual bool InitGrassShaders() { return true; }
 
 public:
@@ -396,13 +492,13 @@ public:
 protected:
     // Load steps whose work belongs to the water, shore, grass and solid
     // terrain code; Load calls them in its order.
-    virtual void SetUpWaterRendering() {}
-    virtual void BuildShoreLinesFromMaps() {}
-    virtual void BuildShores() {}
+    virtual void SetUpWaterRendering();
+    virtual void BuildShoreLinesFromMaps();
+    virtual void BuildShores();
     virtual void LoadGrass(const CStr& path) { (void)path; }
-    virtual void BuildSolidLandscape() {}
+    virtual void BuildSolidLandscape();
     // The per-texture geometry of the tile batches (the detail tiles).
-    virtual void BuildTileGeometry() {}
+    virtual void BuildTileGeometry();
     // The tile set reader ("TileInfo.xml" in the tile folder): fixes the
     // load order of the textures and fills the land-type maps.
     virtual void TileSet(bool loadTextures);
@@ -556,6 +652,48 @@ private:
     KVector<TileSetEntry> m_alphaSets;
     std::map<CStr, int> m_alphaSetIndex;
     KVector<LandType> m_landTypes;
+
+    // ---- solid squares state
+    void WriteSolidStrips(RenderDevice* device);
+    void ReleaseSolidLandscape();
+
+    // ---- detail tiles state
+    struct TileStaging;
+    TileStaging* Staging(int texture) const;
+    void ReleaseTileStaging();
+    void CollectDetailSquares(int firstRing, int endRing);
+    void WritePatch(uint8_t* out, int col, int row, const float* uvs) const;
+    const float* PatchUVs(uint32_t entry, int pass, int alphaSet) const;
+    int TextureAlphaSet(int texture) const;
+    int MaskTexture() const;
+    KVector<TileStaging*> m_tileStaging;    // one per tile texture
+    int m_textureAlphaSet = 0;
+    int m_layerPass = -1;
+
+    // ---- shores state
+    int m_shoreBuffer = -1;                 // "Shores"
+    int m_shoreIndexBuffer = -1;
+    KVector<int> m_shoreLineVertices;       // vertices of each line drawn
+
+    // ---- water state
+    void WalkVisibleWaterTiles(KVector<int>& out);
+    void DrawWaterTiles(const KVector<int>& tiles, int waterClass, int& draws, int& triangles);
+    CVector EyePosition();
+    int m_waterPsVersion = 20;
+    int m_reflectionTarget = -1;            // "$RtReflection"
+    int m_refractionTarget = -1;            // "$RtRefraction"
+    int m_waterWaveTexture = -1;
+    int m_waterSmallWaveTexture = -1;
+    int m_fresnelTexture = -1;
+    ShaderProgram* m_waterVs = nullptr;
+    ShaderProgram* m_waterPs = nullptr;
+    ShaderProgram* m_waterSimpleVs = nullptr;
+    ShaderProgram* m_waterSimplePs = nullptr;
+    ShaderProgram* m_deepLandscapeVs = nullptr;
+    ShaderProgram* m_deepLandscapePs = nullptr;
+    CMatrix m_waterTexMatrix = CMatrix::Identity();
+    uint8_t m_waterVisible = 0;
+    bool m_setUpWaterAsm = false;           // g_waterAsmPs is this landscape's
 };
 
 // Ray/triangle test that only front faces pass (counter-clockwise seen

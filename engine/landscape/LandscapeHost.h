@@ -5,6 +5,9 @@
 // landscape has no level: Load refuses to run.
 #include "core/stringqel.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 class LandscapeHost
 {
 public:
@@ -18,6 +21,12 @@ public:
     virtual float GetLevelFloat(const char* key) = 0;
     // Stores the level's WATERLEVEL, decided from the water map.
     virtual void SetWaterLevel(float level) = 0;
+    // A packed 0xAARRGGBB colour key of the level (REFLECTIONTINT, ...):
+    // its text read as a number, decimal or 0x hexadecimal; 0 unknown.
+    virtual uint32_t GetLevelColor(const char* key)
+    {
+        return static_cast<uint32_t>(strtoul(GetLevelText(key).c_str(), nullptr, 0));
+    }
 
     // The level folder, a backslash and name: the path every level file of
     // the landscape is opened under.

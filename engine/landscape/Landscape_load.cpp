@@ -223,11 +223,13 @@ void Landscape::ReleaseBeachWaves()
 
 void Landscape::Unload()
 {
+    ReleaseSolidLandscape();
     KVector<float>().swap(m_heights);
     KVector<uint8_t>().swap(m_vertexBytes);
     KVector<int16_t>().swap(m_waterMap);
     KVector<uint32_t>().swap(m_colorMap);
     KVector<TextureSet>().swap(m_cellTextures);
+    ReleaseShoreBuffers();
     ReleaseBounds();
     RemoveExtraMeshes(nullptr);
     DestroyCollisionGrid();

@@ -243,6 +243,7 @@ void Landscape::ClearTiles()
             device->ReleaseVertexBuffer(&buffer);
     }
     KVector<TileTexture>().swap(m_tileTextures);
+    ReleaseTileStaging();
     KVector<TileDrawList>().swap(m_tileDrawLists);
     m_tileTextureIndex.clear();
     KVector<uint8_t>().swap(m_fineCellBytes);

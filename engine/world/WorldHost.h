@@ -28,6 +28,20 @@ struct RayHit
     float distance = 0;
 };
 
+// The current weather's water values as its file gives them.
+struct WeatherWater
+{
+    float speed = 0;
+    float waveHBig = 0;
+    float waveHSmall = 0;
+    float waveSizeBig = 0;
+    float waveSizeSmall = 0;
+    float courseAngle = 0;      // radians
+    float specularM = 0;
+    float specularS = 0;
+    float sunColor[3] = {};     // the current colour set's "Sun", 0 ... 255
+};
+
 class WorldHost
 {
 public:
@@ -60,6 +74,13 @@ public:
     // ---- physics
     // The world's root collision space; null while there is none.
     virtual dSpaceID GetRootSpace() { return nullptr; }
+
+    // ---- weather (the world's weather manager)
+    // The current weather's view-distance factor: every fade range of the
+    // terrain, shores, water, roads and models is multiplied by it.
+    virtual float GetReduceDistFactor() { return 1.0f; }
+    // The current weather's water values and its current sun colour.
+    virtual WeatherWater GetWeatherWater() { return WeatherWater(); }
 };
 
 inline WorldHost*& WorldHostSlot()

@@ -130,6 +130,8 @@ public:
     void MarkVisibleCells(ConvexVolume& volume, uint8_t bit);
     void MarkCellRect(const float box[6], uint8_t orBits, uint8_t andBits);
     uint8_t GetVisibleMask(int x, int z) const { return m_visibleMask[static_cast<size_t>(z * 256 + x)]; }
+    // The current pass's bit of the visibility mask.
+    uint8_t GetVisibleBit() const { return m_visibleBit; }
     void ClearVisibleMask();
     void BuildRingTable();
     bool BeginVisibleCells(int firstRing, int ringLimit);

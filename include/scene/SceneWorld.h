@@ -36,6 +36,9 @@ public:
     // The current weather's factor on the view distances (the particles'
     // fog); 1 leaves them as the landscape sets them.
     virtual float GetReduceDistFactor() { return 1.0f; }
+    // The current weather's fog colour, 0xFFRRGGBB (the specular colour is
+    // with the projected passes below).
+    virtual uint32_t GetFogColor() { return 0xFF000000; }
     // How the owner's belong stands to the player vehicle's: 1 enemy,
     // 2 neutral, 3 ally, 4 own; 0 while there is no player vehicle (every
     // relation filter then keeps the node).

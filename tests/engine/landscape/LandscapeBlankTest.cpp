@@ -102,8 +102,12 @@ TEST_F(LandscapeBlank, EveryTileShowsTheFirstTextureOfTheLowestPriority)
         ASSERT_EQ(0, tile.layerMask[0]);
     }
     ASSERT_EQ(3u, tiles->GetTileDrawLists().size());
-    EXPECT_EQ(uint32_t(M * M), tiles->GetTileDrawLists()[0].count);
+    // The 64 tiles became base patches of texture 0 in one buffer, and the
+    // lists were emptied for the frames.
+    EXPECT_EQ(0u, tiles->GetTileDrawLists()[0].count);
     EXPECT_EQ(0u, tiles->GetTileDrawLists()[1].count);
+    ASSERT_EQ(1u, tiles->GetTileTextures()[0].vertexBuffers.size());
+    EXPECT_TRUE(tiles->GetTileTextures()[1].vertexBuffers.empty());
     for (int cell = 0; cell < L * L; ++cell)
         EXPECT_EQ((std::set<int, std::less<int>, KernelAllocator<int>>{0}), *tiles->GetCellTextures(cell));
 }

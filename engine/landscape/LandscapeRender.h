@@ -1,0 +1,59 @@
+#pragma once
+// What the landscape's drawing passes read of the frame around them: the
+// client's console variables, the current world and its scene graph, the
+// weather's distance factor and the frame's statistics lines. Each answers
+// a neutral value when its provider is missing (no host, no world).
+#include "core/Client.h"
+#include "core/Kernel.h"
+#include "scene/NameIndexRegistry.h"
+#include "scene/SceneGraph.h"
+#include "scene/SceneWorld.h"
+#include "scene/servers/ServerHost.h"
+#include "world/WorldHost.h"
+
+namespace landscape_render {
+
+inline Client& Vars()
+{
+    return *g_Kernel->GetClient();
+}
+
+inline SceneWorld* World()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetWorld() : nullptr;
+}
+
+inline SceneGraph* Scene()
+{
+    SceneWorld* world = World();
+    return world ? world->GetSceneGraph() : nullptr;
+}
+
+inline uint32_t FogColor()
+{
+    SceneWorld* world = World();
+    return world ? world->GetFogColor() : 0xFF000000u;
+}
+
+inline float ReduceDistFactor()
+{
+    WorldHost* host = GetWorldHost();
+    return host ? host->GetReduceDistFactor() : 1.0f;
+}
+
+// The frame keeps at most 50 lines; the registry drops the rest.
+inline void AddStatLine(const char* name, int value)
+{
+    ServerHost* host = GetServerHost();
+    if (NameIndexRegistry* statistics = host ? host->GetStatistics() : nullptr)
+        statistics->AddLine(CStr(name) + " = " + CStr(value));
+}
+
+// (r, g, b) of a packed 0x..RRGGBB colour, each byte / 255.
+inline CVector ColourVector(uint32_t colour)
+{
+    return CVector(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f);
+}
+
+}  // namespace landscape_render
