@@ -1,6 +1,7 @@
 // Landscape: the class record, construction and teardown, the small
 // accessors, the lightmap and the view distances.
 #include "landscape/Landscape.h"
+#include "landscape/Grass.h"
 
 #include "console/IConsole.h"
 #include "core/Assert.h"
@@ -75,6 +76,7 @@ Landscape::~Landscape()
     ReleaseConstructionBuffers();
     if (m_ownsResources)
         ReleaseRenderResources();
+    delete m_grass;
 }
 
 Object* Landscape::Clone()

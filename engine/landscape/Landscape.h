@@ -41,6 +41,7 @@
 #include <vector>
 
 class ConvexVolume;
+class Grass;
 class RenderDevice;
 class ShaderEffect;
 class ShaderProgram;
@@ -455,12 +456,18 @@ public:
     // The level of detail of a tile at Chebyshev distance d from the eye.
     static int WaterTileLevel(int psVersion, float distance);
 
+    // ---- grass (Grass.cpp, Grass_file.cpp, Grass_render.cpp)
+    // The level's plants and kinds; made on first use, freed with the
+    // landscape.
+    Grass& GetGrass();
+
 protected:
     // Water and grass shader steps of the blank landscape; their work
     // belongs to the water and grass code.
     virtual void ReleaseWaterShaders();
     virtual void LoadWaterShaders();
-    virtual bool InitGrassShaders() { return true; }
+    // The grass programs and the empty plant table (Grass.cpp).
+    virtual bool InitGrassShaders();
 
 public:
 
@@ -495,7 +502,8 @@ protected:
     virtual void SetUpWaterRendering();
     virtual void BuildShoreLinesFromMaps();
     virtual void BuildShores();
-    virtual void LoadGrass(const CStr& path) { (void)path; }
+    // The grass programs, then the level's grass file (Grass.cpp).
+    virtual void LoadGrass(const CStr& path);
     virtual void BuildSolidLandscape();
     // The per-texture geometry of the tile batches (the detail tiles).
     virtual void BuildTileGeometry();
@@ -694,6 +702,9 @@ private:
     CMatrix m_waterTexMatrix = CMatrix::Identity();
     uint8_t m_waterVisible = 0;
     bool m_setUpWaterAsm = false;           // g_waterAsmPs is this landscape's
+
+    // ---- grass state
+    Grass* m_grass = nullptr;
 };
 
 // Ray/triangle test that only front faces pass (counter-clockwise seen

@@ -1,5 +1,6 @@
 // Landscape: the level load in its fixed order, FinishLoad and Unload.
 #include "landscape/Landscape.h"
+#include "landscape/Grass.h"
 
 #include "core/Client.h"
 #include "core/Kernel.h"
@@ -236,4 +237,6 @@ void Landscape::Unload()
     ClearTiles();
     ReleaseBeachWaves();
     KVector<CVector>().swap(m_normals);
+    if (m_grass)
+        m_grass->Release();
 }
