@@ -7,6 +7,7 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "landscape/Landscape.h"
+#include "landscape/LensFlares.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NodeRecords.h"
 #include "scene/SceneGraph.h"
@@ -89,24 +90,21 @@ bool LightsServer::Init()
     m_initialised = true;
     // A second Init must not leave the first load's references behind.
     ReleaseFlares();
-    if (RenderDevice* device = Device())
-        for (int i = 0; i < kFlareCount; ++i)
-        {
-            CStr name = i < 6 ? CStr("data\\fx\\flare") + CStr(i) + ".bmp" : CStr("data\\fx\\flare0.bmp");
-            m_flares[i] = device->LoadTexture(name.c_str(), 2);
-        }
+    if (Device())
+        LensFlares::LoadTextures();
     return true;
 }
 
 void LightsServer::ReleaseFlares()
 {
-    RenderDevice* device = Device();
-    for (int32_t& flare : m_flares)
-    {
-        if (device)
-            device->ReleaseTexture(&flare);
-        flare = -1;
-    }
+    LensFlares::ReleaseTextures();
+}
+
+int LightsServer::GetFlareTexture(int index) const
+{
+    if (index >= 0 && index < 6)
+        return g_flareTextures[index];
+    return index == 6 ? g_flareGlowTexture : -1;
 }
 
 bool LightsServer::Release()

@@ -56,7 +56,8 @@ public:
 
     // Null for a bad id.
     const LightDesc* GetDescriptor(int id) const;
-    int GetFlareTexture(int index) const { return index >= 0 && index < kFlareCount ? m_flares[index] : -1; }
+    // The lens-flare textures: 0 ... 5 the sprites, 6 the glow.
+    int GetFlareTexture(int index) const;
 
     static ProjectedPassStats& FrameStats();
 
@@ -65,8 +66,6 @@ private:
     void ReleaseFlares();
 
     StatGroup* m_stats = nullptr;
-    // The lens flares the landscape draws, held here until it loads them.
-    int32_t m_flares[kFlareCount] = {-1, -1, -1, -1, -1, -1, -1};
 };
 
 ResourceServer* CreateLightsServer();
