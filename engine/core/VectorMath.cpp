@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 float CVector::Length() const
 {
@@ -155,4 +156,17 @@ CMatrix CMatrix::Invert() const
             inverse.m[i][c] = a[i].v[c + 4] * k;
     }
     return inverse;
+}
+
+CMatrix CMatrix::Perspective(float fovY, float aspect, float nearZ, float farZ)
+{
+    CMatrix m;
+    memset(m.m, 0, sizeof m.m);
+    float yScale = 1.0f / std::tan(fovY * 0.5f);
+    m.m[0][0] = yScale / aspect;
+    m.m[1][1] = yScale;
+    m.m[2][2] = farZ / (farZ - nearZ);
+    m.m[2][3] = 1.0f;
+    m.m[3][2] = -nearZ * farZ / (farZ - nearZ);
+    return m;
 }

@@ -31,7 +31,9 @@
 #include "core/KernelAlloc.h"
 #include "landscape/CollisionCell.h"
 #include "landscape/LandscapeHost.h"
+#include "landscape/LensFlares.h"
 #include "landscape/Vector2.h"
+#include "scene/ConvexVolume.h"
 #include "scene/SgNode.h"
 
 #include <cstdint>
@@ -461,6 +463,29 @@ public:
     // landscape.
     Grass& GetGrass();
 
+    // ---- the world's frame (Landscape_frame.cpp)
+    // This frame's visible squares, water flags and the two frustums; with
+    // "lockVis" on, last frame's stay.
+    void UpdateVisibility(bool renderReflection);
+    // The whole 3-D frame in its fixed order: reflection map, sky, flares,
+    // depth guard, terrain, roads, node passes, water, grass, shores and the
+    // weather's effects. Every device stack is back at its depth after it.
+    void RenderWorld();
+    // Depth-only walls across the view at the fade end and around the
+    // level, so that later passes are rejected early behind them.
+    void DrawDepthGuard();
+    void DrawRoadsAndTraces();
+    const ConvexVolume& GetViewFrustum() const { return m_viewFrustum; }
+    const ConvexVolume& GetReflectionFrustum() const { return m_reflectionFrustum; }
+    bool IsWaterInFrustum() const { return m_waterInFrustum != 0; }
+    FlareState& GetSunFlare() { return m_sunFlare; }
+    // The reflection matrix of the plane a x + b y + c z = d.
+    static CMatrix ReflectionMatrix(const float plane[4]);
+    // The reflection's view distance in squares: int(divider / modifier x
+    // 8 + 4); a modifier of 0 or less counts as 1, the result is kept
+    // within 0 ... 64.
+    static int ReflectionDistance(float divider, float modifier);
+
 protected:
     // Water and grass shader steps of the blank landscape; their work
     // belongs to the water and grass code.
@@ -705,6 +730,13 @@ private:
 
     // ---- grass state
     Grass* m_grass = nullptr;
+
+    // ---- frame state
+    float m_waterPlane[4] = {0, 1, 0, 0};
+    ConvexVolume m_viewFrustum;
+    ConvexVolume m_reflectionFrustum;
+    int32_t m_waterInFrustum = 0;
+    FlareState m_sunFlare;
 };
 
 // Ray/triangle test that only front faces pass (counter-clockwise seen

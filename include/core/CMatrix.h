@@ -54,6 +54,10 @@ struct CMatrix
     // singular (a row of zeros, or a pivot of exactly 0) answers the
     // identity; nearly singular ones answer whatever the floats give.
     CMatrix Invert() const;
+    // Left-handed perspective projection: vertical field of view fovY
+    // (radians), aspect width / height, depth mapped from nearZ ... farZ to
+    // 0 ... 1, w = view-space z.
+    static CMatrix Perspective(float fovY, float aspect, float nearZ, float farZ);
 
     // Rows 0-2 the rotation of the unit quaternion q, row 3 (p, 1).
     void SetFromQuaternionAndPosition(const Quaternion& q, const CVector& p);

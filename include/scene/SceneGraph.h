@@ -132,6 +132,9 @@ public:
     uint8_t GetVisibleMask(int x, int z) const { return m_visibleMask[static_cast<size_t>(z * 256 + x)]; }
     // The current pass's bit of the visibility mask.
     uint8_t GetVisibleBit() const { return m_visibleBit; }
+    // The render pass whose bit the visible-cell walks test (1 main view,
+    // 2 the water reflection).
+    void SetRenderPass(uint8_t bit) { m_visibleBit = bit; }
     void ClearVisibleMask();
     void BuildRingTable();
     bool BeginVisibleCells(int firstRing, int ringLimit);

@@ -52,4 +52,19 @@ public:
     // shadow, 4 light, 5 sprite); with a filter, only the pieces it keeps.
     // Nothing while the world has no roads.
     virtual void DrawRoads(const int32_t* /*cells*/, int /*count*/, int /*pass*/, const SphereFilter* /*filter*/) {}
+
+    // ---- the landscape's frame
+    // The sky dome rebuilt for the current camera and weather, and drawn
+    // (reflected: into the water's reflection map).
+    virtual void BuildSky() {}
+    virtual void DrawSky(bool /*reflected*/) {}
+    // The current weather casts shadows that the scene graph's shadow pass
+    // draws (the grass with them).
+    virtual bool IsShadowVisible() { return false; }
+    // The per-frame update of the current weather's effects.
+    virtual void UpdateWeatherEffects() {}
+    // The roads' visible pieces for this frame's view.
+    virtual void UpdateRoadVisibility() {}
+    // The vehicles' wheel traces.
+    virtual void RenderWheelTraces() {}
 };

@@ -26,6 +26,14 @@ public:
     uint32_t GetAmbientColor() override { return ambient; }
     uint32_t GetFogColor() override { return fog; }
     uint32_t GetSpecularColor() override { return specular; }
+    void BuildSky() override { ++skyBuilds; }
+    void DrawSky(bool reflected) override { skyDraws.push_back(reflected); }
+    bool IsShadowVisible() override { return shadows; }
+    void DrawRoads(const int32_t* cells, int count, int pass, const SphereFilter*) override
+    {
+        roadCells.assign(cells, cells + count);
+        roadPass = pass;
+    }
 
     int size = 16;
     CVector sun{0, -1, 0};
@@ -35,6 +43,11 @@ public:
     uint32_t ambient = 0x000000;
     uint32_t fog = 0xFF102030;
     uint32_t specular = 0xFF000000;
+    int skyBuilds = 0;
+    std::vector<bool> skyDraws;
+    bool shadows = false;
+    std::vector<int32_t> roadCells;
+    int roadPass = -1;
 };
 
 class RenderWeather : public WorldHost
