@@ -197,3 +197,211 @@ TEST_F(FrameTest, GrassIsLeftToTheShadowPassWhenShadowsShow)
 }
 
 }  // namespace test
+
+namespace test {
+namespace {
+
+// The frame's own bracket and target calls, in order; the passes it calls
+// record theirs in between.
+// (The passes' own lighting, fog and frame-state calls are left out; the
+// frame's opening and closing calls are checked whole.)
+const char* const kFrameCalls[] = {"PushFillMode",         "PopFillMode",        "PushTextureAddressing",
+                                   "PopTextureAddressing", "SaveStateB",         "SaveDepthMode",
+                                   "BeginRenderToTexture", "EndRenderToTexture", "Clear",
+                                   "CopyToTexture",        "SetClipPlane",       "EnableClipPlane"};
+
+// The frame opens and closes with these, whatever it draws in between.
+const std::vector<std::string> kOpening = {"PushFillMode(2)", "EnableLighting(0, 0)", "PushTextureAddressing(1)",
+                                           "SetDeviceStateA(0)", "SaveStateB()", "SaveDepthMode()",
+                                           "SetFogEnabled(1)"};
+const std::vector<std::string> kClosing = {"EndFrameStates()", "PopTextureAddressing()", "RestoreDeviceStateA()",
+                                           "RestoreDeviceStateB()", "PopDepthMode()"};
+
+class FrameTraceTest : public FrameTest
+{
+protected:
+    std::vector<std::string> Trace() const
+    {
+        std::vector<std::string> out;
+        for (const RecordedCall& call : device.Log().Calls())
+            for (const char* name : kFrameCalls)
+                if (call.name == name)
+                    out.push_back(Plain(call));
+        return out;
+    }
+    // The call without its recorded result.
+    static std::string Plain(const RecordedCall& call)
+    {
+        std::string text = call.ToString();
+        size_t arrow = text.find(" -> ");
+        return arrow == std::string::npos ? text : text.substr(0, arrow);
+    }
+    void ExpectOpeningAndClosing() const
+    {
+        const auto& calls = device.Log().Calls();
+        ASSERT_GE(calls.size(), kOpening.size() + kClosing.size());
+        for (size_t i = 0; i < kOpening.size(); ++i)
+            EXPECT_EQ(Plain(calls[i]), kOpening[i]);
+        for (size_t i = 0; i < kClosing.size(); ++i)
+            EXPECT_EQ(Plain(calls[calls.size() - kClosing.size() + i]), kClosing[i]);
+    }
+    std::vector<std::string> Golden(const char* file)
+    {
+        std::vector<std::string> lines = SplitLines(ReadFile(std::string(PV_TEST_DATA) + "/landscape/" + file));
+        std::vector<std::string> out;
+        for (std::string line : lines)
+        {
+            if (line.empty())
+                continue;
+            Replace(line, "{R}", std::to_string(land->GetReflectionTarget()));
+            Replace(line, "{F}", std::to_string(land->GetRefractionTarget()));
+            Replace(line, "{C}", std::to_string(device.GetScreenCopyTexture()));
+            out.push_back(line);
+        }
+        return out;
+    }
+    static void Replace(std::string& text, const std::string& from, const std::string& to)
+    {
+        size_t at = text.find(from);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    }
+    // Two frames with water in view; the log holds the second.
+    void TwoFrames()
+    {
+        land->UpdateVisibility(true);
+        land->RenderWorld();
+        land->UpdateVisibility(true);
+        device.Log().Clear();
+        land->RenderWorld();
+    }
+};
+
+}  // namespace
+
+TEST_F(FrameTraceTest, DefaultFrameWithWaterMatchesTheGoldenTrace)
+{
+    land->LoadWaterShaders();
+    ASSERT_EQ(land->GetWaterPsVersion(), 20);
+    WaterInView();
+    TwoFrames();
+    ExpectOpeningAndClosing();
+    std::vector<std::string> trace = Trace();
+    EXPECT_EQ(trace, Golden("frame_water.txt"));
+    EXPECT_TRUE(device.OpenStacks().empty());
+}
+
+TEST_F(FrameTraceTest, Variants)
+{
+    land->LoadWaterShaders();
+    ASSERT_EQ(land->GetWaterPsVersion(), 20);
+    const std::string R = std::to_string(land->GetReflectionTarget());
+    const std::string F = std::to_string(land->GetRefractionTarget());
+    const std::vector<std::string> head = {"PushFillMode(2)", "PushTextureAddressing(1)", "SaveStateB()",
+                                           "SaveDepthMode()"};
+    const std::vector<std::string> terrain = {"PushTextureAddressing(1)", "PopTextureAddressing()"};
+    const std::vector<std::string> tail = {"PopFillMode()", "PopTextureAddressing()"};
+    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<std::string> reflectionOnly = {"BeginRenderToTexture(" + R + ", 1)", "Clear(3, 4279246896)",
+                                                     "EndRenderToTexture()"};
+    struct Case
+    {
+        const char* what;
+        bool water;
+        const char* quality;
+        bool lock;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"no water in view", false, "3", false, join({head, terrain, tail})},
+        // Quality 1: the map gets sky and flares only; the refraction is the frame so far.
+        {"quality 1", true, "1", false,
+         join({head, reflectionOnly, terrain, {"CopyToTexture(" + F + ")"}, tail})},
+        // Quality 2: reflected terrain with the clip planes, the refraction drawn.
+        {"quality 2", true, "2", false,
+         join({head,
+               {"BeginRenderToTexture(" + R + ", 1)", "Clear(3, 4279246896)", "SetClipPlane(0, 0, 1, 0, 13.5)",
+                "EnableClipPlane(0, 1)", "SetClipPlane(0, 0, 1, 0, 14)", "EnableClipPlane(0, 1)",
+                "EnableClipPlane(0, 0)", "EndRenderToTexture()"},
+               terrain,
+               {"CopyToTexture(" + std::to_string(device.GetScreenCopyTexture()) + ")",
+                "BeginRenderToTexture(" + F + ", 1)", "Clear(3, 4278190080)", "EndRenderToTexture()"},
+               tail})},
+        // lockVis: the reflection request of the frame is not renewed.
+        {"lockVis", true, "3", true,
+         join({head, terrain,
+               {"CopyToTexture(" + std::to_string(device.GetScreenCopyTexture()) + ")",
+                "BeginRenderToTexture(" + F + ", 1)", "Clear(3, 4278190080)", "EndRenderToTexture()"},
+               tail})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        land->GetWaterMapForWrite()[0] = c.water ? 5 : 0;
+        vars.r_waterInQuery.SetFromString("no", true);
+        vars.r_waterQuality.SetFromString(c.quality, true);
+        land->UpdateVisibility(true);
+        land->RenderWorld();
+        land->LockVis().SetFromString(c.lock ? "1" : "0", true);
+        land->UpdateVisibility(false);   // the map was drawn in the first frame
+        land->RenderWorld();
+        land->UpdateVisibility(true);
+        device.Log().Clear();
+        land->RenderWorld();
+        land->LockVis().SetFromString("0", true);
+        EXPECT_EQ(Trace(), c.want);
+        ExpectOpeningAndClosing();
+        EXPECT_TRUE(device.OpenStacks().empty());
+    }
+    vars.r_waterQuality.SetFromString("3", true);
+}
+
+}  // namespace test
+
+namespace test {
+
+TEST_F(FrameTest, WaterShaderLevel11ReflectsSkyOnlyAndCopiesTheFrame)
+{
+    vars.g_forceWaterPSVersion.SetFromString("11", true);
+    land->LoadWaterShaders();
+    vars.g_forceWaterPSVersion.SetFromString("0", true);
+    ASSERT_EQ(land->GetWaterPsVersion(), 11);
+    WaterInView();
+    land->UpdateVisibility(true);
+    land->RenderWorld();
+    land->UpdateVisibility(true);
+    device.Log().Clear();
+    land->RenderWorld();
+    EXPECT_TRUE(Calls("SetClipPlane").empty());
+    auto begins = Calls("BeginRenderToTexture");
+    ASSERT_EQ(begins.size(), 1u);
+    EXPECT_EQ(begins[0]->Int(0), land->GetReflectionTarget());
+    auto copies = Calls("CopyToTexture");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0]->Int(0), land->GetRefractionTarget());
+    EXPECT_EQ(std::count(host.world.skyDraws.begin(), host.world.skyDraws.end(), true), 1);
+    EXPECT_TRUE(device.OpenStacks().empty());
+}
+
+TEST_F(FrameTest, DepthGuardFollowsItsSwitch)
+{
+    land->RenderWorld();
+    auto reserved = [this] {
+        int n = 0;
+        for (const RecordedCall* call : Calls("LockDynamicBuffer"))
+            n += call->Int(1) == 25;
+        return n;
+    };
+    EXPECT_EQ(reserved(), 1);
+    vars.r_renderZGuard.SetFromString("no", true);
+    device.Log().Clear();
+    land->RenderWorld();
+    vars.r_renderZGuard.SetFromString("yes", true);
+    EXPECT_EQ(reserved(), 0);
+}
+
+}  // namespace test
