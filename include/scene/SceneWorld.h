@@ -23,4 +23,17 @@ public:
     // (an alpha byte, when given, is taken as it is).
     virtual uint32_t GetDiffuseColor() { return 0xFFFFFF; }
     virtual uint32_t GetAmbientColor() { return 0; }
+
+    // ---- drawing of animated models
+    // The weather's plant and specular colours, 0xRRGGBB words.
+    virtual uint32_t GetPlantColor() { return 0xFFFFFF; }
+    virtual uint32_t GetSpecularColor() { return 0xFFFFFF; }
+    // The darkness of stencil shadows, 0 .. 1.
+    virtual float GetShadowIntensity() { return 1.0f; }
+    // The weather's factor on view distances (fog and fades).
+    virtual float GetReduceDistFactor() { return 1.0f; }
+    // False once the impostor pictures no longer match the lighting; the
+    // model renderer takes them again and sets it.
+    virtual bool AreImpostorsValid() { return true; }
+    virtual void SetImpostorsValid(bool /*valid*/) {}
 };
