@@ -218,6 +218,9 @@ public:
     // Which of the 25 pictures (14.4 degrees apart) faces the eye.
     static int ImpostorViewIndex(const CVector& eye, const CVector& position, const CMatrix& world);
     MeshMaterialManager* GetLogos() const { return m_logos; }
+    // The queues of the last pass, in queue order.
+    const ModelVector<MeshRenderRecord>& GetMeshQueue() const { return m_meshQueue; }
+    const ModelVector<ImpostorRecord>& GetImpostorQueue() const { return m_impostorQueue; }
     ShadowVolumes* GetShadowVolumes() const { return m_shadows; }
     // The shared values by parameter id 14 .. 20 (x only for 14).
     CVector GetSharedValue(int parameter) const;
