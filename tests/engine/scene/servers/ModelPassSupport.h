@@ -78,7 +78,25 @@ class PassHost : public FakeHost
 {
 public:
     StatGroupRegistry* GetStatGroups() override { return &groups; }
+    void SelectUIFont(const CStr& face, float height, int, int codePage) override
+    {
+        fonts.push_back(std::string(face.c_str()) + " " + std::to_string(int(height)) + " " + std::to_string(codePage));
+    }
+    int DrawText(float, float, uint32_t, const CStr& text, int, int) override
+    {
+        texts.push_back(text.c_str());
+        return 1;
+    }
+    void DrawLine(const CVector&, const CVector&, uint32_t colour) override { lineColours.push_back(colour); }
+    void DrawTriangle(const CVector&, const CVector&, const CVector&, uint32_t) override { ++triangles; }
+    void DrawBox(const CVector& lo, const CVector& hi, uint32_t) override { boxes.push_back({lo, hi}); }
+
     StatGroupRegistry groups;
+    std::vector<std::string> fonts;
+    std::vector<std::string> texts;
+    std::vector<uint32_t> lineColours;
+    int triangles = 0;
+    std::vector<std::pair<CVector, CVector>> boxes;
 };
 
 class PassServer : public AnimatedModelsServer
