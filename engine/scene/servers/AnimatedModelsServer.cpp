@@ -60,6 +60,8 @@ AnimatedModelsServer::AnimatedModelsServer()
     m_impostorQueue.reserve(kQueueSize);
     m_meshOrder.reserve(kQueueSize);
     m_impostorOrder.reserve(kQueueSize);
+    m_impostorData.reserve(kQueueSize);
+    m_impostorKeys.reserve(kQueueSize);
     m_logos = new MeshMaterialManager;
 }
 

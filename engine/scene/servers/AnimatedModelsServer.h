@@ -265,6 +265,9 @@ private:
                           uint32_t& start);
     void PushSharedValues(ShaderEffect* effect);
     void PrepareRecord(const MeshRenderRecord& record, const NodePassParams& pass, ShaderEffect*& effect);
+    // Queues the node with its four constants, worked out while the node
+    // is at hand.
+    void QueueImpostor(SgNode* node, AnimatedModelItem* item, const CVector& eye);
     void DrawImpostors(int count);
     AnimatedModelItem* NodeItem(SgNode* node) const;
 
@@ -279,6 +282,12 @@ private:
     ModelVector<ImpostorRecord> m_impostorQueue;
     ModelVector<int32_t> m_meshOrder;
     ModelVector<int32_t> m_impostorOrder;
+    struct ImpostorConstant
+    {
+        float v[4];
+    };
+    ModelVector<ImpostorConstant> m_impostorData;  // by queue position
+    ModelVector<int32_t> m_impostorKeys;           // the node's item id, by queue position
     MeshMaterialManager* m_logos = nullptr;
     ShadowVolumes* m_shadows = nullptr;
     uint32_t m_shadowFlags = 0;  // cleared after each shadow pass

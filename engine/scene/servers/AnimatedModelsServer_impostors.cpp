@@ -27,7 +27,6 @@
 namespace {
 
 const float kPi = 3.14159265358979f;
-const float kTwoPi = 6.28318530717959f;
 const int kViews = 25;
 const int kCell = 51;
 const int kAtlasSide = 256;
@@ -57,15 +56,62 @@ uint32_t RealTime()
 
 }  // namespace
 
+namespace {
+
+// The directions at which the pictures change, k × 2π / 25 for k = 0 .. 24.
+struct SectorBounds
+{
+    float x[kViews], y[kViews];
+    SectorBounds()
+    {
+        for (int k = 0; k < kViews; ++k)
+        {
+            double angle = k * 6.283185307179586 / kViews;
+            x[k] = static_cast<float>(std::cos(angle));
+            y[k] = static_cast<float>(std::sin(angle));
+        }
+    }
+};
+const SectorBounds kBounds;
+
+// Whether the direction (x, y), at angle a in [0, 2π), has a ≥ bound k
+// (k ≥ 1). Within one half-turn the cross product orders the angles.
+bool AtOrPast(float x, float y, int k)
+{
+    bool boundInUpperHalf = 2 * k < kViews;
+    if (y < 0 && boundInUpperHalf)
+        return true;
+    if (y >= 0 && !boundInUpperHalf)
+        return false;
+    return kBounds.x[k] * y - kBounds.y[k] * x >= 0;
+}
+
+}  // namespace
+
 int AnimatedModelsServer::ImpostorViewIndex(const CVector& eye, const CVector& position, const CMatrix& world)
 {
-    float a = std::atan2(eye.x - position.x, -(eye.z - position.z)) - std::atan2(world.m[0][2], world.m[2][2]);
-    if (a < 0)
-        a += kTwoPi;
-    if (a >= kTwoPi)
-        a -= kTwoPi;
-    a = std::min(std::max(a, 0.0f), kTwoPi);
-    return (1 + static_cast<int>(std::floor(a * kViews / kTwoPi))) % kViews;
+    // The eye's bearing a from the node, less the node's own heading, in
+    // [0, 2π): a = atan2(E.x - P.x, -(E.z - P.z)) - atan2(M[0][2], M[2][2]).
+    // Its picture is 1 + floor(a × 25 / 2π), modulo 25. The difference of
+    // the two angles is the angle of the first direction turned back by
+    // the second; its 25th of a turn is found by comparing it with the
+    // sector bounds, which costs no trigonometry per node.
+    float y1 = eye.x - position.x, x1 = -(eye.z - position.z);
+    float y2 = world.m[0][2], x2 = world.m[2][2];
+    float x = x1 * x2 + y1 * y2;
+    float y = y1 * x2 - x1 * y2;
+    if (!(x != 0 || y != 0))
+        return 1;  // no direction: angle 0
+    int lo = 0, hi = kViews - 1;  // the sector is in [lo, hi]
+    while (lo < hi)
+    {
+        int mid = (lo + hi + 1) / 2;
+        if (AtOrPast(x, y, mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return (1 + lo) % kViews;
 }
 
 int AnimatedModelsServer::BuildImpostors()
@@ -212,6 +258,21 @@ int AnimatedModelsServer::DrawImpostorMesh(AnimatedModelInstance* instance, cons
     return 1;
 }
 
+void AnimatedModelsServer::QueueImpostor(SgNode* node, AnimatedModelItem* item, const CVector& eye)
+{
+    m_impostorQueue.push_back(ImpostorRecord{node, item->m_models[0], item});
+    const CVector& p = node->m_worldPosition;
+    float scale = node->GetScale().x;
+    int viewIndex = ImpostorViewIndex(eye, p, node->m_worldMatrix);
+    ImpostorConstant c;
+    c.v[0] = p.x;
+    c.v[1] = item->m_impostorBase * scale + p.y;
+    c.v[2] = p.z;
+    c.v[3] = static_cast<float>(viewIndex) + 100.0f * std::trunc(100.0f * scale);
+    m_impostorData.push_back(c);
+    m_impostorKeys.push_back(node->m_itemId);
+}
+
 void AnimatedModelsServer::DrawImpostors(int count)
 {
     RenderDevice* device = HostDevice();
@@ -220,9 +281,12 @@ void AnimatedModelsServer::DrawImpostors(int count)
     m_impostorOrder.resize(size_t(count));
     for (int i = 0; i < count; ++i)
         m_impostorOrder[size_t(i)] = i;
-    const ImpostorRecord* queue = m_impostorQueue.data();
-    std::stable_sort(m_impostorOrder.begin(), m_impostorOrder.end(),
-                     [queue](int32_t a, int32_t b) { return queue[a].node->m_itemId < queue[b].node->m_itemId; });
+    const int32_t* keys = m_impostorKeys.data();
+    auto byItem = [keys](int32_t a, int32_t b) { return keys[a] < keys[b]; };
+    // Nodes of one item often arrive together; then there is nothing to
+    // sort and no buffer to take for it.
+    if (!std::is_sorted(m_impostorOrder.begin(), m_impostorOrder.end(), byItem))
+        std::stable_sort(m_impostorOrder.begin(), m_impostorOrder.end(), byItem);
     AddStatLine(CStr("impostors = ") + StrFormat("%d", count));
 
     device->SetCullMode(0, 0);
@@ -248,8 +312,7 @@ void AnimatedModelsServer::DrawImpostors(int count)
     device->SetBlendMode(0, 0);
     device->SetAlphaTestRef(5);
 
-    CVector eye = device->GetViewPosition();
-    float constants[kBatch * 4];
+    ImpostorConstant constants[kBatch];
     int draws = 0;
     int i = 0;
     while (i < count)
@@ -266,18 +329,8 @@ void AnimatedModelsServer::DrawImpostors(int count)
         {
             int n = std::min(kBatch, end - batch);
             for (int j = 0; j < n; ++j)
-            {
-                SgNode* node = m_impostorQueue[size_t(m_impostorOrder[size_t(batch + j)])].node;
-                const CVector& p = node->m_worldPosition;
-                float scale = node->GetScale().x;
-                int viewIndex = ImpostorViewIndex(eye, p, node->m_worldMatrix);
-                float* c = constants + j * 4;
-                c[0] = p.x;
-                c[1] = item->m_impostorBase * scale + p.y;
-                c[2] = p.z;
-                c[3] = static_cast<float>(viewIndex) + 100.0f * std::trunc(100.0f * scale);
-            }
-            device->SetShaderConstant(kConstantRegister, constants, n);
+                constants[j] = m_impostorData[size_t(m_impostorOrder[size_t(batch + j)])];
+            device->SetShaderConstant(kConstantRegister, reinterpret_cast<const float*>(constants), n);
             device->DrawIndexed(RENDER_TRIANGLE_LIST, 0, 4 * n, 0, 2 * n);
             ++draws;
         }

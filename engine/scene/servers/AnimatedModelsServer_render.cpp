@@ -386,6 +386,8 @@ int AnimatedModelsServer::RenderNodes(SgNode** nodes, int count, NodePassParams 
 
     m_meshQueue.clear();
     m_impostorQueue.clear();
+    m_impostorData.clear();
+    m_impostorKeys.clear();
     bool meshesFull = false, impostorsFull = false;
     for (int n = 0; n < count; ++n)
     {
@@ -402,7 +404,7 @@ int AnimatedModelsServer::RenderNodes(SgNode** nodes, int count, NodePassParams 
             if (far && allowed && impostorsAllowed && !m_failedImpostors.count(item))
             {
                 if (m_impostorQueue.size() < size_t(kQueueSize))
-                    m_impostorQueue.push_back(ImpostorRecord{node, item->m_models[0], item});
+                    QueueImpostor(node, item, eye);
                 else
                     impostorsFull = true;
                 continue;

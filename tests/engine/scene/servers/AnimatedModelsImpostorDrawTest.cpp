@@ -103,6 +103,20 @@ TEST(ImpostorView, IndexFromTheEyesBearing)
     EXPECT_EQ(AnimatedModelsServer::ImpostorViewIndex(CVector(-0.001f, 0, -10), CVector(0, 0, 0), identity), 0);
     // A quarter turn of the eye: a = π/2, floor(6.25) = 6.
     EXPECT_EQ(AnimatedModelsServer::ImpostorViewIndex(CVector(10, 0, 0), CVector(0, 0, 0), identity), 7);
+
+    // Eyes all round a node turned by 1 rad, each halfway inside its
+    // picture's 25th of a turn: picture (1 + k) mod 25 for sector k.
+    const float heading = 1.0f;
+    CMatrix turned = CMatrix::Identity();
+    turned.m[0][0] = std::cos(heading), turned.m[0][2] = -std::sin(heading);
+    turned.m[2][0] = std::sin(heading), turned.m[2][2] = std::cos(heading);
+    for (int k = 0; k < 25; ++k)
+    {
+        // a = bearing - (-heading) must be (k + 0.5) × 2π / 25.
+        float bearing = (k + 0.5f) * kTwoPi / 25 - heading;
+        CVector eye(5 + 100 * std::sin(bearing), 0, 7 - 100 * std::cos(bearing));
+        EXPECT_EQ(AnimatedModelsServer::ImpostorViewIndex(eye, CVector(5, 0, 7), turned), (1 + k) % 25) << k;
+    }
 }
 
 TEST_F(Impostors, ConstantsCarryPositionHeightAndViewWithScale)

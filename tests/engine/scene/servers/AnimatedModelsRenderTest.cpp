@@ -136,9 +136,13 @@ TEST_F(ModelPasses, SortGroupsByShaderThenMaterialAndKeepsQueueOrder)
         for (size_t j = i + 1; j < order.size(); ++j)
         {
             if (shaderOf(order[j]) == shaderOf(order[i - 1]))
+            {
                 EXPECT_EQ(shaderOf(order[i]), shaderOf(order[i - 1]));
+            }
             if (materialOf(order[j]) == materialOf(order[i - 1]))
+            {
                 EXPECT_EQ(materialOf(order[i]), materialOf(order[i - 1]));
+            }
         }
     // Equal keys keep the queue order.
     std::vector<int> zeros, ones;
