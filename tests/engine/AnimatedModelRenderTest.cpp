@@ -103,6 +103,35 @@ TEST_F(ModelRender, SkinnedMeshCopiesItsVerticesIntoTheDynamicBuffer)
     EXPECT_EQ(device.Log().Find("UnlockBuffer")->Bytes(1).size(), 5u * 32u);
 }
 
+// A device whose dynamic buffer has no room.
+class FullDevice : public RecordingRenderDevice
+{
+public:
+    void* LockDynamicBuffer(int buffer, int /*count*/, int* first, int flags) override
+    {
+        RecordingRenderDevice::LockDynamicBuffer(buffer, 0, first, flags);
+        return nullptr;
+    }
+};
+
+TEST(ModelRenderFull, SkinnedMeshWithoutRoomDrawsNothing)
+{
+    FullDevice full;
+    RenderDevice* previous = AnimatedModel::GetRenderDevice();
+    AnimatedModel::SetRenderDevice(&full);
+    {
+        AnimatedModel model;
+        BuildMeshes(model, full, {{MESH_SKINNED, 0, 0, VERTEX_XYZNT1, 5, 3}});
+        full.Log().Clear();
+        model.RenderMesh(0, nullptr, nullptr);
+        EXPECT_EQ(full.Log().Count("UnlockBuffer"), 0u);
+        EXPECT_EQ(full.Log().Count("SetMeshIndexBuffer"), 0u);
+        EXPECT_EQ(full.Log().Count("DrawIndexedDynamic"), 0u);
+        model.Clear();
+    }
+    AnimatedModel::SetRenderDevice(previous);
+}
+
 TEST_F(ModelRender, ApplyMaterialWithShaderBindsTexturesByKind)
 {
     ModelMaterial material;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,6 +75,23 @@ TEST_F(Impostors, SixtyOneOfOneItemTakeTwoDraws)
     EXPECT_EQ(device().Log().Find("SetIndexBuffer")->ToString(),
               "SetIndexBuffer(" + std::to_string(item->m_impostorIndices) + ", 0)");
     EXPECT_EQ(device().Log().Find("SetAlphaTestRef", device().Log().Count("SetAlphaTestRef") - 1)->Int(0), 5);
+}
+
+TEST_F(Impostors, QueueStopsAtFiveThousandWithOneLine)
+{
+    int id = ImpostorItem("tank");
+    std::vector<SgNode*> list;
+    for (int i = 0; i < 5003; ++i)
+        list.push_back(NewNode(id, CVector(0, 0, 600)));
+    device().SetRecording(false);
+    test::KernelLog log;
+    Draw(list);
+    EXPECT_EQ(server->GetImpostorQueue().size(), 5000u);
+    std::vector<std::string> lines = log.Since();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("more than 5000 impostors") != std::string::npos; }),
+              1);
+    EXPECT_EQ(Lines()[1], "impostors = 5000");
 }
 
 TEST_F(Impostors, InterleavedItemsDrawAsTwoGroups)
