@@ -234,7 +234,9 @@ void AnimatedModel::LoadSkin(int set)
     for (size_t i = 0; i < count && i < materials.size(); ++i)
     {
         ModelMaterial& material = materials[i];
-        if (!material.shader)
+        // A material without a shader name draws fixed-function, as the
+        // loaders leave it.
+        if (!material.shader && !material.shaderName.empty())
         {
             LoadMaterialShader(material.shaderName, material.shader);
             if (material.shader)
