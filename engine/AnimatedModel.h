@@ -22,7 +22,9 @@
 // AnimatedModel_skin.cpp (instances: bone matrices, skinning, skin numbers),
 // AnimatedModel_textures.cpp (texture paths, texture and shader loads),
 // AnimatedModel_actions.cpp (action names, bone lookup, bind pose, shader
-// defaults).
+// defaults), AnimatedModel_render.cpp (drawing meshes, material sets and
+// their editing), AnimatedModel_debug.cpp (debug overlays, built with the
+// scene library because it draws through the server host).
 
 #include "core/CMatrix.h"
 #include "core/CVector.h"

@@ -11,7 +11,11 @@
 // their animation state and attached effects from the server
 // (AnimatedModelsServer_nodes.cpp). The impostor resources are in
 // AnimatedModelsServer_impostorResources.cpp, the loaded-models report in
-// AnimatedModelsServer_report.cpp.
+// AnimatedModelsServer_report.cpp. The scene graph's passes draw the nodes
+// through RenderNodes, RenderNodeList and RenderShadows
+// (AnimatedModelsServer_render.cpp); far nodes become impostors, whose
+// pictures BuildImpostors takes (AnimatedModelsServer_impostors.cpp). The
+// material of every drawn mesh comes from the MeshMaterialManager m_logos.
 //
 // Ownership: the server owns every item's payload (kernel memory) and its
 // models; a node owns nothing of it but holds, through user words 1 and 2,
