@@ -265,8 +265,7 @@ private:
 
     // AnimatedModelsServer_render.cpp, _impostors.cpp
     // The geometry of one mesh and its draw, the shared values pushed first.
-    void DrawMeshGeometry(const AnimatedModelInstance* instance, const ModelMesh* mesh, ShaderEffect* effect,
-                          uint32_t& start);
+    void DrawMeshGeometry(const AnimatedModelInstance* instance, const ModelMesh* mesh, ShaderEffect* effect);
     void PushSharedValues(ShaderEffect* effect);
     void PrepareRecord(const MeshRenderRecord& record, const NodePassParams& pass, ShaderEffect*& effect);
     // Queues the node with its four constants, worked out while the node

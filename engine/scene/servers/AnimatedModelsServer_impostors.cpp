@@ -242,7 +242,7 @@ int AnimatedModelsServer::DrawImpostorMesh(AnimatedModelInstance* instance, cons
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
     bool timed = client && client->g_renderMeshesDebug.GetBool();
     uint32_t start = timed ? RealTime() : 0;
-    DrawMeshGeometry(instance, mesh, effect, start);
+    DrawMeshGeometry(instance, mesh, effect);
     if (!timed)
         return 1;
     uint32_t end = RealTime();

@@ -193,7 +193,7 @@ void AnimatedModelsServer::PushSharedValues(ShaderEffect* effect)
 }
 
 void AnimatedModelsServer::DrawMeshGeometry(const AnimatedModelInstance* instance, const ModelMesh* mesh,
-                                            ShaderEffect* effect, uint32_t& /*start*/)
+                                            ShaderEffect* effect)
 {
     RenderDevice* device = HostDevice();
     if (!device || !mesh)
@@ -252,7 +252,7 @@ int AnimatedModelsServer::DrawModelMesh(SgNode* node, const ModelMesh* mesh, Sha
     AnimatedModelInstance* instance = nullptr;
     if (node)
         node->GetPropertyRaw(kPropInstance, &instance);
-    DrawMeshGeometry(instance, mesh, effect, start);
+    DrawMeshGeometry(instance, mesh, effect);
     if (!timed)
         return 1;
     uint32_t end = RealTime();
