@@ -52,4 +52,15 @@ public:
     // shadow, 4 light, 5 sprite); with a filter, only the pieces it keeps.
     // Nothing while the world has no roads.
     virtual void DrawRoads(const int32_t* /*cells*/, int /*count*/, int /*pass*/, const SphereFilter* /*filter*/) {}
+
+    // ---- drawing of animated models
+    // The weather's plant colour, 0xRRGGBB (the specular colour is with the
+    // projected passes above).
+    virtual uint32_t GetPlantColor() { return 0xFFFFFF; }
+    // The darkness of stencil shadows, 0 .. 1.
+    virtual float GetShadowIntensity() { return 1.0f; }
+    // False once the impostor pictures no longer match the lighting; the
+    // model renderer takes them again and sets it.
+    virtual bool AreImpostorsValid() { return true; }
+    virtual void SetImpostorsValid(bool /*valid*/) {}
 };
