@@ -31,6 +31,7 @@
 #include "landscape/CollisionCell.h"
 #include "landscape/LandscapeHost.h"
 #include "landscape/Vector2.h"
+#include "scene/ConvexVolume.h"
 #include "scene/SgNode.h"
 
 #include <cstdint>
@@ -544,6 +545,13 @@ private:
     KVector<TileSetEntry> m_alphaSets;
     std::map<CStr, int> m_alphaSetIndex;
     KVector<LandType> m_landTypes;
+
+public:
+    // ---- camera view volume
+    // The camera's view volume of the current frame: the frame fills it
+    // before the landscape's pass; what that pass draws (the wheel traces)
+    // culls by it.
+    ConvexVolume m_viewFrustum;
 };
 
 // Ray/triangle test that only front faces pass (counter-clockwise seen
