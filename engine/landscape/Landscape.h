@@ -298,6 +298,18 @@ public:
     // builds them.
     void SetSolidSquareBuffers(int vertexBuffer, int verticesPerSquare, int indexBuffer, int stripTriangles);
 
+    // ---- the drawing servers' ground (Landscape_drawServers.cpp)
+    // The lowest and highest ground height of 128-unit cell (x, z); false,
+    // both untouched, outside the level or while none is loaded.
+    virtual bool GetCellHeightRange(int x, int z, float& low, float& high) const;
+    // One cell of a projectors or lights pass: DrawCellForProjection.
+    virtual void DrawProjectedCell(int x, int z, ShaderEffect* program);
+    // A ground sprite: the texture transform of stage 0 maps the square of
+    // half extents 0.5 / scale around position (turned by angle, radians)
+    // onto 0 ... 1, the patches under it are drawn in colour, and stage 0 is
+    // cleared.
+    virtual void DrawSprite(uint32_t colour, const CVector& position, const float scale[2], float angle);
+
     // ---- construction buffers, tile set file, blank landscape
     // (Landscape_buffers.cpp, Landscape_tileset.cpp, Landscape_blank.cpp)
     // One alpha set of the tile set: the mask textures of each of its four

@@ -26,6 +26,7 @@
 class ConvexVolume;
 class SceneWorld;
 class ShaderEffect;
+class SphereFilter;
 class ShaderProgram;
 
 // Decides which near nodes go to the near list.
@@ -191,6 +192,37 @@ public:
     // node, its distance written to best; null, best untouched, on none.
     SgNode* TraceCellNodes(float& best, int x, int z, const CVector& start, const CVector& direction,
                            const rtClass* kind, TraceTestedSet& tested, int flags);
+
+    // ---- projected passes of the drawing servers (SceneGraph_projected.cpp)
+    // The render states every projected pass (projectors, point lights,
+    // ground sprites, shadows) shares, pushed and restored as one bracket.
+    static void BeginProjectedPass();
+    static void EndProjectedPass();
+    // The tree shader when the model part's effect is given and its first
+    // technique is "TreeTech", else the object shader.
+    ShaderEffect* SelectProjectorShader(ShaderEffect* effect) const;
+    ShaderEffect* SelectLightShader(ShaderEffect* effect) const;
+    ShaderEffect* GetLsProjectorShader() const { return m_lsProjectorShader; }
+    ShaderEffect* GetRoadProjectorShader() const { return m_roadProjectorShader; }
+    ShaderEffect* GetObjectProjectorShader() const { return m_objProjectorShader; }
+    ShaderEffect* GetTreeProjectorShader() const { return m_treeProjectorShader; }
+    ShaderEffect* GetLsLightShader() const { return m_lsLightShader; }
+    ShaderEffect* GetRoadLightShader() const { return m_roadLightShader; }
+    ShaderEffect* GetObjectLightShader() const { return m_objectLightShader; }
+    ShaderEffect* GetTreeLightShader() const { return m_treeLightShader; }
+    // The key of a cell in the cell lists handed to the road drawing.
+    static int32_t CellListKey(int x, int z) { return x + z * 65536; }
+    // Whether cell (x, z) lies in the level and carries this frame's
+    // visible bit.
+    bool IsCellVisible(int x, int z) const;
+    // The animated models of cell (x, z) lit by a pass: the game units,
+    // the animated models and the plain nodes listed in the cell, in this
+    // class order, drawn this frame and kept by the filter, when they are
+    // animated models themselves, then every animated descendant of them
+    // that is drawn this frame and kept. Nodes already drawn in this
+    // frame's pass (m_drawPass) are left out; the set ignores repeats.
+    // Nothing for a cell outside the level or not visible.
+    void CollectLitNodes(int x, int z, const SphereFilter& filter, NodeSet& nodes);
 
     // Checks the tree, the five sets, every cell list against the nodes'
     // cell records, and the caster keys; false on the first disagreement.

@@ -10,6 +10,15 @@ class Landscape;
 class Object;
 class SceneGraph;
 
+// Decides, from its bounding sphere, whether a thing (a road piece, a
+// node) takes part in a projected pass.
+class SphereFilter
+{
+public:
+    virtual ~SphereFilter() {}
+    virtual bool Keep(const CVector& centre, float radius) const = 0;
+};
+
 class SceneWorld
 {
 public:
@@ -28,4 +37,13 @@ public:
     // 2 neutral, 3 ally, 4 own; 0 while there is no player vehicle (every
     // relation filter then keeps the node).
     virtual int GetRelationToPlayer(Object* /*owner*/) { return 0; }
+
+    // ---- projected passes of the drawing servers
+    // The current weather's specular colour, 0xFFRRGGBB.
+    virtual uint32_t GetSpecularColor() { return 0xFFFFFFFF; }
+    // The road pieces of the listed cells (keys z * 65536 + x) with the
+    // scene graph's road shader of the pass (1 shadow, 2 projector, 3 detail
+    // shadow, 4 light, 5 sprite); with a filter, only the pieces it keeps.
+    // Nothing while the world has no roads.
+    virtual void DrawRoads(const int32_t* /*cells*/, int /*count*/, int /*pass*/, const SphereFilter* /*filter*/) {}
 };

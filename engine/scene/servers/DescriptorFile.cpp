@@ -1,0 +1,45 @@
+// The descriptor files of the decals, projectors and point lights servers.
+#include "scene/servers/DescriptorFile.h"
+
+#include "core/Log.h"
+#include "core/XmlFile.h"
+
+bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const DescriptorTexts& texts,
+                        DescriptorFile& out)
+{
+    int protocol = 0, offset = 0;
+    server.ParseProtocol(fileRef, protocol, offset);
+    if (protocol != 1)
+    {
+        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
+        return false;
+    }
+    out.path = CStr(fileRef + offset);
+    CStr error;
+    out.document = ref_ptr<XmlDocument>(ReadXmlFile(out.path.c_str(), &error));
+    if (!out.document)
+    {
+        KLOG(LOG_LEVEL_INFO, CStr(texts.cannotLoad) + out.path + " err: " + error);
+        return false;
+    }
+    out.element = ref_ptr<XmlNode>(out.document->CreateNode(XML_NODE_NONE, nullptr));
+    if (!out.element || !out.document->FirstChild(out.element.get(), texts.root))
+    {
+        KLOG(LOG_LEVEL_INFO, CStr(texts.missing) + out.path);
+        return false;
+    }
+    return true;
+}
+
+void AddItemsFromRefs(ResourceServer& server, ResourceServer::ItemRefs& refs, const char* failure)
+{
+    int n = static_cast<int>(refs.size());
+    for (int i = 0; i < n; ++i)
+    {
+        const ResourceItemRef& ref = refs[size_t(i)];
+        if (ProgressCallback progress = server.GetProgress())
+            progress(i * 100 / n, server.GetProgressUser());
+        if (server.AddItem(ref.fileRef.c_str(), ref.id.c_str()) == -1)
+            KLOG(LOG_LEVEL_INFO, CStr(failure) + ref.fileRef + " id = " + ref.id);
+    }
+}

@@ -1,0 +1,296 @@
+// LightsServer: point light kinds, one light's lit ground and models, the
+// pass bracket and the lens flares.
+#include "scene/servers/LightsServer.h"
+
+#include "core/Client.h"
+#include "core/Kernel.h"
+#include "core/XmlAttributes.h"
+#include "core/XmlFile.h"
+#include "landscape/Landscape.h"
+#include "plugins/RenderDevice.h"
+#include "scene/NodeRecords.h"
+#include "scene/SceneGraph.h"
+#include "scene/SceneWorld.h"
+#include "scene/servers/DescriptorFile.h"
+#include "scene/servers/ServerHost.h"
+#include "scene/servers/StatGroup.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+const DescriptorTexts kTexts = {"Light", "LightServer:: cannot load ", "LightsServer:: light descriptor missing in "};
+const float kCellRadius = 128.0f * 0.707f;
+
+RenderDevice* Device()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetRenderDevice() : nullptr;
+}
+
+float Distance(const CVector& a, const CVector& b)
+{
+    return std::sqrt((a - b).LengthSq());
+}
+
+// Keeps what the light's sphere meets.
+class SphereReachFilter : public SphereFilter
+{
+public:
+    SphereReachFilter(const CVector& centre, float radius) : m_centre(centre), m_radius(radius) {}
+    bool Keep(const CVector& centre, float radius) const override
+    {
+        return Distance(centre, m_centre) < radius + m_radius;
+    }
+
+private:
+    CVector m_centre;
+    float m_radius;
+};
+
+void SetFloat(ShaderEffect* shader, int parameter, float value)
+{
+    if (shader)
+        shader->SetParameterFloat(parameter, value);
+}
+
+void SetVector(ShaderEffect* shader, int parameter, const CVector& value)
+{
+    if (shader)
+        shader->SetParameterVector(parameter, value);
+}
+
+void SetPassSamplers(RenderDevice* device, int stage0Filter, int stage0Mip)
+{
+    device->SetSamplerState(0, 1, stage0Filter);
+    device->SetSamplerState(0, 2, stage0Mip);
+    device->SetSamplerState(1, 1, 0);
+    device->SetSamplerState(1, 2, 0);
+}
+
+}  // namespace
+
+ProjectedPassStats& LightsServer::FrameStats()
+{
+    static ProjectedPassStats stats;
+    return stats;
+}
+
+LightsServer::LightsServer() : m_stats(FindOrAddServerGroup("point lights")) {}
+
+LightsServer::~LightsServer()
+{
+    Release();
+}
+
+bool LightsServer::Init()
+{
+    m_initialised = true;
+    // A second Init must not leave the first load's references behind.
+    ReleaseFlares();
+    if (RenderDevice* device = Device())
+        for (int i = 0; i < kFlareCount; ++i)
+        {
+            CStr name = i < 6 ? CStr("data\\fx\\flare") + CStr(i) + ".bmp" : CStr("data\\fx\\flare0.bmp");
+            m_flares[i] = device->LoadTexture(name.c_str(), 2);
+        }
+    return true;
+}
+
+void LightsServer::ReleaseFlares()
+{
+    RenderDevice* device = Device();
+    for (int32_t& flare : m_flares)
+    {
+        if (device)
+            device->ReleaseTexture(&flare);
+        flare = -1;
+    }
+}
+
+bool LightsServer::Release()
+{
+    m_initialised = false;
+    ReleaseFlares();
+    for (ResourceItem& item : m_items)
+        delete static_cast<LightDesc*>(item.payload);
+    m_items.clear();
+    m_nameIndex.clear();
+    return true;
+}
+
+const LightDesc* LightsServer::GetDescriptor(int id) const
+{
+    return IsValidId(id) ? static_cast<const LightDesc*>(m_items[size_t(id)].payload) : nullptr;
+}
+
+int LightsServer::AddItem(const char* fileRef, const char* name)
+{
+    if (!fileRef || !name)
+        return -1;
+    int existing = GetItemByName(name, false);
+    if (existing != -1)
+        return existing;
+    DescriptorFile file;
+    if (!OpenDescriptorFile(*this, fileRef, kTexts, file))
+        return -1;
+    LightDesc* descriptor = new LightDesc;
+    if (!descriptor)
+        return -1;
+    XmlNode* element = file.element.get();
+    int64_t radius = 0;
+    if (XmlGetAttributeInt64(radius, element, "Radius"))
+        descriptor->radius = static_cast<int32_t>(radius > INT_MAX ? INT_MAX : radius < INT_MIN ? INT_MIN : radius);
+    CVector colour;
+    if (XmlGetAttributeVector(element, "Color", colour))
+    {
+        descriptor->colour[0] = colour.x;
+        descriptor->colour[1] = colour.y;
+        descriptor->colour[2] = colour.z;
+    }
+    ReadFloatAttribute(descriptor->ttl, element, "Ttl");
+    m_items.push_back(ResourceItem(descriptor, file.path, file.path, CStr(name)));
+    return GetItemCount() - 1;
+}
+
+bool LightsServer::QueryItem(int id, int code, void* out)
+{
+    if (code != LIGHT_QUERY_RADIUS)
+        return ResourceServer::QueryItem(id, code, out);
+    const LightDesc* descriptor = GetDescriptor(id);
+    if (!descriptor || !out)
+        return false;
+    *static_cast<float*>(out) = static_cast<float>(descriptor->radius);
+    return true;
+}
+
+void LightsServer::RenderItem(int id, void* params)
+{
+    StatTimer timer(m_stats);
+    RenderDevice* device = Device();
+    if (!device || id == -4)
+        return;
+    if (id == -2)
+    {
+        SceneGraph::BeginProjectedPass();
+        device->SetDeviceStateC(2);
+        device->SetAlphaTestRef(0);
+        device->SetDeviceStateD(0);
+        device->SetDeviceStateA(92);
+        device->SetDeviceStateE(0);
+        SetPassSamplers(device, 2, 0);
+        static const char* const names[3] = {"numLights", "numLightCells", "numLightModels"};
+        ShowProjectedPassStats(FrameStats(), names, 320.0f);
+        return;
+    }
+    if (id == -3)
+    {
+        SceneGraph::EndProjectedPass();
+        device->RestoreDeviceStateC();
+        device->SetAlphaTestRef(0);
+        device->RestoreDeviceStateD();
+        device->RestoreDeviceStateA();
+        device->RestoreDeviceStateE();
+        SetPassSamplers(device, 4, 1);
+        return;
+    }
+    const LightDesc* descriptor = GetDescriptor(id);
+    const LightRenderRecord* record = static_cast<const LightRenderRecord*>(params);
+    if (descriptor && record)
+        DrawLight(*descriptor, record->matrix);
+}
+
+void LightsServer::DrawLight(const LightDesc& descriptor, const CMatrix& node)
+{
+    RenderDevice* device = Device();
+    ServerHost* host = GetServerHost();
+    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
+    Landscape* landscape = world ? world->GetLandscape() : nullptr;
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+
+    int far = client ? client->g_projectorsFarDist.GetInt() : 3;
+    device->BeginProjectorGround();
+    CVector p(node.m[3][0], node.m[3][1], node.m[3][2]);
+    float r = static_cast<float>(descriptor.radius);
+    CVector c(descriptor.colour[0], descriptor.colour[1], descriptor.colour[2]);
+    ShaderEffect* all[4] = {scene ? scene->GetLsLightShader() : nullptr, scene ? scene->GetRoadLightShader() : nullptr,
+                            scene ? scene->GetObjectLightShader() : nullptr,
+                            scene ? scene->GetTreeLightShader() : nullptr};
+    for (int i = 0; i < 2; ++i)
+    {
+        SetVector(all[i], 28, p);
+        SetFloat(all[i], 23, r);
+        SetVector(all[i], 26, c);
+    }
+    for (ShaderEffect* shader : all)
+        SetFloat(shader, 24, (static_cast<float>(far) - 0.5f) * 128.0f);
+
+    SphereReachFilter filter(p, r);
+    NodeSet lit;
+    std::vector<int32_t, KernelAllocator<int32_t>> cells;
+    // A ring limit of 0 walks no ring at all.
+    if (scene && far > 0 && scene->BeginVisibleCells(0, far))
+    {
+        int x = 0, z = 0, visible = 0, ring = 0;
+        while (scene->NextVisibleCell(x, z, visible, ring))
+        {
+            if (!visible)
+                continue;
+            float low = 0, high = 0;
+            if (landscape)
+                landscape->GetCellHeightRange(x, z, low, high);
+            CVector centre((static_cast<float>(x) + 0.5f) * 128.0f, (low + high) * 0.5f,
+                           (static_cast<float>(z) + 0.5f) * 128.0f);
+            if (!(Distance(p, centre) < kCellRadius + r))
+                continue;
+            if (landscape)
+                landscape->DrawProjectedCell(x, z, all[0]);
+            cells.push_back(SceneGraph::CellListKey(x, z));
+            scene->CollectLitNodes(x, z, filter, lit);
+            FrameStats().counts[1] += 1;
+        }
+    }
+
+    device->SetDeviceStateC(2);
+    if (world)
+        world->DrawRoads(cells.data(), static_cast<int>(cells.size()), 4, &filter);
+    device->EndProjectorGround();
+
+    int count = static_cast<int>(lit.Size());
+    ResourceServer* models = host ? host->GetServers().animatedModels : nullptr;
+    if (count > 0)
+    {
+        std::vector<SgNode*, KernelAllocator<SgNode*>> nodes = lit.Snapshot();
+        NodePassParams pass(3);
+        pass.position[0] = p.x, pass.position[1] = p.y, pass.position[2] = p.z;
+        for (int i = 2; i < 4; ++i)
+        {
+            SetFloat(all[i], 23, r);
+            SetVector(all[i], 26, c);
+        }
+        device->SetTexCoordIndex(0, 0, 0);
+        device->SetSamplerState(0, 1, 2);
+        device->SetSamplerState(0, 2, 1);
+        device->SetAlphaTestRef(client ? client->alphaTestWorld.GetInt() : 32);
+        if (models)
+            models->RenderNodes(nodes.data(), count, pass);
+        device->SetAlphaTestRef(0);
+        device->SetSamplerState(0, 1, 2);
+        device->SetSamplerState(0, 2, 0);
+    }
+    device->RestoreDeviceStateC();
+    FrameStats().counts[2] += count;
+    FrameStats().counts[0] += 1;
+}
+
+void LightsServer::LoadItemRefs(ItemRefs& refs)
+{
+    AddItemsFromRefs(*this, refs, "LightServer: cannot read ");
+}
+
+ResourceServer* CreateLightsServer()
+{
+    return new LightsServer();
+}

@@ -1,0 +1,359 @@
+// ProjectorsServer: projector kinds, one projector's lit ground and models,
+// the pass bracket and the frame counts overlay.
+#include "scene/servers/ProjectorsServer.h"
+
+#include "core/Client.h"
+#include "core/Kernel.h"
+#include "core/Log.h"
+#include "core/Timer.h"
+#include "core/XmlAttributes.h"
+#include "core/XmlFile.h"
+#include "landscape/Landscape.h"
+#include "plugins/RenderDevice.h"
+#include "scene/ConvexVolume.h"
+#include "scene/NodeRecords.h"
+#include "scene/SceneGraph.h"
+#include "scene/SceneWorld.h"
+#include "scene/servers/DescriptorFile.h"
+#include "scene/servers/ServerHost.h"
+#include "scene/servers/StatGroup.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+const DescriptorTexts kTexts = {"Projector", "ProjectorsServer:: cannot load ",
+                                "ProjectorsServer:: projector descriptor missing in "};
+const float kConeAngle = 1.0471976f;  // pi / 3
+const float kCellRadius = 128.0f * 0.707f;
+
+RenderDevice* Device()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetRenderDevice() : nullptr;
+}
+
+Client* ConsoleClient()
+{
+    return g_Kernel ? g_Kernel->GetClient() : nullptr;
+}
+
+int32_t FrameNumber()
+{
+    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
+    return timer ? static_cast<int32_t>(timer->m_frameCount) : 0;
+}
+
+// Keeps what meets the projector's cone.
+class VolumeFilter : public SphereFilter
+{
+public:
+    explicit VolumeFilter(const ConvexVolume& volume) : m_volume(volume) {}
+    bool Keep(const CVector& centre, float radius) const override { return m_volume.IntersectsSphere(centre, radius); }
+
+private:
+    const ConvexVolume& m_volume;
+};
+
+void SetFloat(ShaderEffect* shader, int parameter, float value)
+{
+    if (shader)
+        shader->SetParameterFloat(parameter, value);
+}
+
+void SetPassSamplers(RenderDevice* device, int stage0Filter, int stage0Mip)
+{
+    device->SetSamplerState(0, 1, stage0Filter);
+    device->SetSamplerState(0, 2, stage0Mip);
+    device->SetSamplerState(1, 1, 0);
+    device->SetSamplerState(1, 2, 0);
+}
+
+int32_t ReadRadius(XmlNode* element, int32_t fallback)
+{
+    int64_t value = 0;
+    if (!XmlGetAttributeInt64(value, element, "Radius"))
+        return fallback;
+    return static_cast<int32_t>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
+}
+
+}  // namespace
+
+void ShowProjectedPassStats(ProjectedPassStats& stats, const char* const names[3], float firstY)
+{
+    Client* client = ConsoleClient();
+    ServerHost* host = GetServerHost();
+    RenderDevice* device = Device();
+    int32_t frame = FrameNumber();
+    if (!client || !client->g_showProjectorsStats.GetBool() || frame == stats.shownFrame || !host || !device)
+        return;
+    device->SetDeviceStateB(0);
+    host->SelectUIFont(CStr("Lucida Console"), 10.0f, 1, host->GetCodePage());
+    for (int i = 0; i < 3; ++i)
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "%-12s %8d", names[i], stats.counts[i]);
+        host->DrawText(724.0f, firstY + 12.0f * static_cast<float>(i), 0xFF888888u, CStr(line), 0, -1);
+    }
+    device->RestoreDeviceStateB();
+    stats.counts[0] = stats.counts[1] = stats.counts[2] = 0;
+    stats.shownFrame = frame;
+}
+
+ProjectedPassStats& ProjectorsServer::FrameStats()
+{
+    static ProjectedPassStats stats;
+    return stats;
+}
+
+ProjectorsServer::ProjectorsServer() : m_stats(FindOrAddServerGroup("projectors"))
+{
+    if (RenderDevice* device = Device())
+    {
+        m_attenuationTexture = device->LoadTexture("data\\textures\\attenuation_256.tga", 4);
+        if (m_attenuationTexture >= 0)
+        {
+            device->SetTextureState(m_attenuationTexture, 0, 1);
+            device->SetTextureState(m_attenuationTexture, 3, 3);
+            device->SetTextureState(m_attenuationTexture, 4, 3);
+        }
+    }
+    const float bias[4][4] = {{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 0.5f, 0}, {0.5f, 0.5f, 0.5f, 1}};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+        {
+            m_texBias.m[i][j] = bias[i][j];
+            m_projection.m[i][j] = 0;
+        }
+    m_projection.m[0][0] = m_projection.m[1][1] = 1.7320508f;
+    m_projection.m[2][2] = 1.001001f;
+    m_projection.m[2][3] = 1.0f;
+    m_projection.m[3][2] = -0.1001001f;
+    m_projectorMatrix = m_projection * m_texBias;
+}
+
+ProjectorsServer::~ProjectorsServer()
+{
+    Release();
+    if (RenderDevice* device = Device())
+        device->ReleaseTexture(&m_attenuationTexture);
+}
+
+bool ProjectorsServer::Init()
+{
+    m_initialised = true;
+    return true;
+}
+
+bool ProjectorsServer::Release()
+{
+    m_initialised = false;
+    RenderDevice* device = Device();
+    for (ResourceItem& item : m_items)
+    {
+        ProjectorDescriptor* descriptor = static_cast<ProjectorDescriptor*>(item.payload);
+        if (descriptor && device)
+            device->ReleaseTexture(&descriptor->textureId);
+        delete descriptor;
+    }
+    m_items.clear();
+    m_nameIndex.clear();
+    return true;
+}
+
+const ProjectorDescriptor* ProjectorsServer::GetDescriptor(int id) const
+{
+    return IsValidId(id) ? static_cast<const ProjectorDescriptor*>(m_items[size_t(id)].payload) : nullptr;
+}
+
+int ProjectorsServer::AddItem(const char* fileRef, const char* name)
+{
+    if (!fileRef || !name)
+        return -1;
+    int existing = GetItemByName(name, false);
+    if (existing != -1)
+        return existing;
+    DescriptorFile file;
+    if (!OpenDescriptorFile(*this, fileRef, kTexts, file))
+        return -1;
+    ProjectorDescriptor* descriptor = new ProjectorDescriptor;
+    if (!descriptor)
+        return -1;
+    XmlNode* element = file.element.get();
+    CStr texture;
+    XmlGetAttributeString(texture, element, "Texture");
+    descriptor->radius = ReadRadius(element, 0);
+    if (RenderDevice* device = Device())
+    {
+        descriptor->textureId = device->LoadTexture(texture.c_str(), 4);
+        if (descriptor->textureId >= 0)
+        {
+            device->SetTextureState(descriptor->textureId, 3, 3);
+            device->SetTextureState(descriptor->textureId, 4, 3);
+        }
+    }
+    m_items.push_back(ResourceItem(descriptor, file.path, file.path, CStr(name)));
+    return GetItemCount() - 1;
+}
+
+bool ProjectorsServer::QueryItem(int id, int code, void* out)
+{
+    if (code != PROJECTOR_QUERY_RADIUS)
+        return ResourceServer::QueryItem(id, code, out);
+    const ProjectorDescriptor* descriptor = GetDescriptor(id);
+    if (!descriptor || !out)
+        return false;
+    *static_cast<float*>(out) = static_cast<float>(descriptor->radius);
+    return true;
+}
+
+void ProjectorsServer::RenderItem(int id, void* params)
+{
+    StatTimer timer(m_stats);
+    RenderDevice* device = Device();
+    if (!device || id == -4)
+        return;
+    if (id == -2)
+    {
+        SceneGraph::BeginProjectedPass();
+        device->SetDeviceStateC(2);
+        device->SetAlphaTestRef(0);
+        device->SetDeviceStateD(0);
+        device->SetDeviceStateA(92);
+        device->SetDeviceStateE(0);
+        SetPassSamplers(device, 4, 1);
+        static const char* const names[3] = {"numProjectors", "numProjCells", "numProjModels"};
+        ShowProjectedPassStats(FrameStats(), names, 284.0f);
+        return;
+    }
+    if (id == -3)
+    {
+        SceneGraph::EndProjectedPass();
+        device->RestoreDeviceStateC();
+        device->SetAlphaTestRef(0);
+        device->RestoreDeviceStateD();
+        device->RestoreDeviceStateA();
+        device->RestoreDeviceStateE();
+        SetPassSamplers(device, 4, 1);
+        return;
+    }
+    const ProjectorDescriptor* descriptor = GetDescriptor(id);
+    const LightRenderRecord* record = static_cast<const LightRenderRecord*>(params);
+    if (descriptor && record)
+        DrawProjector(*descriptor, record->matrix);
+}
+
+// The ground first (cells, then the roads of the lit cells), then the lit
+// models in one batch: the cell walk also gathers the models.
+void ProjectorsServer::DrawProjector(const ProjectorDescriptor& descriptor, const CMatrix& node)
+{
+    RenderDevice* device = Device();
+    ServerHost* host = GetServerHost();
+    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
+    Landscape* landscape = world ? world->GetLandscape() : nullptr;
+    Client* client = ConsoleClient();
+
+    CVector eye(node.m[3][0], node.m[3][1], node.m[3][2]);
+    CVector dir(node.m[1][0], node.m[1][1], node.m[1][2]);
+    CMatrix view;
+    view.LookAt(eye, eye + dir, CVector(0, 1, 0));
+    CMatrix projector = view * m_projectorMatrix;
+    device->SetTexture(0, descriptor.textureId, -1.0);
+    float r = static_cast<float>(descriptor.radius);
+    ConvexVolume volume;
+    volume.SetFrustum(eye, view, kConeAngle, kConeAngle, 0.1f, r);
+    VolumeFilter filter(volume);
+    NodeSet lit;
+    std::vector<int32_t, KernelAllocator<int32_t>> cells;
+
+    device->SelectStageMode(0, 9);
+    device->BeginProjectorGround();
+    CVector back = -dir.GetNormalized();
+    ShaderEffect* ground[2] = {scene ? scene->GetLsProjectorShader() : nullptr,
+                               scene ? scene->GetRoadProjectorShader() : nullptr};
+    for (ShaderEffect* shader : ground)
+        if (shader)
+        {
+            shader->SetParameterMatrix(29, projector);
+            shader->SetParameterVector(28, eye);
+            shader->SetParameterVector(26, back);
+            shader->SetParameterFloat(23, r);
+        }
+    int far = client ? client->g_projectorsFarDist.GetInt() : 3;
+    uint32_t specular = world ? world->GetSpecularColor() : 0xFFFFFFFFu;
+    float blue = static_cast<float>(specular & 0xFF);
+    ShaderEffect* all[4] = {ground[0], ground[1], scene ? scene->GetObjectProjectorShader() : nullptr,
+                            scene ? scene->GetTreeProjectorShader() : nullptr};
+    for (ShaderEffect* shader : all)
+    {
+        SetFloat(shader, 24, (static_cast<float>(far) - 0.5f) * 128.0f);
+        SetFloat(shader, 25, 1.3f - blue / 255.0f);
+    }
+
+    // A ring limit of 0 walks no ring at all.
+    if (scene && far > 0 && scene->BeginVisibleCells(0, far))
+    {
+        int x = 0, z = 0, visible = 0, ring = 0;
+        while (scene->NextVisibleCell(x, z, visible, ring))
+        {
+            if (!visible)
+                continue;
+            float low = 0, high = 0;
+            if (landscape)
+                landscape->GetCellHeightRange(x, z, low, high);
+            CVector centre((static_cast<float>(x) + 0.5f) * 128.0f, (low + high) * 0.5f,
+                           (static_cast<float>(z) + 0.5f) * 128.0f);
+            if (!volume.IntersectsSphere(centre, kCellRadius))
+                continue;
+            if (landscape)
+                landscape->DrawProjectedCell(x, z, ground[0]);
+            cells.push_back(SceneGraph::CellListKey(x, z));
+            scene->CollectLitNodes(x, z, filter, lit);
+            FrameStats().counts[1] += 1;
+        }
+    }
+
+    device->SetDeviceStateC(2);
+    if (world)
+        world->DrawRoads(cells.data(), static_cast<int>(cells.size()), 2, &filter);
+    device->EndProjectorGround();
+
+    int count = static_cast<int>(lit.Size());
+    ResourceServer* models = host ? host->GetServers().animatedModels : nullptr;
+    if (count > 0)
+    {
+        std::vector<SgNode*, KernelAllocator<SgNode*>> nodes = lit.Snapshot();
+        NodePassParams pass(2);
+        pass.matrix = projector;
+        pass.position[0] = eye.x, pass.position[1] = eye.y, pass.position[2] = eye.z;
+        pass.direction[0] = back.x, pass.direction[1] = back.y, pass.direction[2] = back.z;
+        SetFloat(all[2], 23, r);
+        SetFloat(all[3], 23, r);
+        device->SetTexCoordIndex(1, 0, 1);
+        device->SetSamplerState(1, 1, 10);
+        device->SetSamplerState(1, 2, 1);
+        device->SetAlphaTestRef(client ? client->alphaTestWorld.GetInt() : 32);
+        if (models)
+            models->RenderNodes(nodes.data(), count, pass);
+        device->SetAlphaTestRef(0);
+        device->SetSamplerState(1, 1, 0);
+        device->SetSamplerState(1, 2, 0);
+    }
+    device->RestoreDeviceStateC();
+    device->SelectStageMode(0, 0);
+    device->ResetTextureStage(1);
+    FrameStats().counts[2] += count;
+    FrameStats().counts[0] += 1;
+}
+
+void ProjectorsServer::LoadItemRefs(ItemRefs& refs)
+{
+    AddItemsFromRefs(*this, refs, "DataServer: cannot read ");
+}
+
+ResourceServer* CreateProjectorsServer()
+{
+    return new ProjectorsServer();
+}
