@@ -177,7 +177,7 @@ public:
     void SetPassFlag() { m_renderReflection = 1; }
     void BuildTileTexCoords();
     // Start and end of the fade of the far terrain, in world units.
-    void GetViewDistances(float& start, float& end) const;
+    virtual void GetViewDistances(float& start, float& end) const;
 
     // ---- water, cells, lightmap (Landscape.cpp)
     float GetWaterLevel(int col, int row) const;

@@ -46,4 +46,16 @@ public:
     // shadow, 4 light, 5 sprite); with a filter, only the pieces it keeps.
     // Nothing while the world has no roads.
     virtual void DrawRoads(const int32_t* /*cells*/, int /*count*/, int /*pass*/, const SphereFilter* /*filter*/) {}
+
+    // ---- projected shadows
+    // The current weather: whether it lets shadows show, and their
+    // strength (128 full).
+    virtual bool IsShadowVisible() { return true; }
+    virtual float GetShadowTransparency() { return 128.0f; }
+    // The landscape's grass: readies the grass of the listed cells (keys
+    // z * 65536 + x) for this frame, gathers one cell's instances, and
+    // draws the gathered batches. Nothing while the world has no grass.
+    virtual void RenderGrass(const int32_t* /*cells*/, int /*count*/) {}
+    virtual void CollectGrassInstances(int /*x*/, int /*z*/) {}
+    virtual void DrawGrassBatches(int /*mode*/) {}
 };
