@@ -324,6 +324,56 @@ public:
     // without m_hasEnvironmentMap.
     void RebindEnvironmentMaps();
 
+    // ---- drawing and material sets (AnimatedModel_render.cpp)
+    // A loading request: every set, or the listed ones.
+    struct SkinRequest
+    {
+        bool all = true;
+        std::set<int, std::less<int>, KernelAllocator<int>> indices;
+    };
+    // Puts the material on the device: with a shader, its textures bound to
+    // the kind's parameter (8 .. 12) and the shader answered; without, the
+    // fixed-function material and stages, and null.
+    ShaderEffect* ApplyMaterial(const ModelMaterial* material) const;
+    // The mesh's material of set 0 (set 0's first for a negative index).
+    ShaderEffect* ApplyMeshMaterial(int mesh) const;
+    // One mesh's geometry and draw; effect null draws fixed-function. A
+    // mesh outside the model, or a dynamic lock without room, draws nothing.
+    void RenderMesh(int mesh, const AnimatedModelInstance* instance, ShaderEffect* effect) const;
+    // Every mesh whose bone is not negative, with set `set` (set 0 when
+    // outside). Answers 1.
+    int Render(const CMatrix& world, const AnimatedModelInstance* instance, int set, bool applyDefaults) const;
+    // The listed meshes; materials, when given and not empty, is indexed
+    // by mesh index. Answers 1.
+    int RenderMeshList(const CMatrix& world, const AnimatedModelInstance* instance,
+                       const ModelVector<ModelMesh*>& meshes, const ModelVector<ModelMaterial*>* materials) const;
+    int RenderMeshes(const CMatrix& world, const AnimatedModelInstance* instance,
+                     const ModelVector<ModelMesh*>& meshes, int set) const;
+    // Loads or releases one set's shaders and textures; nothing outside.
+    void LoadSkin(int set);
+    void UnloadSkin(int set);
+    // Exactly the requested sets hold render resources afterwards.
+    void SetLoadedSkins(const SkinRequest& request);
+    // Appends a loaded copy of set `source` (set 0 when outside).
+    void AddSkin(int source);
+    // Removes a set; the later sets (and loaded indices) move down one.
+    void RemoveSkin(int set);
+    // True when the new texture loaded; false also for indices outside.
+    bool ReplaceTexture(const CStr& path, int set, int material, int texture);
+    void AddTexture(int set, int material, const CStr& path, int kind, int channel);
+    // True when the new shader was kept; false (old shader back) when it
+    // did not load, a mesh cannot feed one of its passes, or the set or
+    // material is outside.
+    bool SetMaterialShader(const CStr& shaderName, int set, int material);
+
+    // ---- debug drawing (AnimatedModel_debug.cpp, through the server host)
+    void DrawLinkPoints(const CMatrix& world, const AnimatedModelInstance* instance,
+                        const ModelVector<ModelMesh*>& visibleMeshes) const;
+    void DrawSkeleton(const AnimatedModelInstance* instance) const;
+    void DrawNormals(const CMatrix& world, const AnimatedModelInstance* instance) const;
+    void DrawCollision(const CMatrix& world, uint32_t colour) const;
+    void DrawBoneParts(const CMatrix& world, const AnimatedModelInstance* instance, uint32_t colour) const;
+
     // ---- queries
     const BonePart* GetPartRecord(int index) const;
     const CollisionPrimitive* GetCollisionPrimitive(int index) const;
@@ -420,3 +470,13 @@ int GetActionSlotByName(const char* name);
 // (ambient 16, diffuse 17, 19, fog 20, the timer's seconds 14) before a model
 // is drawn with it. Nothing for a null effect.
 void SetModelShaderDefaults(ShaderEffect* effect);
+
+// Whether a mesh of vertex format `mesh` can feed a shader pass expecting
+// format `pass` (both VertexFormat names): both hold "XYZ", the mesh's
+// texture-set digits are not below the pass's, and every other letter the
+// pass needs is in the mesh's name.
+bool VertexFormatFeeds(const char* mesh, const char* pass);
+
+// Sets the device's texture filters from the console variable
+// g_texturesFilter (AnimatedModel_debug.cpp).
+void ApplyTextureFilterSetting();

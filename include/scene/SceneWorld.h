@@ -58,4 +58,17 @@ public:
     virtual void RenderGrass(const int32_t* /*cells*/, int /*count*/) {}
     virtual void CollectGrassInstances(int /*x*/, int /*z*/) {}
     virtual void DrawGrassBatches(int /*mode*/) {}
+
+    // ---- drawing of animated models
+    // The weather's plant colour, 0xRRGGBB (the specular colour is the
+    // projected passes' GetSpecularColor).
+    virtual uint32_t GetPlantColor() { return 0xFFFFFF; }
+    // The darkness of stencil shadows, 0 .. 1.
+    virtual float GetShadowIntensity() { return 1.0f; }
+    // The weather's factor on view distances (fog and fades).
+    virtual float GetReduceDistFactor() { return 1.0f; }
+    // False once the impostor pictures no longer match the lighting; the
+    // model renderer takes them again and sets it.
+    virtual bool AreImpostorsValid() { return true; }
+    virtual void SetImpostorsValid(bool /*valid*/) {}
 };
