@@ -274,6 +274,15 @@ TEST_F(ProjectedShadowsTest, CellsGoFarthestFirstInChunksOfThreeOnBlueGreenRed)
         colours.push_back({call->Float(2), call->Float(3), call->Float(4), call->Float(5)});
     EXPECT_EQ(colours, (std::vector<std::vector<double>>{
                            {0, 0, 0.5, 0}, {0, 0.5, 0, 0}, {0.5, 0, 0, 0}, {0, 0, 0.5, 0}}));
+    // The first cell's casters are seen from 5000 above its centre (64, 64),
+    // x to the right and z up the view: world (70, 0, 80) is (6, 16, 5000).
+    const RecordedCall* view = host.device.Log().Find("SetViewMatrix");
+    ASSERT_TRUE(view);
+    const CMatrix m = view->Matrix(0);
+    const float p[4] = {70, 0, 80, 1};
+    const float expected[3] = {6, 16, 5000};
+    for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(p[0] * m.m[0][j] + p[1] * m.m[1][j] + p[2] * m.m[2][j] + p[3] * m.m[3][j], expected[j], 1e-2) << j;
     // Two render-to-texture chunks; the casters of (0, 0) in the first, of
     // the camera's cell in the second.
     EXPECT_EQ(host.device.Log().Count("BeginRenderToTexture"), 2u);
