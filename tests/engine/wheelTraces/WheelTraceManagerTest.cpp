@@ -285,6 +285,28 @@ TEST_F(WheelTraceTest, SixtyThreePointsHandOverToATraceSharingTheLastPoint)
     EXPECT_FLOAT_EQ(next.current[0].z, 189);
 }
 
+TEST_F(WheelTraceTest, AHandoverWithNoOtherTraceFreeContinuesInTheSameRecord)
+{
+    Make();
+    for (int i = 1; i < 512; ++i)
+        manager->AllocateTrace(&wheels[i], 0);
+    std::vector<float> zs;
+    for (int i = 0; i < 63; ++i)
+        zs.push_back(3.0f * i);
+    Drive(&wheels[0], 10, zs);
+    ASSERT_EQ(manager->FindTrace(&wheels[0]), 511);
+
+    SetFrame(10 + 63);
+    Report(&wheels[0], 0, 189);
+    ASSERT_EQ(manager->FindTrace(&wheels[0]), 511);
+    const WheelTrace& trace = manager->GetTrace(511);
+    EXPECT_TRUE(trace.active);
+    EXPECT_EQ(trace.pointCount, 2);
+    ExpectPoint(511, 0, 186, kOpaque, 0);
+    ExpectPoint(511, 1, 189, kOpaque, 0);
+    EXPECT_FLOAT_EQ(trace.previous[0].z, 186);
+}
+
 TEST_F(WheelTraceTest, ATextureChangeEndsTheTrace)
 {
     Make();
