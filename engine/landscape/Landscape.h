@@ -32,6 +32,7 @@
 #include "landscape/CollisionCell.h"
 #include "landscape/LandscapeHost.h"
 #include "landscape/Vector2.h"
+#include "scene/ConvexVolume.h"
 #include "scene/SgNode.h"
 
 #include <cstdint>
@@ -177,7 +178,7 @@ public:
     void SetPassFlag() { m_renderReflection = 1; }
     void BuildTileTexCoords();
     // Start and end of the fade of the far terrain, in world units.
-    void GetViewDistances(float& start, float& end) const;
+    virtual void GetViewDistances(float& start, float& end) const;
 
     // ---- water, cells, lightmap (Landscape.cpp)
     float GetWaterLevel(int col, int row) const;
@@ -694,6 +695,12 @@ private:
     CMatrix m_waterTexMatrix = CMatrix::Identity();
     uint8_t m_waterVisible = 0;
     bool m_setUpWaterAsm = false;           // g_waterAsmPs is this landscape's
+public:
+    // ---- camera view volume
+    // The camera's view volume of the current frame: the frame fills it
+    // before the landscape's pass; what that pass draws (the wheel traces)
+    // culls by it.
+    ConvexVolume m_viewFrustum;
 };
 
 // Ray/triangle test that only front faces pass (counter-clockwise seen

@@ -131,13 +131,17 @@ int ShadowVolume::Build(const CVector& light, float* out, int capacity)
                 m_edges[edgeCount * 2 + 1] = pair[1];
                 ++edgeCount;
             }
-            // A full edge list drops further open edges: the volume stays
-            // within its buffer, only less closed.
+            else
+                return 0;  // more open edges than the list holds: not drawn
         }
     }
+    // A volume that would not fit the room left is not drawn at all rather
+    // than drawn open.
+    if (edgeCount > capacity / 6)
+        return 0;
     CVector offset = light * 25.0f;
     float* w = out;
-    for (int e = 0; e < edgeCount && m_vertexCount + 6 <= capacity; ++e)
+    for (int e = 0; e < edgeCount; ++e)
     {
         CVector a = Position(m_positions, m_stride, m_edges[e * 2]);
         CVector b = Position(m_positions, m_stride, m_edges[e * 2 + 1]);

@@ -53,9 +53,21 @@ public:
     // Nothing while the world has no roads.
     virtual void DrawRoads(const int32_t* /*cells*/, int /*count*/, int /*pass*/, const SphereFilter* /*filter*/) {}
 
+    // ---- projected shadows
+    // The current weather: whether it lets shadows show, and their
+    // strength (128 full).
+    virtual bool IsShadowVisible() { return true; }
+    virtual float GetShadowTransparency() { return 128.0f; }
+    // The landscape's grass: readies the grass of the listed cells (keys
+    // z * 65536 + x) for this frame, gathers one cell's instances, and
+    // draws the gathered batches. Nothing while the world has no grass.
+    virtual void RenderGrass(const int32_t* /*cells*/, int /*count*/) {}
+    virtual void CollectGrassInstances(int /*x*/, int /*z*/) {}
+    virtual void DrawGrassBatches(int /*mode*/) {}
+
     // ---- drawing of animated models
-    // The weather's plant colour, 0xRRGGBB (the specular colour is with the
-    // projected passes above).
+    // The weather's plant colour, 0xRRGGBB (the specular colour is the
+    // projected passes' GetSpecularColor).
     virtual uint32_t GetPlantColor() { return 0xFFFFFF; }
     // The darkness of stencil shadows, 0 .. 1.
     virtual float GetShadowIntensity() { return 1.0f; }

@@ -11,8 +11,8 @@
 // DrawShadowQuad. All volume vertices of a frame go into one preallocated
 // buffer and the silhouette edges into one shared edge list: nothing is
 // allocated per frame. Casters past 100 and volumes past 85,000 vertices in
-// all are dropped silently; a single volume stops at the edge list's or
-// the vertex buffer's end.
+// all are dropped silently; a volume that would pass the edge list or the
+// room left in the vertex buffer is not drawn.
 //
 // Drawing goes through the server host's render device; statistics lines
 // and the timing groups "sv1" and "sv2" through its registries.
@@ -34,8 +34,8 @@ public:
     // Takes the mesh's positions, triangles and the shared edge list.
     void Init(const ModelMesh* mesh, uint16_t* edgeBuffer, int edgeCapacity);
     // Writes six vertices per silhouette edge of the triangles facing the
-    // light (n · L > 0) into out, at most capacity vertices; answers how
-    // many it wrote.
+    // light (n · L > 0) into out; answers how many it wrote, 0 when the
+    // open edges pass the edge list or the volume passes capacity vertices.
     int Build(const CVector& lightDirection, float* out, int capacity);
     // The built triangles through the dynamic buffer with the matrix; the
     // colour is not used by the stencil-only state.
