@@ -306,13 +306,6 @@ public:
     void UpdateBoneState(AnimatedModelInstance& instance, int stamp, int bone) const;
     void SkinInstanceMeshes(AnimatedModelInstance& instance, bool keepVertices,
                             const ModelVector<ModelMesh*>* meshes) const;
-    // Draws the listed meshes (those whose bone is not negative) under the
-    // world matrix in the instance's pose, each with its material of the
-    // set (set 0 when the set is outside the model's), then gives the world
-    // matrix back (ResetWorldMatrix(1)). Answers 1; nothing without a
-    // device.
-    int RenderMeshes(const CMatrix& world, AnimatedModelInstance& instance, const ModelVector<ModelMesh*>& meshes,
-                     int set);
     // Writes the deformed position and normal into the first six floats of
     // every vertex of out (mesh stride apart); copies the draw vertices first
     // unless keep.

@@ -154,7 +154,7 @@ int ModelArrayWnd::Draw(const WndDrawContext& ctx)
     ModelView::SetLight(*device);
 
     for (size_t i = 0; i < m_models.size(); ++i)
-        m_models[i]->RenderMeshes(m_modelPlacements[i] * view, *m_instances[i], m_skins[i]->meshes,
+        m_models[i]->RenderMeshes(m_modelPlacements[i] * view, m_instances[i], m_skins[i]->meshes,
                                   m_materialSets[i]);
 
     // The restores in the order the device's state sets were made to expect.

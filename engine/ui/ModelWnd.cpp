@@ -135,7 +135,7 @@ int ModelWnd::Draw(const WndDrawContext& ctx)
     m_instance->Advance(static_cast<int>(now - m_lastAnimTime));
     m_lastAnimTime = now;
     m_model->AnimateInstance(*m_instance, false, &m_skin->meshes);
-    m_model->RenderMeshes(m_view.ViewTransform(), *m_instance, m_skin->meshes, m_materialSet);
+    m_model->RenderMeshes(m_view.ViewTransform(), m_instance, m_skin->meshes, m_materialSet);
 
     device->RestoreDeviceStateC();
     device->RestoreDeviceStateD();
