@@ -8,18 +8,13 @@
 #include "scene/NodeRecords.h"
 #include "scene/SgNode.h"
 #include "scene/servers/DescriptorFile.h"
+#include "scene/servers/ProjectedPass.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
 namespace {
 
 const DescriptorTexts kTexts = {"Decal", "DecalsServer:: cannot load ", "DecalsServer:: decal descriptor missing in "};
-
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
 
 DecalPool* PoolOf(SgNode* node)
 {
@@ -47,7 +42,7 @@ bool DecalsServer::Init()
 bool DecalsServer::Release()
 {
     m_initialised = false;
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     for (ResourceItem& item : m_items)
     {
         DecalDescriptor* descriptor = static_cast<DecalDescriptor*>(item.payload);
@@ -84,7 +79,7 @@ int DecalsServer::AddItem(const char* fileRef, const char* name)
     ReadFloatAttribute(descriptor->depth, element, "depth");
     CStr texture;
     XmlGetAttributeString(texture, element, "texture");
-    if (RenderDevice* device = Device())
+    if (RenderDevice* device = ServerRenderDevice())
         descriptor->textureId = device->LoadTexture(texture.c_str(), 2);
     m_items.push_back(ResourceItem(descriptor, file.path, file.path, CStr(name)));
     return GetItemCount() - 1;
@@ -120,7 +115,7 @@ bool DecalsServer::SetItemParam(int id, int code, const void* value)
 void DecalsServer::RenderItem(int id, void* params)
 {
     StatTimer timer(m_stats);
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || id == -4)
         return;
     if (id == -2)

@@ -10,16 +10,11 @@
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
 #include "scene/servers/DescriptorFile.h"
+#include "scene/servers/ProjectedPass.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
 namespace {
-
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
 
 int AlphaTestWorld()
 {
@@ -51,7 +46,7 @@ bool SpritesServer::Init()
 bool SpritesServer::Release()
 {
     m_initialised = false;
-    if (RenderDevice* device = Device())
+    if (RenderDevice* device = ServerRenderDevice())
         for (ResourceItem& item : m_items)
         {
             int texture = TextureOf(item);
@@ -83,7 +78,7 @@ int SpritesServer::AddItem(const char* fileRef, const char* name)
     }
     CStr path(fileRef + offset);
     int texture = -1;
-    if (RenderDevice* device = Device())
+    if (RenderDevice* device = ServerRenderDevice())
     {
         texture = device->LoadTexture(path.c_str(), 0);
         // A texture that did not load stays an item; it only has no states.
@@ -100,7 +95,7 @@ int SpritesServer::AddItem(const char* fileRef, const char* name)
 void SpritesServer::RenderItem(int id, void* params)
 {
     StatTimer timer(m_stats);
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || id == -4)
         return;
     if (id == -2)
