@@ -43,46 +43,28 @@ bool DecalsServer::Release()
 {
     m_initialised = false;
     RenderDevice* device = ServerRenderDevice();
-    for (ResourceItem& item : m_items)
-    {
-        DecalDescriptor* descriptor = static_cast<DecalDescriptor*>(item.payload);
-        if (descriptor && device)
-            device->ReleaseTexture(&descriptor->textureId);
-        delete descriptor;
-    }
-    m_items.clear();
-    m_nameIndex.clear();
+    DeleteDescriptors([device](DecalDescriptor& descriptor) {
+        if (device)
+            device->ReleaseTexture(&descriptor.textureId);
+    });
     return true;
-}
-
-const DecalDescriptor* DecalsServer::GetDescriptor(int id) const
-{
-    return IsValidId(id) ? static_cast<const DecalDescriptor*>(m_items[size_t(id)].payload) : nullptr;
 }
 
 int DecalsServer::AddItem(const char* fileRef, const char* name)
 {
-    if (!fileRef || !name)
-        return -1;
-    int existing = GetItemByName(name, false);
-    if (existing != -1)
-        return existing;
-    DescriptorFile file;
-    if (!OpenDescriptorFile(*this, fileRef, kTexts, file))
-        return -1;
-    DecalDescriptor* descriptor = new DecalDescriptor;
-    if (!descriptor)
-        return -1;
-    XmlNode* element = file.element.get();
-    ReadFloatAttribute(descriptor->width, element, "width");
-    ReadFloatAttribute(descriptor->height, element, "height");
-    ReadFloatAttribute(descriptor->depth, element, "depth");
-    CStr texture;
-    XmlGetAttributeString(texture, element, "texture");
-    if (RenderDevice* device = ServerRenderDevice())
-        descriptor->textureId = device->LoadTexture(texture.c_str(), 2);
-    m_items.push_back(ResourceItem(descriptor, file.path, file.path, CStr(name)));
-    return GetItemCount() - 1;
+    return AddDescriptorItem(fileRef, name, kTexts, [](XmlNode* element) -> DecalDescriptor* {
+        DecalDescriptor* descriptor = new DecalDescriptor;
+        if (!descriptor)
+            return nullptr;
+        ReadFloatAttribute(descriptor->width, element, "width");
+        ReadFloatAttribute(descriptor->height, element, "height");
+        ReadFloatAttribute(descriptor->depth, element, "depth");
+        CStr texture;
+        XmlGetAttributeString(texture, element, "texture");
+        if (RenderDevice* device = ServerRenderDevice())
+            descriptor->textureId = device->LoadTexture(texture.c_str(), 2);
+        return descriptor;
+    });
 }
 
 bool DecalsServer::SetItemParam(int id, int code, const void* value)

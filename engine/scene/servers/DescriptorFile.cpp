@@ -2,7 +2,10 @@
 #include "scene/servers/DescriptorFile.h"
 
 #include "core/Log.h"
+#include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
+
+#include <climits>
 
 bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const DescriptorTexts& texts,
                         DescriptorFile& out)
@@ -42,4 +45,11 @@ void AddItemsFromRefs(ResourceServer& server, ResourceServer::ItemRefs& refs, co
         if (server.AddItem(ref.fileRef.c_str(), ref.id.c_str()) == -1)
             KLOG(LOG_LEVEL_INFO, CStr(failure) + ref.fileRef + " id = " + ref.id);
     }
+}
+
+void ReadRadiusAttribute(XmlNode* element, int32_t& radius)
+{
+    int64_t value = 0;
+    if (XmlGetAttributeInt64(value, element, "Radius"))
+        radius = static_cast<int32_t>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
 }

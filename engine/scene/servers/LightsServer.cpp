@@ -15,7 +15,6 @@
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -92,45 +91,27 @@ bool LightsServer::Release()
 {
     m_initialised = false;
     ReleaseFlares();
-    for (ResourceItem& item : m_items)
-        delete static_cast<LightDesc*>(item.payload);
-    m_items.clear();
-    m_nameIndex.clear();
+    DeleteDescriptors([](LightDesc&) {});
     return true;
-}
-
-const LightDesc* LightsServer::GetDescriptor(int id) const
-{
-    return IsValidId(id) ? static_cast<const LightDesc*>(m_items[size_t(id)].payload) : nullptr;
 }
 
 int LightsServer::AddItem(const char* fileRef, const char* name)
 {
-    if (!fileRef || !name)
-        return -1;
-    int existing = GetItemByName(name, false);
-    if (existing != -1)
-        return existing;
-    DescriptorFile file;
-    if (!OpenDescriptorFile(*this, fileRef, kTexts, file))
-        return -1;
-    LightDesc* descriptor = new LightDesc;
-    if (!descriptor)
-        return -1;
-    XmlNode* element = file.element.get();
-    int64_t radius = 0;
-    if (XmlGetAttributeInt64(radius, element, "Radius"))
-        descriptor->radius = static_cast<int32_t>(radius > INT_MAX ? INT_MAX : radius < INT_MIN ? INT_MIN : radius);
-    CVector colour;
-    if (XmlGetAttributeVector(element, "Color", colour))
-    {
-        descriptor->colour[0] = colour.x;
-        descriptor->colour[1] = colour.y;
-        descriptor->colour[2] = colour.z;
-    }
-    ReadFloatAttribute(descriptor->ttl, element, "Ttl");
-    m_items.push_back(ResourceItem(descriptor, file.path, file.path, CStr(name)));
-    return GetItemCount() - 1;
+    return AddDescriptorItem(fileRef, name, kTexts, [](XmlNode* element) -> LightDesc* {
+        LightDesc* descriptor = new LightDesc;
+        if (!descriptor)
+            return nullptr;
+        ReadRadiusAttribute(element, descriptor->radius);
+        CVector colour;
+        if (XmlGetAttributeVector(element, "Color", colour))
+        {
+            descriptor->colour[0] = colour.x;
+            descriptor->colour[1] = colour.y;
+            descriptor->colour[2] = colour.z;
+        }
+        ReadFloatAttribute(descriptor->ttl, element, "Ttl");
+        return descriptor;
+    });
 }
 
 bool LightsServer::QueryItem(int id, int code, void* out)

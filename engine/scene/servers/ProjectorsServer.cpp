@@ -19,7 +19,6 @@
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
-#include <climits>
 #include <cstdio>
 
 namespace {
@@ -49,14 +48,6 @@ public:
 private:
     const ConvexVolume& m_volume;
 };
-
-int32_t ReadRadius(XmlNode* element, int32_t fallback)
-{
-    int64_t value = 0;
-    if (!XmlGetAttributeInt64(value, element, "Radius"))
-        return fallback;
-    return static_cast<int32_t>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
-}
 
 }  // namespace
 
@@ -130,51 +121,33 @@ bool ProjectorsServer::Release()
 {
     m_initialised = false;
     RenderDevice* device = ServerRenderDevice();
-    for (ResourceItem& item : m_items)
-    {
-        ProjectorDescriptor* descriptor = static_cast<ProjectorDescriptor*>(item.payload);
-        if (descriptor && device)
-            device->ReleaseTexture(&descriptor->textureId);
-        delete descriptor;
-    }
-    m_items.clear();
-    m_nameIndex.clear();
+    DeleteDescriptors([device](ProjectorDescriptor& descriptor) {
+        if (device)
+            device->ReleaseTexture(&descriptor.textureId);
+    });
     return true;
-}
-
-const ProjectorDescriptor* ProjectorsServer::GetDescriptor(int id) const
-{
-    return IsValidId(id) ? static_cast<const ProjectorDescriptor*>(m_items[size_t(id)].payload) : nullptr;
 }
 
 int ProjectorsServer::AddItem(const char* fileRef, const char* name)
 {
-    if (!fileRef || !name)
-        return -1;
-    int existing = GetItemByName(name, false);
-    if (existing != -1)
-        return existing;
-    DescriptorFile file;
-    if (!OpenDescriptorFile(*this, fileRef, kTexts, file))
-        return -1;
-    ProjectorDescriptor* descriptor = new ProjectorDescriptor;
-    if (!descriptor)
-        return -1;
-    XmlNode* element = file.element.get();
-    CStr texture;
-    XmlGetAttributeString(texture, element, "Texture");
-    descriptor->radius = ReadRadius(element, 0);
-    if (RenderDevice* device = ServerRenderDevice())
-    {
-        descriptor->textureId = device->LoadTexture(texture.c_str(), 4);
-        if (descriptor->textureId >= 0)
+    return AddDescriptorItem(fileRef, name, kTexts, [](XmlNode* element) -> ProjectorDescriptor* {
+        ProjectorDescriptor* descriptor = new ProjectorDescriptor;
+        if (!descriptor)
+            return nullptr;
+        CStr texture;
+        XmlGetAttributeString(texture, element, "Texture");
+        ReadRadiusAttribute(element, descriptor->radius);
+        if (RenderDevice* device = ServerRenderDevice())
         {
-            device->SetTextureState(descriptor->textureId, 3, 3);
-            device->SetTextureState(descriptor->textureId, 4, 3);
+            descriptor->textureId = device->LoadTexture(texture.c_str(), 4);
+            if (descriptor->textureId >= 0)
+            {
+                device->SetTextureState(descriptor->textureId, 3, 3);
+                device->SetTextureState(descriptor->textureId, 4, 3);
+            }
         }
-    }
-    m_items.push_back(ResourceItem(descriptor, file.path, file.path, CStr(name)));
-    return GetItemCount() - 1;
+        return descriptor;
+    });
 }
 
 bool ProjectorsServer::QueryItem(int id, int code, void* out)
