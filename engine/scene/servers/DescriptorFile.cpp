@@ -7,8 +7,7 @@
 
 #include <climits>
 
-bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const DescriptorTexts& texts,
-                        DescriptorFile& out)
+bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path)
 {
     int protocol = 0, offset = 0;
     server.ParseProtocol(fileRef, protocol, offset);
@@ -17,7 +16,15 @@ bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const Descr
         KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
         return false;
     }
-    out.path = CStr(fileRef + offset);
+    path = CStr(fileRef + offset);
+    return true;
+}
+
+bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const DescriptorTexts& texts,
+                        DescriptorFile& out)
+{
+    if (!FileRefPath(server, fileRef, out.path))
+        return false;
     CStr error;
     out.document = ref_ptr<XmlDocument>(ReadXmlFile(out.path.c_str(), &error));
     if (!out.document)

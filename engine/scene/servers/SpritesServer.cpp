@@ -3,7 +3,6 @@
 
 #include "core/Client.h"
 #include "core/Kernel.h"
-#include "core/Log.h"
 #include "landscape/Landscape.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NodeRecords.h"
@@ -69,14 +68,9 @@ int SpritesServer::AddItem(const char* fileRef, const char* name)
     int existing = GetItemByName(name, false);
     if (existing != -1)
         return existing;
-    int protocol = 0, offset = 0;
-    ParseProtocol(fileRef, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
+    CStr path;
+    if (!FileRefPath(*this, fileRef, path))
         return -1;
-    }
-    CStr path(fileRef + offset);
     int texture = -1;
     if (RenderDevice* device = ServerRenderDevice())
     {
