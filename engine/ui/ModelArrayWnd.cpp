@@ -84,13 +84,9 @@ const SkinSelection* ModelArrayWnd::GetSkin(size_t index) const
 
 int ModelArrayWnd::Draw(const WndDrawContext& ctx)
 {
-    DrawImageAndPane(ctx, false);
-    RenderDevice* device = UiRenderDevice();
-    if (m_models.empty() || !device)
+    RenderDevice* device = BeginTargetDraw(ctx, !m_models.empty());
+    if (!device)
         return 1;
-    if (!device->BeginRenderToTexture(m_view.GetRenderTarget(), 1))
-        return 1;
-    device->Clear(3, 0);
     ModelView::SetModelStates(*device);
     device->PushProjection();
     device->SetProjectionMatrix(ModelView::Projection());
@@ -102,7 +98,6 @@ int ModelArrayWnd::Draw(const WndDrawContext& ctx)
                                   m_materialSets[i]);
 
     ModelView::RestoreModelStates(*device);
-    device->EndRenderToTexture();
-    m_view.DrawTarget(ctx, GetClientRect(), m_wndColor);
+    EndTargetDraw(ctx, *device);
     return 1;
 }

@@ -222,6 +222,24 @@ bool ModelViewWnd::ReadFromXmlNode(XmlDocument* doc, XmlNode* node)
     return true;
 }
 
+RenderDevice* ModelViewWnd::BeginTargetDraw(const WndDrawContext& ctx, bool anything)
+{
+    DrawImageAndPane(ctx, false);
+    RenderDevice* device = UiRenderDevice();
+    if (!anything || !device)
+        return nullptr;
+    if (!device->BeginRenderToTexture(m_view.GetRenderTarget(), 1))
+        return nullptr;
+    device->Clear(3, 0);
+    return device;
+}
+
+void ModelViewWnd::EndTargetDraw(const WndDrawContext& ctx, RenderDevice& device)
+{
+    device.EndRenderToTexture();
+    m_view.DrawTarget(ctx, GetClientRect(), m_wndColor);
+}
+
 bool ModelViewWnd::SaveToXmlNode(XmlDocument* doc, XmlNode* node)
 {
     if (!ImageWnd::SaveToXmlNode(doc, node))

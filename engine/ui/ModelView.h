@@ -114,5 +114,12 @@ public:
     const ModelView& GetView() const { return m_view; }
 
 protected:
+    // The image and the pane; then, when there is anything to show and a
+    // device, the render to the target begun and the target cleared. The
+    // device to draw into the target with, null when nothing is to be.
+    RenderDevice* BeginTargetDraw(const WndDrawContext& ctx, bool anything);
+    // Ends the render to the target and draws it over the client rectangle.
+    void EndTargetDraw(const WndDrawContext& ctx, RenderDevice& device);
+
     ModelView m_view;
 };

@@ -66,13 +66,9 @@ void ModelWnd::SetSkin(uint32_t skin)
 
 int ModelWnd::Draw(const WndDrawContext& ctx)
 {
-    DrawImageAndPane(ctx, false);
-    RenderDevice* device = UiRenderDevice();
-    if (!m_model || !m_instance || !device)
+    RenderDevice* device = BeginTargetDraw(ctx, m_model && m_instance);
+    if (!device)
         return 1;
-    if (!device->BeginRenderToTexture(m_view.GetRenderTarget(), 1))
-        return 1;
-    device->Clear(3, 0);
     ModelView::SetLight(*device);
     device->PushProjection();
     device->SetProjectionMatrix(ModelView::Projection());
@@ -87,7 +83,6 @@ int ModelWnd::Draw(const WndDrawContext& ctx)
     m_model->RenderMeshes(m_view.ViewTransform(), m_instance, m_skin->meshes, m_materialSet);
 
     ModelView::RestoreModelStates(*device);
-    device->EndRenderToTexture();
-    m_view.DrawTarget(ctx, GetClientRect(), m_wndColor);
+    EndTargetDraw(ctx, *device);
     return 1;
 }

@@ -34,13 +34,9 @@ void SgNodeArrayWnd::Clear()
 
 int SgNodeArrayWnd::Draw(const WndDrawContext& ctx)
 {
-    DrawImageAndPane(ctx, false);
-    RenderDevice* device = UiRenderDevice();
-    if (m_nodes.empty() || !device)
+    RenderDevice* device = BeginTargetDraw(ctx, !m_nodes.empty());
+    if (!device)
         return 1;
-    if (!device->BeginRenderToTexture(m_view.GetRenderTarget(), 1))
-        return 1;
-    device->Clear(3, 0);
     device->SetViewMatrix(CMatrix::Identity());
     device->SetDeviceStateD(0);
     device->SetDeviceStateC(1);
@@ -67,8 +63,7 @@ int SgNodeArrayWnd::Draw(const WndDrawContext& ctx)
 
     device->RestoreDeviceStateC();
     device->RestoreDeviceStateD();
-    device->EndRenderToTexture();
-    m_view.DrawTarget(ctx, GetClientRect(), m_wndColor);
+    EndTargetDraw(ctx, *device);
     return 1;
 }
 
