@@ -412,8 +412,12 @@ bool DraftReader::ReadSequence(Cursor& in, DraftSequence& sequence)
     if (!in.Fits(transforms, kTransformRecord))
         return false;
     sequence.transforms.resize(size_t(transforms));
+    const uint8_t* record = in.Take(transforms * kTransformRecord);
     for (DraftTransform& t : sequence.transforms)
-        GetTransform(in.Take(kTransformRecord), t);
+    {
+        GetTransform(record, t);
+        record += kTransformRecord;
+    }
     return true;
 }
 
