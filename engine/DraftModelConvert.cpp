@@ -524,6 +524,22 @@ void Converter::BuildBones()
     }
 }
 
+// a times b: the sums of CMatrix's product, each from zero and in the
+// same order of terms, four columns of a row at a time; the same floats.
+CMatrix RowTimes(const CMatrix& a, const CMatrix& b)
+{
+    Float4 rows[4] = {Row(b, 0), Row(b, 1), Row(b, 2), Row(b, 3)};
+    CMatrix r;
+    for (int i = 0; i < 4; ++i)
+    {
+        Float4 sum = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k)
+            sum += Splat(a.m[i][k]) * rows[k];
+        memcpy(r.m[i], &sum, sizeof sum);
+    }
+    return r;
+}
+
 // Each bone's rest pose chained up to its root, inverted: the product
 // GetBoneMatrix forms, factor by factor in the same order, so the same
 // floats; only each bone's rest matrix is made once rather than once for
@@ -542,7 +558,7 @@ void Converter::BuildInverseBindMatrices()
         int parent = bones[b].parent;
         for (size_t steps = 0; parent >= 0 && size_t(parent) < count && steps < count; ++steps)
         {
-            result = result * rest[parent];
+            result = RowTimes(result, rest[parent]);
             parent = bones[parent].parent;
         }
         m_model.m_inverseBindMatrices[b] = result.Invert();
@@ -629,10 +645,10 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
     if (skinned)
         mesh.m_skinVertices = static_cast<SkinVertex*>(KAlloc(sizeof(SkinVertex) * vertices));
     const CMatrix* inverse = m_model.m_inverseBindMatrices.data();
-    // The box in plain floats, which stay in registers across the vertex
-    // stores; of a position and a bound, a NaN position keeps the bound.
-    float low[3] = {m_model.m_boxMin.x, m_model.m_boxMin.y, m_model.m_boxMin.z};
-    float high[3] = {m_model.m_boxMax.x, m_model.m_boxMax.y, m_model.m_boxMax.z};
+    // The box in registers, lane by lane; of a position and a bound, a NaN
+    // position keeps the bound.
+    Float4 low = {m_model.m_boxMin.x, m_model.m_boxMin.y, m_model.m_boxMin.z, 0};
+    Float4 high = {m_model.m_boxMax.x, m_model.m_boxMax.y, m_model.m_boxMax.z, 0};
     // The vertices in runs short enough to stay in the nearest cache, each
     // run built whole while it is at hand: its components placed one
     // component at a time, then per vertex the box and, for a skinned mesh,
@@ -647,15 +663,13 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         const uint8_t* vertex = run;
         for (size_t v = first; v < end; ++v, vertex += stride)
         {
-            // The position sits at the vertex's start.
-            float position[3];
-            memcpy(position, vertex, 12);
-            low[0] = position[0] < low[0] ? position[0] : low[0];
-            low[1] = position[1] < low[1] ? position[1] : low[1];
-            low[2] = position[2] < low[2] ? position[2] : low[2];
-            high[0] = high[0] < position[0] ? position[0] : high[0];
-            high[1] = high[1] < position[1] ? position[1] : high[1];
-            high[2] = high[2] < position[2] ? position[2] : high[2];
+            // The position sits at the vertex's start; the fourth lane (the
+            // normal's first float, every vertex being at least 32 bytes)
+            // rides along unused.
+            Float4 p;
+            memcpy(&p, vertex, 16);
+            low = p < low ? p : low;
+            high = high < p ? p : high;
         }
         if (skinned)
             weightsAt = BuildSkinRun(run, stride, end - first, weights ? weightsAt : nullptr, inverse,

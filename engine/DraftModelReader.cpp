@@ -35,9 +35,17 @@ CStr GetText(const uint8_t* p, size_t fieldSize)
 
 void GetTransform(const uint8_t* p, DraftTransform& t)
 {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The file's little-endian floats are already the host's: a few wide
+    // moves rather than ten single ones (sequences hold thousands).
+    memcpy(t.position, p, sizeof t.position);
+    memcpy(t.rotation, p + 12, sizeof t.rotation);
+    memcpy(t.scale, p + 28, sizeof t.scale);
+#else
     GetFloats(p, t.position, 3);
     GetFloats(p + 12, t.rotation, 4);
     GetFloats(p + 28, t.scale, 3);
+#endif
 }
 
 // A bounded cursor over one chunk.
@@ -345,8 +353,10 @@ bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
         if (n * kInfluenceRecord > left)
             return false;
         left -= n * kInfluenceRecord;
+        // A negative 16-bit bone reads as 32768 or more unsigned, past any
+        // bone count the header allows: one comparison covers both ends.
         for (const uint8_t* end = p + n * kInfluenceRecord; p < end; p += kInfluenceRecord)
-            inRange &= BoneInRange(GetI16(p));
+            inRange &= GetU16(p) < m_boneCount;
     }
     mesh.weights = start;
     in.Take(uint64_t(p - start));
