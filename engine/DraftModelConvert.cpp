@@ -719,17 +719,20 @@ void Converter::BuildSequences()
         memcpy(sequence.name, draft.name, sizeof draft.name);
         for (const DraftEvent& event : draft.events)
             sequence.links.push_back(SequenceLink{event.first, event.value, event.second});
-        sequence.keys.resize(size_t(draft.frameCount) * boneCount);
-        // Frame by frame, each frame's keys in bone order.
+        // Frame by frame, each frame's keys in bone order; appended into
+        // reserved room rather than cleared first and then overwritten.
+        sequence.keys.clear();
+        sequence.keys.reserve(size_t(draft.frameCount) * boneCount);
         size_t k = 0;
         for (int32_t f = 0; f < draft.frameCount; ++f)
             for (size_t b = 0; b < boneCount; ++b, ++k)
             {
                 const DraftTransform& t = draft.transforms[k];
-                SequenceKey& key = sequence.keys[k];
+                SequenceKey key;
                 key.bone = static_cast<int16_t>(b);
                 key.position = CVector(t.position[0], t.position[1], t.position[2]);
                 key.rotation = Quaternion(t.rotation[0], t.rotation[1], t.rotation[2], t.rotation[3]);
+                sequence.keys.push_back(key);
             }
     }
 }

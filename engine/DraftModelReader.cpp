@@ -421,12 +421,15 @@ bool DraftReader::ReadSequence(Cursor& in, DraftSequence& sequence)
     uint64_t transforms = uint64_t(sequence.frameCount) * m_boneCount;
     if (!in.Fits(transforms, kTransformRecord))
         return false;
-    sequence.transforms.resize(size_t(transforms));
+    // Appended into reserved room rather than cleared first and then overwritten.
+    sequence.transforms.clear();
+    sequence.transforms.reserve(size_t(transforms));
     const uint8_t* record = in.Take(transforms * kTransformRecord);
-    for (DraftTransform& t : sequence.transforms)
+    for (uint64_t i = 0; i < transforms; ++i, record += kTransformRecord)
     {
+        DraftTransform t;
         GetTransform(record, t);
-        record += kTransformRecord;
+        sequence.transforms.push_back(t);
     }
     return true;
 }
