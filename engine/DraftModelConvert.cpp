@@ -362,9 +362,11 @@ static_assert(sizeof(SkinInfluence) == 32 && offsetof(SkinInfluence, weight) == 
 
 void PutInfluence(SkinInfluence& out, uint16_t bone, float weight, Float4 position, Float4 normal)
 {
-    uint32_t boneBits = bone;
+    // The bone's own bytes first, then its padding, as the record holds them.
+    uint8_t boneBytes[4] = {};
+    memcpy(boneBytes, &bone, sizeof bone);
     float boneField;
-    memcpy(&boneField, &boneBits, 4);
+    memcpy(&boneField, boneBytes, 4);
     Float4 head = {boneField, weight, 0, 0};
     Float4 low = __builtin_shuffle(head, position, Lanes4{0, 1, 4, 5});
     Float4 high = __builtin_shuffle(position, normal, Lanes4{2, 4, 5, 6});
@@ -407,20 +409,33 @@ __attribute__((noinline)) const uint8_t* BuildSkinRun(const uint8_t* vertex, siz
         Float4 nx = Splat(n[0]), ny = Splat(n[1]), nz = Splat(n[2]);
         SkinVertex& skin = out[v];
         skin.count = static_cast<uint16_t>(used);
-        // Every place cleared first, in wide stores that need no branch
-        // (written out: as a loop or a block clear the compiler makes it a
-        // string instruction, slow to start); the used ones are filled in
-        // over it while the record's lines are at hand.
+        // The places past the count cleared in wide stores (written out:
+        // as a loop or a block clear the compiler makes it a string
+        // instruction, slow to start); each used place is written whole
+        // below, its two padding bytes zero.
         static_assert(sizeof skin.influences == 128, "four places of 32 bytes");
         uint8_t* places = reinterpret_cast<uint8_t*>(skin.influences);
-        memcpy(places, &zero, 16);
-        memcpy(places + 16, &zero, 16);
-        memcpy(places + 32, &zero, 16);
-        memcpy(places + 48, &zero, 16);
-        memcpy(places + 64, &zero, 16);
-        memcpy(places + 80, &zero, 16);
-        memcpy(places + 96, &zero, 16);
-        memcpy(places + 112, &zero, 16);
+        switch (used)
+        {
+        case 0:
+            memcpy(places, &zero, 16);
+            memcpy(places + 16, &zero, 16);
+            [[fallthrough]];
+        case 1:
+            memcpy(places + 32, &zero, 16);
+            memcpy(places + 48, &zero, 16);
+            [[fallthrough]];
+        case 2:
+            memcpy(places + 64, &zero, 16);
+            memcpy(places + 80, &zero, 16);
+            [[fallthrough]];
+        case 3:
+            memcpy(places + 96, &zero, 16);
+            memcpy(places + 112, &zero, 16);
+            [[fallthrough]];
+        default:
+            break;
+        }
         for (int k = 0; k < used; ++k)
         {
             const CMatrix& m = inverse[bones[k]];
