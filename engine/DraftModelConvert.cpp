@@ -742,12 +742,14 @@ void Converter::BuildSequences()
         for (int32_t f = 0; f < draft.frameCount; ++f)
             for (size_t b = 0; b < boneCount; ++b, ++k)
             {
+                // Filled in its place rather than copied from a local, whose
+                // pieces would be read back as wider blocks.
                 const DraftTransform& t = draft.transforms[k];
-                SequenceKey key;
+                sequence.keys.emplace_back();
+                SequenceKey& key = sequence.keys.back();
                 key.bone = static_cast<int16_t>(b);
                 key.position = CVector(t.position[0], t.position[1], t.position[2]);
                 key.rotation = Quaternion(t.rotation[0], t.rotation[1], t.rotation[2], t.rotation[3]);
-                sequence.keys.push_back(key);
             }
     }
 }

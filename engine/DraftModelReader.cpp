@@ -425,11 +425,12 @@ bool DraftReader::ReadSequence(Cursor& in, DraftSequence& sequence)
     sequence.transforms.clear();
     sequence.transforms.reserve(size_t(transforms));
     const uint8_t* record = in.Take(transforms * kTransformRecord);
+    // Each filled in its place: a copy from a local would read back a
+    // 16-byte block just written as three pieces, which stalls.
     for (uint64_t i = 0; i < transforms; ++i, record += kTransformRecord)
     {
-        DraftTransform t;
-        GetTransform(record, t);
-        sequence.transforms.push_back(t);
+        sequence.transforms.emplace_back();
+        GetTransform(record, sequence.transforms.back());
     }
     return true;
 }
