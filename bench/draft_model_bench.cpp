@@ -8,6 +8,7 @@
 
 #include "file/ChunkFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
@@ -18,7 +19,40 @@
 
 namespace {
 
-using bench::Best;
+using bench::Now;
+
+// The best times of a and of b, measured in alternating blocks of runs so
+// that both see the same machine (a shared machine's load and clock change
+// from second to second), until each has had at least `runs` runs and the
+// blocks have taken at least budget milliseconds: a measurement of a few
+// hundredths of a millisecond is the best of hundreds. Within a block the
+// same work repeats back to back, so each side's best is with its own data
+// as warm as running alone would leave it.
+template <class A, class B>
+void BestInBlocks(int runs, double budget, A a, B b, double& bestA, double& bestB)
+{
+    const int kBlock = 8;
+    bestA = bestB = 1e30;
+    double start = Now();
+    for (int done = 0; done < runs || Now() - start < budget; done += kBlock)
+    {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            double t = Now();
+            a();
+            bestA = std::min(bestA, Now() - t);
+        }
+        for (int i = 0; i < kBlock; ++i)
+        {
+            double t = Now();
+            b();
+            bestB = std::min(bestB, Now() - t);
+        }
+    }
+}
+
+const int kRuns = 9;
+const double kBudget = 400;  // milliseconds for each pair of measurements
 
 const int kBones = 30;
 const int kFrames = 30;
@@ -184,7 +218,7 @@ int main()
     std::string mk = "mkdir -p " + dir;
     if (system(mk.c_str()) != 0)
         return 1;
-    printf("Draft model load vs ChunkFile read + copy of every chunk; save vs writing the same bytes (best of 9)\n");
+    printf("Draft model load vs ChunkFile read + copy of every chunk; save vs writing the same bytes (best of at least 9 runs and 0.4 s, in blocks alternating with the floor)\n");
     bool met = true;
     for (int vertices : {10000, 50000, 200000})
     {
@@ -196,19 +230,25 @@ int main()
             return 1;
         }
         size_t bytes = ReadChunks(path);
-        double readFloor = Best(9, [&] { bytes = ReadChunks(path); });
         bool ok = true;
-        double load = Best(9, [&] {
-            AnimatedModel model;
-            model.m_noRenderResources = true;
-            ok = model.LoadFromDraft(path.c_str(), false) && ok;
-        });
+        double readFloor = 0, load = 0;
+        BestInBlocks(
+            kRuns, kBudget, [&] { bytes = ReadChunks(path); },
+            [&] {
+                AnimatedModel model;
+                model.m_noRenderResources = true;
+                ok = model.LoadFromDraft(path.c_str(), false) && ok;
+            },
+            readFloor, load);
         AnimatedModel model;
         model.m_noRenderResources = true;
         ok = model.LoadFromDraft(path.c_str(), false) && ok;
-        double save = Best(9, [&] { ok = model.Save(saved.c_str()) && ok; });
+        ok = model.Save(saved.c_str()) && ok;
         std::string image = ReadAll(saved);
-        double writeFloor = Best(9, [&] { ok = WriteBytes(saved, image) && ok; });
+        double writeFloor = 0, save = 0;
+        BestInBlocks(
+            kRuns, kBudget, [&] { ok = WriteBytes(saved, image) && ok; },
+            [&] { ok = model.Save(saved.c_str()) && ok; }, writeFloor, save);
         double loadRatio = load / readFloor, saveRatio = save / writeFloor;
         met = met && loadRatio <= 4.0 && saveRatio <= 3.0;
         printf("%7d vertices (%8zu bytes): load %8.3f ms / floor %7.3f ms = %5.2f (%.4f ms per 1k vertices); "

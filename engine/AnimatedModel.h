@@ -22,7 +22,9 @@
 // AnimatedModel_skin.cpp (instances: bone matrices, skinning, skin numbers),
 // AnimatedModel_textures.cpp (texture paths, texture and shader loads),
 // AnimatedModel_actions.cpp (action names, bone lookup, bind pose, shader
-// defaults).
+// defaults), AnimatedModel_render.cpp (drawing meshes, material sets and
+// their editing), AnimatedModel_debug.cpp (debug overlays, built with the
+// scene library because it draws through the server host).
 
 #include "core/CMatrix.h"
 #include "core/CVector.h"
@@ -304,13 +306,6 @@ public:
     void UpdateBoneState(AnimatedModelInstance& instance, int stamp, int bone) const;
     void SkinInstanceMeshes(AnimatedModelInstance& instance, bool keepVertices,
                             const ModelVector<ModelMesh*>* meshes) const;
-    // Draws the listed meshes (those whose bone is not negative) under the
-    // world matrix in the instance's pose, each with its material of the
-    // set (set 0 when the set is outside the model's), then gives the world
-    // matrix back (ResetWorldMatrix(1)). Answers 1; nothing without a
-    // device.
-    int RenderMeshes(const CMatrix& world, AnimatedModelInstance& instance, const ModelVector<ModelMesh*>& meshes,
-                     int set);
     // Writes the deformed position and normal into the first six floats of
     // every vertex of out (mesh stride apart); copies the draw vertices first
     // unless keep.
@@ -330,6 +325,56 @@ public:
     // released and renamed, and reloaded when its set is loaded. Nothing
     // without m_hasEnvironmentMap.
     void RebindEnvironmentMaps();
+
+    // ---- drawing and material sets (AnimatedModel_render.cpp)
+    // A loading request: every set, or the listed ones.
+    struct SkinRequest
+    {
+        bool all = true;
+        std::set<int, std::less<int>, KernelAllocator<int>> indices;
+    };
+    // Puts the material on the device: with a shader, its textures bound to
+    // the kind's parameter (8 .. 12) and the shader answered; without, the
+    // fixed-function material and stages, and null.
+    ShaderEffect* ApplyMaterial(const ModelMaterial* material) const;
+    // The mesh's material of set 0 (set 0's first for a negative index).
+    ShaderEffect* ApplyMeshMaterial(int mesh) const;
+    // One mesh's geometry and draw; effect null draws fixed-function. A
+    // mesh outside the model, or a dynamic lock without room, draws nothing.
+    void RenderMesh(int mesh, const AnimatedModelInstance* instance, ShaderEffect* effect) const;
+    // Every mesh whose bone is not negative, with set `set` (set 0 when
+    // outside). Answers 1.
+    int Render(const CMatrix& world, const AnimatedModelInstance* instance, int set, bool applyDefaults) const;
+    // The listed meshes; materials, when given and not empty, is indexed
+    // by mesh index. Answers 1.
+    int RenderMeshList(const CMatrix& world, const AnimatedModelInstance* instance,
+                       const ModelVector<ModelMesh*>& meshes, const ModelVector<ModelMaterial*>* materials) const;
+    int RenderMeshes(const CMatrix& world, const AnimatedModelInstance* instance,
+                     const ModelVector<ModelMesh*>& meshes, int set) const;
+    // Loads or releases one set's shaders and textures; nothing outside.
+    void LoadSkin(int set);
+    void UnloadSkin(int set);
+    // Exactly the requested sets hold render resources afterwards.
+    void SetLoadedSkins(const SkinRequest& request);
+    // Appends a loaded copy of set `source` (set 0 when outside).
+    void AddSkin(int source);
+    // Removes a set; the later sets (and loaded indices) move down one.
+    void RemoveSkin(int set);
+    // True when the new texture loaded; false also for indices outside.
+    bool ReplaceTexture(const CStr& path, int set, int material, int texture);
+    void AddTexture(int set, int material, const CStr& path, int kind, int channel);
+    // True when the new shader was kept; false (old shader back) when it
+    // did not load, a mesh cannot feed one of its passes, or the set or
+    // material is outside.
+    bool SetMaterialShader(const CStr& shaderName, int set, int material);
+
+    // ---- debug drawing (AnimatedModel_debug.cpp, through the server host)
+    void DrawLinkPoints(const CMatrix& world, const AnimatedModelInstance* instance,
+                        const ModelVector<ModelMesh*>& visibleMeshes) const;
+    void DrawSkeleton(const AnimatedModelInstance* instance) const;
+    void DrawNormals(const CMatrix& world, const AnimatedModelInstance* instance) const;
+    void DrawCollision(const CMatrix& world, uint32_t colour) const;
+    void DrawBoneParts(const CMatrix& world, const AnimatedModelInstance* instance, uint32_t colour) const;
 
     // ---- queries
     const BonePart* GetPartRecord(int index) const;
@@ -427,3 +472,13 @@ int GetActionSlotByName(const char* name);
 // (ambient 16, diffuse 17, 19, fog 20, the timer's seconds 14) before a model
 // is drawn with it. Nothing for a null effect.
 void SetModelShaderDefaults(ShaderEffect* effect);
+
+// Whether a mesh of vertex format `mesh` can feed a shader pass expecting
+// format `pass` (both VertexFormat names): both hold "XYZ", the mesh's
+// texture-set digits are not below the pass's, and every other letter the
+// pass needs is in the mesh's name.
+bool VertexFormatFeeds(const char* mesh, const char* pass);
+
+// Sets the device's texture filters from the console variable
+// g_texturesFilter (AnimatedModel_debug.cpp).
+void ApplyTextureFilterSetting();

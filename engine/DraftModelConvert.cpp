@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -219,20 +220,6 @@ CVector Transform(const CMatrix& m, const CVector& v, bool translate)
     return r;
 }
 
-// The influence's bind-space position (the vertex position times the
-// matrix, with its translation) and normal (times the rotation part).
-void BindInfluence(const CMatrix& m, const float (&p)[3], const float (&n)[3], SkinInfluence& out)
-{
-    float rp[4], rn[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        rp[i] = p[0] * m.m[0][i] + p[1] * m.m[1][i] + p[2] * m.m[2][i] + m.m[3][i];
-        rn[i] = n[0] * m.m[0][i] + n[1] * m.m[1][i] + n[2] * m.m[2][i];
-    }
-    out.position = CVector(rp[0], rp[1], rp[2]);
-    out.normal = CVector(rn[0], rn[1], rn[2]);
-}
-
 CVector VectorAt(const uint8_t* p)
 {
     float f[3];
@@ -247,38 +234,40 @@ void PutVector(uint8_t* p, const CVector& v)
 }
 
 // The four strongest of a vertex's first 32 influences, strongest first;
-// of equal weights the earlier one, into the record's bones and weights.
-// Only the kept places are sorted: an influence enters behind every kept
-// one at least as strong, and drops out when that place is past the fourth.
-// weights is the vertex's influence count and its records; the answer is
-// the next vertex's count.
-const uint8_t* ChooseInfluences(const uint8_t* weights, SkinVertex& out)
+// of equal weights the earlier one. Only the kept places are sorted: an
+// influence enters behind every kept one at least as strong, and drops out
+// when that place is past the fourth. The places are locals so that the
+// file's bytes, read through a byte pointer, are not read again after each
+// store. weights is the vertex's influence count and its records; the
+// answer is the next vertex's count.
+const uint8_t* ChooseInfluences(const uint8_t* weights, uint16_t (&bones)[kMaxInfluences],
+                                float (&strengths)[kMaxInfluences], int& used)
 {
     uint32_t stored = GetU32(weights);
     const uint8_t* record = weights + 4;
     const uint8_t* next = record + size_t(kInfluenceRecord) * stored;
     uint32_t count = std::min<uint32_t>(stored, 32);
-    SkinInfluence* kept = out.influences;
-    int used = 0;
+    used = 0;
     for (uint32_t i = 0; i < count; ++i, record += kInfluenceRecord)
     {
         uint16_t bone = GetU16(record);
         float weight = GetF32(record + 2);
+        // Walking forward past the weaker ones, each moves one place back;
+        // the one moved past the fourth place drops out.
         int at = used;
-        while (at > 0 && kept[at - 1].weight < weight)
-            --at;
-        if (at >= kMaxInfluences)
-            continue;
-        for (int k = std::min(used, kMaxInfluences - 1); k > at; --k)
+        for (; at > 0 && strengths[at - 1] < weight; --at)
+            if (at < kMaxInfluences)
+            {
+                bones[at] = bones[at - 1];
+                strengths[at] = strengths[at - 1];
+            }
+        if (at < kMaxInfluences)
         {
-            kept[k].bone = kept[k - 1].bone;
-            kept[k].weight = kept[k - 1].weight;
+            bones[at] = bone;
+            strengths[at] = weight;
         }
-        kept[at].bone = bone;
-        kept[at].weight = weight;
         used = std::min(used + 1, kMaxInfluences);
     }
-    out.count = static_cast<uint16_t>(used);
     return next;
 }
 
@@ -287,9 +276,15 @@ const uint8_t* ChooseInfluences(const uint8_t* weights, SkinVertex& out)
 template <size_t Size>
 void PlaceFloats(uint8_t* to, const uint8_t* from)
 {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The file's little-endian floats are already the host's: a straight
+    // copy, which a constant size makes a move or two.
+    memcpy(to, from, Size);
+#else
     float f[Size / 4];
     GetFloats(from, f, int(Size / 4));
     memcpy(to, f, Size);
+#endif
 }
 
 template <size_t Size>
@@ -341,6 +336,118 @@ void WillWrite(const void* at, size_t bytes)
     __builtin_prefetch(p + bytes - 1, 1);
 }
 
+// Four floats in one register; the bind arithmetic works on a matrix row
+// at a time. Each lane is worked out in the same order as the scalar sum,
+// so the results are the same floats.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Lanes4 __attribute__((vector_size(16)));  // lane picks of two Float4s: 0..3 first, 4..7 second
+
+Float4 Row(const CMatrix& m, int row)
+{
+    Float4 r;
+    memcpy(&r, m.m[row], sizeof r);
+    return r;
+}
+
+Float4 Splat(float f)
+{
+    return Float4{f, f, f, f};
+}
+
+// An influence record filled whole in two wide stores: the bone (its two
+// padding bytes zero), the weight, the bind-space position and normal.
+static_assert(sizeof(SkinInfluence) == 32 && offsetof(SkinInfluence, weight) == 4 &&
+                  offsetof(SkinInfluence, position) == 8 && offsetof(SkinInfluence, normal) == 20,
+              "the influence record's layout the wide stores fill");
+
+void PutInfluence(SkinInfluence& out, uint16_t bone, float weight, Float4 position, Float4 normal)
+{
+    // The bone's own bytes first, then its padding, as the record holds them.
+    uint8_t boneBytes[4] = {};
+    memcpy(boneBytes, &bone, sizeof bone);
+    float boneField;
+    memcpy(&boneField, boneBytes, 4);
+    Float4 head = {boneField, weight, 0, 0};
+    Float4 low = __builtin_shuffle(head, position, Lanes4{0, 1, 4, 5});
+    Float4 high = __builtin_shuffle(position, normal, Lanes4{2, 4, 5, 6});
+    uint8_t* at = reinterpret_cast<uint8_t*>(&out);
+    memcpy(at, &low, 16);
+    memcpy(at + 16, &high, 16);
+}
+
+// The skinned records of one run of interleaved vertices: each vertex's
+// chosen influences bound into their bones' space (the position times the
+// matrix with its translation, the normal times its rotation part); places
+// past the count are zero, holding nothing from an earlier model. weights
+// is null for a mesh without a weights component, which records no
+// influence; otherwise the answer is the next vertex's weights. following
+// is how many records lie behind the run's last, for the write-ahead
+// hints. Kept out of line: inside the mesh builder, with its many live
+// values, the loop would spill its registers.
+__attribute__((noinline)) const uint8_t* BuildSkinRun(const uint8_t* vertex, size_t stride, size_t count,
+                                                      const uint8_t* weights, const CMatrix* inverse,
+                                                      SkinVertex* out, size_t following)
+{
+    const Float4 zero = {0, 0, 0, 0};
+    for (size_t v = 0; v < count; ++v, vertex += stride)
+    {
+        if (v + kWriteAhead < count + following)
+            WillWrite(out + v + kWriteAhead, sizeof(SkinVertex));
+        if (v + kRun < count + following)
+            WillWrite(vertex + kRun * stride, stride);  // the next run's vertex
+        uint16_t bones[kMaxInfluences];
+        float strengths[kMaxInfluences];
+        int used = 0;
+        if (weights)
+            weights = ChooseInfluences(weights, bones, strengths, used);
+        // The vertex holds its position at 0 and its normal at 12; every
+        // vertex is at least 32 bytes, so both 16-byte loads stay inside it.
+        Float4 p, n;
+        memcpy(&p, vertex, 16);
+        memcpy(&n, vertex + 12, 16);
+        Float4 px = Splat(p[0]), py = Splat(p[1]), pz = Splat(p[2]);
+        Float4 nx = Splat(n[0]), ny = Splat(n[1]), nz = Splat(n[2]);
+        SkinVertex& skin = out[v];
+        skin.count = static_cast<uint16_t>(used);
+        // The places past the count cleared in wide stores (written out:
+        // as a loop or a block clear the compiler makes it a string
+        // instruction, slow to start); each used place is written whole
+        // below, its two padding bytes zero.
+        static_assert(sizeof skin.influences == 128, "four places of 32 bytes");
+        uint8_t* places = reinterpret_cast<uint8_t*>(skin.influences);
+        switch (used)
+        {
+        case 0:
+            memcpy(places, &zero, 16);
+            memcpy(places + 16, &zero, 16);
+            [[fallthrough]];
+        case 1:
+            memcpy(places + 32, &zero, 16);
+            memcpy(places + 48, &zero, 16);
+            [[fallthrough]];
+        case 2:
+            memcpy(places + 64, &zero, 16);
+            memcpy(places + 80, &zero, 16);
+            [[fallthrough]];
+        case 3:
+            memcpy(places + 96, &zero, 16);
+            memcpy(places + 112, &zero, 16);
+            [[fallthrough]];
+        default:
+            break;
+        }
+        for (int k = 0; k < used; ++k)
+        {
+            const CMatrix& m = inverse[bones[k]];
+            Float4 r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2), r3 = Row(m, 3);
+            Float4 position = px * r0 + py * r1 + pz * r2 + r3;
+            Float4 normal = nx * r0 + ny * r1 + nz * r2;
+            PutInfluence(skin.influences[k], bones[k], strengths[k], position, normal);
+        }
+    }
+    return weights;
+}
+
 struct PlacedComponent
 {
     size_t offset;          // in the interleaved vertex
@@ -360,6 +467,7 @@ public:
 
 private:
     void BuildBones();
+    void BuildInverseBindMatrices();
     void Retype(ModelMesh& mesh, const DraftMesh& draft);
     bool BuildMesh(ModelMesh& mesh, DraftMesh& draft);
     void BuildSequences();
@@ -390,9 +498,7 @@ bool Converter::Run(bool chainActions)
     BuildBones();
     // The bind matrices depend on the bones alone; with them at hand a
     // skinned mesh's influences are bound while its vertices are built.
-    m_model.m_inverseBindMatrices.resize(m_bones.size());
-    for (size_t b = 0; b < m_bones.size(); ++b)
-        m_model.m_inverseBindMatrices[b] = m_model.GetBoneMatrix(int(b)).Invert();
+    BuildInverseBindMatrices();
     uint32_t count = static_cast<uint32_t>(m_meshes.size());
     if (count)
         m_model.m_meshes = new ModelMesh[count];
@@ -430,6 +536,47 @@ void Converter::BuildBones()
         bone.position = CVector(draft.rest.position[0], draft.rest.position[1], draft.rest.position[2]);
         bone.rotation =
             Quaternion(draft.rest.rotation[0], draft.rest.rotation[1], draft.rest.rotation[2], draft.rest.rotation[3]);
+    }
+}
+
+// a times b: the sums of CMatrix's product, each from zero and in the
+// same order of terms, four columns of a row at a time; the same floats.
+CMatrix RowTimes(const CMatrix& a, const CMatrix& b)
+{
+    Float4 rows[4] = {Row(b, 0), Row(b, 1), Row(b, 2), Row(b, 3)};
+    CMatrix r;
+    for (int i = 0; i < 4; ++i)
+    {
+        Float4 sum = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k)
+            sum += Splat(a.m[i][k]) * rows[k];
+        memcpy(r.m[i], &sum, sizeof sum);
+    }
+    return r;
+}
+
+// Each bone's rest pose chained up to its root, inverted: the product
+// GetBoneMatrix forms, factor by factor in the same order, so the same
+// floats; only each bone's rest matrix is made once rather than once for
+// every bone below it.
+void Converter::BuildInverseBindMatrices()
+{
+    const ModelVector<ModelBone>& bones = m_model.m_bones;
+    size_t count = bones.size();
+    ModelVector<CMatrix> rest(count);
+    for (size_t b = 0; b < count; ++b)
+        rest[b].SetFromQuaternionAndPosition(bones[b].rotation, bones[b].position);
+    m_model.m_inverseBindMatrices.resize(count);
+    for (size_t b = 0; b < count; ++b)
+    {
+        CMatrix result = rest[b];
+        int parent = bones[b].parent;
+        for (size_t steps = 0; parent >= 0 && size_t(parent) < count && steps < count; ++steps)
+        {
+            result = RowTimes(result, rest[parent]);
+            parent = bones[parent].parent;
+        }
+        m_model.m_inverseBindMatrices[b] = result.Invert();
     }
 }
 
@@ -513,7 +660,10 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
     if (skinned)
         mesh.m_skinVertices = static_cast<SkinVertex*>(KAlloc(sizeof(SkinVertex) * vertices));
     const CMatrix* inverse = m_model.m_inverseBindMatrices.data();
-    CVector low = m_model.m_boxMin, high = m_model.m_boxMax;
+    // The box in registers, lane by lane; of a position and a bound, a NaN
+    // position keeps the bound.
+    Float4 low = {m_model.m_boxMin.x, m_model.m_boxMin.y, m_model.m_boxMin.z, 0};
+    Float4 high = {m_model.m_boxMax.x, m_model.m_boxMax.y, m_model.m_boxMax.z, 0};
     // The vertices in runs short enough to stay in the nearest cache, each
     // run built whole while it is at hand: its components placed one
     // component at a time, then per vertex the box and, for a skinned mesh,
@@ -525,35 +675,23 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         uint8_t* run = mesh.m_vertices + first * stride;
         for (const PlacedComponent& c : placed)
             PlaceComponent(run + c.offset, stride, c.planar + first * c.size, c.size, end - first);
-        uint8_t* vertex = run;
+        const uint8_t* vertex = run;
         for (size_t v = first; v < end; ++v, vertex += stride)
         {
-            CVector p = VectorAt(vertex);
-            low = CVector(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
-            high = CVector(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
-            if (!skinned)
-                continue;
-            SkinVertex& skin = mesh.m_skinVertices[v];
-            if (v + kWriteAhead < vertices)
-                WillWrite(mesh.m_skinVertices + v + kWriteAhead, sizeof(SkinVertex));
-            if (v + kRun < vertices)
-                WillWrite(vertex + kRun * stride, stride);  // the next run's vertex
-            skin.count = 0;
-            if (weights)
-                weightsAt = ChooseInfluences(weightsAt, skin);
-            // The vertex holds its position at 0 and its normal at 12.
-            float position[3], normal[3];
-            memcpy(position, vertex, 12);
-            memcpy(normal, vertex + 12, 12);
-            for (int k = 0; k < skin.count; ++k)
-                BindInfluence(inverse[skin.influences[k].bone], position, normal, skin.influences[k]);
-            // Places past the count hold nothing from an earlier model.
-            for (int k = skin.count; k < kMaxInfluences; ++k)
-                skin.influences[k] = SkinInfluence();
+            // The position sits at the vertex's start; the fourth lane (the
+            // normal's first float, every vertex being at least 32 bytes)
+            // rides along unused.
+            Float4 p;
+            memcpy(&p, vertex, 16);
+            low = p < low ? p : low;
+            high = high < p ? p : high;
         }
+        if (skinned)
+            weightsAt = BuildSkinRun(run, stride, end - first, weights ? weightsAt : nullptr, inverse,
+                                     mesh.m_skinVertices + first, vertices - end);
     }
-    m_model.m_boxMin = low;
-    m_model.m_boxMax = high;
+    m_model.m_boxMin = CVector(low[0], low[1], low[2]);
+    m_model.m_boxMax = CVector(high[0], high[1], high[2]);
     size_t indices = size_t(draft.triangleCount) * 3;
     mesh.m_triangles = static_cast<uint16_t*>(KAlloc(indices * sizeof(uint16_t)));
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -596,15 +734,23 @@ void Converter::BuildSequences()
         memcpy(sequence.name, draft.name, sizeof draft.name);
         for (const DraftEvent& event : draft.events)
             sequence.links.push_back(SequenceLink{event.first, event.value, event.second});
-        sequence.keys.resize(size_t(draft.frameCount) * boneCount);
-        for (size_t k = 0; k < sequence.keys.size(); ++k)
-        {
-            const DraftTransform& t = draft.transforms[k];
-            SequenceKey& key = sequence.keys[k];
-            key.bone = static_cast<int16_t>(k % boneCount);
-            key.position = CVector(t.position[0], t.position[1], t.position[2]);
-            key.rotation = Quaternion(t.rotation[0], t.rotation[1], t.rotation[2], t.rotation[3]);
-        }
+        // Frame by frame, each frame's keys in bone order; appended into
+        // reserved room rather than cleared first and then overwritten.
+        sequence.keys.clear();
+        sequence.keys.reserve(size_t(draft.frameCount) * boneCount);
+        size_t k = 0;
+        for (int32_t f = 0; f < draft.frameCount; ++f)
+            for (size_t b = 0; b < boneCount; ++b, ++k)
+            {
+                // Filled in its place rather than copied from a local, whose
+                // pieces would be read back as wider blocks.
+                const DraftTransform& t = draft.transforms[k];
+                sequence.keys.emplace_back();
+                SequenceKey& key = sequence.keys.back();
+                key.bone = static_cast<int16_t>(b);
+                key.position = CVector(t.position[0], t.position[1], t.position[2]);
+                key.rotation = Quaternion(t.rotation[0], t.rotation[1], t.rotation[2], t.rotation[3]);
+            }
     }
 }
 

@@ -35,9 +35,17 @@ CStr GetText(const uint8_t* p, size_t fieldSize)
 
 void GetTransform(const uint8_t* p, DraftTransform& t)
 {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The file's little-endian floats are already the host's: a few wide
+    // moves rather than ten single ones (sequences hold thousands).
+    memcpy(t.position, p, sizeof t.position);
+    memcpy(t.rotation, p + 12, sizeof t.rotation);
+    memcpy(t.scale, p + 28, sizeof t.scale);
+#else
     GetFloats(p, t.position, 3);
     GetFloats(p + 12, t.rotation, 4);
     GetFloats(p + 28, t.scale, 3);
+#endif
 }
 
 // A bounded cursor over one chunk.
@@ -345,8 +353,10 @@ bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
         if (n * kInfluenceRecord > left)
             return false;
         left -= n * kInfluenceRecord;
+        // A negative 16-bit bone reads as 32768 or more unsigned, past any
+        // bone count the header allows: one comparison covers both ends.
         for (const uint8_t* end = p + n * kInfluenceRecord; p < end; p += kInfluenceRecord)
-            inRange &= BoneInRange(GetI16(p));
+            inRange &= GetU16(p) < m_boneCount;
     }
     mesh.weights = start;
     in.Take(uint64_t(p - start));
@@ -411,9 +421,17 @@ bool DraftReader::ReadSequence(Cursor& in, DraftSequence& sequence)
     uint64_t transforms = uint64_t(sequence.frameCount) * m_boneCount;
     if (!in.Fits(transforms, kTransformRecord))
         return false;
-    sequence.transforms.resize(size_t(transforms));
-    for (DraftTransform& t : sequence.transforms)
-        GetTransform(in.Take(kTransformRecord), t);
+    // Appended into reserved room rather than cleared first and then overwritten.
+    sequence.transforms.clear();
+    sequence.transforms.reserve(size_t(transforms));
+    const uint8_t* record = in.Take(transforms * kTransformRecord);
+    // Each filled in its place: a copy from a local would read back a
+    // 16-byte block just written as three pieces, which stalls.
+    for (uint64_t i = 0; i < transforms; ++i, record += kTransformRecord)
+    {
+        sequence.transforms.emplace_back();
+        GetTransform(record, sequence.transforms.back());
+    }
     return true;
 }
 

@@ -220,7 +220,12 @@ void Attractor::SaveWindow(XmlNode* emitter) const
 void Attractor::ReadDesc(const AttractorDesc& desc)
 {
     m_name = desc.GetText(AttractorDesc::NAME, AttractorDesc::kNameField);
-    m_class = desc.GetText(AttractorDesc::CLASS_NAME, AttractorDesc::kNameField);
+    // The factory has usually set the class from this very record: keep
+    // that text rather than make it again.
+    char className[AttractorDesc::kNameField];
+    desc.CopyText(AttractorDesc::CLASS_NAME, AttractorDesc::kNameField, className, sizeof className);
+    if (m_class != className)
+        m_class = className;
     m_enabled = desc.GetFlag(AttractorDesc::ENABLED);
     m_phase = desc.GetFloat(AttractorDesc::PHASE);
     m_emitLength = desc.GetFloat(AttractorDesc::EMIT_LENGTH);
@@ -541,31 +546,37 @@ void GameAttractor::UpdateParticle(Particle& p, float, const CMatrix&, bool, flo
 
 // ---- factory
 
-Attractor* CreateAttractor(const CStr& className)
+Attractor* CreateAttractor(const char* className)
 {
+    const char* name = className ? className : "";
     Attractor* made = nullptr;
-    if (className == "Space")
+    if (!strcmp(name, "Space"))
         made = new SpaceAttractor;
-    else if (className == "Point")
+    else if (!strcmp(name, "Point"))
         made = new PointAttractor;
-    else if (className == "Rotate")
+    else if (!strcmp(name, "Rotate"))
         made = new RotateAttractor;
-    else if (className == "Game")
+    else if (!strcmp(name, "Game"))
         made = new GameAttractor;
     else
     {
-        KLOG(LOG_LEVEL_INFO, CStr("Wrong class name: ") + className);
+        KLOG(LOG_LEVEL_INFO, CStr("Wrong class name: ") + CStr(name));
         return nullptr;
     }
     if (made)
-        made->m_class = className;
+        made->m_class = name;
     return made;
+}
+
+Attractor* CreateAttractor(const CStr& className)
+{
+    return CreateAttractor(className.c_str());
 }
 
 Attractor* LoadAttractorFromXml(XmlDocument* document, XmlNode* element)
 {
     const char* name = Attr(element, "Class");
-    Attractor* attractor = CreateAttractor(CStr(name ? name : ""));
+    Attractor* attractor = CreateAttractor(name);
     if (!attractor)
         return nullptr;
     attractor->LoadFromXml(document, element);

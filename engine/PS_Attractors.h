@@ -259,7 +259,9 @@ public:
 };
 
 // "Space", "Point", "Rotate" or "Game" (case matters), with the defaults;
-// null for another name (logged) or when memory runs out.
+// null for another name (logged) or when memory runs out. A null name is
+// the empty one.
 Attractor* CreateAttractor(const CStr& className);
+Attractor* CreateAttractor(const char* className);
 // The attractor of an "Attr" element, loaded; null for an unknown class.
 Attractor* LoadAttractorFromXml(XmlDocument* document, XmlNode* element);

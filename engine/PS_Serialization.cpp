@@ -185,7 +185,7 @@ ParticleSystem* LoadParticleSystemFile(const CStr& fileName)
     ref_ptr<XmlNode> ps = ChildElement(document.get(), root.get(), "PS");
     const char* className = Attr(ps.get(), "Class");
     const char* name = Attr(ps.get(), "Name");
-    ParticleSystem* system = CreateParticleSystem(CStr(className ? className : ""));
+    ParticleSystem* system = CreateParticleSystem(className);
     if (!system)
         return nullptr;
     system->SetName(CStr(name ? name : ""));
@@ -398,7 +398,9 @@ void ParticleSystem::ReadDesc(const ParticleEffectDesc& d, const AttractorDescAr
     DeleteAttractors();
     for (const AttractorDesc& record : attractors)
     {
-        Attractor* a = CreateAttractor(record.GetText(AttractorDesc::CLASS_NAME, AttractorDesc::kNameField));
+        char className[AttractorDesc::kNameField];
+        record.CopyText(AttractorDesc::CLASS_NAME, AttractorDesc::kNameField, className, sizeof className);
+        Attractor* a = CreateAttractor(className);
         if (!a)
             continue;
         a->ReadDesc(record);
@@ -420,8 +422,9 @@ void ModelNameParticleSystem::ReadDesc(const ParticleEffectDesc& desc, const Att
 
 ParticleSystem* CreateParticleSystemFromDesc(const ParticleEffectDesc& desc, const AttractorDescArray& attractors)
 {
-    ParticleSystem* system =
-        CreateParticleSystem(desc.GetText(ParticleEffectDesc::CLASS_NAME, ParticleEffectDesc::kNameField));
+    char className[ParticleEffectDesc::kNameField];
+    desc.CopyText(ParticleEffectDesc::CLASS_NAME, ParticleEffectDesc::kNameField, className, sizeof className);
+    ParticleSystem* system = CreateParticleSystem(className);
     if (system)
         system->ReadDesc(desc, attractors);
     return system;

@@ -298,11 +298,16 @@ const KindEntry kKinds[] = {
 
 }  // namespace
 
-ParticleSystem* CreateParticleSystem(const CStr& className)
+ParticleSystem* CreateParticleSystem(const char* className)
 {
     for (const KindEntry& kind : kKinds)
-        if (className == kind.className)
+        if (CompareText(className, kind.className) == 0)
             return kind.make();
     KLOG(LOG_LEVEL_INFO, "New: wrong class name");
     return new ParticleSystem;
+}
+
+ParticleSystem* CreateParticleSystem(const CStr& className)
+{
+    return CreateParticleSystem(className.c_str());
 }

@@ -203,8 +203,9 @@ private:
 
 // The kind named (case matters), constructed with its defaults; a base
 // system, with the log line "New: wrong class name", for any other name;
-// null only when memory runs out.
+// null only when memory runs out. A null name is the empty one.
 ParticleSystem* CreateParticleSystem(const CStr& className);
+ParticleSystem* CreateParticleSystem(const char* className);
 // CreateParticleSystem with the record's class name, then ReadDesc.
 ParticleSystem* CreateParticleSystemFromDesc(const ParticleEffectDesc& desc, const AttractorDescArray& attractors);
 // The description in a "PSEditor" file, never null while memory lasts.

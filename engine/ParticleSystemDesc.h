@@ -12,17 +12,21 @@
 // Offsets outside a record are caller misuse: an assertion, and the access
 // reads 0 or writes nothing.
 
+#include "core/Assert.h"
 #include "core/CVector.h"
 #include "core/KernelAlloc.h"
 #include "core/stringqel.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct AxisFunc;
 
-// The access shared by both records over a fixed byte array.
+// The access shared by both records over a fixed byte array. The accessors
+// are defined here, so a field read with a constant offset compiles to a
+// plain load (the cache reader reads thousands of records in one go).
 template <size_t Size>
 struct ByteRecord
 {
@@ -30,30 +34,76 @@ struct ByteRecord
     uint8_t bytes[Size];
 
     ByteRecord() { Zero(); }
-    void Zero();
+    void Zero() { memset(bytes, 0, Size); }
 
-    uint8_t GetByte(size_t offset) const;
-    void SetByte(size_t offset, uint8_t value);
+    uint8_t GetByte(size_t offset) const { return Fits(offset, 1) ? bytes[offset] : 0; }
+    void SetByte(size_t offset, uint8_t value)
+    {
+        if (Fits(offset, 1))
+            bytes[offset] = value;
+    }
     bool GetFlag(size_t offset) const { return GetByte(offset) != 0; }
     void SetFlag(size_t offset, bool value) { SetByte(offset, value ? 1 : 0); }
-    uint32_t GetUInt(size_t offset) const;
-    void SetUInt(size_t offset, uint32_t value);
+    uint32_t GetUInt(size_t offset) const
+    {
+        if (!Fits(offset, 4))
+            return 0;
+        const uint8_t* p = bytes + offset;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    void SetUInt(size_t offset, uint32_t value)
+    {
+        if (!Fits(offset, 4))
+            return;
+        uint8_t* p = bytes + offset;
+        p[0] = uint8_t(value);
+        p[1] = uint8_t(value >> 8);
+        p[2] = uint8_t(value >> 16);
+        p[3] = uint8_t(value >> 24);
+    }
     int32_t GetInt(size_t offset) const { return static_cast<int32_t>(GetUInt(offset)); }
     void SetInt(size_t offset, int32_t value) { SetUInt(offset, static_cast<uint32_t>(value)); }
-    float GetFloat(size_t offset) const;
-    void SetFloat(size_t offset, float value);
-    CVector GetVector(size_t offset) const;
-    void SetVector(size_t offset, const CVector& v);
+    float GetFloat(size_t offset) const
+    {
+        uint32_t bits = GetUInt(offset);
+        float value;
+        memcpy(&value, &bits, 4);
+        return value;
+    }
+    void SetFloat(size_t offset, float value)
+    {
+        uint32_t bits;
+        memcpy(&bits, &value, 4);
+        SetUInt(offset, bits);
+    }
+    CVector GetVector(size_t offset) const
+    {
+        return CVector(GetFloat(offset), GetFloat(offset + 4), GetFloat(offset + 8));
+    }
+    void SetVector(size_t offset, const CVector& v)
+    {
+        SetFloat(offset, v.x);
+        SetFloat(offset + 4, v.y);
+        SetFloat(offset + 8, v.z);
+    }
     // Min, Max, Omega (floats) and Mode (int32): 16 bytes.
     AxisFunc GetAxisFunc(size_t offset) const;
     void SetAxisFunc(size_t offset, const AxisFunc& f);
     // At most fieldSize - 1 characters, up to the first zero.
     CStr GetText(size_t offset, size_t fieldSize) const;
     void SetText(size_t offset, size_t fieldSize, const char* text);
+    // The text GetText answers, cut to outSize - 1 characters, terminated
+    // in out without making a string; its length. outSize 0 writes nothing.
+    size_t CopyText(size_t offset, size_t fieldSize, char* out, size_t outSize) const;
     void Fill(size_t offset, size_t count, uint8_t value);
 
 private:
-    bool Fits(size_t offset, size_t count) const;
+    bool Fits(size_t offset, size_t count) const
+    {
+        bool fits = offset <= Size && count <= Size - offset;
+        QEL_ASSERT(fits);
+        return fits;
+    }
 };
 
 struct ParticleEffectDesc : public ByteRecord<620>

@@ -118,6 +118,37 @@ bool GetInt(XmlNode* node, const char* name, int& value)
     return true;
 }
 
+// The plain float attributes of a weather element and of its WindInfo
+// child, in the order they are written.
+struct WeatherFloat
+{
+    const char* name;
+    float Weather::*member;
+};
+const WeatherFloat kWeatherFloats[] = {
+    {"skyDomeFactor", &Weather::m_skyDomeFactor},
+    {"waterSpeed", &Weather::m_waterSpeed},
+    {"waterWaveHBig", &Weather::m_waterWaveHBig},
+    {"waterWaveHSmall", &Weather::m_waterWaveHSmall},
+    {"waterWaveSizeBig", &Weather::m_waterWaveSizeBig},
+    {"waterWaveSizeSmall", &Weather::m_waterWaveSizeSmall},
+    {"waterCourseAngle", &Weather::m_waterCourseAngle},
+    {"waterSpecularM", &Weather::m_waterSpecularM},
+    {"waterSpecularS", &Weather::m_waterSpecularS},
+};
+
+struct WindFloat
+{
+    const char* name;
+    float WeatherWind::*member;
+};
+const WindFloat kWindFloats[] = {
+    {"windMaxVel", &WeatherWind::windMaxVel},
+    {"windMinVel", &WeatherWind::windMinVel},
+    {"windChangeVelTime", &WeatherWind::windChangeVelTime},
+    {"windChangeDirTime", &WeatherWind::windChangeDirTime},
+};
+
 }  // namespace weather_xml
 
 using namespace weather_xml;
@@ -275,22 +306,13 @@ bool Weather::LoadFromXml(XmlDocument* doc, XmlNode* element)
             GetFloat(clouds.get(), kDayKeys[d], m_cloudsSpeed[d]);
         }
 
-    GetFloat(element, "skyDomeFactor", m_skyDomeFactor);
-    GetFloat(element, "waterSpeed", m_waterSpeed);
-    GetFloat(element, "waterWaveHBig", m_waterWaveHBig);
-    GetFloat(element, "waterWaveHSmall", m_waterWaveHSmall);
-    GetFloat(element, "waterWaveSizeBig", m_waterWaveSizeBig);
-    GetFloat(element, "waterWaveSizeSmall", m_waterWaveSizeSmall);
-    GetFloat(element, "waterCourseAngle", m_waterCourseAngle);
-    GetFloat(element, "waterSpecularM", m_waterSpecularM);
-    GetFloat(element, "waterSpecularS", m_waterSpecularS);
+    for (const WeatherFloat& attribute : kWeatherFloats)
+        GetFloat(element, attribute.name, this->*attribute.member);
 
     if (ref_ptr<XmlNode> wind = weather_xml::FindChild(doc, element, "WindInfo"))
     {
-        GetFloat(wind.get(), "windMaxVel", m_wind.windMaxVel);
-        GetFloat(wind.get(), "windMinVel", m_wind.windMinVel);
-        GetFloat(wind.get(), "windChangeVelTime", m_wind.windChangeVelTime);
-        GetFloat(wind.get(), "windChangeDirTime", m_wind.windChangeDirTime);
+        for (const WindFloat& attribute : kWindFloats)
+            GetFloat(wind.get(), attribute.name, m_wind.*attribute.member);
     }
     return true;
 }
@@ -321,22 +343,13 @@ bool Weather::SaveToXml(XmlDocument* doc, XmlNode* element)
         SetFloat(transparency.get(), kDayKeys[d], m_shadowTransparency[d]);
         SetFloat(clouds.get(), kDayKeys[d], m_cloudsSpeed[d]);
     }
-    SetFloat(element, "skyDomeFactor", m_skyDomeFactor);
-    SetFloat(element, "waterSpeed", m_waterSpeed);
-    SetFloat(element, "waterWaveHBig", m_waterWaveHBig);
-    SetFloat(element, "waterWaveHSmall", m_waterWaveHSmall);
-    SetFloat(element, "waterWaveSizeBig", m_waterWaveSizeBig);
-    SetFloat(element, "waterWaveSizeSmall", m_waterWaveSizeSmall);
-    SetFloat(element, "waterCourseAngle", m_waterCourseAngle);
-    SetFloat(element, "waterSpecularM", m_waterSpecularM);
-    SetFloat(element, "waterSpecularS", m_waterSpecularS);
+    for (const WeatherFloat& attribute : kWeatherFloats)
+        SetFloat(element, attribute.name, this->*attribute.member);
     ref_ptr<XmlNode> wind = AppendElement(doc, element, "WindInfo");
     if (!wind)
         return false;
-    SetFloat(wind.get(), "windMaxVel", m_wind.windMaxVel);
-    SetFloat(wind.get(), "windMinVel", m_wind.windMinVel);
-    SetFloat(wind.get(), "windChangeVelTime", m_wind.windChangeVelTime);
-    SetFloat(wind.get(), "windChangeDirTime", m_wind.windChangeDirTime);
+    for (const WindFloat& attribute : kWindFloats)
+        SetFloat(wind.get(), attribute.name, m_wind.*attribute.member);
     return true;
 }
 

@@ -143,6 +143,15 @@ public:
     // view); null culls nothing.
     void SetFrustum(const ConvexVolume* frustum) { m_frustum = frustum; }
 
+    // The shadow pass's side: the frame's grass but for the listed cells
+    // (keys z x 65536 + x), one cell's plants gathered into the shadow
+    // list, and the gathered plants drawn in pass (0 normal, 1 shadow),
+    // which empties the list.
+    void RenderExcept(const int32_t* cells, int count);
+    void CollectCell(int cellX, int cellZ);
+    void DrawCollected(int pass);
+    int GetCollectedCount() const { return m_shadowCount; }
+
     // The frame counters of the last Render.
     int GetCulledTiles() const { return m_culledTiles; }
     int GetFarPlants() const { return m_farPlants; }
@@ -186,4 +195,7 @@ private:
     int m_culledPlants = 0;
     GrassInstance* m_visiblePlants[kMaxVisible] = {};
     int m_visibleKinds[kMaxVisible] = {};
+    int m_shadowCount = 0;
+    GrassInstance* m_shadowPlants[kMaxVisible] = {};
+    int m_shadowKinds[kMaxVisible] = {};
 };

@@ -267,3 +267,22 @@ void Grass::DrawBatches(int count, GrassInstance* const* plants, const int* kind
         AddStatLine("grass dips", draws);
     }
 }
+
+void Grass::RenderExcept(const int32_t* cells, int count)
+{
+    CellList skip;
+    for (int i = 0; cells && i < count; ++i)
+        skip.push_back(std::make_pair(int(uint32_t(cells[i]) & 0xFFFFu), int(uint32_t(cells[i]) >> 16)));
+    Render(skip);
+}
+
+void Grass::CollectCell(int cellX, int cellZ)
+{
+    CullBlock(cellX, cellZ, m_shadowCount, m_shadowPlants, m_shadowKinds);
+}
+
+void Grass::DrawCollected(int pass)
+{
+    DrawBatches(m_shadowCount, m_shadowPlants, m_shadowKinds, pass);
+    m_shadowCount = 0;
+}

@@ -180,7 +180,7 @@ public:
     void SetPassFlag() { m_renderReflection = 1; }
     void BuildTileTexCoords();
     // Start and end of the fade of the far terrain, in world units.
-    void GetViewDistances(float& start, float& end) const;
+    virtual void GetViewDistances(float& start, float& end) const;
 
     // ---- water, cells, lightmap (Landscape.cpp)
     float GetWaterLevel(int col, int row) const;
@@ -733,10 +733,15 @@ private:
 
     // ---- frame state
     float m_waterPlane[4] = {0, 1, 0, 0};
-    ConvexVolume m_viewFrustum;
     ConvexVolume m_reflectionFrustum;
     int32_t m_waterInFrustum = 0;
     FlareState m_sunFlare;
+public:
+    // ---- camera view volume
+    // The camera's view volume of the current frame: the frame fills it
+    // before the landscape's pass; what that pass draws (the wheel traces)
+    // culls by it.
+    ConvexVolume m_viewFrustum;
 };
 
 // Ray/triangle test that only front faces pass (counter-clockwise seen

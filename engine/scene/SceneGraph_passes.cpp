@@ -3,7 +3,7 @@
 // outlined animated models, and two helpers draw a single node under a
 // caller's matrix and a node's debug label.
 //
-//   passes . . . . . . . . Render, RenderClassList, RenderProjectedShadows
+//   passes . . . . . . . . Render, RenderClassList
 //   outlines . . . . . . . RenderContours
 //   single nodes . . . . . RenderNodeWithMatrix, DrawNodeLabel
 #include "scene/SceneGraph.h"
@@ -176,8 +176,6 @@ void SceneGraph::Render(int pass)
         server->RenderItem(SERVER_PASS_END, nullptr);
     }
 }
-
-void SceneGraph::RenderProjectedShadows() {}
 
 void SceneGraph::RenderContours()
 {

@@ -2,66 +2,17 @@
 
 #include "AnimatedModel.h"
 #include "AnimatedModelInstance.h"
-#include "core/Assert.h"
-#include "core/Xml.h"
 #include "plugins/RenderDevice.h"
-#include "ui/WndTextureRef.h"
 
 #include <new>
 
 IMPLEMENT_RTCLASS(ModelArrayWnd, ImageWnd, nullptr)
-
-namespace {
-
-const int kTextureStageCount = 8;
-
-}  // namespace
 
 ModelArrayWnd::ModelArrayWnd() {}
 
 ModelArrayWnd::~ModelArrayWnd()
 {
     Clear();
-}
-
-Object* ModelArrayWnd::Clone()
-{
-    // A copy would share the render target and the instances: refused.
-    QEL_ASSERT(false);
-    return nullptr;
-}
-
-int ModelArrayWnd::Create(int texture, uint32_t style, const WndRect& rect, int id, int renderTarget)
-{
-    if (!Wnd::Create(CStr(), style ? style : kModelViewStyle, rect, id))
-        return 0;
-    HoldImage(texture);
-    return m_view.TakeRenderTarget(renderTarget, GetRect());
-}
-
-int ModelArrayWnd::Create(const CStr& imageName, uint32_t style, const WndRect& rect, int id, int renderTarget)
-{
-    SetImageNameOnly(imageName);
-    int image = LoadUiTexture(imageName);
-    int result = Create(image, style, rect, id, renderTarget);
-    ReleaseTextureRef(image);
-    return result;
-}
-
-bool ModelArrayWnd::ReadFromXmlNode(XmlDocument* doc, XmlNode* node)
-{
-    if (!ImageWnd::ReadFromXmlNode(doc, node))
-        return false;
-    m_view.ReadFromXmlNode(node, GetRect());
-    return true;
-}
-
-bool ModelArrayWnd::SaveToXmlNode(XmlDocument* doc, XmlNode* node)
-{
-    if (!ImageWnd::SaveToXmlNode(doc, node))
-        return false;
-    m_view.SaveToXmlNode(node);
-    return true;
 }
 
 bool ModelArrayWnd::AddModel(AnimatedModel* model, const CMatrix& placement)
@@ -133,37 +84,20 @@ const SkinSelection* ModelArrayWnd::GetSkin(size_t index) const
 
 int ModelArrayWnd::Draw(const WndDrawContext& ctx)
 {
-    DrawImageAndPane(ctx, false);
-    RenderDevice* device = UiRenderDevice();
-    if (m_models.empty() || !device)
+    RenderDevice* device = BeginTargetDraw(ctx, !m_models.empty());
+    if (!device)
         return 1;
-    if (!device->BeginRenderToTexture(m_view.GetRenderTarget(), 1))
-        return 1;
-    device->Clear(3, 0);
-    device->SetViewMatrix(CMatrix::Identity());
-    device->SetDeviceStateD(0);
-    device->SetDeviceStateC(1);
-    device->SetDeviceStateB(2);
-    device->SetAlphaTestRef(1);
-    device->SetDeviceStateA(0);
-    for (int stage = 0; stage < kTextureStageCount; ++stage)
-        device->ResetTextureStage(stage);
+    ModelView::SetModelStates(*device);
     device->PushProjection();
     device->SetProjectionMatrix(ModelView::Projection());
     CMatrix view = m_view.ViewTransform();
     ModelView::SetLight(*device);
 
     for (size_t i = 0; i < m_models.size(); ++i)
-        m_models[i]->RenderMeshes(m_modelPlacements[i] * view, *m_instances[i], m_skins[i]->meshes,
+        m_models[i]->RenderMeshes(m_modelPlacements[i] * view, m_instances[i], m_skins[i]->meshes,
                                   m_materialSets[i]);
 
-    // The restores in the order the device's state sets were made to expect.
-    device->RestoreDeviceStateC();
-    device->RestoreDeviceStateD();
-    device->PopProjection();
-    device->RestoreDeviceStateB();
-    device->RestoreDeviceStateA();
-    device->EndRenderToTexture();
-    m_view.DrawTarget(ctx, GetClientRect(), m_wndColor);
+    ModelView::RestoreModelStates(*device);
+    EndTargetDraw(ctx, *device);
     return 1;
 }

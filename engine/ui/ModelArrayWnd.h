@@ -8,14 +8,13 @@
 // The five per-model lists always have the same length. The window cannot
 // be cloned (Clone asserts and answers null).
 
-#include "ui/ImageWnd.h"
 #include "ui/ModelView.h"
 
 class AnimatedModel;
 class AnimatedModelInstance;
 struct SkinSelection;
 
-class ModelArrayWnd : public ImageWnd
+class ModelArrayWnd : public ModelViewWnd
 {
 public:
     DECLARE_RTCLASS(ModelArrayWnd)
@@ -25,21 +24,7 @@ public:
     ModelArrayWnd& operator=(const ModelArrayWnd&) = delete;
     ~ModelArrayWnd() override;
 
-    Object* Clone() override;
-    // The image window's attributes, then the view's; a new render target.
-    bool ReadFromXmlNode(XmlDocument* doc, XmlNode* node) override;
-    bool SaveToXmlNode(XmlDocument* doc, XmlNode* node) override;
     int Draw(const WndDrawContext& ctx) override;
-
-    using ImageWnd::Create;
-    // As SgNodeArrayWnd's: style 0 stands for kModelViewStyle; 0 when the
-    // window or the render target could not be made.
-    virtual int Create(int texture, uint32_t style, const WndRect& rect, int id, int renderTarget);
-    virtual int Create(const CStr& imageName, uint32_t style, const WndRect& rect, int id, int renderTarget);
-
-    int SetRenderTarget(int texture) { return m_view.SetRenderTarget(texture); }
-    int GetRenderTarget() const { return m_view.GetRenderTarget(); }
-    const ModelView& GetView() const { return m_view; }
 
     // A new entry: an instance bound to the model on action 0, posed once,
     // the placement, skin 0 and material set 0. false, adding nothing, for
@@ -58,7 +43,6 @@ public:
 private:
     void ReleaseInstances();
 
-    ModelView m_view;
     Vector<AnimatedModel*> m_models;
     Vector<AnimatedModelInstance*> m_instances;
     Vector<CMatrix> m_modelPlacements;

@@ -1,5 +1,6 @@
 #include "ui/ModelView.h"
 
+#include "core/Assert.h"
 #include "core/Serialization.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
@@ -13,6 +14,7 @@ namespace {
 
 const int kMinTargetSide = 32;
 const int kMaxTargetSide = 512;
+const int kTextureStageCount = 8;
 
 // The nearest integer, kept within a range where the side no longer
 // changes, so that no float overflows the conversion.
@@ -153,6 +155,27 @@ void ModelView::SetLight(RenderDevice& device)
     device.EnableLight(0, true);
 }
 
+void ModelView::SetModelStates(RenderDevice& device)
+{
+    device.SetViewMatrix(CMatrix::Identity());
+    device.SetDeviceStateD(0);
+    device.SetDeviceStateC(1);
+    device.SetDeviceStateB(2);
+    device.SetAlphaTestRef(1);
+    device.SetDeviceStateA(0);
+    for (int stage = 0; stage < kTextureStageCount; ++stage)
+        device.ResetTextureStage(stage);
+}
+
+void ModelView::RestoreModelStates(RenderDevice& device)
+{
+    device.RestoreDeviceStateC();
+    device.RestoreDeviceStateD();
+    device.PopProjection();
+    device.RestoreDeviceStateB();
+    device.RestoreDeviceStateA();
+}
+
 void ModelView::DrawTarget(const WndDrawContext& ctx, const WndRect& client, uint32_t colour) const
 {
     if (m_renderTarget < 0 || !g_GfxServer)
@@ -164,4 +187,63 @@ void ModelView::DrawTarget(const WndDrawContext& ctx, const WndRect& client, uin
     else if (h > 0.0f)
         du = (1.0f - w / h) / 2.0f;
     g_GfxServer->DrawTextureUV(ctx, client, colour, m_renderTarget, du, dv, 1.0f - du, 1.0f - dv);
+}
+
+Object* ModelViewWnd::Clone()
+{
+    // A copy would share the render target and whatever the view holds for
+    // it to show: refused.
+    QEL_ASSERT(false);
+    return nullptr;
+}
+
+int ModelViewWnd::Create(int texture, uint32_t style, const WndRect& rect, int id, int renderTarget)
+{
+    if (!Wnd::Create(CStr(), style ? style : kModelViewStyle, rect, id))
+        return 0;
+    HoldImage(texture);
+    return m_view.TakeRenderTarget(renderTarget, GetRect());
+}
+
+int ModelViewWnd::Create(const CStr& imageName, uint32_t style, const WndRect& rect, int id, int renderTarget)
+{
+    SetImageNameOnly(imageName);
+    int image = LoadUiTexture(imageName);
+    int result = Create(image, style, rect, id, renderTarget);
+    ReleaseTextureRef(image);
+    return result;
+}
+
+bool ModelViewWnd::ReadFromXmlNode(XmlDocument* doc, XmlNode* node)
+{
+    if (!ImageWnd::ReadFromXmlNode(doc, node))
+        return false;
+    m_view.ReadFromXmlNode(node, GetRect());
+    return true;
+}
+
+RenderDevice* ModelViewWnd::BeginTargetDraw(const WndDrawContext& ctx, bool anything)
+{
+    DrawImageAndPane(ctx, false);
+    RenderDevice* device = UiRenderDevice();
+    if (!anything || !device)
+        return nullptr;
+    if (!device->BeginRenderToTexture(m_view.GetRenderTarget(), 1))
+        return nullptr;
+    device->Clear(3, 0);
+    return device;
+}
+
+void ModelViewWnd::EndTargetDraw(const WndDrawContext& ctx, RenderDevice& device)
+{
+    device.EndRenderToTexture();
+    m_view.DrawTarget(ctx, GetClientRect(), m_wndColor);
+}
+
+bool ModelViewWnd::SaveToXmlNode(XmlDocument* doc, XmlNode* node)
+{
+    if (!ImageWnd::SaveToXmlNode(doc, node))
+        return false;
+    m_view.SaveToXmlNode(node);
+    return true;
 }

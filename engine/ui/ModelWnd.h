@@ -8,7 +8,6 @@
 // is the window's and is replaced by SetModel. The window cannot be cloned
 // (Clone asserts and answers null).
 
-#include "ui/ImageWnd.h"
 #include "ui/ModelView.h"
 
 #include <memory>
@@ -17,7 +16,7 @@ class AnimatedModel;
 class AnimatedModelInstance;
 struct SkinSelection;
 
-class ModelWnd : public ImageWnd
+class ModelWnd : public ModelViewWnd
 {
 public:
     DECLARE_RTCLASS(ModelWnd)
@@ -27,21 +26,7 @@ public:
     ModelWnd& operator=(const ModelWnd&) = delete;
     ~ModelWnd() override;
 
-    Object* Clone() override;
-    // The image window's attributes, then the view's; a new render target.
-    bool ReadFromXmlNode(XmlDocument* doc, XmlNode* node) override;
-    bool SaveToXmlNode(XmlDocument* doc, XmlNode* node) override;
     int Draw(const WndDrawContext& ctx) override;
-
-    using ImageWnd::Create;
-    // As SgNodeArrayWnd's: style 0 stands for kModelViewStyle; 0 when the
-    // window or the render target could not be made.
-    virtual int Create(int texture, uint32_t style, const WndRect& rect, int id, int renderTarget);
-    virtual int Create(const CStr& imageName, uint32_t style, const WndRect& rect, int id, int renderTarget);
-
-    int SetRenderTarget(int texture) { return m_view.SetRenderTarget(texture); }
-    int GetRenderTarget() const { return m_view.GetRenderTarget(); }
-    const ModelView& GetView() const { return m_view; }
 
     // Replaces the instance by a new one bound to the model, on skin 0;
     // null keeps no instance. Answers 1.
@@ -57,7 +42,6 @@ public:
 private:
     void ReleaseInstance();
 
-    ModelView m_view;
     AnimatedModel* m_model = nullptr;
     AnimatedModelInstance* m_instance = nullptr;
     std::unique_ptr<SkinSelection> m_skin;

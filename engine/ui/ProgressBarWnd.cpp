@@ -32,31 +32,32 @@ Object* ProgressBarWnd::Clone()
     return new ProgressBarWnd;
 }
 
-void ProgressBarWnd::SetPos(float x)
+void ProgressBarWnd::ClampPos()
 {
-    m_pos = x;
+    // The minimum first: with the bounds crossed the position ends at the
+    // maximum.
     if (m_pos < m_min)
         m_pos = m_min;
     if (m_pos > m_max)
         m_pos = m_max;
+}
+
+void ProgressBarWnd::SetPos(float x)
+{
+    m_pos = x;
+    ClampPos();
 }
 
 void ProgressBarWnd::SetMin(float x)
 {
     m_min = x;
-    if (m_pos < x)
-        m_pos = x;
-    if (m_pos > m_max)
-        m_pos = m_max;
+    ClampPos();
 }
 
 void ProgressBarWnd::SetMax(float x)
 {
     m_max = x;
-    if (m_pos < m_min)
-        m_pos = m_min;
-    if (m_pos > x)
-        m_pos = x;
+    ClampPos();
 }
 
 void ProgressBarWnd::SetBarTexture(int id)

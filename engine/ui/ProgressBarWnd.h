@@ -74,6 +74,8 @@ public:
 
 private:
     float Fraction() const;
+    // Brings the position within the minimum and the maximum.
+    void ClampPos();
 
     float m_pos = 0.0f;
     float m_min = 0.0f;

@@ -1,12 +1,10 @@
 #include "ui/SgNodeArrayWnd.h"
 
 #include "core/Assert.h"
-#include "core/Xml.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SceneGraph.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/SgNode.h"
-#include "ui/WndTextureRef.h"
 
 IMPLEMENT_RTCLASS(SgNodeArrayWnd, ImageWnd, nullptr)
 
@@ -16,46 +14,6 @@ SgNodeArrayWnd::SgNodeArrayWnd()
 }
 
 SgNodeArrayWnd::~SgNodeArrayWnd() {}
-
-Object* SgNodeArrayWnd::Clone()
-{
-    // A copy would share the render target: refused.
-    QEL_ASSERT(false);
-    return nullptr;
-}
-
-int SgNodeArrayWnd::Create(int texture, uint32_t style, const WndRect& rect, int id, int renderTarget)
-{
-    if (!Wnd::Create(CStr(), style ? style : kModelViewStyle, rect, id))
-        return 0;
-    HoldImage(texture);
-    return m_view.TakeRenderTarget(renderTarget, GetRect());
-}
-
-int SgNodeArrayWnd::Create(const CStr& imageName, uint32_t style, const WndRect& rect, int id, int renderTarget)
-{
-    SetImageNameOnly(imageName);
-    int image = LoadUiTexture(imageName);
-    int result = Create(image, style, rect, id, renderTarget);
-    ReleaseTextureRef(image);
-    return result;
-}
-
-bool SgNodeArrayWnd::ReadFromXmlNode(XmlDocument* doc, XmlNode* node)
-{
-    if (!ImageWnd::ReadFromXmlNode(doc, node))
-        return false;
-    m_view.ReadFromXmlNode(node, GetRect());
-    return true;
-}
-
-bool SgNodeArrayWnd::SaveToXmlNode(XmlDocument* doc, XmlNode* node)
-{
-    if (!ImageWnd::SaveToXmlNode(doc, node))
-        return false;
-    m_view.SaveToXmlNode(node);
-    return true;
-}
 
 void SgNodeArrayWnd::AddNode(SgNode* node, const CMatrix& placement, bool withSubtree)
 {
@@ -76,13 +34,9 @@ void SgNodeArrayWnd::Clear()
 
 int SgNodeArrayWnd::Draw(const WndDrawContext& ctx)
 {
-    DrawImageAndPane(ctx, false);
-    RenderDevice* device = UiRenderDevice();
-    if (m_nodes.empty() || !device)
+    RenderDevice* device = BeginTargetDraw(ctx, !m_nodes.empty());
+    if (!device)
         return 1;
-    if (!device->BeginRenderToTexture(m_view.GetRenderTarget(), 1))
-        return 1;
-    device->Clear(3, 0);
     device->SetViewMatrix(CMatrix::Identity());
     device->SetDeviceStateD(0);
     device->SetDeviceStateC(1);
@@ -109,8 +63,7 @@ int SgNodeArrayWnd::Draw(const WndDrawContext& ctx)
 
     device->RestoreDeviceStateC();
     device->RestoreDeviceStateD();
-    device->EndRenderToTexture();
-    m_view.DrawTarget(ctx, GetClientRect(), m_wndColor);
+    EndTargetDraw(ctx, *device);
     return 1;
 }
 

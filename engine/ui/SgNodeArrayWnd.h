@@ -11,13 +11,12 @@
 // one who adds a node clears the list before the scene destroys it. The
 // window cannot be cloned (Clone asserts and answers null).
 
-#include "ui/ImageWnd.h"
 #include "ui/ModelView.h"
 
 class SgNode;
 struct rtClass;
 
-class SgNodeArrayWnd : public ImageWnd
+class SgNodeArrayWnd : public ModelViewWnd
 {
 public:
     DECLARE_RTCLASS(SgNodeArrayWnd)
@@ -27,24 +26,7 @@ public:
     SgNodeArrayWnd& operator=(const SgNodeArrayWnd&) = delete;
     ~SgNodeArrayWnd() override;
 
-    Object* Clone() override;
-    // The image window's attributes, then the view's; a new render target.
-    bool ReadFromXmlNode(XmlDocument* doc, XmlNode* node) override;
-    bool SaveToXmlNode(XmlDocument* doc, XmlNode* node) override;
     int Draw(const WndDrawContext& ctx) override;
-
-    using ImageWnd::Create;
-    // Style 0 stands for kModelViewStyle. The image id is held with a
-    // reference of its own; a render target that is not negative likewise,
-    // else the window makes one for its rectangle. 0 when the window or the
-    // render target could not be made.
-    virtual int Create(int texture, uint32_t style, const WndRect& rect, int id, int renderTarget);
-    // The same with the image loaded from the file.
-    virtual int Create(const CStr& imageName, uint32_t style, const WndRect& rect, int id, int renderTarget);
-
-    int SetRenderTarget(int texture) { return m_view.SetRenderTarget(texture); }
-    int GetRenderTarget() const { return m_view.GetRenderTarget(); }
-    const ModelView& GetView() const { return m_view; }
 
     // The same node may be listed more than once.
     void AddNode(SgNode* node, const CMatrix& placement, bool withSubtree);
@@ -56,7 +38,6 @@ private:
     // node, moved by the node's placement.
     void DrawSubtree(SgNode* node, const rtClass* kind, const CMatrix& placed);
 
-    ModelView m_view;
     Vector<SgNode*> m_nodes;
     Vector<CMatrix> m_nodePlacements;
     std::vector<bool, KernelAllocator<bool>> m_withSubtree;

@@ -181,7 +181,9 @@ public:
     void RenderNodeWithMatrix(SgNode* node, const CMatrix& matrix, bool generalInverse);
     // The node's class name in white at its screen position.
     void DrawNodeLabel(SgNode* node);
-    // The projected-shadow pass; draws nothing until the shadow pass lands.
+    // The projected-shadow pass (SceneGraph_shadows.cpp): casters near the
+    // camera flattened into shadow textures and projected onto the ground,
+    // the roads and the grass.
     void RenderProjectedShadows();
 
     // ---- trace line (SceneGraph_trace.cpp)
@@ -228,6 +230,43 @@ public:
     // frame's pass (m_drawPass) are left out; the set ignores repeats.
     // Nothing for a cell outside the level or not visible.
     void CollectLitNodes(int x, int z, const SphereFilter& filter, NodeSet& nodes);
+
+    // ---- projected and stencil shadows (SceneGraph_shadows.cpp)
+    // A cell of the shadow pass.
+    struct ShadowCell
+    {
+        int x, z;
+    };
+    // The caster classes of the shadow pass: game units, then animated
+    // models.
+    static const int kShadowClassCount = 2;
+    // Draws the casters of up to three cells, each into one colour channel
+    // (blue, green, red) of texture, flattened along the sun onto the
+    // ground under each caster; span is the side in cells one tile covers.
+    void RenderCastersToTexture(const ShadowCell* cells, int count, int span, int texture,
+                                const rtClass* const* classes, const CVector& centre, float radius);
+    // The casters of one exact class listed in the visible cells of the
+    // span x span block at (x, z) and tested in frame, with their
+    // descendants of that class.
+    void CollectShadowCasters(NodeSet& out, const rtClass* nodeClass, int x, int z, int span, int landSize,
+                              int32_t frame);
+    // Project a tile texture of up to three cells onto their landscape
+    // patches and roads, or onto their grass.
+    void PutShadowsOnGround(const ShadowCell* cells, int count, float fadeStart, float fadeEnd, int span,
+                            int texture);
+    void PutShadowsOnGrass(const ShadowCell* cells, int count, float fadeStart, float fadeEnd, int span,
+                           int texture);
+    // The finer shadow texture of the circle of radius around centre, drawn,
+    // blurred when asked and projected; a radius of 0 or less skips it.
+    void RenderDetailedShadows(const CVector& centre, float radius, int texture, const rtClass* const* classes);
+    // Row-vector texture transform: u = 0.5 + s (x - cx), v = 0.5 + s (z - cz).
+    static CMatrix ShadowTextureTransform(float s, float cx, float cz);
+    // Recreates the shadow textures whose width no longer matches its size
+    // variable.
+    void UpdateShadowTextureSizes();
+    // Hands the nearest 100 visible stencil-shadow casters to the animated
+    // models server's RenderShadows.
+    void CollectStencilShadowCasters();
 
     // Checks the tree, the five sets, every cell list against the nodes'
     // cell records, and the caster keys; false on the first disagreement.

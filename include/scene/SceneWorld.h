@@ -53,14 +53,34 @@ public:
     // Nothing while the world has no roads.
     virtual void DrawRoads(const int32_t* /*cells*/, int /*count*/, int /*pass*/, const SphereFilter* /*filter*/) {}
 
+    // ---- projected shadows
+    // The current weather: whether it lets shadows show, and their
+    // strength (128 full).
+    virtual bool IsShadowVisible() { return true; }
+    virtual float GetShadowTransparency() { return 128.0f; }
+    // The landscape's grass: readies the grass of the listed cells (keys
+    // z * 65536 + x) for this frame, gathers one cell's instances, and
+    // draws the gathered batches. Nothing while the world has no grass.
+    virtual void RenderGrass(const int32_t* /*cells*/, int /*count*/) {}
+    virtual void CollectGrassInstances(int /*x*/, int /*z*/) {}
+    virtual void DrawGrassBatches(int /*mode*/) {}
+
+    // ---- drawing of animated models
+    // The weather's plant colour, 0xRRGGBB (the specular colour is the
+    // projected passes' GetSpecularColor).
+    virtual uint32_t GetPlantColor() { return 0xFFFFFF; }
+    // The darkness of stencil shadows, 0 .. 1.
+    virtual float GetShadowIntensity() { return 1.0f; }
+    // False once the impostor pictures no longer match the lighting; the
+    // model renderer takes them again and sets it.
+    virtual bool AreImpostorsValid() { return true; }
+    virtual void SetImpostorsValid(bool /*valid*/) {}
+
     // ---- the landscape's frame
     // The sky dome rebuilt for the current camera and weather, and drawn
     // (reflected: into the water's reflection map).
     virtual void BuildSky() {}
     virtual void DrawSky(bool /*reflected*/) {}
-    // The current weather casts shadows that the scene graph's shadow pass
-    // draws (the grass with them).
-    virtual bool IsShadowVisible() { return false; }
     // The per-frame update of the current weather's effects.
     virtual void UpdateWeatherEffects() {}
     // The roads' visible pieces for this frame's view.

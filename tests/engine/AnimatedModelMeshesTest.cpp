@@ -52,6 +52,7 @@ protected:
             mesh.m_bone = bones[i];
             mesh.m_material = i == 1 ? 1 : 0;
             mesh.m_materialSets = &model.m_skins;
+            mesh.m_vertexCount = 4;
             mesh.m_drawVertexCount = 4;
             mesh.m_drawIndexCount = 6;
             mesh.m_vertexBuffer = MeshBufferHandle{10, 4, -1};
@@ -92,7 +93,7 @@ TEST_F(MeshListTest, EachMeshIsDrawnWithItsMaterialOfTheSet)
 {
     CMatrix world = CMatrix::Identity();
     world.m[3][0] = 5;
-    EXPECT_EQ(1, model.RenderMeshes(world, instance, meshes, 1));
+    EXPECT_EQ(1, model.RenderMeshes(world, &instance, meshes, 1));
     EXPECT_EQ((Lines{"SetWorldMatrix", "SetMaterial", "SetTexture", "SetTexCoordIndex", "SetTextureStageOp",
                      "SetMeshVertexBuffer", "SetMeshIndexBuffer", "DrawIndexedDynamic", "SetMaterial",
                      "PushWorldMatrix", "MultiplyWorldMatrix", "SetMeshVertexBuffer", "SetMeshIndexBuffer",
@@ -119,10 +120,10 @@ TEST_F(MeshListTest, EachMeshIsDrawnWithItsMaterialOfTheSet)
 
 TEST_F(MeshListTest, ASetOutsideTheModelsDrawsWithSetZero)
 {
-    model.RenderMeshes(CMatrix::Identity(), instance, meshes, 5);
+    model.RenderMeshes(CMatrix::Identity(), &instance, meshes, 5);
     EXPECT_EQ((std::vector<float>{1, 2}), MaterialsSet());
     device.Log().Clear();
-    model.RenderMeshes(CMatrix::Identity(), instance, ModelVector<ModelMesh*>(), 0);
+    model.RenderMeshes(CMatrix::Identity(), &instance, ModelVector<ModelMesh*>(), 0);
     EXPECT_EQ((Lines{"SetWorldMatrix", "ResetWorldMatrix"}), device.Log().Names());
 }
 

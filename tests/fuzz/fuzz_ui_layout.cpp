@@ -3,13 +3,11 @@
 // again and written once more. Every texture the windows took must be
 // given back when they are deleted.
 #include "FuzzSupport.h"
+#include "FuzzUiHost.h"
 #include "core/Kernel.h"
 #include "core/Xml.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "plugins/RecordingSoundDevice.h"
-#include "ui/UiHost.h"
 #include "ui/Wnd.h"
 #include "ui/WndStation.h"
 #include "ui/uiSerialization.h"
@@ -19,24 +17,6 @@
 #include <string>
 
 namespace {
-
-class FuzzHost : public UiHost
-{
-public:
-    FuzzHost()
-    {
-        render.SetRecording(false);
-        sound.SetRecording(false);
-    }
-    RenderDevice* GetRenderDevice() override { return &render; }
-    SoundDevice* GetSoundDevice() override { return &sound; }
-    float GetScreenWidth() override { return 1024.0f; }
-    float GetScreenHeight() override { return 768.0f; }
-    int GetCodePage() override { return 1251; }
-
-    RecordingRenderDevice render;
-    RecordingSoundDevice sound;
-};
 
 class FuzzStation : public WndStation
 {

@@ -3,13 +3,11 @@
 // it loaded must all be given back at shut-down. The same bytes are then
 // read as the window station's strings file and as a cursor script.
 #include "FuzzSupport.h"
+#include "FuzzUiHost.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "plugins/RecordingSoundDevice.h"
 #include "ui/GfxServer.h"
 #include "ui/TabStyle.h"
-#include "ui/UiHost.h"
 #include "ui/WndStation.h"
 
 #include <cstdlib>
@@ -17,24 +15,6 @@
 #include <vector>
 
 namespace {
-
-class FuzzHost : public UiHost
-{
-public:
-    FuzzHost()
-    {
-        render.SetRecording(false);
-        sound.SetRecording(false);
-    }
-    RenderDevice* GetRenderDevice() override { return &render; }
-    SoundDevice* GetSoundDevice() override { return &sound; }
-    float GetScreenWidth() override { return 1024.0f; }
-    float GetScreenHeight() override { return 768.0f; }
-    int GetCodePage() override { return 1251; }
-
-    RecordingRenderDevice render;
-    RecordingSoundDevice sound;
-};
 
 // The names the input gives its records, so the panes it defines are drawn.
 std::vector<std::string> NamesIn(const std::string& text)

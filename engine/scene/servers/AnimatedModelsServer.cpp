@@ -2,7 +2,11 @@
 // and the look-ups game code makes by model name.
 #include "scene/servers/AnimatedModelsServer.h"
 
+#include "core/Client.h"
+#include "core/Kernel.h"
 #include "scene/NameIndexRegistry.h"
+#include "scene/ShadowVolumes.h"
+#include "scene/servers/MeshMaterialManager.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
@@ -51,17 +55,34 @@ AnimatedModelsServer::AnimatedModelsServer()
     m_stats = FindOrAddServerGroup("animated");
     m_nodesCounter = TakeCounter("nodes");
     m_meshesCounter = TakeCounter("meshes");
+    // The passes' queues are reserved once, so no pass allocates per mesh.
+    m_meshQueue.reserve(kQueueSize);
+    m_impostorQueue.reserve(kQueueSize);
+    m_meshOrder.reserve(kQueueSize);
+    m_impostorOrder.reserve(kQueueSize);
+    m_impostorData.reserve(kQueueSize);
+    m_impostorKeys.reserve(kQueueSize);
+    m_logos = new MeshMaterialManager;
 }
 
 AnimatedModelsServer::~AnimatedModelsServer()
 {
     Release();
+    delete m_logos;
+    m_logos = nullptr;
+    delete m_shadows;
+    m_shadows = nullptr;
 }
 
 bool AnimatedModelsServer::Init()
 {
-    // The logo table comes with the model renderer; until then there is
-    // nothing to load before the programs.
+    if (m_logos)
+    {
+        Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+        bool gam = client && client->loadFromGAM.GetBool();
+        CStr table = client ? client->pathToBelongsToLogos.GetText() : CStr("data\\models\\BelongsToLogos.xml");
+        m_logos->Load(gam ? CStr("data\\models\\Logos\\Logos.gam") : CStr("data\\models\\Logos\\Logos.sam"), table);
+    }
     if (!LoadImpostorPrograms())
         return false;
     m_initialised = true;
@@ -71,6 +92,9 @@ bool AnimatedModelsServer::Init()
 bool AnimatedModelsServer::Release()
 {
     m_initialised = false;
+    if (m_logos)
+        m_logos->ReleaseLogosModel();
+    m_failedImpostors.clear();
     for (ResourceItem& item : m_items)
     {
         DestroyItem(static_cast<AnimatedModelItem*>(item.payload));

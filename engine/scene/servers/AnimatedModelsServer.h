@@ -11,7 +11,11 @@
 // their animation state and attached effects from the server
 // (AnimatedModelsServer_nodes.cpp). The impostor resources are in
 // AnimatedModelsServer_impostorResources.cpp, the loaded-models report in
-// AnimatedModelsServer_report.cpp.
+// AnimatedModelsServer_report.cpp. The scene graph's passes draw the nodes
+// through RenderNodes, RenderNodeList and RenderShadows
+// (AnimatedModelsServer_render.cpp); far nodes become impostors, whose
+// pictures BuildImpostors takes (AnimatedModelsServer_impostors.cpp). The
+// material of every drawn mesh comes from the MeshMaterialManager m_logos.
 //
 // Ownership: the server owns every item's payload (kernel memory) and its
 // models; a node owns nothing of it but holds, through user words 1 and 2,
@@ -29,7 +33,9 @@
 #include <vector>
 
 class AnimatedModelInstance;
+class MeshMaterialManager;
 class ShaderProgram;
+class ShadowVolumes;
 class StatGroup;
 struct ModelElement;
 struct ModelLinkRecord;
@@ -126,6 +132,24 @@ struct ActionTimeQuery
     float seconds = 0;
 };
 
+// One mesh queued by a pass: the mesh, the material it is drawn with, its
+// node and the level of detail chosen.
+struct MeshRenderRecord
+{
+    const ModelMesh* mesh;
+    ModelMaterial* material;
+    SgNode* node;
+    AnimatedModel* model;
+};
+
+// One node queued to be drawn as an impostor.
+struct ImpostorRecord
+{
+    SgNode* node;
+    AnimatedModel* model;  // level 0
+    AnimatedModelItem* item;
+};
+
 enum AnimatedModelCode
 {
     AMODEL_PARAM_ACTION = 0x2200,          // effects, skin and cfg, then the action
@@ -158,7 +182,7 @@ public:
     bool QueryItem(int id, int code, void* out) override;
     bool SetItemParam(int id, int code, const void* value) override;
     bool Notify(int) override { return true; }
-    // The rendering operations belong to the renderer; nothing is drawn here.
+    // Single items are not drawn; nodes go through RenderNodes.
     void RenderItem(int, void*) override {}
     void UpdateItem(int id, void* params) override;
     void OnNodeAdded(SgNode* node) override;
@@ -177,6 +201,34 @@ public:
 
     // Parses a reference's "params" text.
     static SkinFilter ParseSkinFilter(const CStr& params);
+
+    // ---- drawing (AnimatedModelsServer_render.cpp, _impostors.cpp)
+    static const int kQueueSize = 5000;
+    // The pass of pass.kind (0 main, 1 silhouette, 2 projector, 3 point
+    // light, 4 contour) over the nodes; answers 1.
+    int RenderNodes(SgNode** nodes, int count, NodePassParams pass) override;
+    // Alpha-blended drawing, nearest node first; sorts nodes in place.
+    void RenderNodeList(SgNode** nodes, int count) override;
+    // The sun's stencil shadows of the nodes' static meshes; answers 1.
+    int RenderShadows(SgNode** nodes, int count) override;
+    // Takes the pictures of every item with an impostor; answers 0.
+    int BuildImpostors() override;
+    // Refreshes the shared shader values and marks them all to be pushed.
+    void UpdateFrameConstants();
+    // One mesh of the node's instance; effect null draws fixed-function.
+    int DrawModelMesh(SgNode* node, const ModelMesh* mesh, ShaderEffect* effect);
+    void DrawImpostorView(AnimatedModel* model, float angle, int left, int top);
+    int DrawImpostorMesh(AnimatedModelInstance* instance, const ModelMesh* mesh, ShaderEffect* effect);
+    // Which of the 25 pictures (14.4 degrees apart) faces the eye.
+    static int ImpostorViewIndex(const CVector& eye, const CVector& position, const CMatrix& world);
+    MeshMaterialManager* GetLogos() const { return m_logos; }
+    // The queues of the last pass, in queue order.
+    const ModelVector<MeshRenderRecord>& GetMeshQueue() const { return m_meshQueue; }
+    const ModelVector<ImpostorRecord>& GetImpostorQueue() const { return m_impostorQueue; }
+    ShadowVolumes* GetShadowVolumes() const { return m_shadows; }
+    // The shared values by parameter id 14 .. 20 (x only for 14).
+    CVector GetSharedValue(int parameter) const;
+    bool IsSharedValueDirty(int parameter) const;
 
     // ---- inspection
     AnimatedModelItem* GetItem(int id) const;
@@ -210,6 +262,41 @@ private:
     // AnimatedModelsServer.cpp
     void DestroyItem(AnimatedModelItem* item);
     AnimatedModel* LevelZero(int id) const;
+
+    // AnimatedModelsServer_render.cpp, _impostors.cpp
+    // The geometry of one mesh and its draw, the shared values pushed first.
+    void DrawMeshGeometry(const AnimatedModelInstance* instance, const ModelMesh* mesh, ShaderEffect* effect);
+    void PushSharedValues(ShaderEffect* effect);
+    void PrepareRecord(const MeshRenderRecord& record, const NodePassParams& pass, ShaderEffect*& effect);
+    // Queues the node with its four constants, worked out while the node
+    // is at hand.
+    void QueueImpostor(SgNode* node, AnimatedModelItem* item, const CVector& eye);
+    void DrawImpostors(int count);
+    AnimatedModelItem* NodeItem(SgNode* node) const;
+
+    enum
+    {
+        kSharedFirst = 14,
+        kSharedCount = 7
+    };
+    CVector m_shared[kSharedCount];
+    bool m_sharedDirty[kSharedCount] = {};
+    ModelVector<MeshRenderRecord> m_meshQueue;
+    ModelVector<ImpostorRecord> m_impostorQueue;
+    ModelVector<int32_t> m_meshOrder;
+    ModelVector<int32_t> m_impostorOrder;
+    struct ImpostorConstant
+    {
+        float v[4];
+    };
+    ModelVector<ImpostorConstant> m_impostorData;  // by queue position
+    ModelVector<int32_t> m_impostorKeys;           // the node's item id, by queue position
+    MeshMaterialManager* m_logos = nullptr;
+    ShadowVolumes* m_shadows = nullptr;
+    uint32_t m_shadowFlags = 0;  // cleared after each shadow pass
+    // Items whose picture could not be taken: drawn as meshes until the
+    // next build.
+    std::set<const AnimatedModelItem*> m_failedImpostors;
 
     StatGroup* m_stats = nullptr;
     StatCounter* m_nodesCounter = nullptr;

@@ -314,8 +314,10 @@ void AnimatedModelsServer::KeepReferencedItems(ItemRefs& refs, const std::vector
         if (AnimatedModel* model = item->m_models[0])
         {
             const SkinFilter& filter = filters[size_t(ref - refs.data())];
-            model->m_loadAllSkins = filter.m_all;
-            model->m_skinsToLoad = filter.m_skinIndices;
+            AnimatedModel::SkinRequest request;
+            request.all = filter.m_all;
+            request.indices.insert(filter.m_skinIndices.begin(), filter.m_skinIndices.end());
+            model->SetLoadedSkins(request);
             model->RebindEnvironmentMaps();
         }
         if (kept != i)

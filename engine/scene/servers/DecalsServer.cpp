@@ -8,18 +8,13 @@
 #include "scene/NodeRecords.h"
 #include "scene/SgNode.h"
 #include "scene/servers/DescriptorFile.h"
+#include "scene/servers/ProjectedPass.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
 namespace {
 
 const DescriptorTexts kTexts = {"Decal", "DecalsServer:: cannot load ", "DecalsServer:: decal descriptor missing in "};
-
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
 
 DecalPool* PoolOf(SgNode* node)
 {
@@ -47,47 +42,29 @@ bool DecalsServer::Init()
 bool DecalsServer::Release()
 {
     m_initialised = false;
-    RenderDevice* device = Device();
-    for (ResourceItem& item : m_items)
-    {
-        DecalDescriptor* descriptor = static_cast<DecalDescriptor*>(item.payload);
-        if (descriptor && device)
-            device->ReleaseTexture(&descriptor->textureId);
-        delete descriptor;
-    }
-    m_items.clear();
-    m_nameIndex.clear();
+    RenderDevice* device = ServerRenderDevice();
+    DeleteDescriptors([device](DecalDescriptor& descriptor) {
+        if (device)
+            device->ReleaseTexture(&descriptor.textureId);
+    });
     return true;
-}
-
-const DecalDescriptor* DecalsServer::GetDescriptor(int id) const
-{
-    return IsValidId(id) ? static_cast<const DecalDescriptor*>(m_items[size_t(id)].payload) : nullptr;
 }
 
 int DecalsServer::AddItem(const char* fileRef, const char* name)
 {
-    if (!fileRef || !name)
-        return -1;
-    int existing = GetItemByName(name, false);
-    if (existing != -1)
-        return existing;
-    DescriptorFile file;
-    if (!OpenDescriptorFile(*this, fileRef, kTexts, file))
-        return -1;
-    DecalDescriptor* descriptor = new DecalDescriptor;
-    if (!descriptor)
-        return -1;
-    XmlNode* element = file.element.get();
-    ReadFloatAttribute(descriptor->width, element, "width");
-    ReadFloatAttribute(descriptor->height, element, "height");
-    ReadFloatAttribute(descriptor->depth, element, "depth");
-    CStr texture;
-    XmlGetAttributeString(texture, element, "texture");
-    if (RenderDevice* device = Device())
-        descriptor->textureId = device->LoadTexture(texture.c_str(), 2);
-    m_items.push_back(ResourceItem(descriptor, file.path, file.path, CStr(name)));
-    return GetItemCount() - 1;
+    return AddDescriptorItem(fileRef, name, kTexts, [](XmlNode* element) -> DecalDescriptor* {
+        DecalDescriptor* descriptor = new DecalDescriptor;
+        if (!descriptor)
+            return nullptr;
+        ReadFloatAttribute(descriptor->width, element, "width");
+        ReadFloatAttribute(descriptor->height, element, "height");
+        ReadFloatAttribute(descriptor->depth, element, "depth");
+        CStr texture;
+        XmlGetAttributeString(texture, element, "texture");
+        if (RenderDevice* device = ServerRenderDevice())
+            descriptor->textureId = device->LoadTexture(texture.c_str(), 2);
+        return descriptor;
+    });
 }
 
 bool DecalsServer::SetItemParam(int id, int code, const void* value)
@@ -120,7 +97,7 @@ bool DecalsServer::SetItemParam(int id, int code, const void* value)
 void DecalsServer::RenderItem(int id, void* params)
 {
     StatTimer timer(m_stats);
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || id == -4)
         return;
     if (id == -2)

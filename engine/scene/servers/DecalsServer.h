@@ -10,7 +10,7 @@
 // Errors: a refused file answers -1 with a log line at level 18; a bad id,
 // or a node without a pool, draws and adds nothing.
 #include "core/KernelAlloc.h"
-#include "scene/servers/ResourceServer.h"
+#include "scene/servers/DescriptorFile.h"
 
 #include <cstdint>
 
@@ -42,7 +42,7 @@ struct DecalAddRecord
     const DecalTarget* target;   // the surface; its owner owns the decal
 };
 
-class DecalsServer : public ResourceServer
+class DecalsServer : public DescriptorServer<DecalDescriptor>
 {
 public:
     DecalsServer();
@@ -62,8 +62,6 @@ public:
     bool SaveServerFile(const char*) override { return true; }
     void LoadItemRefs(ItemRefs& refs) override;
 
-    // Null for a bad id.
-    const DecalDescriptor* GetDescriptor(int id) const;
 
 private:
     StatGroup* m_stats = nullptr;

@@ -2,10 +2,12 @@
 #include "scene/servers/DescriptorFile.h"
 
 #include "core/Log.h"
+#include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
-bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const DescriptorTexts& texts,
-                        DescriptorFile& out)
+#include <climits>
+
+bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path)
 {
     int protocol = 0, offset = 0;
     server.ParseProtocol(fileRef, protocol, offset);
@@ -14,7 +16,15 @@ bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const Descr
         KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
         return false;
     }
-    out.path = CStr(fileRef + offset);
+    path = CStr(fileRef + offset);
+    return true;
+}
+
+bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const DescriptorTexts& texts,
+                        DescriptorFile& out)
+{
+    if (!FileRefPath(server, fileRef, out.path))
+        return false;
     CStr error;
     out.document = ref_ptr<XmlDocument>(ReadXmlFile(out.path.c_str(), &error));
     if (!out.document)
@@ -42,4 +52,11 @@ void AddItemsFromRefs(ResourceServer& server, ResourceServer::ItemRefs& refs, co
         if (server.AddItem(ref.fileRef.c_str(), ref.id.c_str()) == -1)
             KLOG(LOG_LEVEL_INFO, CStr(failure) + ref.fileRef + " id = " + ref.id);
     }
+}
+
+void ReadRadiusAttribute(XmlNode* element, int32_t& radius)
+{
+    int64_t value = 0;
+    if (XmlGetAttributeInt64(value, element, "Radius"))
+        radius = static_cast<int32_t>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
 }

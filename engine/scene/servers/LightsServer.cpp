@@ -6,29 +6,21 @@
 #include "core/Kernel.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
-#include "landscape/Landscape.h"
 #include "landscape/LensFlares.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NodeRecords.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
 #include "scene/servers/DescriptorFile.h"
+#include "scene/servers/ProjectedPass.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
-#include <climits>
 #include <cmath>
 
 namespace {
 
 const DescriptorTexts kTexts = {"Light", "LightServer:: cannot load ", "LightsServer:: light descriptor missing in "};
-const float kCellRadius = 128.0f * 0.707f;
-
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
 
 float Distance(const CVector& a, const CVector& b)
 {
@@ -50,24 +42,10 @@ private:
     float m_radius;
 };
 
-void SetFloat(ShaderEffect* shader, int parameter, float value)
-{
-    if (shader)
-        shader->SetParameterFloat(parameter, value);
-}
-
 void SetVector(ShaderEffect* shader, int parameter, const CVector& value)
 {
     if (shader)
         shader->SetParameterVector(parameter, value);
-}
-
-void SetPassSamplers(RenderDevice* device, int stage0Filter, int stage0Mip)
-{
-    device->SetSamplerState(0, 1, stage0Filter);
-    device->SetSamplerState(0, 2, stage0Mip);
-    device->SetSamplerState(1, 1, 0);
-    device->SetSamplerState(1, 2, 0);
 }
 
 }  // namespace
@@ -90,7 +68,7 @@ bool LightsServer::Init()
     m_initialised = true;
     // A second Init must not leave the first load's references behind.
     ReleaseFlares();
-    if (Device())
+    if (ServerRenderDevice())
         LensFlares::LoadTextures();
     return true;
 }
@@ -111,45 +89,27 @@ bool LightsServer::Release()
 {
     m_initialised = false;
     ReleaseFlares();
-    for (ResourceItem& item : m_items)
-        delete static_cast<LightDesc*>(item.payload);
-    m_items.clear();
-    m_nameIndex.clear();
+    DeleteDescriptors([](LightDesc&) {});
     return true;
-}
-
-const LightDesc* LightsServer::GetDescriptor(int id) const
-{
-    return IsValidId(id) ? static_cast<const LightDesc*>(m_items[size_t(id)].payload) : nullptr;
 }
 
 int LightsServer::AddItem(const char* fileRef, const char* name)
 {
-    if (!fileRef || !name)
-        return -1;
-    int existing = GetItemByName(name, false);
-    if (existing != -1)
-        return existing;
-    DescriptorFile file;
-    if (!OpenDescriptorFile(*this, fileRef, kTexts, file))
-        return -1;
-    LightDesc* descriptor = new LightDesc;
-    if (!descriptor)
-        return -1;
-    XmlNode* element = file.element.get();
-    int64_t radius = 0;
-    if (XmlGetAttributeInt64(radius, element, "Radius"))
-        descriptor->radius = static_cast<int32_t>(radius > INT_MAX ? INT_MAX : radius < INT_MIN ? INT_MIN : radius);
-    CVector colour;
-    if (XmlGetAttributeVector(element, "Color", colour))
-    {
-        descriptor->colour[0] = colour.x;
-        descriptor->colour[1] = colour.y;
-        descriptor->colour[2] = colour.z;
-    }
-    ReadFloatAttribute(descriptor->ttl, element, "Ttl");
-    m_items.push_back(ResourceItem(descriptor, file.path, file.path, CStr(name)));
-    return GetItemCount() - 1;
+    return AddDescriptorItem(fileRef, name, kTexts, [](XmlNode* element) -> LightDesc* {
+        LightDesc* descriptor = new LightDesc;
+        if (!descriptor)
+            return nullptr;
+        ReadRadiusAttribute(element, descriptor->radius);
+        CVector colour;
+        if (XmlGetAttributeVector(element, "Color", colour))
+        {
+            descriptor->colour[0] = colour.x;
+            descriptor->colour[1] = colour.y;
+            descriptor->colour[2] = colour.z;
+        }
+        ReadFloatAttribute(descriptor->ttl, element, "Ttl");
+        return descriptor;
+    });
 }
 
 bool LightsServer::QueryItem(int id, int code, void* out)
@@ -166,31 +126,19 @@ bool LightsServer::QueryItem(int id, int code, void* out)
 void LightsServer::RenderItem(int id, void* params)
 {
     StatTimer timer(m_stats);
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || id == -4)
         return;
     if (id == -2)
     {
-        SceneGraph::BeginProjectedPass();
-        device->SetDeviceStateC(2);
-        device->SetAlphaTestRef(0);
-        device->SetDeviceStateD(0);
-        device->SetDeviceStateA(92);
-        device->SetDeviceStateE(0);
-        SetPassSamplers(device, 2, 0);
+        BeginLitPass(*device, 2, 0);
         static const char* const names[3] = {"numLights", "numLightCells", "numLightModels"};
         ShowProjectedPassStats(FrameStats(), names, 320.0f);
         return;
     }
     if (id == -3)
     {
-        SceneGraph::EndProjectedPass();
-        device->RestoreDeviceStateC();
-        device->SetAlphaTestRef(0);
-        device->RestoreDeviceStateD();
-        device->RestoreDeviceStateA();
-        device->RestoreDeviceStateE();
-        SetPassSamplers(device, 4, 1);
+        EndLitPass(*device);
         return;
     }
     const LightDesc* descriptor = GetDescriptor(id);
@@ -201,7 +149,7 @@ void LightsServer::RenderItem(int id, void* params)
 
 void LightsServer::DrawLight(const LightDesc& descriptor, const CMatrix& node)
 {
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     ServerHost* host = GetServerHost();
     SceneWorld* world = host ? host->GetWorld() : nullptr;
     SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
@@ -219,37 +167,16 @@ void LightsServer::DrawLight(const LightDesc& descriptor, const CMatrix& node)
     for (int i = 0; i < 2; ++i)
     {
         SetVector(all[i], 28, p);
-        SetFloat(all[i], 23, r);
+        SetShaderFloat(all[i], 23, r);
         SetVector(all[i], 26, c);
     }
     for (ShaderEffect* shader : all)
-        SetFloat(shader, 24, (static_cast<float>(far) - 0.5f) * 128.0f);
+        SetShaderFloat(shader, 24, (static_cast<float>(far) - 0.5f) * 128.0f);
 
     SphereReachFilter filter(p, r);
     NodeSet lit;
-    std::vector<int32_t, KernelAllocator<int32_t>> cells;
-    // A ring limit of 0 walks no ring at all.
-    if (scene && far > 0 && scene->BeginVisibleCells(0, far))
-    {
-        int x = 0, z = 0, visible = 0, ring = 0;
-        while (scene->NextVisibleCell(x, z, visible, ring))
-        {
-            if (!visible)
-                continue;
-            float low = 0, high = 0;
-            if (landscape)
-                landscape->GetCellHeightRange(x, z, low, high);
-            CVector centre((static_cast<float>(x) + 0.5f) * 128.0f, (low + high) * 0.5f,
-                           (static_cast<float>(z) + 0.5f) * 128.0f);
-            if (!(Distance(p, centre) < kCellRadius + r))
-                continue;
-            if (landscape)
-                landscape->DrawProjectedCell(x, z, all[0]);
-            cells.push_back(SceneGraph::CellListKey(x, z));
-            scene->CollectLitNodes(x, z, filter, lit);
-            FrameStats().counts[1] += 1;
-        }
-    }
+    CellKeys cells;
+    WalkLitCells(scene, landscape, far, filter, all[0], lit, cells, FrameStats().counts[1]);
 
     device->SetDeviceStateC(2);
     if (world)
@@ -265,7 +192,7 @@ void LightsServer::DrawLight(const LightDesc& descriptor, const CMatrix& node)
         pass.position[0] = p.x, pass.position[1] = p.y, pass.position[2] = p.z;
         for (int i = 2; i < 4; ++i)
         {
-            SetFloat(all[i], 23, r);
+            SetShaderFloat(all[i], 23, r);
             SetVector(all[i], 26, c);
         }
         device->SetTexCoordIndex(0, 0, 0);

@@ -13,7 +13,7 @@
 // draws nothing.
 #include "core/KernelAlloc.h"
 #include "scene/servers/ProjectorsServer.h"
-#include "scene/servers/ResourceServer.h"
+#include "scene/servers/DescriptorFile.h"
 
 #include <cstdint>
 
@@ -34,7 +34,7 @@ enum LightQueryCode
     LIGHT_QUERY_RADIUS = 0x2101,  // float: the item's radius
 };
 
-class LightsServer : public ResourceServer
+class LightsServer : public DescriptorServer<LightDesc>
 {
 public:
     static const int kFlareCount = 7;
@@ -54,8 +54,6 @@ public:
     bool SaveServerFile(const char*) override { return true; }
     void LoadItemRefs(ItemRefs& refs) override;
 
-    // Null for a bad id.
-    const LightDesc* GetDescriptor(int id) const;
     // The lens-flare textures: 0 ... 5 the sprites, 6 the glow.
     int GetFlareTexture(int index) const;
 

@@ -129,6 +129,19 @@ void ParticlesServer::AppendSystem(ParticleSystem* system, const CStr& name, con
     m_ranksStale = true;
 }
 
+void ParticlesServer::AppendSystem(ParticleSystem* system, const char* name)
+{
+    // One text made and copied twice, where the general form would make a
+    // fourth as its argument.
+    m_items.emplace_back();
+    ResourceItem& item = m_items.back();
+    item.payload = system;
+    item.name = CStr(name);
+    item.sourcePath = item.name;
+    item.savedFile = item.name;
+    m_ranksStale = true;
+}
+
 ParticleSystem* ParticlesServer::GetSystem(int id) const
 {
     return IsValidId(id) ? static_cast<ParticleSystem*>(m_items[size_t(id)].payload) : nullptr;

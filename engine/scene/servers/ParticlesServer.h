@@ -212,6 +212,8 @@ private:
     void SetSharedValues(ParticleSystem* system, ParticleShaderParams& params) const;
 
     void AppendSystem(ParticleSystem* system, const CStr& name, const CStr& path);
+    // An item whose name is also its source and saved file (a cache item).
+    void AppendSystem(ParticleSystem* system, const char* name);
     void DeleteSystems();
 
     StatGroup* m_renderStats = nullptr;

@@ -144,8 +144,7 @@ bool ParticlesServer::MakeCacheItems(const uint8_t* bytes, uint32_t size, int32_
             KLOG(LOG_LEVEL_INFO, CStr("ParticlesServer: no memory for the effect ") + name);
             continue;
         }
-        CStr itemName(name);
-        AppendSystem(system, itemName, itemName);
+        AppendSystem(system, name);
     }
     delete desc;
     return true;

@@ -15,10 +15,10 @@
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
 #include "scene/servers/DescriptorFile.h"
+#include "scene/servers/ProjectedPass.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
-#include <climits>
 #include <cstdio>
 
 namespace {
@@ -26,13 +26,6 @@ namespace {
 const DescriptorTexts kTexts = {"Projector", "ProjectorsServer:: cannot load ",
                                 "ProjectorsServer:: projector descriptor missing in "};
 const float kConeAngle = 1.0471976f;  // pi / 3
-const float kCellRadius = 128.0f * 0.707f;
-
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
 
 Client* ConsoleClient()
 {
@@ -56,35 +49,13 @@ private:
     const ConvexVolume& m_volume;
 };
 
-void SetFloat(ShaderEffect* shader, int parameter, float value)
-{
-    if (shader)
-        shader->SetParameterFloat(parameter, value);
-}
-
-void SetPassSamplers(RenderDevice* device, int stage0Filter, int stage0Mip)
-{
-    device->SetSamplerState(0, 1, stage0Filter);
-    device->SetSamplerState(0, 2, stage0Mip);
-    device->SetSamplerState(1, 1, 0);
-    device->SetSamplerState(1, 2, 0);
-}
-
-int32_t ReadRadius(XmlNode* element, int32_t fallback)
-{
-    int64_t value = 0;
-    if (!XmlGetAttributeInt64(value, element, "Radius"))
-        return fallback;
-    return static_cast<int32_t>(value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : value);
-}
-
 }  // namespace
 
 void ShowProjectedPassStats(ProjectedPassStats& stats, const char* const names[3], float firstY)
 {
     Client* client = ConsoleClient();
     ServerHost* host = GetServerHost();
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     int32_t frame = FrameNumber();
     if (!client || !client->g_showProjectorsStats.GetBool() || frame == stats.shownFrame || !host || !device)
         return;
@@ -109,7 +80,7 @@ ProjectedPassStats& ProjectorsServer::FrameStats()
 
 ProjectorsServer::ProjectorsServer() : m_stats(FindOrAddServerGroup("projectors"))
 {
-    if (RenderDevice* device = Device())
+    if (RenderDevice* device = ServerRenderDevice())
     {
         m_attenuationTexture = device->LoadTexture("data\\textures\\attenuation_256.tga", 4);
         if (m_attenuationTexture >= 0)
@@ -136,7 +107,7 @@ ProjectorsServer::ProjectorsServer() : m_stats(FindOrAddServerGroup("projectors"
 ProjectorsServer::~ProjectorsServer()
 {
     Release();
-    if (RenderDevice* device = Device())
+    if (RenderDevice* device = ServerRenderDevice())
         device->ReleaseTexture(&m_attenuationTexture);
 }
 
@@ -149,52 +120,34 @@ bool ProjectorsServer::Init()
 bool ProjectorsServer::Release()
 {
     m_initialised = false;
-    RenderDevice* device = Device();
-    for (ResourceItem& item : m_items)
-    {
-        ProjectorDescriptor* descriptor = static_cast<ProjectorDescriptor*>(item.payload);
-        if (descriptor && device)
-            device->ReleaseTexture(&descriptor->textureId);
-        delete descriptor;
-    }
-    m_items.clear();
-    m_nameIndex.clear();
+    RenderDevice* device = ServerRenderDevice();
+    DeleteDescriptors([device](ProjectorDescriptor& descriptor) {
+        if (device)
+            device->ReleaseTexture(&descriptor.textureId);
+    });
     return true;
-}
-
-const ProjectorDescriptor* ProjectorsServer::GetDescriptor(int id) const
-{
-    return IsValidId(id) ? static_cast<const ProjectorDescriptor*>(m_items[size_t(id)].payload) : nullptr;
 }
 
 int ProjectorsServer::AddItem(const char* fileRef, const char* name)
 {
-    if (!fileRef || !name)
-        return -1;
-    int existing = GetItemByName(name, false);
-    if (existing != -1)
-        return existing;
-    DescriptorFile file;
-    if (!OpenDescriptorFile(*this, fileRef, kTexts, file))
-        return -1;
-    ProjectorDescriptor* descriptor = new ProjectorDescriptor;
-    if (!descriptor)
-        return -1;
-    XmlNode* element = file.element.get();
-    CStr texture;
-    XmlGetAttributeString(texture, element, "Texture");
-    descriptor->radius = ReadRadius(element, 0);
-    if (RenderDevice* device = Device())
-    {
-        descriptor->textureId = device->LoadTexture(texture.c_str(), 4);
-        if (descriptor->textureId >= 0)
+    return AddDescriptorItem(fileRef, name, kTexts, [](XmlNode* element) -> ProjectorDescriptor* {
+        ProjectorDescriptor* descriptor = new ProjectorDescriptor;
+        if (!descriptor)
+            return nullptr;
+        CStr texture;
+        XmlGetAttributeString(texture, element, "Texture");
+        ReadRadiusAttribute(element, descriptor->radius);
+        if (RenderDevice* device = ServerRenderDevice())
         {
-            device->SetTextureState(descriptor->textureId, 3, 3);
-            device->SetTextureState(descriptor->textureId, 4, 3);
+            descriptor->textureId = device->LoadTexture(texture.c_str(), 4);
+            if (descriptor->textureId >= 0)
+            {
+                device->SetTextureState(descriptor->textureId, 3, 3);
+                device->SetTextureState(descriptor->textureId, 4, 3);
+            }
         }
-    }
-    m_items.push_back(ResourceItem(descriptor, file.path, file.path, CStr(name)));
-    return GetItemCount() - 1;
+        return descriptor;
+    });
 }
 
 bool ProjectorsServer::QueryItem(int id, int code, void* out)
@@ -211,31 +164,19 @@ bool ProjectorsServer::QueryItem(int id, int code, void* out)
 void ProjectorsServer::RenderItem(int id, void* params)
 {
     StatTimer timer(m_stats);
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || id == -4)
         return;
     if (id == -2)
     {
-        SceneGraph::BeginProjectedPass();
-        device->SetDeviceStateC(2);
-        device->SetAlphaTestRef(0);
-        device->SetDeviceStateD(0);
-        device->SetDeviceStateA(92);
-        device->SetDeviceStateE(0);
-        SetPassSamplers(device, 4, 1);
+        BeginLitPass(*device, 4, 1);
         static const char* const names[3] = {"numProjectors", "numProjCells", "numProjModels"};
         ShowProjectedPassStats(FrameStats(), names, 284.0f);
         return;
     }
     if (id == -3)
     {
-        SceneGraph::EndProjectedPass();
-        device->RestoreDeviceStateC();
-        device->SetAlphaTestRef(0);
-        device->RestoreDeviceStateD();
-        device->RestoreDeviceStateA();
-        device->RestoreDeviceStateE();
-        SetPassSamplers(device, 4, 1);
+        EndLitPass(*device);
         return;
     }
     const ProjectorDescriptor* descriptor = GetDescriptor(id);
@@ -248,7 +189,7 @@ void ProjectorsServer::RenderItem(int id, void* params)
 // models in one batch: the cell walk also gathers the models.
 void ProjectorsServer::DrawProjector(const ProjectorDescriptor& descriptor, const CMatrix& node)
 {
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     ServerHost* host = GetServerHost();
     SceneWorld* world = host ? host->GetWorld() : nullptr;
     SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
@@ -266,7 +207,7 @@ void ProjectorsServer::DrawProjector(const ProjectorDescriptor& descriptor, cons
     volume.SetFrustum(eye, view, kConeAngle, kConeAngle, 0.1f, r);
     VolumeFilter filter(volume);
     NodeSet lit;
-    std::vector<int32_t, KernelAllocator<int32_t>> cells;
+    CellKeys cells;
 
     device->SelectStageMode(0, 9);
     device->BeginProjectorGround();
@@ -288,32 +229,11 @@ void ProjectorsServer::DrawProjector(const ProjectorDescriptor& descriptor, cons
                             scene ? scene->GetTreeProjectorShader() : nullptr};
     for (ShaderEffect* shader : all)
     {
-        SetFloat(shader, 24, (static_cast<float>(far) - 0.5f) * 128.0f);
-        SetFloat(shader, 25, 1.3f - blue / 255.0f);
+        SetShaderFloat(shader, 24, (static_cast<float>(far) - 0.5f) * 128.0f);
+        SetShaderFloat(shader, 25, 1.3f - blue / 255.0f);
     }
 
-    // A ring limit of 0 walks no ring at all.
-    if (scene && far > 0 && scene->BeginVisibleCells(0, far))
-    {
-        int x = 0, z = 0, visible = 0, ring = 0;
-        while (scene->NextVisibleCell(x, z, visible, ring))
-        {
-            if (!visible)
-                continue;
-            float low = 0, high = 0;
-            if (landscape)
-                landscape->GetCellHeightRange(x, z, low, high);
-            CVector centre((static_cast<float>(x) + 0.5f) * 128.0f, (low + high) * 0.5f,
-                           (static_cast<float>(z) + 0.5f) * 128.0f);
-            if (!volume.IntersectsSphere(centre, kCellRadius))
-                continue;
-            if (landscape)
-                landscape->DrawProjectedCell(x, z, ground[0]);
-            cells.push_back(SceneGraph::CellListKey(x, z));
-            scene->CollectLitNodes(x, z, filter, lit);
-            FrameStats().counts[1] += 1;
-        }
-    }
+    WalkLitCells(scene, landscape, far, filter, ground[0], lit, cells, FrameStats().counts[1]);
 
     device->SetDeviceStateC(2);
     if (world)
@@ -329,8 +249,8 @@ void ProjectorsServer::DrawProjector(const ProjectorDescriptor& descriptor, cons
         pass.matrix = projector;
         pass.position[0] = eye.x, pass.position[1] = eye.y, pass.position[2] = eye.z;
         pass.direction[0] = back.x, pass.direction[1] = back.y, pass.direction[2] = back.z;
-        SetFloat(all[2], 23, r);
-        SetFloat(all[3], 23, r);
+        SetShaderFloat(all[2], 23, r);
+        SetShaderFloat(all[3], 23, r);
         device->SetTexCoordIndex(1, 0, 1);
         device->SetSamplerState(1, 1, 10);
         device->SetSamplerState(1, 2, 1);

@@ -16,7 +16,7 @@
 // overlay that shows them.
 #include "core/CMatrix.h"
 #include "core/KernelAlloc.h"
-#include "scene/servers/ResourceServer.h"
+#include "scene/servers/DescriptorFile.h"
 
 #include <cstdint>
 
@@ -49,7 +49,7 @@ struct ProjectedPassStats
 // 12 units apart, in the UI font "Lucida Console"; then they restart at 0.
 void ShowProjectedPassStats(ProjectedPassStats& stats, const char* const names[3], float firstY);
 
-class ProjectorsServer : public ResourceServer
+class ProjectorsServer : public DescriptorServer<ProjectorDescriptor>
 {
 public:
     ProjectorsServer();
@@ -67,8 +67,6 @@ public:
     bool SaveServerFile(const char*) override { return true; }
     void LoadItemRefs(ItemRefs& refs) override;
 
-    // Null for a bad id.
-    const ProjectorDescriptor* GetDescriptor(int id) const;
     const CMatrix& GetProjectorMatrix() const { return m_projectorMatrix; }
     int GetAttenuationTexture() const { return m_attenuationTexture; }
 

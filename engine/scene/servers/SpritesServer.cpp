@@ -3,23 +3,17 @@
 
 #include "core/Client.h"
 #include "core/Kernel.h"
-#include "core/Log.h"
 #include "landscape/Landscape.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NodeRecords.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
 #include "scene/servers/DescriptorFile.h"
+#include "scene/servers/ProjectedPass.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
 namespace {
-
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
 
 int AlphaTestWorld()
 {
@@ -51,7 +45,7 @@ bool SpritesServer::Init()
 bool SpritesServer::Release()
 {
     m_initialised = false;
-    if (RenderDevice* device = Device())
+    if (RenderDevice* device = ServerRenderDevice())
         for (ResourceItem& item : m_items)
         {
             int texture = TextureOf(item);
@@ -74,16 +68,11 @@ int SpritesServer::AddItem(const char* fileRef, const char* name)
     int existing = GetItemByName(name, false);
     if (existing != -1)
         return existing;
-    int protocol = 0, offset = 0;
-    ParseProtocol(fileRef, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
+    CStr path;
+    if (!FileRefPath(*this, fileRef, path))
         return -1;
-    }
-    CStr path(fileRef + offset);
     int texture = -1;
-    if (RenderDevice* device = Device())
+    if (RenderDevice* device = ServerRenderDevice())
     {
         texture = device->LoadTexture(path.c_str(), 0);
         // A texture that did not load stays an item; it only has no states.
@@ -100,7 +89,7 @@ int SpritesServer::AddItem(const char* fileRef, const char* name)
 void SpritesServer::RenderItem(int id, void* params)
 {
     StatTimer timer(m_stats);
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || id == -4)
         return;
     if (id == -2)

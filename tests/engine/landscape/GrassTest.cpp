@@ -561,4 +561,31 @@ TEST_F(GrassTest, SkippedCellsGiveNoPlants)
     EXPECT_FLOAT_EQ(regs[0][0], 64);
 }
 
+TEST_F(GrassTest, ShadowPassGathersCellsAndDrawsThemOnce)
+{
+    Ready();
+    Camera(CVector(128, 10, -50));
+    vars.g_grassDrawDist.SetFromString("1000", true);
+    grass().AddInstance(0, CVector(64, 0, 64), 0, 1, false);    // cell (0, 0)
+    grass().AddInstance(0, CVector(192, 0, 64), 0, 1, false);   // cell (1, 0)
+    grass().CollectCell(0, 0);
+    grass().CollectCell(1, 0);
+    EXPECT_EQ(grass().GetCollectedCount(), 2);
+    device.Log().Clear();
+    grass().DrawCollected(1);
+    EXPECT_EQ(grass().GetCollectedCount(), 0);
+    auto stages = Calls("SetStageCount");
+    ASSERT_EQ(stages.size(), 1u);
+    EXPECT_EQ(stages[0]->Int(0), 3);
+    EXPECT_TRUE(GrassLines().empty());   // the shadow pass adds no lines
+    // The frame's own grass leaves out the cells the shadow pass drew:
+    // key 0 x 65536 + 1 is cell (1, 0).
+    const int32_t skip[1] = {1};
+    device.Log().Clear();
+    grass().RenderExcept(skip, 1);
+    auto regs = Registers(20);
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_FLOAT_EQ(regs[0][0], 64);
+}
+
 }  // namespace test

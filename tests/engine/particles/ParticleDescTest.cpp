@@ -445,6 +445,45 @@ TEST(ParticleRecord, AccessorsAreLittleEndianAndRefuseOffsetsOutside)
     EXPECT_EQ(asserts.expressions().size(), 3u);
 }
 
+TEST(ParticleRecord, CopyTextStopsAtTheZeroTheFieldOrTheBuffer)
+{
+    struct Case
+    {
+        const char* stored;  // written at offset 50 with its zero; null: 50 'z' bytes, no zero
+        size_t outSize;
+        const char* copied;
+    } cases[] = {
+        {"Point", 51, "Point"},
+        {"Point", 4, "Poi"},
+        {"", 51, ""},
+        {nullptr, 51, "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"},  // 49: the field less its zero
+        {nullptr, 8, "zzzzzzz"},
+    };
+    for (const Case& c : cases)
+    {
+        AttractorDesc a;
+        a.Fill(0, 216, 'q');
+        if (c.stored)
+            memcpy(a.bytes + 50, c.stored, strlen(c.stored) + 1);
+        else
+            memset(a.bytes + 50, 'z', 50);
+        char out[64];
+        memset(out, '#', sizeof out);
+        size_t n = a.CopyText(50, 50, out, c.outSize);
+        EXPECT_STREQ(out, c.copied) << c.outSize;
+        EXPECT_EQ(n, strlen(c.copied)) << c.outSize;
+        EXPECT_EQ(out[n + 1], '#') << "nothing written past the terminator";
+    }
+    AttractorDesc a;
+    char out[4] = {'#', '#', '#', '#'};
+    EXPECT_EQ(a.CopyText(0, 50, out, 0), 0u);
+    EXPECT_EQ(out[0], '#');
+    test::AssertRecorder asserts;
+    EXPECT_EQ(a.CopyText(200, 50, out, sizeof out), 0u);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(asserts.expressions().size(), 1u);
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,7 @@
 // runs the station over the scripted host.
 
 #include "ScriptedUiHost.h"
+#include "support/FakeClock.h"
 #include "support/TestSupport.h"
 #include "core/Kernel.h"
 #include "core/Timer.h"
@@ -16,20 +17,7 @@
 
 namespace wndtest {
 
-// Replaces the kernel's timer by one over a clock the test moves.
-class FakeClock
-{
-public:
-    FakeClock();
-    ~FakeClock();
-    // Moves the clock and steps the timer's frame, so the real frame time is
-    // ms.
-    void Advance(uint32_t ms);
-
-private:
-    Timer* m_saved;
-    const TimerClockSource* m_savedSource;
-};
+using test::FakeClock;
 
 class TestStation : public WndStation
 {

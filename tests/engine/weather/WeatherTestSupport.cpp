@@ -5,28 +5,6 @@
 
 namespace test {
 
-namespace {
-
-int64_t g_now = 0;
-
-BOOL Frequency(LARGE_INTEGER* f)
-{
-    f->QuadPart = 1000;
-    return TRUE;
-}
-BOOL Counter(LARGE_INTEGER* c)
-{
-    c->QuadPart = g_now;
-    return TRUE;
-}
-DWORD Milliseconds()
-{
-    return static_cast<DWORD>(g_now);
-}
-const TimerClockSource kFakeClock = {Frequency, Counter, Milliseconds};
-
-}  // namespace
-
 std::string WeatherData(const std::string& name)
 {
     return std::string(PV_TEST_DATA) + "/weather/" + name;
@@ -76,11 +54,6 @@ WeatherTest::WeatherTest()
 {
     RegisterWeatherClasses();
     EngineSrand(1);
-    g_now = 100000;
-    m_savedSource = Timer::SetClockSource(&kFakeClock);
-    m_savedTimer = g_Kernel->m_timer;
-    g_Kernel->m_timer = new Timer;
-    g_Kernel->m_timer->NextFrame();
     weather.device = &host.device;
     weather.scene = scene.get();
     weather.items["rain"] = 5;
@@ -93,15 +66,11 @@ WeatherTest::WeatherTest()
 WeatherTest::~WeatherTest()
 {
     SetWeatherHost(m_previousWeatherHost);
-    delete g_Kernel->m_timer;
-    g_Kernel->m_timer = m_savedTimer;
-    Timer::SetClockSource(m_savedSource);
 }
 
 void WeatherTest::Advance(uint32_t ms)
 {
-    g_now += ms;
-    g_Kernel->m_timer->NextFrame();
+    m_clock.Advance(ms);
 }
 
 uint32_t WeatherTest::Now()

@@ -6,6 +6,7 @@
 #include "Weather/WeatherHost.h"
 #include "Weather/WeatherManager.h"
 #include "core/Timer.h"
+#include "support/FakeClock.h"
 
 #include <map>
 #include <string>
@@ -65,9 +66,8 @@ protected:
     RecordingWeatherHost weather;
 
 private:
+    FakeClock m_clock;
     WeatherHost* m_previousWeatherHost = nullptr;
-    Timer* m_savedTimer = nullptr;
-    const TimerClockSource* m_savedSource = nullptr;
 };
 
 }  // namespace test

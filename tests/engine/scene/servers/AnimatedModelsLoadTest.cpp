@@ -410,3 +410,33 @@ TEST_F(AnimatedModelsLoad, ReleaseFreesEveryItem)
 }
 
 }  // namespace
+
+namespace {
+
+// A kept item's new skin filter releases and loads set resources, not only
+// the flags.
+TEST_F(AnimatedModelsLoad, AKeptItemsSkinFilterLoadsAndUnloadsItsSets)
+{
+    RenderDevice* previous = AnimatedModel::GetRenderDevice();
+    AnimatedModel::SetRenderDevice(&animHost.animDevice);
+    std::string list = WriteList("list.xml", Model("horse", "horse.sam"));
+    Load({"horse"}, list);
+    AnimatedModel* horse = Item(0)->m_models[0];
+    ASSERT_EQ(horse->m_skins.size(), 1u);
+    horse->m_skins[0][0].shaderName = "metal";  // the fixture's material has none
+    horse->LoadMaterialShader(horse->m_skins[0][0].shaderName, horse->m_skins[0][0].shader);
+    ASSERT_NE(horse->m_skins[0][0].shader, nullptr);
+
+    Load({"horse"}, list, {"skins:1;"});
+    EXPECT_EQ(horse, Item(0)->m_models[0]);
+    EXPECT_EQ(horse->m_skins[0][0].shader, nullptr);  // set 0 is no longer asked for
+    EXPECT_FALSE(horse->m_loadAllSkins);
+
+    Load({"horse"}, list, {""});
+    EXPECT_NE(horse->m_skins[0][0].shader, nullptr);
+    EXPECT_TRUE(horse->m_loadAllSkins);
+    server->Release();
+    AnimatedModel::SetRenderDevice(previous);
+}
+
+}  // namespace

@@ -70,22 +70,10 @@ TEST_F(DecalsServerTest, OnlyTheGivenSizesChange)
 
 TEST_F(DecalsServerTest, RefusedFilesAnswerMinusOneWithTheirLogLines)
 {
-    EXPECT_EQ(-1, decals.AddItem("new:decal", "made"));
-    EXPECT_TRUE(log.Contains("protocol is not supported 2"));
-    std::string missing = dir.file("none.xml");
-    EXPECT_EQ(-1, decals.AddItem(("file:" + missing).c_str(), "none"));
-    EXPECT_TRUE(log.Contains("DecalsServer:: cannot load " + missing + " err: "));
-    std::string other = File("other.xml", "<Projector Radius=\"3\"/>");
-    EXPECT_EQ(-1, decals.AddItem(other.c_str(), "other"));
-    EXPECT_TRUE(log.Contains("DecalsServer:: decal descriptor missing in " + dir.file("other.xml")));
+    ExpectRefusedFiles(decals, "DecalsServer:: cannot load ", "DecalsServer:: decal descriptor missing in ",
+                       "Projector", "DecalsServer: cannot read ");
     EXPECT_EQ(0, decals.GetItemCount());
     EXPECT_EQ(0u, host.device.Log().Count("LoadTexture"));
-
-    ResourceServer::ItemRefs refs(1);
-    refs[0].id = "gone";
-    refs[0].fileRef = ("file:" + missing).c_str();
-    decals.LoadItemRefs(refs);
-    EXPECT_TRUE(log.Contains("DecalsServer: cannot read file:" + missing + " id = gone"));
 }
 
 TEST_F(DecalsServerTest, AddingADecalHandsTheItemsSizesAndTheTargetToThePoolAndAnswersFalse)

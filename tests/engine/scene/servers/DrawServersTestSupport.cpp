@@ -130,6 +130,26 @@ std::string DrawServersTest::File(const std::string& name, const std::string& te
     return "file:" + dir.file(name);
 }
 
+void DrawServersTest::ExpectRefusedFiles(ResourceServer& server, const std::string& cannotLoad,
+                                         const std::string& missing, const std::string& wrongRoot,
+                                         const std::string& cannotRead)
+{
+    int count = server.GetItemCount();
+    EXPECT_EQ(-1, server.AddItem("new:item", "made"));
+    EXPECT_TRUE(log.Contains("protocol is not supported 2"));
+    std::string none = dir.file("none.xml");
+    EXPECT_EQ(-1, server.AddItem(("file:" + none).c_str(), "none"));
+    EXPECT_TRUE(log.Contains(cannotLoad + none + " err: "));
+    EXPECT_EQ(-1, server.AddItem(File("other.xml", "<" + wrongRoot + " Radius=\"3\"/>").c_str(), "other"));
+    EXPECT_TRUE(log.Contains(missing + dir.file("other.xml")));
+    ResourceServer::ItemRefs refs(1);
+    refs[0].id = "gone";
+    refs[0].fileRef = ("file:" + none).c_str();
+    server.LoadItemRefs(refs);
+    EXPECT_TRUE(log.Contains(cannotRead + "file:" + none + " id = gone"));
+    EXPECT_EQ(count, server.GetItemCount());
+}
+
 int DrawServersTest::EffectId(const char* fileName) const
 {
     auto found = m_effects.find(fileName);

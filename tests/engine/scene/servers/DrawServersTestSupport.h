@@ -152,6 +152,13 @@ protected:
     // Rebuilds the ring table around the camera and marks every cell
     // visible.
     void MarkAllVisible();
+    // The refusals every descriptor server makes, each with its log line:
+    // a protocol other than "file", a file that is not there ("<cannotLoad>
+    // path err: "), a file whose root is wrongRoot rather than the server's
+    // ("<missing> path"), and a servers file naming that missing file
+    // ("<cannotRead>file:path id = gone"). No item is added.
+    void ExpectRefusedFiles(ResourceServer& server, const std::string& cannotLoad, const std::string& missing,
+                            const std::string& wrongRoot, const std::string& cannotRead);
 
     DrawHost host;
     DrawWorld world;

@@ -84,18 +84,8 @@ TEST_F(LightsServerTest, TheDescriptorReadsOverItsDefaults)
 
 TEST_F(LightsServerTest, RefusedFilesAnswerMinusOneWithTheirLogLines)
 {
-    EXPECT_EQ(-1, lights.AddItem("new:light", "made"));
-    EXPECT_TRUE(log.Contains("protocol is not supported 2"));
-    std::string missing = dir.file("none.xml");
-    EXPECT_EQ(-1, lights.AddItem(("file:" + missing).c_str(), "none"));
-    EXPECT_TRUE(log.Contains("LightServer:: cannot load " + missing + " err: "));
-    EXPECT_EQ(-1, lights.AddItem(File("decal.xml", "<Decal/>").c_str(), "decal"));
-    EXPECT_TRUE(log.Contains("LightsServer:: light descriptor missing in " + dir.file("decal.xml")));
-    ResourceServer::ItemRefs refs(1);
-    refs[0].id = "gone";
-    refs[0].fileRef = ("file:" + missing).c_str();
-    lights.LoadItemRefs(refs);
-    EXPECT_TRUE(log.Contains("LightServer: cannot read file:" + missing + " id = gone"));
+    ExpectRefusedFiles(lights, "LightServer:: cannot load ", "LightsServer:: light descriptor missing in ", "Decal",
+                       "LightServer: cannot read ");
     EXPECT_EQ(1, lights.GetItemCount());
 }
 

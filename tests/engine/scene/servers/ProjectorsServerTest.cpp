@@ -109,18 +109,8 @@ TEST_F(ProjectorsServerTest, TheRadiusReadsAsAnIntegerAndIsAnsweredAsAFloat)
 
 TEST_F(ProjectorsServerTest, RefusedFilesAnswerMinusOneWithTheirLogLines)
 {
-    EXPECT_EQ(-1, projectors.AddItem("new:spot", "made"));
-    EXPECT_TRUE(log.Contains("protocol is not supported 2"));
-    std::string missing = dir.file("none.xml");
-    EXPECT_EQ(-1, projectors.AddItem(("file:" + missing).c_str(), "none"));
-    EXPECT_TRUE(log.Contains("ProjectorsServer:: cannot load " + missing + " err: "));
-    EXPECT_EQ(-1, projectors.AddItem(File("decal.xml", "<Decal/>").c_str(), "decal"));
-    EXPECT_TRUE(log.Contains("ProjectorsServer:: projector descriptor missing in " + dir.file("decal.xml")));
-    ResourceServer::ItemRefs refs(1);
-    refs[0].id = "gone";
-    refs[0].fileRef = ("file:" + missing).c_str();
-    projectors.LoadItemRefs(refs);
-    EXPECT_TRUE(log.Contains("DataServer: cannot read file:" + missing + " id = gone"));
+    ExpectRefusedFiles(projectors, "ProjectorsServer:: cannot load ",
+                       "ProjectorsServer:: projector descriptor missing in ", "Decal", "DataServer: cannot read ");
     EXPECT_EQ(1, projectors.GetItemCount());
 }
 
