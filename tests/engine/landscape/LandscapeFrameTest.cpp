@@ -186,7 +186,8 @@ TEST_F(FrameTest, GrassIsLeftToTheShadowPassWhenShadowsShow)
     ASSERT_TRUE(land->GetGrass().InitShaders());
     host.world.shadows = true;
     land->RenderWorld();
-    EXPECT_TRUE(std::none_of(StatLines().begin(), StatLines().end(),
+    auto first = StatLines();
+    EXPECT_TRUE(std::none_of(first.begin(), first.end(),
                              [](const std::string& line) { return line.rfind("grass instances = ", 0) == 0; }));
     host.world.shadows = false;
     land->RenderWorld();
