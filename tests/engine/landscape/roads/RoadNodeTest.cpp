@@ -2,7 +2,9 @@
 #include "RoadTestSupport.h"
 
 #include "core/Kernel.h"
+#include "core/GeomObject.h"
 #include "core/Xml.h"
+#include "landscape/CollisionCell.h"
 #include "core/ref_ptr.h"
 
 #include <cmath>
@@ -189,6 +191,42 @@ TEST(RoadCurve, MutualSideLinksEndAndLogTheCycleOnce)
         if (line.find("link cycle") != std::string::npos)
             ++lines;
     EXPECT_EQ(lines, 1);
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+TEST(RoadNodeClass, IsRegisteredInFrontOfTheGeometryClassesAndCreatesDefaults)
+{
+    RegisterLandscapeClasses();
+    rtClass* record = g_Kernel->FindClass("RoadNode");
+    ASSERT_EQ(record, RoadNode::GetStaticClass());
+    // Registered in one call, in order: the ids grow with the order.
+    EXPECT_LT(record->m_classId, GeomObject::GetStaticClass()->m_classId);
+    EXPECT_LT(GeomObject::GetStaticClass()->m_classId, GeomObjectRoad::GetStaticClass()->m_classId);
+    Object* made = g_Kernel->CreateObject(record);
+    RoadNode* node = dynamic_cast<RoadNode*>(made);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->m_visibleFrame, -1);
+    EXPECT_FALSE(node->m_vertexBuffer.IsValid());
+    EXPECT_FALSE(node->m_indexBuffer.IsValid());
+    EXPECT_EQ(node->m_geom, nullptr);
+    EXPECT_EQ(node->m_type, ROAD_STRAIGHT);
+    // A clone copies nothing of its source.
+    node->m_org = CVector(1, 2, 3);
+    node->m_modelNum = 4;
+    node->SetName("source");
+    Object* copy = node->Clone();
+    RoadNode* clone = dynamic_cast<RoadNode*>(copy);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->m_org.x, 0.0f);
+    EXPECT_EQ(clone->m_modelNum, 0);
+    EXPECT_NE(clone->GetName(), node->GetName());
+    delete copy;
+    delete made;
 }
 
 }  // namespace
