@@ -198,10 +198,20 @@ void RoadManager::Init()
         node = new RoadNode;
     }
     if (m_roadRoot)
+    {
+        // The old nodes go: their meshes leave the cells first, and the
+        // covered-cell table, which points at them, goes with them.
+        ReleaseGeoms();
         delete m_roadRoot;
+    }
     m_roadRoot = node;
     if (m_coveredCells != nullptr)
+    {
         Assert("m_coveredCells == NULL", __LINE__);
+        delete[] m_coveredCells;
+        m_coveredCells = nullptr;
+        m_coveredSize = 0;
+    }
 }
 
 int RoadManager::FindRoadset(const CStr& name) const

@@ -95,10 +95,14 @@ public:
     RoadManager(const RoadManager&) = delete;
     RoadManager& operator=(const RoadManager&) = delete;
 
+    // The landscape whose cells hold the collision meshes; it must outlive
+    // the manager, or be replaced (null) before it goes.
     void SetLandscape(Landscape* landscape);
     Landscape* GetLandscape() const { return m_landscape; }
 
     // ---- roadsets and files (RoadManager.cpp)
+    // Makes the root of the nodes. A second call is asserted; the old nodes
+    // and their pieces are released.
     void Init();
     bool LoadFromXml(const char* path);
     bool LoadRoadNodes(const char* path);

@@ -452,3 +452,26 @@ TEST_F(RoadNodeFile, UnreadableNodeFilesAreRefusedWithTheirMessages)
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+namespace {
+
+TEST_F(RoadTest, ASecondInitIsAssertedAndLeavesNoPieceInTheCells)
+{
+    AddRoadset("asphalt", {{3, MakeStripModel({-2, 2})}});
+    AddNode("a", CVector(10, 0, 10), {"b"});
+    AddNode("b", CVector(10, 0, 30), {"", "a"});
+    manager->BuildAll();
+    ASSERT_EQ(land->GetCollisionCell(0, 0)->m_geoms.count(static_cast<RoadNode*>(manager->GetRoot()->GetFirstChild())->m_geom), 1u);
+    manager->Init();
+    EXPECT_TRUE(log.Contains("m_roadRoot == NULL"));
+    EXPECT_TRUE(log.Contains("m_coveredCells == NULL"));
+    EXPECT_EQ(manager->GetRoot()->GetChildCount(), 0);
+    EXPECT_EQ(manager->GetCoveredCell(0, 0), nullptr);
+    for (GeomObject* geom : land->GetCollisionCell(0, 0)->m_geoms)
+        EXPECT_NE(geom->GetClass(), GeomObjectRoad::GetStaticClass());
+    EXPECT_FALSE(manager->DrawRoads(nullptr, 0, 0, nullptr, false));
+}
+
+}  // namespace
+}  // namespace test
