@@ -37,6 +37,12 @@ int FindInList(const RoadVector<int32_t>& list, int k)
     return -1;
 }
 
+bool OnSomeLevel(const CVector& p)
+{
+    const float limit = 1.0e6f;
+    return std::fabs(p.x) < limit && std::fabs(p.y) < limit && std::fabs(p.z) < limit;
+}
+
 const uint16_t* MeshTriangles(const ModelMesh& mesh)
 {
     return mesh.m_triangles ? mesh.m_triangles : mesh.m_drawIndices;
@@ -125,6 +131,18 @@ void RoadManager::BuildNodeGeometry(RoadNode* node)
         float u = L != 0 ? (L * 0.5f + z) / L : 0.0f;
         u = u < 0 ? 0 : u > 1 ? 1 : u;
         CVector p = node->GetCurvePoint(u, m.x);
+        if (!OnSomeLevel(p))
+        {
+            // Positions that are no numbers or lie far beyond any level
+            // make no piece (the ground queries cannot take them).
+            KLOG(18, CStr("RoadManager: road node ") + node->GetName() + " lies outside any level and gets no piece");
+            KFree(positions);
+            if (device && node->m_vertexBuffer.IsValid())
+                device->ReleaseMeshVertexBuffer(&node->m_vertexBuffer);
+            if (device && node->m_indexBuffer.IsValid())
+                device->ReleaseMeshIndexBuffer(&node->m_indexBuffer);
+            return;
+        }
         if (node->m_asCliff)
             p.y += m.y;
         else

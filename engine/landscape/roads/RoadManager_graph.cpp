@@ -22,6 +22,18 @@ void CollectNodes(const RoadNode* root, NodeList& out)
             out.push_back(node);
 }
 
+// The 1-unit square of a coordinate; positions far outside any level (or
+// not numbers) share the outermost squares, where the exact distance test
+// still decides.
+int GridCell(float v)
+{
+    if (!(v > -1.0e9f))
+        return -1000000000;
+    if (v > 1.0e9f)
+        return 1000000000;
+    return static_cast<int>(std::floor(v));
+}
+
 int64_t GridKey(int x, int z)
 {
     return int64_t((uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(z)));
@@ -38,12 +50,12 @@ void FindTwins(const NodeList& nodes)
     {
         nodes[i]->m_twin = nullptr;
         const CVector& p = nodes[i]->m_org;
-        grid[GridKey(int(std::floor(p.x)), int(std::floor(p.z)))].push_back(int32_t(i));
+        grid[GridKey(GridCell(p.x), GridCell(p.z))].push_back(int32_t(i));
     }
     for (size_t i = 0; i < nodes.size(); ++i)
     {
         const CVector& p = nodes[i]->m_org;
-        int cx = int(std::floor(p.x)), cz = int(std::floor(p.z));
+        int cx = GridCell(p.x), cz = GridCell(p.z);
         int32_t best = -1;
         for (int dz = -1; dz <= 1; ++dz)
             for (int dx = -1; dx <= 1; ++dx)
@@ -232,8 +244,11 @@ void RoadManager::BuildCoveredCells()
     NodeList nodes;
     CollectNodes(m_roadRoot, nodes);
     auto cell = [L](float v) {
-        int c = static_cast<int>(v * (1.0f / 128.0f));
-        return c < 0 ? 0 : c > L - 1 ? L - 1 : c;
+        float c = v * (1.0f / 128.0f);
+        // Clamped before the conversion, which a value beyond int cannot take.
+        if (!(c > 0))
+            return 0;
+        return c >= float(L - 1) ? L - 1 : static_cast<int>(c);
     };
     for (RoadNode* node : nodes)
     {

@@ -81,7 +81,8 @@ bool RoadNode::ReadFromXmlNode(XmlDocument*, XmlNode* node)
         // Road pieces take their heights from the terrain.
         m_org.y = 0;
     }
-    else if (std::fabs(m_org.y) < 0.1f && m_manager && m_manager->GetLandscape())
+    else if (std::fabs(m_org.y) < 0.1f && std::fabs(m_org.x) < 1.0e6f && std::fabs(m_org.z) < 1.0e6f && m_manager &&
+             m_manager->GetLandscape())
     {
         // A cliff set at height 0 sits half its straight model's height
         // into the ground under it.

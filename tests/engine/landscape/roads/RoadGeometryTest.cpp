@@ -243,3 +243,24 @@ TEST_F(RoadPiece, ANodeWithoutAForwardLinkHasNoPiece)
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+namespace {
+
+TEST_F(RoadTest, NodesFarBeyondAnyLevelOrAtNoNumberGetNoPiece)
+{
+    AddRoadset("asphalt", {{3, MakeStripModel({-2, 2})}});
+    RoadNode* far = AddNode("far", CVector(1e30f, 0, 0), {"near"});
+    AddNode("near", CVector(10, 0, 10), {"", "far"});
+    RoadNode* nan = AddNode("nan", CVector(std::nanf(""), 0, 40), {"near"});
+    manager->BuildAll();
+    EXPECT_EQ(far->m_geom, nullptr);
+    EXPECT_EQ(nan->m_geom, nullptr);
+    EXPECT_FALSE(far->m_vertexBuffer.IsValid());
+    EXPECT_TRUE(log.Contains("road node far lies outside any level and gets no piece"));
+    EXPECT_TRUE(log.Contains("road node nan lies outside any level and gets no piece"));
+    EXPECT_TRUE(manager->Validate());
+}
+
+}  // namespace
+}  // namespace test
