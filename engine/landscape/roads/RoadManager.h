@@ -132,11 +132,12 @@ public:
     // the first build.
     const RoadVector<RoadNode*>* GetCoveredCell(int col, int row) const;
     // The model a node is built from; null (with no indexing) when its
-    // roadset is unknown or its type has no model.
+    // roadset is unknown, its type has no model or the model has no edge
+    // tables.
     AnimatedModel* GetNodeModel(const RoadNode* node) const;
     // Checks the graph: links and twins point at other nodes of the root,
-    // types lie in range, every piece has its model and its mesh's owner. False on the first
-    // disagreement.
+    // types lie in range, every piece has its model and its mesh's owner.
+    // False on the first disagreement.
     bool Validate() const;
 
     // ---- pieces (RoadManager_geometry.cpp)

@@ -88,6 +88,10 @@ AnimatedModel* RoadManager::GetNodeModel(const RoadNode* node) const
     const RoadVector<AnimatedModel*>& models = set->m_models[node->m_type];
     if (node->m_modelNum < 0 || size_t(node->m_modelNum) >= models.size())
         return nullptr;
+    // Edge tables are built for every model a roadset holds.
+    if (size_t(node->m_modelNum) >= set->m_edges[node->m_type].size() ||
+        size_t(node->m_modelNum) >= set->m_coincident[node->m_type].size())
+        return nullptr;
     return models[size_t(node->m_modelNum)];
 }
 
