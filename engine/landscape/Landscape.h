@@ -43,6 +43,7 @@
 
 class ConvexVolume;
 class RenderDevice;
+class RoadManager;
 class ShaderEffect;
 class ShaderProgram;
 class StatGroup;
@@ -695,6 +696,16 @@ private:
     CMatrix m_waterTexMatrix = CMatrix::Identity();
     uint8_t m_waterVisible = 0;
     bool m_setUpWaterAsm = false;           // g_waterAsmPs is this landscape's
+public:
+    // ---- roads (landscape/roads)
+    // The world's road manager: its collision meshes go before the grid
+    // that holds them is destroyed. Set by the manager itself.
+    void SetRoadManager(RoadManager* manager) { m_roadManager = manager; }
+    RoadManager* GetRoadManager() const { return m_roadManager; }
+
+private:
+    RoadManager* m_roadManager = nullptr;
+
 public:
     // ---- camera view volume
     // The camera's view volume of the current frame: the frame fills it
