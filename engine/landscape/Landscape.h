@@ -241,7 +241,7 @@ public:
 
     // The per-frame pass: re-evaluates the activity of the dirty cells only
     // and switches their static geometry and sleeping objects with it.
-    void UpdateCollisionCells();
+    virtual void UpdateCollisionCells();
     // Logs and asserts once for every cell that still holds the id.
     void CheckDeadObjectId(int32_t id);
 
@@ -464,6 +464,19 @@ protected:
 
 public:
 
+    // ---- the world's calls (frame, drawing, the render device's events)
+    // The per-frame hook the world calls before the scene graph's update.
+    virtual void OnFrame() {}
+    // The main render pass and the world's pass (terrain, water, grass,
+    // roads, the scene graph's passes and the weather's effects); nothing
+    // while the level's drawing is not built here.
+    virtual void RenderMainPass(int /*arg*/) {}
+    virtual void RenderWorld() {}
+    // The render device lost its resources; nothing to drop here.
+    virtual void OnDeviceLost() {}
+    virtual void SetCurrentPass(int pass) { m_currentPass = pass; }
+    int GetCurrentPass() const { return m_currentPass; }
+
     // ---- read access for the render, the tests and the tools
     const float* GetHeights() const { return m_heights.empty() ? nullptr : m_heights.data(); }
     const uint32_t* GetColorMap() const { return m_colorMap.empty() ? nullptr : m_colorMap.data(); }
@@ -674,6 +687,9 @@ private:
     int m_shoreBuffer = -1;                 // "Shores"
     int m_shoreIndexBuffer = -1;
     KVector<int> m_shoreLineVertices;       // vertices of each line drawn
+
+    // ---- the world's calls state
+    int m_currentPass = 0;
 
     // ---- water state
     void WalkVisibleWaterTiles(KVector<int>& out);

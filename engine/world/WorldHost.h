@@ -81,6 +81,16 @@ public:
     virtual float GetReduceDistFactor() { return 1.0f; }
     // The current weather's water values and its current sun colour.
     virtual WeatherWater GetWeatherWater() { return WeatherWater(); }
+
+    // ---- the world's frame (game server, object container, dynamic
+    // scene and the weather manager's per-frame step)
+    virtual void UpdateWeather() {}
+    // Server::Update.
+    virtual void UpdateServer(int /*arg*/) {}
+    // ObjContainer::FlushNodeUpdates: the queued node updates.
+    virtual void FlushNodeUpdates() {}
+    // DynamicScene::Render.
+    virtual void RenderDynamicScene() {}
 };
 
 inline WorldHost*& WorldHostSlot()

@@ -1,0 +1,102 @@
+#pragma once
+// World: what a loaded level holds: the landscape, the scene graph with the
+// root of every scene node, and the prefab table the level's items are
+// made from. It is the scene graph's SceneWorld.
+//
+// The landscape is handed in at construction (a new Landscape when none is
+// given) and owned from then on, so tests give a recording subclass.
+#include "core/KernelAlloc.h"
+#include "core/stringqel.h"
+#include "scene/SceneGraph.h"
+#include "scene/SceneWorld.h"
+
+#include <map>
+#include <vector>
+
+class GameClient;
+class Landscape;
+class SgNode;
+class StatGroup;
+class XmlDocument;
+class XmlNode;
+
+// One prefab: a single template, or the variant templates of a multi
+// prefab of which each instance takes one at random. The entry owns them.
+struct PrefabEntry
+{
+    bool single = true;
+    SgNode* templateNode = nullptr;
+    std::vector<SgNode*, KernelAllocator<SgNode*>> variants;
+};
+
+class World : public SceneWorld
+{
+public:
+    KERNEL_ALLOCATED
+
+    // Takes ownership of landscape; null makes a new Landscape.
+    explicit World(Landscape* landscape = nullptr);
+    ~World() override;
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // ---- SceneWorld
+    int GetLandSize() override;
+    CVector GetSunDirection() override { return m_sunDirection; }
+    Landscape* GetLandscape() override { return m_landscape; }
+    SceneGraph* GetSceneGraph() override { return &m_scene; }
+
+    // The owning client (the back pointer), null when none.
+    void SetClient(GameClient* client) { m_client = client; }
+    GameClient* GetClient() const { return m_client; }
+    // The start hook the owner calls once the world exists.
+    void OnCreated() {}
+
+    // ---- frame (World_update.cpp)
+    // Every frame: the weather, the updating nodes, the game server, the
+    // landscape, the scene graph, the object container's node updates and
+    // the collision cells; with "dbg_doNotUpdateAI" on only the weather,
+    // the landscape and the scene graph.
+    void Update();
+    // The landscape's main pass, the landscape's world pass, the dynamic
+    // scene.
+    void Render();
+
+    // ---- prefabs (World_prefabs.cpp)
+    // Loads every prefab file the list file names and appends their prefabs
+    // to the table. False when the list cannot be opened or parsed, or when
+    // a listed file does not parse (the prefabs read before stay and can be
+    // found).
+    bool CreatePrefabsFromFile(const CStr& listFile);
+    // A template read from the element, taken out of the scene graph's
+    // per-frame sets; null (logged) when its class is unknown or it does
+    // not read or link.
+    SgNode* CreatePrefabNode(XmlDocument* doc, XmlNode* element);
+    // The position of the prefab of that exact name, -1 when none.
+    int FindPrefab(const CStr& name) const;
+    // A new clone of the prefab's template (a random variant of a multi
+    // prefab); null for a position outside the table or a prefab without
+    // variants.
+    SgNode* CreatePrefabInstance(int position);
+    // Destroys every template and empties the table.
+    void ClearPrefabs();
+    int GetPrefabCount() const { return static_cast<int>(m_prefabNames.size()); }
+    // The name at a position of the table; empty outside it.
+    CStr GetPrefabName(int position) const;
+    const PrefabEntry* GetPrefabEntry(int position) const;
+
+private:
+    void RebuildPrefabIndex();
+    // Reads one prefab file's "Prefabs" element into the table.
+    void ReadPrefabFile(XmlDocument* doc);
+
+    Landscape* m_landscape = nullptr;
+    StatGroup* m_aiOtherUpdate = nullptr;  // "AI other update", none without a registry
+    SceneGraph m_scene;
+    GameClient* m_client = nullptr;
+    CVector m_sunDirection{0, 1, 0};
+
+    std::vector<PrefabEntry, KernelAllocator<PrefabEntry>> m_prefabs;
+    std::vector<CStr, KernelAllocator<CStr>> m_prefabNames;
+    std::map<CStr, int, std::less<CStr>, KernelAllocator<std::pair<const CStr, int>>> m_prefabIndex;
+};
