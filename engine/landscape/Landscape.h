@@ -135,7 +135,7 @@ public:
     // ---- level load (Landscape_load.cpp)
     bool Load();
     bool FinishLoad();
-    void Unload();
+    virtual void Unload();
 
     // ---- raster files (Landscape_raster.cpp)
     bool LoadNormalMap(const char* path);
@@ -225,7 +225,7 @@ public:
     void LinkObstacleToCells(GeomUserData* record);
     // The node's obstacle record (property 8718) when the node has no owner
     // object.
-    void LinkNodeObstacle(SgNode* node);
+    virtual void LinkNodeObstacle(SgNode* node);
     // A collision mesh of the node (vertices in its frame, matrix its world
     // matrix) for the cells' ray tests.
     void AddExtraMesh(const SgNode* owner, int vertexCount, const float* vertices, int triangleCount,
@@ -248,7 +248,7 @@ public:
     // Static geometry of scene nodes (Landscape_statics.cpp).
     // The node and all its descendants in the node's cell rectangle; a node
     // with an owner object is linked only with property 4358 set.
-    void LinkNodeToCollisionCells(SgNode* node);
+    virtual void LinkNodeToCollisionCells(SgNode* node);
     void BuildNodeStatics(SgNode* node, int x0, int x1, int y0, int y1);
     void SetNodeGeomsEnabled(SgNode* node, bool enable);
     // Takes the node's objects out of cell (col, row); with last, destroys
@@ -476,6 +476,9 @@ public:
     virtual void OnDeviceLost() {}
     virtual void SetCurrentPass(int pass) { m_currentPass = pass; }
     int GetCurrentPass() const { return m_currentPass; }
+    // A box of a level's static obstacles file; a landscape without a level
+    // keeps none.
+    virtual void AddStaticObstacleBox(const OrientedBox& /*box*/) {}
 
     // ---- read access for the render, the tests and the tools
     const float* GetHeights() const { return m_heights.empty() ? nullptr : m_heights.data(); }

@@ -52,6 +52,25 @@ public:
     // The start hook the owner calls once the world exists.
     void OnCreated() {}
 
+    // ---- world files (World_files.cpp)
+    // Reads the scene nodes of a world file under the root, links the
+    // top-level nodes into the cells and sets the last node id to the
+    // largest of the child count, "LastId" and the largest name number.
+    // False (logged) when the file is missing or broken; what was read
+    // before stays.
+    bool LoadWorld(const CStr& path);
+    // Writes the scene nodes and "LastId"; the old file stays when the write
+    // fails.
+    bool SaveWorld(const CStr& path);
+    // The "Boxes" of a static obstacles file, each a static obstacle of the
+    // landscape; a missing file is silent.
+    void LoadStaticObstacles(const CStr& fileName);
+    // Every node linked to the scene cells under the square recomputes its
+    // transform.
+    void RefreshNodesInSquare(float x, float z, float radius);
+    int GetLastNodeId() const { return m_lastNodeId; }
+    void SetLastNodeId(int id) { m_lastNodeId = id; }
+
     // ---- frame (World_update.cpp)
     // Every frame: the weather, the updating nodes, the game server, the
     // landscape, the scene graph, the object container's node updates and
@@ -95,6 +114,7 @@ private:
     SceneGraph m_scene;
     GameClient* m_client = nullptr;
     CVector m_sunDirection{0, 1, 0};
+    int m_lastNodeId = 0;
 
     std::vector<PrefabEntry, KernelAllocator<PrefabEntry>> m_prefabs;
     std::vector<CStr, KernelAllocator<CStr>> m_prefabNames;

@@ -6,6 +6,7 @@
 // fake. Without a host no id resolves, no ray hits and geometry is made in
 // no space.
 #include "core/CVector.h"
+#include "core/stringqel.h"
 
 #include <cstdint>
 #include <ode/ode.h>
@@ -81,6 +82,12 @@ public:
     virtual float GetReduceDistFactor() { return 1.0f; }
     // The current weather's water values and its current sun colour.
     virtual WeatherWater GetWeatherWater() { return WeatherWater(); }
+
+    // ---- the level description (Level)
+    // The path of one of the level's files ("STATIC_OBSTACLES",
+    // "PLAYER_PASSMAP", ...) as Level::MakeFilePath forms it; empty when the
+    // level names none.
+    virtual CStr MakeLevelFilePath(const char* /*key*/) { return CStr(); }
 
     // ---- the world's frame (game server, object container, dynamic
     // scene and the weather manager's per-frame step)

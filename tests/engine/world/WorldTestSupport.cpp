@@ -11,6 +11,7 @@ IMPLEMENT_RTCLASS(PrefabTestNode, SgNode, nullptr)
 IMPLEMENT_RTCLASS(CountingNode, SgNode, nullptr)
 
 std::vector<std::string>* CountingNode::s_journal = nullptr;
+bool CountingNode::s_recordXForms = false;
 
 int CountingNode::Update(int, int)
 {

@@ -11,6 +11,7 @@
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
+#include "core/OrientedBox.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
 
@@ -51,10 +52,16 @@ public:
     void RenderMainPass(int arg) override { Record("main pass " + std::to_string(arg)); }
     void RenderWorld() override { Record("render world"); }
     void OnDeviceLost() override { Record("device lost"); }
+    void AddStaticObstacleBox(const OrientedBox& box) override { boxes.push_back(box); }
+    void LinkNodeToCollisionCells(SgNode* node) override { Record("collision link " + Name(node)); }
+    void LinkNodeObstacle(SgNode* node) override { Record("obstacle " + Name(node)); }
+
+    std::vector<OrientedBox> boxes;
 
     std::vector<std::string> heightCalls;
 
 private:
+    static std::string Name(SgNode* node) { return node->GetName().c_str(); }
     void Record(const std::string& line)
     {
         if (m_journal)
@@ -93,6 +100,13 @@ public:
     void UpdateServer(int arg) override { m_journal->push_back("server " + std::to_string(arg)); }
     void FlushNodeUpdates() override { m_journal->push_back("flush node updates"); }
     void RenderDynamicScene() override { m_journal->push_back("dynamic scene"); }
+    CStr MakeLevelFilePath(const char* key) override
+    {
+        auto found = levelFiles.find(key);
+        return found == levelFiles.end() ? CStr() : CStr(found->second.c_str());
+    }
+
+    std::map<std::string, std::string> levelFiles;
 
 private:
     std::vector<std::string>* m_journal;
@@ -112,7 +126,14 @@ class CountingNode : public SgNode
     DECLARE_RTCLASS(CountingNode)
 public:
     int Update(int elapsed, int now) override;
+    int UpdateXForms(bool checkChanged, bool force) override
+    {
+        if (s_journal && s_recordXForms)
+            s_journal->push_back("xforms " + std::string(GetName().c_str()));
+        return SgNode::UpdateXForms(checkChanged, force);
+    }
     static std::vector<std::string>* s_journal;
+    static bool s_recordXForms;
 };
 
 class WorldTest : public ::testing::Test
