@@ -1,12 +1,39 @@
 #include "world/World.h"
 
+#include "console/IConsole.h"
+#include "core/Client.h"
+#include "core/Kernel.h"
 #include "landscape/Landscape.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
+namespace {
+
+const struct
+{
+    const char* name;
+    const char* value;
+} kVariables[World::kVariableCount] = {
+    {"lsIC", "50"},      {"lsOC", "50"},      {"skyIC", "50"},     {"skyOC", "50"},
+    {"sunColorR", "100"}, {"sunColorG", "40"}, {"sunColorB", "10"}, {"lsFogStart", "70"},
+};
+
+IConsole* Console()
+{
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    return client ? client->GetConsole() : nullptr;
+}
+
+}  // namespace
+
 World::World(Landscape* landscape) : m_landscape(landscape ? landscape : new Landscape)
 {
+    for (int i = 0; i < kVariableCount; ++i)
+        m_variables[i].Init(kVariables[i].name, kVariables[i].value, CVAR_INT, CVAR_NORMAL);
     m_scene.SetWorld(this);
+    if (IConsole* console = Console())
+        for (ConsoleVar& var : m_variables)
+            console->RegisterVariable(&var, nullptr);
     ServerHost* host = GetServerHost();
     if (StatGroupRegistry* groups = host ? host->GetStatGroups() : nullptr)
     {
@@ -18,6 +45,9 @@ World::World(Landscape* landscape) : m_landscape(landscape ? landscape : new Lan
 
 World::~World()
 {
+    if (IConsole* console = Console())
+        for (ConsoleVar& var : m_variables)
+            console->UnregisterVariable(&var);
     // Templates are not under the root: the scene graph would not free them.
     ClearPrefabs();
     m_scene.Clear();

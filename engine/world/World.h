@@ -8,6 +8,8 @@
 #include "core/KernelAlloc.h"
 #include "core/stringqel.h"
 #include "scene/SceneGraph.h"
+#include "Weather/WeatherManager.h"
+#include "core/ConsoleVar.h"
 #include "scene/SceneWorld.h"
 
 #include <map>
@@ -51,6 +53,33 @@ public:
     GameClient* GetClient() const { return m_client; }
     // The start hook the owner calls once the world exists.
     void OnCreated() {}
+
+    // ---- sun and colours (World_sun.cpp)
+    // The sun's height by the day phase and the level's azimuth, as a unit
+    // vector; at night the sun is on the horizon.
+    void UpdateSunDirection();
+    float GetSunHeightRadians() const;
+    float GetSunAzimuth() const { return m_sunAzimuth; }
+    float GetSunHeight() const { return m_sunHeight; }
+    // 3 x "sunColorR/G/B" / 100.
+    CVector GetSunColorFromSettings() const;
+    // 0 sunrise, 1 day, 2 sunset, 3 night (the weather's).
+    int GetDayPhase() const;
+    // 0.25 sunrise, 1 day, 0.75 sunset, 0 otherwise.
+    float GetDayPhaseBrightness() const;
+    // The current weather's colour entries as 0xFFRRGGBB.
+    uint32_t GetFogColor() override;
+    uint32_t GetAmbientColor() override;
+    uint32_t GetDiffuseColor() override;
+    uint32_t GetSunColor();
+    uint32_t GetPlantColor();
+    uint32_t GetSpecularColor() override;
+    float GetReduceDistFactor() override { return m_weather.GetReduceDistFactor(); }
+    WeatherManager& GetWeatherManager() { return m_weather; }
+
+    // The world's eight console variables, in their registration order.
+    static const int kVariableCount = 8;
+    ConsoleVar& GetVariable(int index) { return m_variables[index]; }
 
     // ---- world files (World_files.cpp)
     // Reads the scene nodes of a world file under the root, links the
@@ -109,7 +138,14 @@ private:
     // Reads one prefab file's "Prefabs" element into the table.
     void ReadPrefabFile(XmlDocument* doc);
 
+    // "lsIC", "lsOC", "skyIC", "skyOC", "sunColorR", "sunColorG",
+    // "sunColorB", "lsFogStart"; registered with the console while the
+    // world lives.
+    ConsoleVar m_variables[kVariableCount];
     Landscape* m_landscape = nullptr;
+    WeatherManager m_weather;
+    float m_sunAzimuth = 45;
+    float m_sunHeight = 0;
     StatGroup* m_aiOtherUpdate = nullptr;  // "AI other update", none without a registry
     SceneGraph m_scene;
     GameClient* m_client = nullptr;

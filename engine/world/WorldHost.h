@@ -88,10 +88,12 @@ public:
     // "PLAYER_PASSMAP", ...) as Level::MakeFilePath forms it; empty when the
     // level names none.
     virtual CStr MakeLevelFilePath(const char* /*key*/) { return CStr(); }
+    // A number of the level description ("SUN_AZIMUTH", "MINSAFEX", ...);
+    // 0 when the level has none.
+    virtual float GetLevelValue(const char* /*key*/) { return 0.0f; }
 
     // ---- the world's frame (game server, object container, dynamic
-    // scene and the weather manager's per-frame step)
-    virtual void UpdateWeather() {}
+    // scene)
     // Server::Update.
     virtual void UpdateServer(int /*arg*/) {}
     // ObjContainer::FlushNodeUpdates: the queued node updates.

@@ -12,14 +12,12 @@ void World::Update()
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
     if (client && client->dbg_doNotUpdateAI.GetBool())
     {
-        if (host)
-            host->UpdateWeather();
+        m_weather.Update();
         m_landscape->OnFrame();
         m_scene.Update();
         return;
     }
-    if (host)
-        host->UpdateWeather();
+    m_weather.Update();
     m_scene.UpdateNodes();
     if (host)
         host->UpdateServer(0);

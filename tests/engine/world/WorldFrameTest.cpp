@@ -26,6 +26,7 @@ protected:
         gone->SetName("gone");
         scene->GetRoot()->AddChild(gone);
         scene->ScheduleNodeDeletion(gone, 500);
+        InstallWeather(world->GetWeatherManager(), new RecordingWeather(&journal));
     }
     bool SceneUpdated() { return world->GetSceneGraph()->GetRoot()->GetChildCount() == 1; }
     ~WorldFrameTest() override

@@ -48,6 +48,12 @@ float RecordingLandscape::GetHeightClamped(float x, float z, int ignored, int de
     return x + 2 * z;
 }
 
+void InstallWeather(WeatherManager& manager, Weather* weather)
+{
+    manager.m_weathers.push_back(weather);
+    manager.m_current = weather;
+}
+
 namespace {
 
 void RegisterOnce(rtClass* record)

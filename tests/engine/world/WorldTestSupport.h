@@ -11,6 +11,7 @@
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
+#include "Weather/Weather.h"
 #include "core/OrientedBox.h"
 #include "world/World.h"
 #include "world/WorldHost.h"
@@ -96,7 +97,6 @@ class RecordingWorldHost : public WorldHost
 {
 public:
     explicit RecordingWorldHost(std::vector<std::string>* journal) : m_journal(journal) {}
-    void UpdateWeather() override { m_journal->push_back("weather"); }
     void UpdateServer(int arg) override { m_journal->push_back("server " + std::to_string(arg)); }
     void FlushNodeUpdates() override { m_journal->push_back("flush node updates"); }
     void RenderDynamicScene() override { m_journal->push_back("dynamic scene"); }
@@ -106,11 +106,36 @@ public:
         return found == levelFiles.end() ? CStr() : CStr(found->second.c_str());
     }
 
+    float GetLevelValue(const char* key) override
+    {
+        auto found = levelValues.find(key);
+        return found == levelValues.end() ? 0.0f : found->second;
+    }
+
     std::map<std::string, std::string> levelFiles;
+    std::map<std::string, float> levelValues;
 
 private:
     std::vector<std::string>* m_journal;
 };
+
+// A weather that records its per-frame tick.
+class RecordingWeather : public Weather
+{
+public:
+    explicit RecordingWeather(std::vector<std::string>* journal) : m_journal(journal) {}
+    void Tick(float, float) override
+    {
+        if (m_journal)
+            m_journal->push_back("weather");
+    }
+
+private:
+    std::vector<std::string>* m_journal;
+};
+
+// Makes weather the manager's current one (the manager owns it).
+void InstallWeather(WeatherManager& manager, Weather* weather);
 
 // A plain node kind for prefab files.
 class PrefabTestNode : public SgNode
