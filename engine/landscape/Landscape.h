@@ -133,8 +133,8 @@ public:
     LandscapeHost* GetHost() const { return m_host; }
 
     // ---- level load (Landscape_load.cpp)
-    bool Load();
-    bool FinishLoad();
+    virtual bool Load();
+    virtual bool FinishLoad();
     virtual void Unload();
 
     // ---- raster files (Landscape_raster.cpp)

@@ -12,6 +12,8 @@
 #include "core/ConsoleVar.h"
 #include "scene/SceneWorld.h"
 
+#include <ode/ode.h>
+
 #include <map>
 #include <vector>
 
@@ -53,6 +55,26 @@ public:
     GameClient* GetClient() const { return m_client; }
     // The start hook the owner calls once the world exists.
     void OnCreated() {}
+
+    // ---- level load and teardown (World_load.cpp)
+    // Loads a level in its fixed, logged order. False when the level
+    // description, the landscape, the servers or the world file fail; what
+    // loaded before stays for the caller to unload.
+    bool Load(const CStr& levelName, void* description, bool quiet);
+    // Releases the level: landscape, wheel traces, prefabs, weather,
+    // boundary planes, roads and every scene node.
+    void Unload();
+    // The milliseconds clock of the load's timing lines (the kernel timer
+    // unless a test sets one).
+    typedef uint32_t (*Clock)();
+    void SetClock(Clock clock) { m_clock = clock; }
+    // Boundary-plane slots 0 ... 5 (slots 1, 2, 4 and 5 of the level's safe
+    // area are 0, 1, 3 and 4 here; 2 and 5 stay empty).
+    dGeomID GetBoundaryPlane(int slot) const { return slot >= 0 && slot < 6 ? m_planes[slot] : nullptr; }
+
+    // Drops the landscape's static collision meshes; static-model nodes are
+    // not handed back to it.
+    void RebuildStaticCollision();
 
     // ---- sun and colours (World_sun.cpp)
     // The sun's height by the day phase and the level's azimuth, as a unit
@@ -144,6 +166,11 @@ private:
     ConsoleVar m_variables[kVariableCount];
     Landscape* m_landscape = nullptr;
     WeatherManager m_weather;
+    uint32_t Now() const;
+    void SetBoundaryPlanes();
+
+    Clock m_clock = nullptr;
+    dGeomID m_planes[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     float m_sunAzimuth = 45;
     float m_sunHeight = 0;
     StatGroup* m_aiOtherUpdate = nullptr;  // "AI other update", none without a registry

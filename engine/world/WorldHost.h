@@ -92,6 +92,27 @@ public:
     // 0 when the level has none.
     virtual float GetLevelValue(const char* /*key*/) { return 0.0f; }
 
+    // A text of the level description ("SERVERS", "STATICSERVERS",
+    // "ROADMAP", "ROADNODES"); empty when the level has none.
+    virtual CStr GetLevelText(const char* /*key*/) { return CStr(); }
+    // The level's folder, to which its own files are joined with "\".
+    virtual CStr GetLevelFolder() { return CStr(); }
+    // Level::LoadDescription of the level file into the description record.
+    virtual bool LoadLevelDescription(const CStr& /*fileName*/, void* /*record*/, bool /*quiet*/) { return false; }
+
+    // ---- the road manager
+    virtual void BuildRoadGraph() {}
+    virtual void LoadRoads(const CStr& /*path*/) {}
+    virtual void LoadRoadNodes(const CStr& /*path*/) {}
+    virtual void ClearRoads() {}
+
+    // ---- wheel traces
+    virtual void ClearWheelTraces() {}
+
+    // ---- the game server
+    // Server::Init for the world being loaded.
+    virtual void InitServer() {}
+
     // ---- the world's frame (game server, object container, dynamic
     // scene)
     // Server::Update.

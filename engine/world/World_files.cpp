@@ -6,7 +6,6 @@
 #include "core/Serialization.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
-#include "core/Timer.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
 #include "landscape/Landscape.h"
@@ -19,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t Now()
-{
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? timer->GetTime() : 0;
-}
 
 // The decimal number of a node name's digits ("A1B2" is 12), 0 without any.
 // Saturates rather than overflowing on a long run of digits.

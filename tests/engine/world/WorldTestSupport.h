@@ -54,6 +54,19 @@ public:
     void RenderWorld() override { Record("render world"); }
     void OnDeviceLost() override { Record("device lost"); }
     void AddStaticObstacleBox(const OrientedBox& box) override { boxes.push_back(box); }
+    bool Load() override
+    {
+        Record("landscape load");
+        return loads;
+    }
+    bool FinishLoad() override
+    {
+        Record("collision grid");
+        return true;
+    }
+    void Unload() override { Record("landscape unload"); }
+
+    bool loads = true;
     void LinkNodeToCollisionCells(SgNode* node) override { Record("collision link " + Name(node)); }
     void LinkNodeObstacle(SgNode* node) override { Record("obstacle " + Name(node)); }
 
@@ -100,6 +113,30 @@ public:
     void UpdateServer(int arg) override { m_journal->push_back("server " + std::to_string(arg)); }
     void FlushNodeUpdates() override { m_journal->push_back("flush node updates"); }
     void RenderDynamicScene() override { m_journal->push_back("dynamic scene"); }
+    bool LoadLevelDescription(const CStr& fileName, void*, bool quiet) override
+    {
+        m_journal->push_back(std::string("level ") + fileName.c_str() + (quiet ? " quiet" : ""));
+        return levelLoads;
+    }
+    CStr GetLevelText(const char* key) override
+    {
+        auto found = levelTexts.find(key);
+        return found == levelTexts.end() ? CStr() : CStr(found->second.c_str());
+    }
+    CStr GetLevelFolder() override { return folder.c_str(); }
+    void InitServer() override { m_journal->push_back("server init"); }
+    void BuildRoadGraph() override { m_journal->push_back("road graph"); }
+    void LoadRoads(const CStr& path) override { m_journal->push_back(std::string("roads ") + path.c_str()); }
+    void LoadRoadNodes(const CStr& path) override { m_journal->push_back(std::string("road nodes ") + path.c_str()); }
+    void ClearRoads() override { m_journal->push_back("roads cleared"); }
+    void ClearWheelTraces() override { m_journal->push_back("wheel traces cleared"); }
+    dSpaceID GetRootSpace() override { return space; }
+
+    bool levelLoads = true;
+    std::map<std::string, std::string> levelTexts;
+    std::string folder;
+    dSpaceID space = nullptr;
+
     CStr MakeLevelFilePath(const char* key) override
     {
         auto found = levelFiles.find(key);
