@@ -21,6 +21,13 @@ GameClient::~GameClient()
 {
     if (m_device)
         m_device->RemoveListener(this);
+    if (m_world)
+    {
+        if (GetWeatherHost() == m_world)
+            SetWeatherHost(nullptr);
+        if (GetCurrentWeatherManager() == &m_world->GetWeatherManager())
+            SetCurrentWeatherManager(nullptr);
+    }
     delete m_world;
     m_world = nullptr;
 }
@@ -42,6 +49,10 @@ bool GameClient::CreateWorld()
     if (!m_world)
         m_world = new World;
     m_world->SetClient(this);
+    // The weather manager and the particles' attractors reach the world's
+    // weather through these.
+    SetWeatherHost(m_world);
+    SetCurrentWeatherManager(&m_world->GetWeatherManager());
     m_world->OnCreated();
     return true;
 }

@@ -3,7 +3,10 @@
 #include "console/IConsole.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
+#include "GameClient.h"
+#include "Weather/Weather.h"
 #include "landscape/Landscape.h"
+#include "world/WorldHost.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
@@ -57,4 +60,32 @@ World::~World()
 int World::GetLandSize()
 {
     return m_landscape ? m_landscape->GetLevelSize() : 0;
+}
+
+RenderDevice* World::GetRenderDevice()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetRenderDevice() : nullptr;
+}
+
+CStr World::GetLevelFolder()
+{
+    WorldHost* host = GetWorldHost();
+    return host ? host->GetLevelFolder() : CStr();
+}
+
+int World::GetItemId(const CStr& name)
+{
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    return client ? client->GetItemId(name) : -1;
+}
+
+SgNode* World::CreateNodeFromId(int id)
+{
+    return m_client ? m_client->CreateNodeFromId(id) : nullptr;
+}
+
+void World::RegisterWeatherClasses()
+{
+    ::RegisterWeatherClasses();
 }

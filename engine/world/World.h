@@ -8,6 +8,7 @@
 #include "core/KernelAlloc.h"
 #include "core/stringqel.h"
 #include "scene/SceneGraph.h"
+#include "Weather/WeatherHost.h"
 #include "Weather/WeatherManager.h"
 #include "core/ConsoleVar.h"
 #include "scene/SceneWorld.h"
@@ -33,7 +34,7 @@ struct PrefabEntry
     std::vector<SgNode*, KernelAllocator<SgNode*>> variants;
 };
 
-class World : public SceneWorld
+class World : public SceneWorld, public WeatherHost
 {
 public:
     KERNEL_ALLOCATED
@@ -49,6 +50,17 @@ public:
     CVector GetSunDirection() override { return m_sunDirection; }
     Landscape* GetLandscape() override { return m_landscape; }
     SceneGraph* GetSceneGraph() override { return &m_scene; }
+
+    // ---- WeatherHost: what the weather manager asks of the world
+    RenderDevice* GetRenderDevice() override;
+    SgNode* GetRootNode() override { return m_scene.GetRoot(); }
+    int GetLevelSize() override { return GetLandSize(); }
+    CStr GetLevelFolder() override;
+    // The client's item ids and the game client's nodes.
+    int GetItemId(const CStr& name) override;
+    SgNode* CreateNodeFromId(int id) override;
+    // Registers the five weather classes.
+    static void RegisterWeatherClasses();
 
     // The owning client (the back pointer), null when none.
     void SetClient(GameClient* client) { m_client = client; }
@@ -79,7 +91,7 @@ public:
     // ---- sun and colours (World_sun.cpp)
     // The sun's height by the day phase and the level's azimuth, as a unit
     // vector; at night the sun is on the horizon.
-    void UpdateSunDirection();
+    void UpdateSunDirection() override;
     float GetSunHeightRadians() const;
     float GetSunAzimuth() const { return m_sunAzimuth; }
     float GetSunHeight() const { return m_sunHeight; }

@@ -2,6 +2,8 @@
 
 #include "GameClient.h"
 #include "core/Client.h"
+#include "Weather/WeatherHost.h"
+#include "Weather/WeatherManager.h"
 #include "scene/SgGameUnitNode.h"
 
 namespace test {
@@ -187,6 +189,30 @@ TEST_F(ItemIdsTest, TheListenerOnTheRenderDevice)
     EXPECT_EQ(0, land->GetCurrentPass());
     game->OnDeviceRestored();
     EXPECT_EQ(1, land->GetCurrentPass());
+}
+
+TEST_F(ItemIdsTest, TheGameClientsWorldServesTheWeather)
+{
+    World* w = game->m_world;
+    ASSERT_EQ(static_cast<WeatherHost*>(w), GetWeatherHost());
+    EXPECT_EQ(&w->GetWeatherManager(), GetCurrentWeatherManager());
+    EXPECT_EQ(game.get(), w->GetClient());
+
+    WeatherHost* weather = GetWeatherHost();
+    EXPECT_EQ(0x200001, weather->GetItemId("shared"));
+    EXPECT_EQ(-1, weather->GetItemId("nothing"));
+    SgNode* node = weather->CreateNodeFromId(0x800001);
+    ASSERT_NE(nullptr, node);
+    EXPECT_STREQ("SgPointLightSourceNode", node->GetClassName());
+    delete node;
+    EXPECT_EQ(w->GetSceneGraph()->GetRoot(), weather->GetRootNode());
+
+    const void* mine = static_cast<WeatherHost*>(w);
+    g_GameClient = nullptr;
+    game.reset();
+    // Back to the weather's own default host.
+    EXPECT_NE(mine, static_cast<const void*>(GetWeatherHost()));
+    EXPECT_EQ(nullptr, GetCurrentWeatherManager());
 }
 
 }  // namespace
