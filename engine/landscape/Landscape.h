@@ -255,7 +255,7 @@ public:
     // them and clears the node's static set.
     void UnlinkNodeGeoms(SgNode* node, int col, int row, bool last);
     // The box over one unpassable 16-unit square of the pass map.
-    void CreatePassCell(int col, int row);
+    virtual void CreatePassCell(int col, int row);
 
     // Debug drawing of the active cells' enabled geometry while cgDraw is
     // on (Landscape_collisionDebug.cpp).

@@ -100,6 +100,13 @@ public:
     // Level::LoadDescription of the level file into the description record.
     virtual bool LoadLevelDescription(const CStr& /*fileName*/, void* /*record*/, bool /*quiet*/) { return false; }
 
+    // ---- the player pass map (PlayerPassMap)
+    // Loads the pass map file; true when it holds data.
+    virtual bool LoadPlayerPassMap(const CStr& /*path*/) { return false; }
+    // Whether the loaded pass map marks cell (i, j) passable.
+    virtual bool IsPlayerPassable(int /*i*/, int /*j*/) { return true; }
+    virtual void FreePlayerPassMap() {}
+
     // ---- the road manager
     virtual void BuildRoadGraph() {}
     virtual void LoadRoads(const CStr& /*path*/) {}

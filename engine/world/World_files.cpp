@@ -96,6 +96,24 @@ bool World::LoadWorld(const CStr& path)
             LoadStaticObstacles(obstacles);
     }
 
+    // Every cell the player's pass map leaves unmarked blocks the player.
+    if (WorldHost* host = GetWorldHost())
+    {
+        CStr passMap = host->GetLevelText("PLAYER_PASSMAP");
+        if (!passMap.empty())
+        {
+            if (host->LoadPlayerPassMap(host->GetLevelFolder() + "\\" + passMap))
+            {
+                int cells = 2 * m_landscape->GetCellGridSize();
+                for (int i = 0; i < cells; ++i)
+                    for (int j = 0; j < cells; ++j)
+                        if (!host->IsPlayerPassable(i, j))
+                            m_landscape->CreatePassCell(i, j);
+            }
+            host->FreePlayerPassMap();
+        }
+    }
+
     int largestNumber = 0;
     int children = 0;
     for (Object* child = sceneRoot->GetFirstChild(); child; child = child->GetNextSibling())

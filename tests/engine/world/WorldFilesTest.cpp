@@ -157,6 +157,29 @@ TEST_F(WorldFilesTest, PassableNodesAndObstaclesWhenStaticObstaclesAreOn)
     EXPECT_EQ(1u, landscape->boxes.size());
 }
 
+TEST_F(WorldFilesTest, PassMapBlockersOnlyForUnmarkedCells)
+{
+    ASSERT_TRUE(landscape->PrepareGrids(1));  // 4 collision cells a side: 8 pass cells
+    worldHost.folder = "lev";
+    worldHost.levelTexts["PLAYER_PASSMAP"] = "pass.map";
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            worldHost.marked.insert({i, j});
+    worldHost.marked.erase({2, 3});
+    worldHost.marked.erase({7, 0});
+    ASSERT_TRUE(world->LoadWorld(WorldFile("", {}).c_str()));
+    std::vector<std::string> expected = {"pass map lev\\pass.map", "pass cell 2 3", "pass cell 7 0",
+                                         "pass map freed"};
+    EXPECT_EQ(expected, journal);
+
+    // A pass map without data blocks nothing.
+    journal.clear();
+    worldHost.marked.clear();
+    ASSERT_TRUE(world->LoadWorld(WorldFile("", {}).c_str()));
+    expected = {"pass map lev\\pass.map", "pass map freed"};
+    EXPECT_EQ(expected, journal);
+}
+
 TEST_F(WorldFilesTest, RefreshingASquareMarksTheNodesOfItsCells)
 {
     ASSERT_TRUE(landscape->PrepareGrids(4));

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,10 @@ public:
         return true;
     }
     void Unload() override { Record("landscape unload"); }
+    void CreatePassCell(int col, int row) override
+    {
+        Record("pass cell " + std::to_string(col) + " " + std::to_string(row));
+    }
 
     bool loads = true;
     void LinkNodeToCollisionCells(SgNode* node) override { Record("collision link " + Name(node)); }
@@ -131,6 +136,15 @@ public:
     void ClearRoads() override { m_journal->push_back("roads cleared"); }
     void ClearWheelTraces() override { m_journal->push_back("wheel traces cleared"); }
     dSpaceID GetRootSpace() override { return space; }
+    bool LoadPlayerPassMap(const CStr& path) override
+    {
+        m_journal->push_back(std::string("pass map ") + path.c_str());
+        return !marked.empty();
+    }
+    bool IsPlayerPassable(int i, int j) override { return marked.count({i, j}) > 0; }
+    void FreePlayerPassMap() override { m_journal->push_back("pass map freed"); }
+
+    std::set<std::pair<int, int>> marked;  // the pass map's marked cells; empty: no data
 
     bool levelLoads = true;
     std::map<std::string, std::string> levelTexts;
