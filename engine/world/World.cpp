@@ -34,6 +34,16 @@ World::World(Landscape* landscape) : m_landscape(landscape ? landscape : new Lan
     for (int i = 0; i < kVariableCount; ++i)
         m_variables[i].Init(kVariables[i].name, kVariables[i].value, CVAR_INT, CVAR_NORMAL);
     m_scene.SetWorld(this);
+    // The newest world's level is the current one.
+    if (g_Kernel && g_Kernel->FindClass("Level"))
+    {
+        m_level = g_Kernel->New("Level");
+        if (m_level)
+        {
+            g_Kernel->UnregisterObject("CurrentLevel");
+            g_Kernel->RegisterObject(m_level, "CurrentLevel");
+        }
+    }
     if (IConsole* console = Console())
         for (ConsoleVar& var : m_variables)
             console->RegisterVariable(&var, nullptr);
@@ -51,6 +61,14 @@ World::~World()
     if (IConsole* console = Console())
         for (ConsoleVar& var : m_variables)
             console->UnregisterVariable(&var);
+    if (m_level)
+    {
+        // The name must not outlive the object it names.
+        if (g_Kernel && g_Kernel->FindObject("CurrentLevel") == m_level)
+            g_Kernel->UnregisterObject("CurrentLevel");
+        delete m_level;
+        m_level = nullptr;
+    }
     // Templates are not under the root: the scene graph would not free them.
     ClearPrefabs();
     m_scene.Clear();

@@ -19,6 +19,7 @@
 #include <vector>
 
 class GameClient;
+class Object;
 class Landscape;
 class SgNode;
 class StatGroup;
@@ -111,6 +112,10 @@ public:
     float GetReduceDistFactor() override { return m_weather.GetReduceDistFactor(); }
     WeatherManager& GetWeatherManager() { return m_weather; }
 
+    // The level description object registered as "CurrentLevel"; null
+    // while no "Level" class is registered.
+    Object* GetLevel() const { return m_level; }
+
     // The world's eight console variables, in their registration order.
     static const int kVariableCount = 8;
     ConsoleVar& GetVariable(int index) { return m_variables[index]; }
@@ -182,6 +187,7 @@ private:
     void SetBoundaryPlanes();
 
     Clock m_clock = nullptr;
+    Object* m_level = nullptr;
     dGeomID m_planes[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     float m_sunAzimuth = 45;
     float m_sunHeight = 0;

@@ -153,5 +153,31 @@ TEST_F(WorldSunTest, TheEightVariablesComeAndGoInTableOrder)
     EXPECT_EQ(expected, calls);
 }
 
+class Level : public Object
+{
+    DECLARE_RTCLASS(Level)
+};
+IMPLEMENT_RTCLASS(Level, Object, nullptr)
+
+TEST_F(WorldSunTest, EachNewWorldsLevelIsTheCurrentOne)
+{
+    g_Kernel->RegisterClass(Level::GetStaticClass());
+    {
+        World first(new RecordingLandscape(nullptr));
+        ASSERT_NE(nullptr, first.GetLevel());
+        EXPECT_STREQ("Level", first.GetLevel()->GetClassName());
+        EXPECT_EQ(first.GetLevel(), g_Kernel->FindObject("CurrentLevel"));
+        {
+            World second(new RecordingLandscape(nullptr));
+            EXPECT_EQ(second.GetLevel(), g_Kernel->FindObject("CurrentLevel"));
+            EXPECT_NE(first.GetLevel(), second.GetLevel());
+        }
+        // The second world's level went with it.
+        EXPECT_EQ(nullptr, g_Kernel->FindObject("CurrentLevel"));
+    }
+    g_Kernel->UnregisterClass(Level::GetStaticClass());
+    EXPECT_EQ(nullptr, g_Kernel->FindObject("CurrentLevel"));
+}
+
 }  // namespace
 }  // namespace test
