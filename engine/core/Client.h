@@ -22,6 +22,17 @@
 
 class IConsole;
 
+// Server item ids: one kind flag plus the item's index (below 0x100000) in
+// the list of that kind.
+enum ServerItemIdFlags
+{
+    ITEM_ID_PROJECTOR = 0x100000,    // the projectors server's items
+    ITEM_ID_GAME_UNIT = 0x200000,    // the animated models server's items
+    ITEM_ID_PREFAB = 0x400000,       // the world's prefab table
+    ITEM_ID_POINT_LIGHT = 0x800000,  // the lights server's items
+    ITEM_ID_SPRITE = 0x1000000,      // the sprites server's items
+};
+
 class Client
 {
 public:
@@ -37,6 +48,21 @@ public:
     int SaveConsoleConfig(const CStr& fileName);
 
     IConsole* GetConsole() const { return m_console; }
+
+    // ---- server item ids (Client_items.cpp, built with the world)
+    // The id of the first server (animated models, projectors, lights,
+    // sprites) or prefab holding the name; an empty name answers the first
+    // game unit, an unknown one -1 (logged).
+    int GetItemId(const CStr& name);
+    // The name of an id's item; empty for an id of no kind or an index past
+    // the list.
+    CStr GetItemName(int id);
+    // The current world's ground height at (x, z); 0 without a world.
+    float GetGroundHeight(float x, float z);
+    // A game unit's sequence length in seconds (0 when none) and the time of
+    // its marked frame (-1 when none).
+    float GetUnitProperty3008(int id, int sequence);
+    float GetUnitProperty3009(int id, int sequence);
 
     IConsole* m_console = nullptr;
     HWND m_mainWindow = nullptr;

@@ -1,6 +1,7 @@
 // Collision cells, extra meshes and the class records of the landscape's
 // geometry objects.
 #include "landscape/CollisionCell.h"
+#include "landscape/roads/RoadNode.h"
 
 #include "core/Kernel.h"
 #include "landscape/Landscape.h"
@@ -150,7 +151,8 @@ void RegisterLandscapeClasses()
 {
     if (!g_Kernel)
         return;
-    rtClass* records[] = {GeomObject::GetStaticClass(),          GeomObjectWater::GetStaticClass(),
+    // The road node comes first: level files create it by name.
+    rtClass* records[] = {RoadNode::GetStaticClass(),            GeomObject::GetStaticClass(),          GeomObjectWater::GetStaticClass(),
                           GeomObjectLandscape::GetStaticClass(), GeomObjectStatics::GetStaticClass(),
                           GeomObjectRoad::GetStaticClass(),      GeomObjectPassCell::GetStaticClass()};
     for (rtClass* record : records)

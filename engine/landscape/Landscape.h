@@ -45,6 +45,7 @@
 class ConvexVolume;
 class Grass;
 class RenderDevice;
+class RoadManager;
 class ShaderEffect;
 class ShaderProgram;
 class StatGroup;
@@ -136,9 +137,9 @@ public:
     LandscapeHost* GetHost() const { return m_host; }
 
     // ---- level load (Landscape_load.cpp)
-    bool Load();
-    bool FinishLoad();
-    void Unload();
+    virtual bool Load();
+    virtual bool FinishLoad();
+    virtual void Unload();
 
     // ---- raster files (Landscape_raster.cpp)
     bool LoadNormalMap(const char* path);
@@ -228,7 +229,7 @@ public:
     void LinkObstacleToCells(GeomUserData* record);
     // The node's obstacle record (property 8718) when the node has no owner
     // object.
-    void LinkNodeObstacle(SgNode* node);
+    virtual void LinkNodeObstacle(SgNode* node);
     // A collision mesh of the node (vertices in its frame, matrix its world
     // matrix) for the cells' ray tests.
     void AddExtraMesh(const SgNode* owner, int vertexCount, const float* vertices, int triangleCount,
@@ -244,21 +245,21 @@ public:
 
     // The per-frame pass: re-evaluates the activity of the dirty cells only
     // and switches their static geometry and sleeping objects with it.
-    void UpdateCollisionCells();
+    virtual void UpdateCollisionCells();
     // Logs and asserts once for every cell that still holds the id.
     void CheckDeadObjectId(int32_t id);
 
     // Static geometry of scene nodes (Landscape_statics.cpp).
     // The node and all its descendants in the node's cell rectangle; a node
     // with an owner object is linked only with property 4358 set.
-    void LinkNodeToCollisionCells(SgNode* node);
+    virtual void LinkNodeToCollisionCells(SgNode* node);
     void BuildNodeStatics(SgNode* node, int x0, int x1, int y0, int y1);
     void SetNodeGeomsEnabled(SgNode* node, bool enable);
     // Takes the node's objects out of cell (col, row); with last, destroys
     // them and clears the node's static set.
     void UnlinkNodeGeoms(SgNode* node, int col, int row, bool last);
     // The box over one unpassable 16-unit square of the pass map.
-    void CreatePassCell(int col, int row);
+    virtual void CreatePassCell(int col, int row);
 
     // Debug drawing of the active cells' enabled geometry while cgDraw is
     // on (Landscape_collisionDebug.cpp).
@@ -496,6 +497,22 @@ protected:
 
 public:
 
+    // ---- the world's calls (frame, drawing, the render device's events)
+    // The per-frame hook the world calls before the scene graph's update.
+    virtual void OnFrame() {}
+    // The main render pass and the world's pass (terrain, water, grass,
+    // roads, the scene graph's passes and the weather's effects); nothing
+    // while the level's drawing is not built here.
+    virtual void RenderMainPass(int /*arg*/) {}
+    virtual void RenderWorld() {}
+    // The render device lost its resources; nothing to drop here.
+    virtual void OnDeviceLost() {}
+    virtual void SetCurrentPass(int pass) { m_currentPass = pass; }
+    int GetCurrentPass() const { return m_currentPass; }
+    // A box of a level's static obstacles file; a landscape without a level
+    // keeps none.
+    virtual void AddStaticObstacleBox(const OrientedBox& /*box*/) {}
+
     // ---- read access for the render, the tests and the tools
     const float* GetHeights() const { return m_heights.empty() ? nullptr : m_heights.data(); }
     const uint32_t* GetColorMap() const { return m_colorMap.empty() ? nullptr : m_colorMap.data(); }
@@ -708,6 +725,9 @@ private:
     int m_shoreIndexBuffer = -1;
     KVector<int> m_shoreLineVertices;       // vertices of each line drawn
 
+    // ---- the world's calls state
+    int m_currentPass = 0;
+
     // ---- water state
     void WalkVisibleWaterTiles(KVector<int>& out);
     void DrawWaterTiles(const KVector<int>& tiles, int waterClass, int& draws, int& triangles);
@@ -736,6 +756,16 @@ private:
     ConvexVolume m_reflectionFrustum;
     int32_t m_waterInFrustum = 0;
     FlareState m_sunFlare;
+public:
+    // ---- roads (landscape/roads)
+    // The world's road manager: its collision meshes go before the grid
+    // that holds them is destroyed. Set by the manager itself.
+    void SetRoadManager(RoadManager* manager) { m_roadManager = manager; }
+    RoadManager* GetRoadManager() const { return m_roadManager; }
+
+private:
+    RoadManager* m_roadManager = nullptr;
+
 public:
     // ---- camera view volume
     // The camera's view volume of the current frame: the frame fills it

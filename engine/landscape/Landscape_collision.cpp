@@ -1,6 +1,7 @@
 // Landscape: the collision-cell grid, its water and terrain geometry, the
 // obstacle links, the extra meshes, the cells' ray test, the per-frame
 // activity pass, the dead-id check and the ground ray.
+#include "landscape/roads/RoadManager.h"
 #include "landscape/Landscape.h"
 
 #include "core/Assert.h"
@@ -146,6 +147,9 @@ bool Landscape::InitCollision()
 
 void Landscape::DestroyCollisionGrid()
 {
+    // The road meshes leave their cells and go first.
+    if (m_roadManager)
+        m_roadManager->ReleaseGeoms();
     if (!m_collisionCells.empty())
     {
         // Road objects are released by the road manager, which takes them

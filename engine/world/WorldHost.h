@@ -6,6 +6,7 @@
 // fake. Without a host no id resolves, no ray hits and geometry is made in
 // no space.
 #include "core/CVector.h"
+#include "core/stringqel.h"
 
 #include <cstdint>
 #include <ode/ode.h>
@@ -81,6 +82,52 @@ public:
     virtual float GetReduceDistFactor() { return 1.0f; }
     // The current weather's water values and its current sun colour.
     virtual WeatherWater GetWeatherWater() { return WeatherWater(); }
+
+    // ---- the level description (Level)
+    // The path of one of the level's files ("STATIC_OBSTACLES",
+    // "PLAYER_PASSMAP", ...) as Level::MakeFilePath forms it; empty when the
+    // level names none.
+    virtual CStr MakeLevelFilePath(const char* /*key*/) { return CStr(); }
+    // A number of the level description ("SUN_AZIMUTH", "MINSAFEX", ...);
+    // 0 when the level has none.
+    virtual float GetLevelValue(const char* /*key*/) { return 0.0f; }
+
+    // A text of the level description ("SERVERS", "STATICSERVERS",
+    // "ROADMAP", "ROADNODES"); empty when the level has none.
+    virtual CStr GetLevelText(const char* /*key*/) { return CStr(); }
+    // The level's folder, to which its own files are joined with "\".
+    virtual CStr GetLevelFolder() { return CStr(); }
+    // Level::LoadDescription of the level file into the description record.
+    virtual bool LoadLevelDescription(const CStr& /*fileName*/, void* /*record*/, bool /*quiet*/) { return false; }
+
+    // ---- the player pass map (PlayerPassMap)
+    // Loads the pass map file; true when it holds data.
+    virtual bool LoadPlayerPassMap(const CStr& /*path*/) { return false; }
+    // Whether the loaded pass map marks cell (i, j) passable.
+    virtual bool IsPlayerPassable(int /*i*/, int /*j*/) { return true; }
+    virtual void FreePlayerPassMap() {}
+
+    // ---- the road manager
+    virtual void BuildRoadGraph() {}
+    virtual void LoadRoads(const CStr& /*path*/) {}
+    virtual void LoadRoadNodes(const CStr& /*path*/) {}
+    virtual void ClearRoads() {}
+
+    // ---- wheel traces
+    virtual void ClearWheelTraces() {}
+
+    // ---- the game server
+    // Server::Init for the world being loaded.
+    virtual void InitServer() {}
+
+    // ---- the world's frame (game server, object container, dynamic
+    // scene)
+    // Server::Update.
+    virtual void UpdateServer(int /*arg*/) {}
+    // ObjContainer::FlushNodeUpdates: the queued node updates.
+    virtual void FlushNodeUpdates() {}
+    // DynamicScene::Render.
+    virtual void RenderDynamicScene() {}
 };
 
 inline WorldHost*& WorldHostSlot()

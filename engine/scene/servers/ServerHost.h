@@ -93,6 +93,10 @@ public:
     virtual void DrawTriangle(const CVector& /*a*/, const CVector& /*b*/, const CVector& /*c*/, uint32_t /*colour*/) {}
     // The twelve edges of the axis-aligned box between the two corners.
     virtual void DrawBox(const CVector& /*min*/, const CVector& /*max*/, uint32_t /*colour*/) {}
+
+    // ---- world
+    // The application's modal in-game message box.
+    virtual void ShowMessageBox(const CStr& /*title*/, const CStr& /*text*/, int /*a*/, int /*b*/) {}
 };
 
 // Answers the previous host; null removes it.

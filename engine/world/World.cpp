@@ -1,0 +1,109 @@
+#include "world/World.h"
+
+#include "console/IConsole.h"
+#include "core/Client.h"
+#include "core/Kernel.h"
+#include "GameClient.h"
+#include "Weather/Weather.h"
+#include "landscape/Landscape.h"
+#include "world/WorldHost.h"
+#include "scene/servers/ServerHost.h"
+#include "scene/servers/StatGroup.h"
+
+namespace {
+
+const struct
+{
+    const char* name;
+    const char* value;
+} kVariables[World::kVariableCount] = {
+    {"lsIC", "50"},      {"lsOC", "50"},      {"skyIC", "50"},     {"skyOC", "50"},
+    {"sunColorR", "100"}, {"sunColorG", "40"}, {"sunColorB", "10"}, {"lsFogStart", "70"},
+};
+
+IConsole* Console()
+{
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    return client ? client->GetConsole() : nullptr;
+}
+
+}  // namespace
+
+World::World(Landscape* landscape) : m_landscape(landscape ? landscape : new Landscape)
+{
+    for (int i = 0; i < kVariableCount; ++i)
+        m_variables[i].Init(kVariables[i].name, kVariables[i].value, CVAR_INT, CVAR_NORMAL);
+    m_scene.SetWorld(this);
+    // The newest world's level is the current one.
+    if (g_Kernel && g_Kernel->FindClass("Level"))
+    {
+        m_level = g_Kernel->New("Level");
+        if (m_level)
+        {
+            g_Kernel->UnregisterObject("CurrentLevel");
+            g_Kernel->RegisterObject(m_level, "CurrentLevel");
+        }
+    }
+    if (IConsole* console = Console())
+        for (ConsoleVar& var : m_variables)
+            console->RegisterVariable(&var, nullptr);
+    ServerHost* host = GetServerHost();
+    if (StatGroupRegistry* groups = host ? host->GetStatGroups() : nullptr)
+    {
+        uint32_t index = groups->AddGroup("AI other update", 30);
+        if (index != StatGroupRegistry::kAddFailed)
+            m_aiOtherUpdate = groups->GetGroup(index);
+    }
+}
+
+World::~World()
+{
+    if (IConsole* console = Console())
+        for (ConsoleVar& var : m_variables)
+            console->UnregisterVariable(&var);
+    if (m_level)
+    {
+        // The name must not outlive the object it names.
+        if (g_Kernel && g_Kernel->FindObject("CurrentLevel") == m_level)
+            g_Kernel->UnregisterObject("CurrentLevel");
+        delete m_level;
+        m_level = nullptr;
+    }
+    // Templates are not under the root: the scene graph would not free them.
+    ClearPrefabs();
+    m_scene.Clear();
+    delete m_landscape;
+}
+
+int World::GetLandSize()
+{
+    return m_landscape ? m_landscape->GetLevelSize() : 0;
+}
+
+RenderDevice* World::GetRenderDevice()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetRenderDevice() : nullptr;
+}
+
+CStr World::GetLevelFolder()
+{
+    WorldHost* host = GetWorldHost();
+    return host ? host->GetLevelFolder() : CStr();
+}
+
+int World::GetItemId(const CStr& name)
+{
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    return client ? client->GetItemId(name) : -1;
+}
+
+SgNode* World::CreateNodeFromId(int id)
+{
+    return m_client ? m_client->CreateNodeFromId(id) : nullptr;
+}
+
+void World::RegisterWeatherClasses()
+{
+    ::RegisterWeatherClasses();
+}

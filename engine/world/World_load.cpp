@@ -1,0 +1,167 @@
+#include "world/World.h"
+
+#include "core/Client.h"
+#include "core/Kernel.h"
+#include "core/Log.h"
+#include "core/Timer.h"
+#include "landscape/Landscape.h"
+#include "scene/SgNode.h"
+#include "scene/servers/DataServer.h"
+#include "scene/servers/ServerHost.h"
+#include "world/WorldHost.h"
+
+namespace {
+
+const char* const kServersFile = "data\\models\\servers.xml";
+const char* const kCommonServersFile = "data\\models\\commonservers.xml";
+const char* const kPrefabsFile = "data\\models\\prefabs.xml";
+
+CStr Stage(const char* what, uint32_t ms)
+{
+    return StrFormat("----------------------- %s%d", what, static_cast<int>(ms));
+}
+
+}  // namespace
+
+uint32_t World::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
+    return timer ? timer->GetTime() : 0;
+}
+
+bool World::Load(const CStr& levelName, void* description, bool quiet)
+{
+    WorldHost* worldHost = GetWorldHost();
+    ServerHost* serverHost = GetServerHost();
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+
+    uint32_t start = Now();
+    KLOG(LOG_LEVEL_INFO, "----------------------- World Loading");
+    CStr levelFile = levelName;
+    if (client)
+    {
+        client->levFileName.SetFromString(levelName.c_str(), true);
+        levelFile = client->levFileName.GetText();
+    }
+    if (!worldHost || !worldHost->LoadLevelDescription(levelFile, description, quiet))
+    {
+        KLOG(LOG_LEVEL_INFO, CStr("Level file ") + levelName + " not found");
+        return false;
+    }
+    worldHost->InitServer();
+    m_weather.CreateSky();
+
+    uint32_t stage = Now();
+    if (!m_landscape->Load())
+        return false;
+    KLOG(LOG_LEVEL_INFO, Stage("Landscape loaded in: ", Now() - stage));
+
+    // Servers: the level's own file or the common one decides the result;
+    // a level's own common servers file that loads does not count.
+    stage = Now();
+    bool servers = false;
+    if (serverHost)
+    {
+        DataServer data(*serverHost);
+        CStr own = worldHost->GetLevelText("SERVERS");
+        servers = !own.empty() && data.LoadServers(own, quiet);
+        if (!servers)
+            servers = data.LoadServers(kServersFile, quiet);
+        CStr ownCommon = worldHost->GetLevelText("STATICSERVERS");
+        if (ownCommon.empty() || !data.LoadServers(ownCommon, quiet))
+            servers = data.LoadServers(kCommonServersFile, quiet) || servers;
+    }
+    m_landscape->FinishLoad();
+    if (!servers)
+        return false;
+
+    CStr folder = worldHost->GetLevelFolder();
+    if (!CreatePrefabsFromFile(folder + "\\prefabs.xml") && !CreatePrefabsFromFile(kPrefabsFile))
+        KLOG(LOG_LEVEL_INFO, "Could not find prefabs.xml");
+    if (serverHost)
+        DataServer(*serverHost).PostLoadServers();
+    KLOG(LOG_LEVEL_INFO, Stage("Servers loaded in: ", Now() - stage));
+
+    stage = Now();
+    if (!quiet && serverHost)
+        serverHost->Progress(100, serverHost->GetString("LoadWorld").c_str());
+    // A level without its nodes is no level: the caller learns it and
+    // unloads what was loaded so far.
+    if (!LoadWorld(folder + "\\world.xml"))
+        return false;
+    KLOG(LOG_LEVEL_INFO, Stage("Nodes loaded in: ", Now() - stage));
+
+    stage = Now();
+    if (!quiet && serverHost)
+        serverHost->Progress(100, serverHost->GetString("InitWorld").c_str());
+    KLOG(LOG_LEVEL_INFO, Stage("Prefabs loaded in: ", Now() - stage));
+
+    RebuildStaticCollision();
+    if (client)
+        m_weather.Load(client->weather_ConfigFile.GetText().c_str());
+    m_weather.InitForLevel();
+    KLOG(LOG_LEVEL_INFO, Stage("World loaded in: ", Now() - start));
+
+    SetBoundaryPlanes();
+
+    stage = Now();
+    worldHost->BuildRoadGraph();
+    worldHost->LoadRoads(folder + "\\" + worldHost->GetLevelText("ROADMAP"));
+    worldHost->LoadRoadNodes(folder + "\\" + worldHost->GetLevelText("ROADNODES"));
+    KLOG(LOG_LEVEL_INFO, Stage("Roads loaded in: ", Now() - stage));
+    return true;
+}
+
+void World::SetBoundaryPlanes()
+{
+    WorldHost* host = GetWorldHost();
+    const struct
+    {
+        int slot;
+        float a, c;
+        const char* key;
+        float sign;
+    } planes[] = {
+        {0, 1, 0, "MINSAFEX", 1},
+        {1, -1, 0, "MAXSAFEX", -1},
+        {3, 0, 1, "MINSAFEY", 1},
+        {4, 0, -1, "MAXSAFEY", -1},
+    };
+    for (const auto& p : planes)
+    {
+        float d = p.sign * (host ? host->GetLevelValue(p.key) : 0.0f);
+        dGeomID& slot = m_planes[p.slot];
+        if (slot)
+            dGeomPlaneSetParams(slot, p.a, 0, p.c, d);
+        else
+            slot = dCreatePlane(host ? host->GetRootSpace() : nullptr, p.a, 0, p.c, d);
+    }
+}
+
+void World::RebuildStaticCollision()
+{
+    // Static-model nodes once handed their meshes to the landscape here;
+    // that path is obsolete and they are skipped, so nothing else is built.
+    m_landscape->RemoveExtraMeshes(nullptr);
+}
+
+void World::Unload()
+{
+    WorldHost* host = GetWorldHost();
+    m_landscape->Unload();
+    if (host)
+        host->ClearWheelTraces();
+    ClearPrefabs();
+    m_weather.Shutdown();
+    for (dGeomID& plane : m_planes)
+        if (plane)
+        {
+            dGeomDestroy(plane);
+            plane = nullptr;
+        }
+    if (host)
+        host->ClearRoads();
+    m_scene.Clear();
+}

@@ -1,0 +1,254 @@
+#include "WorldTestSupport.h"
+
+#include "core/Client.h"
+#include "core/DataSources.h"
+#include "support/FileFixtures.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+namespace test {
+namespace {
+
+uint32_t g_clock = 0;
+uint32_t StepClock()
+{
+    uint32_t now = g_clock;
+    g_clock += 10;
+    return now;
+}
+
+// A level in the test folder: its own world file, the common servers and
+// prefab files under data/models of the working folder.
+class WorldLoadTest : public WorldTest
+{
+protected:
+    WorldLoadTest() : worldHost(&journal), cwd(m_temp.path())
+    {
+        m_previous = SetWorldHost(&worldHost);
+        worldHost.space = dSimpleSpaceCreate(nullptr);
+        worldHost.levelValues = {{"MINSAFEX", 10}, {"MAXSAFEX", 500}, {"MINSAFEY", 20}, {"MAXSAFEY", 400}};
+        mkdir(m_temp.file("data").c_str(), 0755);
+        mkdir(m_temp.file("data/models").c_str(), 0755);
+        mkdir(m_temp.file("level").c_str(), 0755);
+        worldHost.folder = m_temp.file("level");
+        Write("data/models/servers.xml", "<Servers/>");
+        Write("data/models/commonservers.xml", "<Servers/>");
+        Write("level/world.xml", "<World name=\"root\" LastId=\"3\"><Node name=\"Rock\" class=\"PrefabTestNode\"/></World>");
+        Write("level/prefabs.xml", PrefabList("level/trees.xml"));
+        Write("level/trees.xml", "<Prefabs><Node name=\"Tree\" class=\"PrefabTestNode\"/></Prefabs>");
+        worldHost.levelTexts = {{"ROADMAP", "map.xml"}, {"ROADNODES", "nodes.xml"}};
+        Rescan();
+        g_clock = 0;
+        world->SetClock(StepClock);
+    }
+    // The data sources serve relative names from their scan of "data".
+    static void Rescan()
+    {
+        DataSources* sources = g_Kernel->GetDataSources();
+        sources->ForgetDirectory("data");
+        sources->AddDirectory("data", "*.*", true);
+    }
+    ~WorldLoadTest() override
+    {
+        world->Unload();
+        SetWorldHost(m_previous);
+        dSpaceDestroy(worldHost.space);
+        g_Kernel->GetDataSources()->ForgetDirectory("data");
+    }
+    std::string PrefabList(const std::string& file)
+    {
+        return "<PrefabFiles><Item file=\"" + m_temp.file(file) + "\"/></PrefabFiles>";
+    }
+    // The stage lines since the mark, from their dashes on.
+    static std::vector<std::string> Stages(const KernelLog& log)
+    {
+        std::vector<std::string> stages;
+        for (const std::string& line : log.Since())
+        {
+            size_t at = line.find("----------------------- ");
+            if (at != std::string::npos)
+                stages.push_back(line.substr(at + 24));
+        }
+        return stages;
+    }
+    bool Load(bool quiet = true) { return world->Load("levels\\one.xml", nullptr, quiet); }
+
+    RecordingWorldHost worldHost;
+    WorldHost* m_previous = nullptr;
+    WorkingDir cwd;
+};
+
+TEST_F(WorldLoadTest, TheStagesInOrderWithTheirTimes)
+{
+    KernelLog log;
+    ASSERT_TRUE(Load());
+    std::vector<std::string> expected = {"World Loading",          "Landscape loaded in: 10", "Servers loaded in: 10",
+                                         "Nodes loaded in: 70",    "Prefabs loaded in: 10",   "World loaded in: 150",
+                                         "Roads loaded in: 10"};
+    EXPECT_EQ(expected, Stages(log));
+    EXPECT_TRUE(log.Contains("%%%% read/parse xml: 10"));
+    EXPECT_TRUE(log.Contains("%%%% link nodes: 10"));
+    EXPECT_STREQ("levels\\one.xml", g_Kernel->GetClient()->levFileName.GetText().c_str());
+    EXPECT_EQ(3, world->GetLastNodeId());
+    EXPECT_EQ(0, world->FindPrefab("Tree"));
+}
+
+TEST_F(WorldLoadTest, TheNeighboursInOrderAndRoadsUnderTheLevelFolder)
+{
+    ASSERT_TRUE(Load());
+    std::string folder = worldHost.folder;
+    std::vector<std::string> expected = {"level levels\\one.xml quiet", "server init",       "landscape load",
+                                         "collision grid",             "collision link Rock", "road graph",
+                                         "roads " + folder + "\\map.xml", "road nodes " + folder + "\\nodes.xml"};
+    EXPECT_EQ(expected, journal);
+}
+
+TEST_F(WorldLoadTest, ALevelDescriptionThatFails)
+{
+    worldHost.levelLoads = false;
+    KernelLog log;
+    EXPECT_FALSE(Load());
+    EXPECT_TRUE(log.Contains("Level file levels\\one.xml not found"));
+    EXPECT_EQ(std::vector<std::string>{"level levels\\one.xml quiet"}, journal);
+}
+
+TEST_F(WorldLoadTest, ALandscapeThatFails)
+{
+    landscape->loads = false;
+    KernelLog log;
+    EXPECT_FALSE(Load());
+    EXPECT_EQ(std::vector<std::string>{"World Loading"}, Stages(log));
+}
+
+TEST_F(WorldLoadTest, TheServersResult)
+{
+    struct Case
+    {
+        const char* ownServers;   // written under level/ when "ok", missing when "bad", none when ""
+        bool commonExists;        // data/models/servers.xml
+        const char* ownCommon;
+        bool commonCommonExists;  // data/models/commonservers.xml
+        bool loads;
+    } cases[] = {
+        {"ok", false, "", false, true},
+        {"bad", true, "", false, true},
+        {"bad", false, "", true, true},   // the common servers file alone
+        {"bad", false, "ok", false, false},  // the level's own common file does not count
+        {"", false, "", false, false},
+        {"", true, "ok", false, true},
+    };
+    for (const Case& c : cases)
+    {
+        world->Unload();
+        journal.clear();
+        std::remove(m_temp.file("data/models/servers.xml").c_str());
+        std::remove(m_temp.file("data/models/commonservers.xml").c_str());
+        if (c.commonExists)
+            Write("data/models/servers.xml", "<Servers/>");
+        if (c.commonCommonExists)
+            Write("data/models/commonservers.xml", "<Servers/>");
+        worldHost.levelTexts.erase("SERVERS");
+        worldHost.levelTexts.erase("STATICSERVERS");
+        if (*c.ownServers)
+            worldHost.levelTexts["SERVERS"] = m_temp.file(std::string("level/servers_") + c.ownServers + ".xml");
+        if (*c.ownCommon)
+            worldHost.levelTexts["STATICSERVERS"] = m_temp.file("level/servers_ok.xml");
+        Write("level/servers_ok.xml", "<Servers/>");
+        Rescan();
+        KernelLog log;
+        EXPECT_EQ(c.loads, Load()) << c.ownServers << " " << c.commonExists << " " << c.ownCommon << " "
+                                   << c.commonCommonExists;
+        // The collision grid is built either way.
+        EXPECT_NE(journal.end(), std::find(journal.begin(), journal.end(), "collision grid"));
+        EXPECT_EQ(c.loads, log.Contains("Servers loaded in: "));
+    }
+}
+
+TEST_F(WorldLoadTest, PrefabsFallBackToTheCommonFile)
+{
+    std::remove(m_temp.file("level/prefabs.xml").c_str());
+    Write("data/models/prefabs.xml", PrefabList("level/trees.xml"));
+    Rescan();
+    {
+        KernelLog log;
+        ASSERT_TRUE(Load());
+        EXPECT_FALSE(log.Contains("Could not find prefabs.xml"));
+        EXPECT_EQ(0, world->FindPrefab("Tree"));
+    }
+    world->Unload();
+    std::remove(m_temp.file("data/models/prefabs.xml").c_str());
+    Rescan();
+    KernelLog log;
+    ASSERT_TRUE(Load());
+    EXPECT_TRUE(log.Contains("Could not find prefabs.xml"));
+    EXPECT_EQ(-1, world->FindPrefab("Tree"));
+}
+
+TEST_F(WorldLoadTest, AMissingWorldFileFailsTheLoad)
+{
+    std::remove(m_temp.file("level/world.xml").c_str());
+    KernelLog log;
+    EXPECT_FALSE(Load());
+    EXPECT_TRUE(log.Contains("LoadWorld: "));
+    EXPECT_FALSE(log.Contains("Nodes loaded in: "));
+    // What loaded before stays for the caller.
+    EXPECT_EQ(0, world->FindPrefab("Tree"));
+}
+
+TEST_F(WorldLoadTest, TheBoundaryPlanes)
+{
+    ASSERT_TRUE(Load());
+    struct Case
+    {
+        int slot;
+        dReal a, b, c, d;
+    } cases[] = {
+        {0, 1, 0, 0, 10},
+        {1, -1, 0, 0, -500},
+        {3, 0, 0, 1, 20},
+        {4, 0, 0, -1, -400},
+    };
+    for (const Case& c : cases)
+    {
+        dGeomID plane = world->GetBoundaryPlane(c.slot);
+        ASSERT_NE(nullptr, plane) << c.slot;
+        EXPECT_EQ(worldHost.space, dGeomGetSpace(plane));
+        dVector4 params;
+        dGeomPlaneGetParams(plane, params);
+        EXPECT_FLOAT_EQ(c.a, params[0]) << c.slot;
+        EXPECT_FLOAT_EQ(c.b, params[1]) << c.slot;
+        EXPECT_FLOAT_EQ(c.c, params[2]) << c.slot;
+        EXPECT_FLOAT_EQ(c.d, params[3]) << c.slot;
+    }
+    EXPECT_EQ(nullptr, world->GetBoundaryPlane(2));
+    EXPECT_EQ(nullptr, world->GetBoundaryPlane(5));
+
+    // A second load moves the planes it already has.
+    dGeomID first = world->GetBoundaryPlane(0);
+    worldHost.levelValues["MINSAFEX"] = 15;
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(first, world->GetBoundaryPlane(0));
+    dVector4 params;
+    dGeomPlaneGetParams(first, params);
+    EXPECT_FLOAT_EQ(15, params[3]);
+}
+
+TEST_F(WorldLoadTest, UnloadOrder)
+{
+    ASSERT_TRUE(Load());
+    journal.clear();
+    world->Unload();
+    std::vector<std::string> expected = {"landscape unload", "wheel traces cleared", "roads cleared"};
+    EXPECT_EQ(expected, journal);
+    EXPECT_EQ(-1, world->FindPrefab("Tree"));
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_EQ(nullptr, world->GetBoundaryPlane(slot));
+    EXPECT_EQ(0, world->GetSceneGraph()->GetRoot()->GetChildCount());
+    EXPECT_EQ(0, dSpaceGetNumGeoms(worldHost.space));
+}
+
+}  // namespace
+}  // namespace test

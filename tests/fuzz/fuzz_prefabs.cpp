@@ -1,0 +1,72 @@
+// The prefab reader on arbitrary text: the input is one prefab file named by
+// a list file and loaded into a world with the scene classes registered;
+// every prefab is then looked up, instanced and the table cleared. Nothing
+// may crash or trip a sanitizer.
+#include "FuzzSupport.h"
+#include "core/Kernel.h"
+#include "plugins/RecordingRenderDevice.h"
+#include "scene/NameIndexRegistry.h"
+#include "scene/SceneClasses.h"
+#include "scene/SgNode.h"
+#include "scene/servers/ServerHost.h"
+#include "world/World.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class FuzzHost : public ServerHost
+{
+public:
+    RenderDevice* GetRenderDevice() override { return &device; }
+    SceneWorld* GetWorld() override { return world; }
+    NameIndexRegistry* GetStatistics() override { return &statistics; }
+    SceneServers& GetServers() override { return servers; }
+
+    RecordingRenderDevice device;
+    SceneWorld* world = nullptr;
+    NameIndexRegistry statistics;
+    SceneServers servers;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        RegisterSceneClasses();
+        registered = true;
+    }
+    const std::string& path = FuzzFile("prefabs");
+    WriteFuzzFile(path, data, size);
+    std::string list = path + ".list";
+    std::string text = "<PrefabFiles><Item file=\"" + path + "\"/></PrefabFiles>";
+    WriteFuzzFile(list, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+
+    FuzzHost host;
+    ServerHost* previous = SetServerHost(&host);
+    {
+        World world;
+        host.world = &world;
+        world.CreatePrefabsFromFile(list.c_str());
+        for (int i = 0; i < world.GetPrefabCount(); ++i)
+        {
+            int found = world.FindPrefab(world.GetPrefabName(i));
+            if (found < 0 || found >= world.GetPrefabCount())
+            {
+                fprintf(stderr, "a prefab's own name was not found\n");
+                abort();
+            }
+            delete world.CreatePrefabInstance(i);
+        }
+        world.ClearPrefabs();
+    }
+    host.world = nullptr;
+    SetServerHost(previous);
+    std::remove(list.c_str());
+    return 0;
+}
