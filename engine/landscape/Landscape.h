@@ -468,10 +468,10 @@ public:
     // This frame's visible squares, water flags and the two frustums; with
     // "lockVis" on, last frame's stay.
     void UpdateVisibility(bool renderReflection);
-    // The whole 3-D frame in its fixed order: reflection map, sky, flares,
-    // depth guard, terrain, roads, node passes, water, grass, shores and the
-    // weather's effects. Every device stack is back at its depth after it.
-    void RenderWorld();
+    // RenderWorld (below, the world's call) draws the whole 3-D frame in its
+    // fixed order: reflection map, sky, flares, depth guard, terrain, roads,
+    // node passes, water, grass, shores and the weather's effects. Every
+    // device stack is back at its depth after it.
     // Depth-only walls across the view at the fade end and around the
     // level, so that later passes are rejected early behind them.
     void DrawDepthGuard();
@@ -503,8 +503,9 @@ public:
     // The main render pass and the world's pass (terrain, water, grass,
     // roads, the scene graph's passes and the weather's effects); nothing
     // while the level's drawing is not built here.
-    virtual void RenderMainPass(int /*arg*/) {}
-    virtual void RenderWorld() {}
+    // RenderMainPass(arg) is UpdateVisibility(arg != 0) (Landscape_frame.cpp).
+    virtual void RenderMainPass(int arg);
+    virtual void RenderWorld();
     // The render device lost its resources; nothing to drop here.
     virtual void OnDeviceLost() {}
     virtual void SetCurrentPass(int pass) { m_currentPass = pass; }

@@ -141,6 +141,11 @@ void Landscape::UpdateVisibility(bool renderReflection)
     Stop(timing);
 }
 
+void Landscape::RenderMainPass(int arg)
+{
+    UpdateVisibility(arg != 0);
+}
+
 void Landscape::RenderWorld()
 {
     RenderDevice* device = Device();
