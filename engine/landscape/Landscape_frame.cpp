@@ -14,6 +14,7 @@
 #include "landscape/Grass.h"
 #include "landscape/LandscapeRender.h"
 #include "landscape/LensFlares.h"
+#include "landscape/roads/RoadManager.h"
 #include "plugins/RenderDevice.h"
 #include "scene/servers/StatGroup.h"
 #include "ui/ScreenQuads.h"
@@ -95,7 +96,10 @@ void Landscape::UpdateVisibility(bool renderReflection)
         scene->GatherVisibleNodes(true, m_viewFrustum, true);
         scene->MarkVisibleCells(m_viewFrustum, 1);
     }
-    if (world)
+    // The landscape's own road network when it has one, else the world's.
+    if (m_roadManager)
+        m_roadManager->UpdateVisibility();
+    else if (world)
         world->UpdateRoadVisibility();
 
     m_waterInFrustum = 0;
@@ -488,7 +492,9 @@ void Landscape::DrawRoadsAndTraces()
             if (visible)
                 cells.push_back(int32_t(uint32_t(z) << 16 | uint32_t(x)));
         device->SetDeviceStateA(0);
-        if (world)
+        if (m_roadManager)
+            m_roadManager->DrawRoads(cells.data(), int(cells.size()), 0, nullptr, false);
+        else if (world)
             world->DrawRoads(cells.data(), int(cells.size()), 0, nullptr);
         device->RestoreDeviceStateA();
     }

@@ -51,6 +51,13 @@ public:
     CVector GetSunDirection() override { return m_sunDirection; }
     Landscape* GetLandscape() override { return m_landscape; }
     SceneGraph* GetSceneGraph() override { return &m_scene; }
+    // The landscape's frame and the shadow pass ask the weather and the
+    // landscape's grass through these.
+    bool IsShadowVisible() override { return m_weather.IsShadowVisible(); }
+    void UpdateWeatherEffects() override { m_weather.UpdateEffects(); }
+    void RenderGrass(const int32_t* cells, int count) override;
+    void CollectGrassInstances(int x, int z) override;
+    void DrawGrassBatches(int mode) override;
 
     // ---- WeatherHost: what the weather manager asks of the world
     RenderDevice* GetRenderDevice() override;

@@ -2,6 +2,7 @@
 
 #include "core/Client.h"
 #include "core/Kernel.h"
+#include "landscape/Grass.h"
 #include "landscape/Landscape.h"
 #include "scene/servers/StatGroup.h"
 #include "world/WorldHost.h"
@@ -38,4 +39,24 @@ void World::Render()
     m_landscape->RenderWorld();
     if (WorldHost* host = GetWorldHost())
         host->RenderDynamicScene();
+}
+
+// The shadow pass draws the grass of its cells itself; these reach the
+// landscape's grass for it.
+void World::RenderGrass(const int32_t* cells, int count)
+{
+    if (m_landscape)
+        m_landscape->GetGrass().RenderExcept(cells, count);
+}
+
+void World::CollectGrassInstances(int x, int z)
+{
+    if (m_landscape)
+        m_landscape->GetGrass().CollectCell(x, z);
+}
+
+void World::DrawGrassBatches(int mode)
+{
+    if (m_landscape)
+        m_landscape->GetGrass().DrawCollected(mode);
 }
