@@ -77,6 +77,24 @@ public:
     // Releases the level: landscape, wheel traces, prefabs, weather,
     // boundary planes, roads and every scene node.
     void Unload();
+    // Sets up a new, empty level of that size: the level's defaults, the
+    // game server, a flat landscape at groundHeight, the sky, the weather
+    // and the common roads file.
+    void CreateNew(void* description, int levelSize, float groundHeight);
+    // The renderer resource ids 0 and 1, -1 when none; Unload releases the
+    // first through the render device.
+    int GetRenderResourceId(int index) const { return index == 0 || index == 1 ? m_renderIds[index] : -1; }
+    void SetRenderResourceId(int index, int id)
+    {
+        if (index == 0 || index == 1)
+            m_renderIds[index] = id;
+    }
+    // The dynamic scene's player vehicle, null when none.
+    Object* GetPlayerVehicle();
+    // The weather's sky dome: its vertex grid, and its drawing (the flag
+    // suppresses the stars).
+    bool BuildSky() { return m_weather.UpdateSkyDome(); }
+    bool DrawSky(bool flag) { return m_weather.RenderSky(flag); }
     // The milliseconds clock of the load's timing lines (the kernel timer
     // unless a test sets one).
     typedef uint32_t (*Clock)();
@@ -196,6 +214,7 @@ private:
     GameClient* m_client = nullptr;
     CVector m_sunDirection{0, 1, 0};
     int m_lastNodeId = 0;
+    int m_renderIds[2] = {-1, -1};
 
     std::vector<PrefabEntry, KernelAllocator<PrefabEntry>> m_prefabs;
     std::vector<CStr, KernelAllocator<CStr>> m_prefabNames;

@@ -99,6 +99,8 @@ public:
     virtual CStr GetLevelFolder() { return CStr(); }
     // Level::LoadDescription of the level file into the description record.
     virtual bool LoadLevelDescription(const CStr& /*fileName*/, void* /*record*/, bool /*quiet*/) { return false; }
+    // Level::InitDefaults: the description of a new level of that size.
+    virtual void InitLevelDefaults(void* /*record*/, int /*levelSize*/) {}
 
     // ---- the player pass map (PlayerPassMap)
     // Loads the pass map file; true when it holds data.
@@ -128,6 +130,8 @@ public:
     virtual void FlushNodeUpdates() {}
     // DynamicScene::Render.
     virtual void RenderDynamicScene() {}
+    // The dynamic scene's player vehicle; null when none.
+    virtual Object* GetPlayerVehicle() { return nullptr; }
 };
 
 inline WorldHost*& WorldHostSlot()

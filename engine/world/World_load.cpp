@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "landscape/Landscape.h"
+#include "plugins/RenderDevice.h"
 #include "scene/SgNode.h"
 #include "scene/servers/DataServer.h"
 #include "scene/servers/ServerHost.h"
@@ -15,6 +16,7 @@ namespace {
 const char* const kServersFile = "data\\models\\servers.xml";
 const char* const kCommonServersFile = "data\\models\\commonservers.xml";
 const char* const kPrefabsFile = "data\\models\\prefabs.xml";
+const char* const kNewLevelRoadsFile = "data/models/Roads.xml";
 
 CStr Stage(const char* what, uint32_t ms)
 {
@@ -153,6 +155,12 @@ void World::Unload()
     m_landscape->Unload();
     if (host)
         host->ClearWheelTraces();
+    if (m_renderIds[0] >= 0)
+    {
+        if (RenderDevice* device = GetRenderDevice())
+            device->ReleaseTexture(&m_renderIds[0]);
+        m_renderIds[0] = -1;
+    }
     ClearPrefabs();
     m_weather.Shutdown();
     for (dGeomID& plane : m_planes)
@@ -164,4 +172,31 @@ void World::Unload()
     if (host)
         host->ClearRoads();
     m_scene.Clear();
+}
+
+void World::CreateNew(void* description, int levelSize, float groundHeight)
+{
+    WorldHost* host = GetWorldHost();
+    if (host)
+    {
+        host->InitLevelDefaults(description, levelSize);
+        host->InitServer();
+    }
+    m_landscape->CreateBlank(groundHeight);
+    m_weather.CreateSky();
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    if (client)
+        m_weather.Load(client->weather_ConfigFile.GetText().c_str());
+    m_weather.InitForLevel();
+    if (host)
+    {
+        host->BuildRoadGraph();
+        host->LoadRoads(kNewLevelRoadsFile);
+    }
+}
+
+Object* World::GetPlayerVehicle()
+{
+    WorldHost* host = GetWorldHost();
+    return host ? host->GetPlayerVehicle() : nullptr;
 }

@@ -252,3 +252,68 @@ TEST_F(WorldLoadTest, UnloadOrder)
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+namespace {
+
+int CountCalls(const RecordingRenderDevice& device, const std::string& name, int64_t firstArg)
+{
+    int n = 0;
+    for (const RecordedCall& call : device.Log().Calls())
+        if (call.name == name && call.Int(0) == firstArg)
+            ++n;
+    return n;
+}
+
+bool MadeResource(const RecordingRenderDevice& device, const std::string& name)
+{
+    for (const RecordedCall& call : device.Log().Calls())
+        for (const RecordedArg& arg : call.args)
+            if (call.name == "CreateResource" && arg.kind == RecordedArg::TEXT && arg.text == name)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(WorldLoadTest, CreateNewSetsUpAnEmptyLevel)
+{
+    // The weather reaches the device through the world, as the game client
+    // sets it up.
+    WeatherHost* previousWeatherHost = GetWeatherHost();
+    SetWeatherHost(world.get());
+    int record = 0;
+    world->CreateNew(&record, 32, 5.0f);
+    SetWeatherHost(previousWeatherHost);
+    std::vector<std::string> expected = {"level defaults record 32", "server init", "blank 5", "road graph",
+                                         "roads data/models/Roads.xml"};
+    EXPECT_EQ(expected, journal);
+    EXPECT_TRUE(MadeResource(host.device, "Sky"));
+    // A new level has no nodes and no boundary planes yet.
+    EXPECT_EQ(0, world->GetSceneGraph()->GetRoot()->GetChildCount());
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_EQ(nullptr, world->GetBoundaryPlane(slot));
+}
+
+TEST_F(WorldLoadTest, UnloadReleasesTheFirstRendererResourceOnly)
+{
+    EXPECT_EQ(-1, world->GetRenderResourceId(0));
+    EXPECT_EQ(-1, world->GetRenderResourceId(1));
+    int first = host.device.CreateTexture("first", 4, 4, 0);
+    int second = host.device.CreateTexture("second", 4, 4, 0);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    world->SetRenderResourceId(0, first);
+    world->SetRenderResourceId(1, second);
+    ASSERT_TRUE(Load());
+    world->Unload();
+    EXPECT_EQ(1, CountCalls(host.device, "ReleaseTexture", first));
+    EXPECT_EQ(0, CountCalls(host.device, "ReleaseTexture", second));
+    EXPECT_EQ(-1, world->GetRenderResourceId(0));
+    EXPECT_EQ(second, world->GetRenderResourceId(1));
+    // Nothing is released twice.
+    world->Unload();
+    EXPECT_EQ(1, CountCalls(host.device, "ReleaseTexture", first));
+}
+
+}  // namespace test

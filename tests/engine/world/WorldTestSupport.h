@@ -66,6 +66,11 @@ public:
         return true;
     }
     void Unload() override { Record("landscape unload"); }
+    bool CreateBlank(float height) override
+    {
+        Record("blank " + std::to_string(static_cast<int>(height)));
+        return true;
+    }
     void CreatePassCell(int col, int row) override
     {
         Record("pass cell " + std::to_string(col) + " " + std::to_string(row));
@@ -130,6 +135,12 @@ public:
     }
     CStr GetLevelFolder() override { return folder.c_str(); }
     void InitServer() override { m_journal->push_back("server init"); }
+    void InitLevelDefaults(void* record, int levelSize) override
+    {
+        m_journal->push_back(std::string("level defaults ") + (record ? "record " : "") + std::to_string(levelSize));
+    }
+    Object* GetPlayerVehicle() override { return vehicle; }
+    Object* vehicle = nullptr;
     void BuildRoadGraph() override { m_journal->push_back("road graph"); }
     void LoadRoads(const CStr& path) override { m_journal->push_back(std::string("roads ") + path.c_str()); }
     void LoadRoadNodes(const CStr& path) override { m_journal->push_back(std::string("road nodes ") + path.c_str()); }
