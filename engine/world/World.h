@@ -12,6 +12,8 @@
 #include "Weather/WeatherManager.h"
 #include "core/ConsoleVar.h"
 #include "scene/SceneWorld.h"
+#include "landscape/roads/RoadManager.h"
+#include "wheelTraces/WheelTraceManager.h"
 
 #include <ode/ode.h>
 
@@ -130,6 +132,16 @@ public:
     float GetReduceDistFactor() override { return m_weather.GetReduceDistFactor(); }
     WeatherManager& GetWeatherManager() { return m_weather; }
 
+    // The level's roads (over the world's landscape) and the wheels' skid
+    // marks.
+    RoadManager& GetRoadManager() { return m_roads; }
+    WheelTraceManager& GetWheelTraceManager() { return m_wheelTraces; }
+    // The scene graph's passes draw the road pieces of the cells.
+    void DrawRoads(const int32_t* cells, int count, int pass, const SphereFilter* filter) override
+    {
+        m_roads.DrawRoads(cells, count, pass, filter, false);
+    }
+
     // The level description object registered as "CurrentLevel"; null
     // while no "Level" class is registered.
     Object* GetLevel() const { return m_level; }
@@ -200,7 +212,9 @@ private:
     // world lives.
     ConsoleVar m_variables[kVariableCount];
     Landscape* m_landscape = nullptr;
+    RoadManager m_roads;
     WeatherManager m_weather;
+    WheelTraceManager m_wheelTraces;
     uint32_t Now() const;
     void SetBoundaryPlanes();
 

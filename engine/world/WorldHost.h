@@ -109,15 +109,6 @@ public:
     virtual bool IsPlayerPassable(int /*i*/, int /*j*/) { return true; }
     virtual void FreePlayerPassMap() {}
 
-    // ---- the road manager
-    virtual void BuildRoadGraph() {}
-    virtual void LoadRoads(const CStr& /*path*/) {}
-    virtual void LoadRoadNodes(const CStr& /*path*/) {}
-    virtual void ClearRoads() {}
-
-    // ---- wheel traces
-    virtual void ClearWheelTraces() {}
-
     // ---- the game server
     // Server::Init for the world being loaded.
     virtual void InitServer() {}

@@ -17,6 +17,7 @@ const char* const kServersFile = "data\\models\\servers.xml";
 const char* const kCommonServersFile = "data\\models\\commonservers.xml";
 const char* const kPrefabsFile = "data\\models\\prefabs.xml";
 const char* const kNewLevelRoadsFile = "data/models/Roads.xml";
+const char* const kRoadsetFile = "Roads.xml";
 
 CStr Stage(const char* what, uint32_t ms)
 {
@@ -109,9 +110,12 @@ bool World::Load(const CStr& levelName, void* description, bool quiet)
     SetBoundaryPlanes();
 
     stage = Now();
-    worldHost->BuildRoadGraph();
-    worldHost->LoadRoads(folder + "\\" + worldHost->GetLevelText("ROADMAP"));
-    worldHost->LoadRoadNodes(folder + "\\" + worldHost->GetLevelText("ROADNODES"));
+    CStr roadset = worldHost->GetLevelText("ROADSET");
+    if (roadset.empty())
+        roadset = kRoadsetFile;
+    m_roads.Init();
+    m_roads.LoadFromXml((folder + "\\" + roadset).c_str());
+    m_roads.LoadRoadNodes((folder + "\\" + worldHost->GetLevelText("ROADMAP")).c_str());
     KLOG(LOG_LEVEL_INFO, Stage("Roads loaded in: ", Now() - stage));
     return true;
 }
@@ -151,10 +155,8 @@ void World::RebuildStaticCollision()
 
 void World::Unload()
 {
-    WorldHost* host = GetWorldHost();
     m_landscape->Unload();
-    if (host)
-        host->ClearWheelTraces();
+    m_wheelTraces.Reset();
     if (m_renderIds[0] >= 0)
     {
         if (RenderDevice* device = GetRenderDevice())
@@ -169,8 +171,7 @@ void World::Unload()
             dGeomDestroy(plane);
             plane = nullptr;
         }
-    if (host)
-        host->ClearRoads();
+    m_roads.Clear();
     m_scene.Clear();
 }
 
@@ -188,11 +189,8 @@ void World::CreateNew(void* description, int levelSize, float groundHeight)
     if (client)
         m_weather.Load(client->weather_ConfigFile.GetText().c_str());
     m_weather.InitForLevel();
-    if (host)
-    {
-        host->BuildRoadGraph();
-        host->LoadRoads(kNewLevelRoadsFile);
-    }
+    m_roads.Init();
+    m_roads.LoadFromXml(kNewLevelRoadsFile);
 }
 
 Object* World::GetPlayerVehicle()

@@ -141,11 +141,6 @@ public:
     }
     Object* GetPlayerVehicle() override { return vehicle; }
     Object* vehicle = nullptr;
-    void BuildRoadGraph() override { m_journal->push_back("road graph"); }
-    void LoadRoads(const CStr& path) override { m_journal->push_back(std::string("roads ") + path.c_str()); }
-    void LoadRoadNodes(const CStr& path) override { m_journal->push_back(std::string("road nodes ") + path.c_str()); }
-    void ClearRoads() override { m_journal->push_back("roads cleared"); }
-    void ClearWheelTraces() override { m_journal->push_back("wheel traces cleared"); }
     dSpaceID GetRootSpace() override { return space; }
     bool LoadPlayerPassMap(const CStr& path) override
     {
