@@ -340,7 +340,7 @@ public:
     // A flat terrain at height for a new level of the host's land size,
     // every tile on the tile set's first texture; false (nothing changed)
     // when the landscape has no level.
-    bool CreateBlank(float height);
+    virtual bool CreateBlank(float height);
     // Writes "TileInfo.xml" into the tile folder from the alpha sets and
     // land types; a failed write is logged and the old file stays.
     void SaveTileSet();

@@ -34,6 +34,7 @@ World::World(Landscape* landscape) : m_landscape(landscape ? landscape : new Lan
     for (int i = 0; i < kVariableCount; ++i)
         m_variables[i].Init(kVariables[i].name, kVariables[i].value, CVAR_INT, CVAR_NORMAL);
     m_scene.SetWorld(this);
+    m_roads.SetLandscape(m_landscape);
     // The newest world's level is the current one.
     if (g_Kernel && g_Kernel->FindClass("Level"))
     {
@@ -72,6 +73,9 @@ World::~World()
     // Templates are not under the root: the scene graph would not free them.
     ClearPrefabs();
     m_scene.Clear();
+    // The road meshes sit in the landscape's cells: they leave first.
+    m_roads.Clear();
+    m_roads.SetLandscape(nullptr);
     delete m_landscape;
 }
 

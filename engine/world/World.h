@@ -12,6 +12,8 @@
 #include "Weather/WeatherManager.h"
 #include "core/ConsoleVar.h"
 #include "scene/SceneWorld.h"
+#include "landscape/roads/RoadManager.h"
+#include "wheelTraces/WheelTraceManager.h"
 
 #include <ode/ode.h>
 
@@ -84,6 +86,24 @@ public:
     // Releases the level: landscape, wheel traces, prefabs, weather,
     // boundary planes, roads and every scene node.
     void Unload();
+    // Sets up a new, empty level of that size: the level's defaults, the
+    // game server, a flat landscape at groundHeight, the sky, the weather
+    // and the common roads file.
+    void CreateNew(void* description, int levelSize, float groundHeight);
+    // The renderer resource ids 0 and 1, -1 when none; Unload releases the
+    // first through the render device.
+    int GetRenderResourceId(int index) const { return index == 0 || index == 1 ? m_renderIds[index] : -1; }
+    void SetRenderResourceId(int index, int id)
+    {
+        if (index == 0 || index == 1)
+            m_renderIds[index] = id;
+    }
+    // The dynamic scene's player vehicle, null when none.
+    Object* GetPlayerVehicle();
+    // The weather's sky dome: its vertex grid, and its drawing (the flag
+    // suppresses the stars).
+    bool BuildSky() { return m_weather.UpdateSkyDome(); }
+    bool DrawSky(bool flag) { return m_weather.RenderSky(flag); }
     // The milliseconds clock of the load's timing lines (the kernel timer
     // unless a test sets one).
     typedef uint32_t (*Clock)();
@@ -118,6 +138,16 @@ public:
     uint32_t GetSpecularColor() override;
     float GetReduceDistFactor() override { return m_weather.GetReduceDistFactor(); }
     WeatherManager& GetWeatherManager() { return m_weather; }
+
+    // The level's roads (over the world's landscape) and the wheels' skid
+    // marks.
+    RoadManager& GetRoadManager() { return m_roads; }
+    WheelTraceManager& GetWheelTraceManager() { return m_wheelTraces; }
+    // The scene graph's passes draw the road pieces of the cells.
+    void DrawRoads(const int32_t* cells, int count, int pass, const SphereFilter* filter) override
+    {
+        m_roads.DrawRoads(cells, count, pass, filter, false);
+    }
 
     // The level description object registered as "CurrentLevel"; null
     // while no "Level" class is registered.
@@ -189,7 +219,9 @@ private:
     // world lives.
     ConsoleVar m_variables[kVariableCount];
     Landscape* m_landscape = nullptr;
+    RoadManager m_roads;
     WeatherManager m_weather;
+    WheelTraceManager m_wheelTraces;
     uint32_t Now() const;
     void SetBoundaryPlanes();
 
@@ -203,6 +235,7 @@ private:
     GameClient* m_client = nullptr;
     CVector m_sunDirection{0, 1, 0};
     int m_lastNodeId = 0;
+    int m_renderIds[2] = {-1, -1};
 
     std::vector<PrefabEntry, KernelAllocator<PrefabEntry>> m_prefabs;
     std::vector<CStr, KernelAllocator<CStr>> m_prefabNames;

@@ -99,6 +99,8 @@ public:
     virtual CStr GetLevelFolder() { return CStr(); }
     // Level::LoadDescription of the level file into the description record.
     virtual bool LoadLevelDescription(const CStr& /*fileName*/, void* /*record*/, bool /*quiet*/) { return false; }
+    // Level::InitDefaults: the description of a new level of that size.
+    virtual void InitLevelDefaults(void* /*record*/, int /*levelSize*/) {}
 
     // ---- the player pass map (PlayerPassMap)
     // Loads the pass map file; true when it holds data.
@@ -106,15 +108,6 @@ public:
     // Whether the loaded pass map marks cell (i, j) passable.
     virtual bool IsPlayerPassable(int /*i*/, int /*j*/) { return true; }
     virtual void FreePlayerPassMap() {}
-
-    // ---- the road manager
-    virtual void BuildRoadGraph() {}
-    virtual void LoadRoads(const CStr& /*path*/) {}
-    virtual void LoadRoadNodes(const CStr& /*path*/) {}
-    virtual void ClearRoads() {}
-
-    // ---- wheel traces
-    virtual void ClearWheelTraces() {}
 
     // ---- the game server
     // Server::Init for the world being loaded.
@@ -128,6 +121,8 @@ public:
     virtual void FlushNodeUpdates() {}
     // DynamicScene::Render.
     virtual void RenderDynamicScene() {}
+    // The dynamic scene's player vehicle; null when none.
+    virtual Object* GetPlayerVehicle() { return nullptr; }
 };
 
 inline WorldHost*& WorldHostSlot()

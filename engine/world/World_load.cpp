@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "landscape/Landscape.h"
+#include "plugins/RenderDevice.h"
 #include "scene/SgNode.h"
 #include "scene/servers/DataServer.h"
 #include "scene/servers/ServerHost.h"
@@ -15,6 +16,8 @@ namespace {
 const char* const kServersFile = "data\\models\\servers.xml";
 const char* const kCommonServersFile = "data\\models\\commonservers.xml";
 const char* const kPrefabsFile = "data\\models\\prefabs.xml";
+const char* const kNewLevelRoadsFile = "data/models/Roads.xml";
+const char* const kRoadsetFile = "Roads.xml";
 
 CStr Stage(const char* what, uint32_t ms)
 {
@@ -107,9 +110,12 @@ bool World::Load(const CStr& levelName, void* description, bool quiet)
     SetBoundaryPlanes();
 
     stage = Now();
-    worldHost->BuildRoadGraph();
-    worldHost->LoadRoads(folder + "\\" + worldHost->GetLevelText("ROADMAP"));
-    worldHost->LoadRoadNodes(folder + "\\" + worldHost->GetLevelText("ROADNODES"));
+    CStr roadset = worldHost->GetLevelText("ROADSET");
+    if (roadset.empty())
+        roadset = kRoadsetFile;
+    m_roads.Init();
+    m_roads.LoadFromXml((folder + "\\" + roadset).c_str());
+    m_roads.LoadRoadNodes((folder + "\\" + worldHost->GetLevelText("ROADMAP")).c_str());
     KLOG(LOG_LEVEL_INFO, Stage("Roads loaded in: ", Now() - stage));
     return true;
 }
@@ -149,10 +155,14 @@ void World::RebuildStaticCollision()
 
 void World::Unload()
 {
-    WorldHost* host = GetWorldHost();
     m_landscape->Unload();
-    if (host)
-        host->ClearWheelTraces();
+    m_wheelTraces.Reset();
+    if (m_renderIds[0] >= 0)
+    {
+        if (RenderDevice* device = GetRenderDevice())
+            device->ReleaseTexture(&m_renderIds[0]);
+        m_renderIds[0] = -1;
+    }
     ClearPrefabs();
     m_weather.Shutdown();
     for (dGeomID& plane : m_planes)
@@ -161,7 +171,30 @@ void World::Unload()
             dGeomDestroy(plane);
             plane = nullptr;
         }
-    if (host)
-        host->ClearRoads();
+    m_roads.Clear();
     m_scene.Clear();
+}
+
+void World::CreateNew(void* description, int levelSize, float groundHeight)
+{
+    WorldHost* host = GetWorldHost();
+    if (host)
+    {
+        host->InitLevelDefaults(description, levelSize);
+        host->InitServer();
+    }
+    m_landscape->CreateBlank(groundHeight);
+    m_weather.CreateSky();
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    if (client)
+        m_weather.Load(client->weather_ConfigFile.GetText().c_str());
+    m_weather.InitForLevel();
+    m_roads.Init();
+    m_roads.LoadFromXml(kNewLevelRoadsFile);
+}
+
+Object* World::GetPlayerVehicle()
+{
+    WorldHost* host = GetWorldHost();
+    return host ? host->GetPlayerVehicle() : nullptr;
 }

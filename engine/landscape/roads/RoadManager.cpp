@@ -176,6 +176,16 @@ RoadManager::~RoadManager()
     ClearRoadsets();
 }
 
+void RoadManager::Clear()
+{
+    ReleaseGeoms();
+    delete[] m_coveredCells;
+    m_coveredCells = nullptr;
+    m_coveredSize = 0;
+    delete m_roadRoot;
+    m_roadRoot = nullptr;
+}
+
 void RoadManager::SetLandscape(Landscape* landscape)
 {
     if (m_landscape && m_landscape->GetRoadManager() == this)

@@ -104,6 +104,9 @@ public:
     // Makes the root of the nodes. A second call is asserted; the old nodes
     // and their pieces are released.
     void Init();
+    // Level teardown: the collision meshes, the nodes with their root and
+    // the covered-cell table go; the roadsets stay for the next level.
+    void Clear();
     bool LoadFromXml(const char* path);
     bool LoadRoadNodes(const char* path);
     // Written through a temporary file; a failed write keeps the old file.

@@ -90,3 +90,47 @@ TEST_F(WorldFrameTest, TheNodeUpdatesAreTimedIntoTheirGroup)
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+
+TEST_F(WorldFrameTest, TheSkyIsTheWeathersDome)
+{
+    WeatherHost* previousWeatherHost = GetWeatherHost();
+    SetWeatherHost(world.get());
+    WeatherManager& weather = world->GetWeatherManager();
+    weather.CreateSky();
+    int64_t sky = -1;
+    for (const RecordedCall& call : host.device.Log().Calls())
+        if (call.name == "CreateResource" && call.Text(2) == "Sky")
+            sky = call.result;
+    EXPECT_GE(sky, 0);
+    host.device.Log().Clear();
+    EXPECT_TRUE(world->BuildSky());
+    EXPECT_TRUE(world->DrawSky(false));
+    SetWeatherHost(previousWeatherHost);
+    bool drewFromTheSky = false;
+    for (const RecordedCall& call : host.device.Log().Calls())
+        if (call.name == "SetVertexBuffer" && call.Int(0) == sky)
+            drewFromTheSky = true;
+    EXPECT_TRUE(drewFromTheSky);
+}
+
+TEST_F(WorldFrameTest, WithoutAWeatherThereIsNoSky)
+{
+    World bare(new RecordingLandscape(nullptr));
+    host.device.Log().Clear();
+    EXPECT_FALSE(bare.BuildSky());
+    EXPECT_FALSE(bare.DrawSky(true));
+    EXPECT_TRUE(host.device.Log().Calls().empty());
+}
+
+TEST_F(WorldFrameTest, ThePlayerVehicleComesFromTheDynamicScene)
+{
+    EXPECT_EQ(nullptr, world->GetPlayerVehicle());
+    Object vehicle;
+    worldHost.vehicle = &vehicle;
+    EXPECT_EQ(&vehicle, world->GetPlayerVehicle());
+    worldHost.vehicle = nullptr;
+}
+
+}  // namespace test

@@ -96,14 +96,56 @@ TEST_F(WorldLoadTest, TheStagesInOrderWithTheirTimes)
     EXPECT_EQ(0, world->FindPrefab("Tree"));
 }
 
-TEST_F(WorldLoadTest, TheNeighboursInOrderAndRoadsUnderTheLevelFolder)
+TEST_F(WorldLoadTest, TheNeighboursInOrder)
 {
     ASSERT_TRUE(Load());
-    std::string folder = worldHost.folder;
-    std::vector<std::string> expected = {"level levels\\one.xml quiet", "server init",       "landscape load",
-                                         "collision grid",             "collision link Rock", "road graph",
-                                         "roads " + folder + "\\map.xml", "road nodes " + folder + "\\nodes.xml"};
+    std::vector<std::string> expected = {"level levels\\one.xml quiet", "server init", "landscape load",
+                                         "collision grid", "collision link Rock"};
     EXPECT_EQ(expected, journal);
+}
+
+TEST_F(WorldLoadTest, RoadsAreReadUnderTheLevelFolder)
+{
+    std::string folder = worldHost.folder;
+    struct Case
+    {
+        const char* roadset;       // the level's "ROADSET", "" when it names none
+        bool roadsetExists;
+        bool nodesExist;
+        std::string roadsetFile;   // the file the roadsets are read from
+    } cases[] = {
+        {"", false, false, "Roads.xml"},
+        {"", true, true, "Roads.xml"},
+        {"mine.xml", false, true, "mine.xml"},
+        {"mine.xml", true, false, "mine.xml"},
+    };
+    for (const Case& c : cases)
+    {
+        std::remove(m_temp.file("level/Roads.xml").c_str());
+        std::remove(m_temp.file("level/mine.xml").c_str());
+        std::remove(m_temp.file("level/map.xml").c_str());
+        worldHost.levelTexts["ROADSET"] = c.roadset;
+        if (c.roadsetExists)
+            Write("level/" + c.roadsetFile, "<Roads/>");
+        if (c.nodesExist)
+            Write("level/map.xml", "<Roads/>");
+        KernelLog log;
+        ASSERT_TRUE(Load()) << c.roadset;
+        EXPECT_NE(nullptr, world->GetRoadManager().GetRoot());
+        EXPECT_EQ(!c.roadsetExists, log.Contains("Can't read roadset file: " + folder + "\\" + c.roadsetFile))
+            << c.roadset;
+        EXPECT_EQ(!c.nodesExist, log.Contains("Error: RoadManager can't read the file: " + folder + "\\map.xml"))
+            << c.roadset;
+        EXPECT_FALSE(log.Contains("m_roadRoot"));
+        EXPECT_TRUE(log.Contains("Roads loaded in: "));
+        world->Unload();
+    }
+}
+
+TEST_F(WorldLoadTest, TheRoadsLieOnTheWorldsLandscape)
+{
+    EXPECT_EQ(world->GetLandscape(), world->GetRoadManager().GetLandscape());
+    EXPECT_EQ(&world->GetRoadManager(), world->GetLandscape()->GetRoadManager());
 }
 
 TEST_F(WorldLoadTest, ALevelDescriptionThatFails)
@@ -239,16 +281,103 @@ TEST_F(WorldLoadTest, TheBoundaryPlanes)
 TEST_F(WorldLoadTest, UnloadOrder)
 {
     ASSERT_TRUE(Load());
+    int wheel = 0;
+    world->GetWheelTraceManager().AllocateTrace(&wheel, 0);
+    ASSERT_NE(-1, world->GetWheelTraceManager().FindTrace(&wheel));
+    ASSERT_NE(nullptr, world->GetRoadManager().GetRoot());
     journal.clear();
     world->Unload();
-    std::vector<std::string> expected = {"landscape unload", "wheel traces cleared", "roads cleared"};
+    std::vector<std::string> expected = {"landscape unload"};
     EXPECT_EQ(expected, journal);
+    EXPECT_EQ(-1, world->GetWheelTraceManager().FindTrace(&wheel));
+    EXPECT_EQ(nullptr, world->GetRoadManager().GetRoot());
     EXPECT_EQ(-1, world->FindPrefab("Tree"));
     for (int slot = 0; slot < 6; ++slot)
         EXPECT_EQ(nullptr, world->GetBoundaryPlane(slot));
     EXPECT_EQ(0, world->GetSceneGraph()->GetRoot()->GetChildCount());
     EXPECT_EQ(0, dSpaceGetNumGeoms(worldHost.space));
+    // A level loads again after its teardown, without the road manager's
+    // assertion of a root made twice.
+    KernelLog log;
+    EXPECT_TRUE(Load());
+    EXPECT_FALSE(log.Contains("m_roadRoot"));
 }
 
 }  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+int CountCalls(const RecordingRenderDevice& device, const std::string& name, int64_t firstArg)
+{
+    int n = 0;
+    for (const RecordedCall& call : device.Log().Calls())
+        if (call.name == name && call.Int(0) == firstArg)
+            ++n;
+    return n;
+}
+
+bool MadeResource(const RecordingRenderDevice& device, const std::string& name)
+{
+    for (const RecordedCall& call : device.Log().Calls())
+        for (const RecordedArg& arg : call.args)
+            if (call.name == "CreateResource" && arg.kind == RecordedArg::TEXT && arg.text == name)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(WorldLoadTest, CreateNewSetsUpAnEmptyLevel)
+{
+    // The weather reaches the device through the world, as the game client
+    // sets it up.
+    WeatherHost* previousWeatherHost = GetWeatherHost();
+    SetWeatherHost(world.get());
+    Write("data/models/Roads.xml", "<Roads/>");
+    Rescan();
+    KernelLog log;
+    int record = 0;
+    world->CreateNew(&record, 32, 5.0f);
+    SetWeatherHost(previousWeatherHost);
+    EXPECT_FALSE(log.Contains("Can't read roadset file"));
+    std::vector<std::string> expected = {"level defaults record 32", "server init", "blank 5"};
+    EXPECT_EQ(expected, journal);
+    EXPECT_TRUE(MadeResource(host.device, "Sky"));
+    EXPECT_NE(nullptr, world->GetRoadManager().GetRoot());
+    // A new level has no nodes and no boundary planes yet.
+    EXPECT_EQ(0, world->GetSceneGraph()->GetRoot()->GetChildCount());
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_EQ(nullptr, world->GetBoundaryPlane(slot));
+}
+
+TEST_F(WorldLoadTest, ANewLevelReadsTheCommonRoadsFile)
+{
+    KernelLog log;
+    world->CreateNew(nullptr, 8, 0.0f);
+    EXPECT_TRUE(log.Contains("Can't read roadset file: data/models/Roads.xml"));
+}
+
+TEST_F(WorldLoadTest, UnloadReleasesTheFirstRendererResourceOnly)
+{
+    EXPECT_EQ(-1, world->GetRenderResourceId(0));
+    EXPECT_EQ(-1, world->GetRenderResourceId(1));
+    int first = host.device.CreateTexture("first", 4, 4, 0);
+    int second = host.device.CreateTexture("second", 4, 4, 0);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    world->SetRenderResourceId(0, first);
+    world->SetRenderResourceId(1, second);
+    ASSERT_TRUE(Load());
+    world->Unload();
+    EXPECT_EQ(1, CountCalls(host.device, "ReleaseTexture", first));
+    EXPECT_EQ(0, CountCalls(host.device, "ReleaseTexture", second));
+    EXPECT_EQ(-1, world->GetRenderResourceId(0));
+    EXPECT_EQ(second, world->GetRenderResourceId(1));
+    // Nothing is released twice.
+    world->Unload();
+    EXPECT_EQ(1, CountCalls(host.device, "ReleaseTexture", first));
+}
+
 }  // namespace test

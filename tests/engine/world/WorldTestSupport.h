@@ -66,6 +66,11 @@ public:
         return true;
     }
     void Unload() override { Record("landscape unload"); }
+    bool CreateBlank(float height) override
+    {
+        Record("blank " + std::to_string(static_cast<int>(height)));
+        return true;
+    }
     void CreatePassCell(int col, int row) override
     {
         Record("pass cell " + std::to_string(col) + " " + std::to_string(row));
@@ -130,11 +135,12 @@ public:
     }
     CStr GetLevelFolder() override { return folder.c_str(); }
     void InitServer() override { m_journal->push_back("server init"); }
-    void BuildRoadGraph() override { m_journal->push_back("road graph"); }
-    void LoadRoads(const CStr& path) override { m_journal->push_back(std::string("roads ") + path.c_str()); }
-    void LoadRoadNodes(const CStr& path) override { m_journal->push_back(std::string("road nodes ") + path.c_str()); }
-    void ClearRoads() override { m_journal->push_back("roads cleared"); }
-    void ClearWheelTraces() override { m_journal->push_back("wheel traces cleared"); }
+    void InitLevelDefaults(void* record, int levelSize) override
+    {
+        m_journal->push_back(std::string("level defaults ") + (record ? "record " : "") + std::to_string(levelSize));
+    }
+    Object* GetPlayerVehicle() override { return vehicle; }
+    Object* vehicle = nullptr;
     dSpaceID GetRootSpace() override { return space; }
     bool LoadPlayerPassMap(const CStr& path) override
     {
