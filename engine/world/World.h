@@ -102,8 +102,8 @@ public:
     Object* GetPlayerVehicle();
     // The weather's sky dome: its vertex grid, and its drawing (the flag
     // suppresses the stars).
-    bool BuildSky() { return m_weather.UpdateSkyDome(); }
-    bool DrawSky(bool flag) { return m_weather.RenderSky(flag); }
+    bool BuildSky() override { return m_weather.UpdateSkyDome(); }
+    bool DrawSky(bool flag) override { return m_weather.RenderSky(flag); }
     // The milliseconds clock of the load's timing lines (the kernel timer
     // unless a test sets one).
     typedef uint32_t (*Clock)();

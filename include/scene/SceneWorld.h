@@ -78,9 +78,10 @@ public:
 
     // ---- the landscape's frame
     // The sky dome rebuilt for the current camera and weather, and drawn
-    // (reflected: into the water's reflection map).
-    virtual void BuildSky() {}
-    virtual void DrawSky(bool /*reflected*/) {}
+    // (reflected: into the water's reflection map, without the stars);
+    // false while the world has no weather.
+    virtual bool BuildSky() { return false; }
+    virtual bool DrawSky(bool /*reflected*/) { return false; }
     // The per-frame update of the current weather's effects.
     virtual void UpdateWeatherEffects() {}
     // The roads' visible pieces for this frame's view.

@@ -26,8 +26,8 @@ public:
     uint32_t GetAmbientColor() override { return ambient; }
     uint32_t GetFogColor() override { return fog; }
     uint32_t GetSpecularColor() override { return specular; }
-    void BuildSky() override { ++skyBuilds; }
-    void DrawSky(bool reflected) override { skyDraws.push_back(reflected); }
+    bool BuildSky() override { ++skyBuilds; return true; }
+    bool DrawSky(bool reflected) override { skyDraws.push_back(reflected); return true; }
     bool IsShadowVisible() override { return shadows; }
     void DrawRoads(const int32_t* cells, int count, int pass, const SphereFilter*) override
     {
