@@ -1,7 +1,8 @@
 #pragma once
-// Field readers for the engine's binary formats: little-endian numbers and
-// fixed-size name fields, read byte by byte so no struct layout or host
-// byte order is assumed. Callers check that the bytes are there first.
+// Field readers and writers for the engine's binary formats: little-endian
+// numbers and fixed-size name fields, taken byte by byte so no struct layout
+// or host byte order is assumed. Readers' callers check that the bytes are
+// there first.
 #include "core/CVector.h"
 
 #include <cstddef>
@@ -51,4 +52,20 @@ inline void GetName(const uint8_t* p, size_t fieldSize, char* out, size_t outSiz
     size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : limit;
     memcpy(out, p, length);
     memset(out + length, 0, outSize - length);
+}
+
+// Appends v to a byte container (anything with push_back of uint8_t).
+template <class Bytes>
+void AppendU32(Bytes& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+template <class Bytes>
+void AppendF32(Bytes& out, float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof bits);
+    AppendU32(out, bits);
 }

@@ -22,19 +22,6 @@ const uint32_t kHeadChunk = 1;
 const uint32_t kNamesChunk = 2;
 const uint32_t kTilesChunk = 3;
 
-void PutU32(KVector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutF32(KVector<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    memcpy(&bits, &f, sizeof bits);
-    PutU32(out, bits);
-}
-
 void BadFormat(const char* path)
 {
     KLOG(LOG_LEVEL_INFO, CStr("Grass::Load - bad format for file ") + path);
@@ -222,8 +209,8 @@ bool Grass::Save(const char* path)
         return false;
     }
     KVector<uint8_t> head, names, records;
-    PutU32(head, uint32_t(m_typeCount));
-    PutU32(head, uint32_t(GetTileRecordCount()));
+    AppendU32(head, uint32_t(m_typeCount));
+    AppendU32(head, uint32_t(GetTileRecordCount()));
     for (int i = 0; i < m_typeCount; ++i)
     {
         const char* text = g_grassTypes[i].name.c_str();
@@ -234,15 +221,15 @@ bool Grass::Save(const char* path)
         const GrassTile* tile = m_tiles[index];
         if (!tile)
             continue;
-        PutU32(records, uint32_t(index));
-        PutU32(records, uint32_t(tile->groupCount));
-        PutU32(records, uint32_t(tile->reserved));
+        AppendU32(records, uint32_t(index));
+        AppendU32(records, uint32_t(tile->groupCount));
+        AppendU32(records, uint32_t(tile->reserved));
         for (const GrassGroup* group : tile->groups)
         {
             if (!group)
                 continue;
-            PutU32(records, uint32_t(group->type));
-            PutU32(records, uint32_t(group->count));
+            AppendU32(records, uint32_t(group->type));
+            AppendU32(records, uint32_t(group->count));
             for (const GrassInstance* plant : group->plants)
             {
                 if (!plant)
@@ -250,7 +237,7 @@ bool Grass::Save(const char* path)
                 const float values[6] = {plant->x, plant->y, plant->z, plant->scale, plant->sinAngle,
                                          plant->cosAngle};
                 for (float v : values)
-                    PutF32(records, v);
+                    AppendF32(records, v);
             }
         }
     }

@@ -21,19 +21,6 @@ const uint32_t kDataChunk = 0x0BADF00D;
 const uint32_t kShoresChunk = 1;
 const uint32_t kShoreSetChunk = 2;
 
-void PutU32(KVector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutF32(KVector<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    memcpy(&bits, &f, sizeof bits);
-    PutU32(out, bits);
-}
-
 void PutU16(KVector<uint8_t>& out, uint16_t v)
 {
     out.push_back(uint8_t(v));
@@ -238,7 +225,7 @@ bool Landscape::SaveNormalMap(const char* path)
     }
     KVector<uint8_t> bytes;
     bytes.reserve(4 + samples * 4);
-    PutU32(bytes, uint32_t(samples * 4));
+    AppendU32(bytes, uint32_t(samples * 4));
     for (size_t i = 0; i < samples; ++i)
     {
         PutU16(bytes, uint16_t(ToStoredComponent(m_normals[i].x)));
@@ -345,15 +332,15 @@ bool Landscape::SaveShoreLines(const char* path)
         return false;
     }
     KVector<uint8_t> bytes;
-    PutU32(bytes, uint32_t(m_shoreLines.size()));
+    AppendU32(bytes, uint32_t(m_shoreLines.size()));
     for (const ShoreLine& line : m_shoreLines)
     {
-        PutU32(bytes, uint32_t(line.size()));
+        AppendU32(bytes, uint32_t(line.size()));
         for (const CVector& p : line)
         {
-            PutF32(bytes, p.x);
-            PutF32(bytes, p.y);
-            PutF32(bytes, p.z);
+            AppendF32(bytes, p.x);
+            AppendF32(bytes, p.y);
+            AppendF32(bytes, p.z);
         }
     }
     bool ok = file.SetName("SFF") == CHUNK_OK && file.SetVersion(1) == CHUNK_OK &&
@@ -362,9 +349,9 @@ bool Landscape::SaveShoreLines(const char* path)
     KVector<uint8_t> set;
     if (ok && !m_shoreSet.empty())
     {
-        PutU32(set, uint32_t(m_shoreSet.size()));
+        AppendU32(set, uint32_t(m_shoreSet.size()));
         for (int32_t value : m_shoreSet)
-            PutU32(set, uint32_t(value));
+            AppendU32(set, uint32_t(value));
         ok = file.AddChunk(kShoreSetChunk) == CHUNK_OK &&
              file.AppendData(kShoreSetChunk, uint32_t(set.size()), set.data()) == CHUNK_OK;
     }
@@ -380,7 +367,7 @@ bool Landscape::SaveShoreLines(const char* path)
 
 bool Landscape::SaveColorMap(const char* path, int border)
 {
-    if (!WriteBorderedRaster(path, border, m_gridSize, m_colorMap, PutU32))
+    if (!WriteBorderedRaster(path, border, m_gridSize, m_colorMap, AppendU32<KVector<uint8_t>>))
     {
         KLOG(LOG_LEVEL_ERROR, CStr("Couldn't save colormap to file:") + path);
         return false;
@@ -390,7 +377,7 @@ bool Landscape::SaveColorMap(const char* path, int border)
 
 bool Landscape::SaveHeightMap(const char* path, int border)
 {
-    if (!WriteBorderedRaster(path, border, m_gridSize, m_heights, PutF32))
+    if (!WriteBorderedRaster(path, border, m_gridSize, m_heights, AppendF32<KVector<uint8_t>>))
     {
         KLOG(LOG_LEVEL_ERROR, CStr("Couldn't save height map to file:") + path);
         return false;
