@@ -57,8 +57,8 @@ CStr ColorText(const WeatherColor& c)
     return StrFormat("%.3f %.3f %.3f", c.r, c.g, c.b);
 }
 
-// The C library's generator draw of the wind: rand() * 10000 / 32768 in
-// integers, 0..9999.
+// One draw of the wind: the engine generator's 0..32767 scaled to 0..9999
+// in integers.
 int WindDraw()
 {
     return EngineRand() * 10000 / 32768;

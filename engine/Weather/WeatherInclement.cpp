@@ -44,7 +44,8 @@ int NowMs()
     return timer ? static_cast<int>(timer->GetTime()) : 0;
 }
 
-// rand() % bound raised to low and then lowered to bound.
+// An engine generator draw modulo bound, raised to low and then lowered to
+// bound.
 int DrawBetween(int low, int bound)
 {
     int v = bound > 0 ? EngineRand() % bound : 0;
