@@ -391,69 +391,64 @@ void VisitRange(std::vector<GrassTile*, KernelAllocator<GrassTile*>>& tiles, int
 
 }  // namespace
 
-void Grass::ScaleInstances(const CVector& centre, float radius, float factor)
+template <class Test>
+void Grass::VisitArea(float x0, float x1, float z0, float z1, Test test, bool remove)
 {
     if (m_tiles.empty())
         return;
     int c0, c1, r0, r1;
-    TileRange(centre.x - radius, centre.x + radius, c0, c1);
-    TileRange(centre.z - radius, centre.z + radius, r0, r1);
-    VisitRange(
-        m_tiles, c0, c1, r0, r1,
+    TileRange(x0, x1, c0, c1);
+    TileRange(z0, z1, r0, r1);
+    if (remove)
+        VisitRange(m_tiles, c0, c1, r0, r1, test,
+                   [this](int tile, size_t g, size_t p) { return RemovePlant(tile, g, p); });
+    else
+        VisitRange(m_tiles, c0, c1, r0, r1, test, [](int, size_t, size_t) { return false; });
+}
+
+void Grass::ScaleInstances(const CVector& centre, float radius, float factor)
+{
+    VisitArea(
+        centre.x - radius, centre.x + radius, centre.z - radius, centre.z + radius,
         [&](GrassInstance& plant) {
             float dx = plant.x - centre.x, dz = plant.z - centre.z;
             if (std::sqrt(dx * dx + dz * dz) < radius)
                 plant.scale *= factor;
             return false;
         },
-        [](int, size_t, size_t) { return false; });
+        false);
 }
 
 void Grass::SnapToGround(const CVector2& corner0, const CVector2& corner1)
 {
-    if (m_tiles.empty())
-        return;
-    int c0, c1, r0, r1;
-    TileRange(corner0.x, corner1.x, c0, c1);
-    TileRange(corner0.y, corner1.y, r0, r1);
-    VisitRange(
-        m_tiles, c0, c1, r0, r1,
+    VisitArea(
+        corner0.x, corner1.x, corner0.y, corner1.y,
         [&](GrassInstance& plant) {
             plant.y = Height(plant.x, plant.z);
             return false;
         },
-        [](int, size_t, size_t) { return false; });
+        false);
 }
 
 void Grass::RemoveInRect(const CVector2& corner0, const CVector2& corner1)
 {
-    if (m_tiles.empty())
-        return;
-    int c0, c1, r0, r1;
-    TileRange(corner0.x, corner1.x, c0, c1);
-    TileRange(corner0.y, corner1.y, r0, r1);
-    VisitRange(
-        m_tiles, c0, c1, r0, r1,
+    VisitArea(
+        corner0.x, corner1.x, corner0.y, corner1.y,
         [&](GrassInstance& plant) {
             return corner0.x < plant.x && plant.x < corner1.x && corner0.y < plant.z && plant.z < corner1.y;
         },
-        [this](int tile, size_t g, size_t p) { return RemovePlant(tile, g, p); });
+        true);
 }
 
 void Grass::RemoveInRadius(const CVector& centre, float radius)
 {
-    if (m_tiles.empty())
-        return;
-    int c0, c1, r0, r1;
-    TileRange(centre.x - radius, centre.x + radius, c0, c1);
-    TileRange(centre.z - radius, centre.z + radius, r0, r1);
-    VisitRange(
-        m_tiles, c0, c1, r0, r1,
+    VisitArea(
+        centre.x - radius, centre.x + radius, centre.z - radius, centre.z + radius,
         [&](GrassInstance& plant) {
             float dx = plant.x - centre.x, dz = plant.z - centre.z;
             return std::sqrt(dx * dx + dz * dz) < radius;
         },
-        [this](int tile, size_t g, size_t p) { return RemovePlant(tile, g, p); });
+        true);
 }
 
 void Grass::RemoveInstance(int32_t id)

@@ -177,6 +177,10 @@ public:
 private:
     static int TileIndex(float x, float z);
     void TileRange(float a, float b, int& first, int& last) const;
+    // Runs test on every plant of the tiles under x0..x1, z0..z1; with
+    // remove, a plant it answers true for is removed.
+    template <class Test>
+    void VisitArea(float x0, float x1, float z0, float z1, Test test, bool remove);
     // Removes one plant and frees the group and the tile that it empties;
     // true when the tile went.
     bool RemovePlant(int tile, size_t group, size_t plant);
