@@ -133,6 +133,26 @@ void DrawLabel(ServerHost* host, RenderDevice* device, const CVector& at, const 
     host->DrawText(screen.x, screen.y, kWhite, CStr(name), 0, -1);
 }
 
+// The states the wire shapes of collision and bone parts are drawn in:
+// wireframe, no culling, no depth test, no textures, under the model's
+// world matrix; EndShapeOverlay gives them back.
+void BeginShapeOverlay(RenderDevice& device, const CMatrix& world)
+{
+    device.SetWorldMatrix(world);
+    device.PushFillMode(1);
+    device.SetCullMode(0, 0);
+    device.PushDepthMode(0);
+    device.SetTexture(0, -1, -1.0);
+    device.SetTexture(1, -1, -1.0);
+}
+
+void EndShapeOverlay(RenderDevice& device)
+{
+    device.ResetWorldMatrix(1);
+    device.PopFillMode();
+    device.PopDepthMode();
+}
+
 }  // namespace
 
 void AnimatedModel::DrawLinkPoints(const CMatrix& world, const AnimatedModelInstance* instance,
@@ -264,12 +284,7 @@ void AnimatedModel::DrawCollision(const CMatrix& world, uint32_t colour) const
     RenderDevice* device = host ? host->GetRenderDevice() : nullptr;
     if (!device)
         return;
-    device->SetWorldMatrix(world);
-    device->PushFillMode(1);
-    device->SetCullMode(0, 0);
-    device->PushDepthMode(0);
-    device->SetTexture(0, -1, -1.0);
-    device->SetTexture(1, -1, -1.0);
+    BeginShapeOverlay(*device, world);
     for (const CollisionPrimitive& primitive : m_collisionPrimitives)
     {
         device->PushWorldMatrix();
@@ -285,9 +300,7 @@ void AnimatedModel::DrawCollision(const CMatrix& world, uint32_t colour) const
         host->DrawTriangle(m_collisionVertices[t.v[0]], m_collisionVertices[t.v[1]], m_collisionVertices[t.v[2]],
                            colour);
     }
-    device->ResetWorldMatrix(1);
-    device->PopFillMode();
-    device->PopDepthMode();
+    EndShapeOverlay(*device);
 }
 
 void AnimatedModel::DrawBoneParts(const CMatrix& world, const AnimatedModelInstance* instance, uint32_t colour) const
@@ -296,12 +309,7 @@ void AnimatedModel::DrawBoneParts(const CMatrix& world, const AnimatedModelInsta
     RenderDevice* device = host ? host->GetRenderDevice() : nullptr;
     if (!device)
         return;
-    device->SetWorldMatrix(world);
-    device->PushFillMode(1);
-    device->SetCullMode(0, 0);
-    device->PushDepthMode(0);
-    device->SetTexture(0, -1, -1.0);
-    device->SetTexture(1, -1, -1.0);
+    BeginShapeOverlay(*device, world);
     for (const BonePart& part : m_partRecords)
     {
         CMatrix bone = instance ? instance->GetBoneMatrix(part.bone) : GetBoneMatrix(part.bone);
@@ -310,9 +318,7 @@ void AnimatedModel::DrawBoneParts(const CMatrix& world, const AnimatedModelInsta
         DrawShape(host, part.primitive, colour);
         device->PopWorldMatrix();
     }
-    device->ResetWorldMatrix(1);
-    device->PopFillMode();
-    device->PopDepthMode();
+    EndShapeOverlay(*device);
 }
 
 void ApplyTextureFilterSetting()
