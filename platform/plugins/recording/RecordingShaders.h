@@ -15,7 +15,7 @@ class RecordingShaderEffect : public ShaderEffect
 {
 public:
     RecordingShaderEffect(RecordingRenderDevice* device, int id, std::shared_ptr<const RecordingEffectSetup> setup)
-        : m_device(device), m_id(id), m_setup(std::move(setup))
+        : m_device(device), m_setup(std::move(setup)), m_id(id)
     {
     }
     virtual ~RecordingShaderEffect() = default;
@@ -38,9 +38,11 @@ public:
 private:
     CallLog::Entry Rec(const char* name);
 
+    // The device keeps every effect it made: the id and the flag share a
+    // word, so each costs one allocation step less.
     RecordingRenderDevice* m_device;
-    int m_id;
     std::shared_ptr<const RecordingEffectSetup> m_setup;  // never null
+    int m_id;
     bool m_released = false;
 };
 
