@@ -7,11 +7,12 @@
 // in its header and hands out its lowest free block; the chunks of a class
 // that have free blocks form a list, the one that last had a block come back
 // first. So blocks freed in bulk and taken again are handed out in address
-// order from memory just used, with no walk through the freed blocks. Every block is framed by two guard words checked on
-// release: a damaged guard is logged and ends the process, since the block's
-// header can no longer be trusted. Out of memory answers null. Blocks are
-// 16-byte aligned. All operations but the statistics take one re-entrant
-// lock, so the pool may be used from any thread.
+// order from memory just used, with no walk through the freed blocks.
+// Every block is framed by two guard words checked on release: a damaged
+// guard is logged and ends the process, since the block's header can no
+// longer be trusted; so does a block released twice. Out of memory answers
+// null. Blocks are 16-byte aligned. All operations but the statistics take
+// one re-entrant lock, so the pool may be used from any thread.
 
 #include "win32/Sync.h"
 
