@@ -16,46 +16,35 @@
 #define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-// Chunk: a header (32 bytes for a private chunk, a ClassChunk for a size
-// class), then count blocks of stride bytes each.
+// Chunk: a 32-byte header, then count blocks of stride bytes each.
 struct MemoryPool::Chunk
 {
     Chunk* next;
     Chunk* prev;
     uint32_t count;
     uint32_t stride;
-    int32_t classIndex;  // -1: a private chunk
-    uint32_t headerBytes;
-};
-
-// A size-class chunk: bit k of the bitmap is set while block k is free.
-struct MemoryPool::ClassChunk : MemoryPool::Chunk
-{
-    static const int kWords = 16;  // 1024 blocks, the most a class holds
-
-    ClassChunk* nextOpen;
-    ClassChunk* prevOpen;
-    uint32_t freeCount;
-    uint32_t firstWord;  // no free bit below this word
-    uint64_t freeBits[kWords];
     uint64_t reserved;
 };
 
 // Block header, 16 bytes; the caller's bytes follow it and the tail guard
-// sits right behind the requested bytes. The index is the block's place in
-// its chunk, fixed when the chunk is carved; the size is 0 while free.
+// sits right behind the requested bytes. While free, the first word links
+// the class's free list and the size is 0.
 struct MemoryPool::Block
 {
-    int32_t classIndex;
-    uint32_t index;
+    union
+    {
+        Block* nextFree;
+        int32_t classIndex;
+    };
     uint32_t size;
     uint32_t headGuard;
 };
 
-// All headers are 16-byte multiples, so user bytes stay 16-byte aligned.
-static_assert(sizeof(MemoryPool::Chunk) % 16 == 0 && sizeof(MemoryPool::ClassChunk) % 16 == 0 &&
-                  sizeof(MemoryPool::Block) == 16,
-              "pool alignment");
+// Both headers are 16-byte multiples, so user bytes stay 16-byte aligned.
+static_assert(sizeof(MemoryPool::Chunk) % 16 == 0 && sizeof(MemoryPool::Block) == 16, "pool alignment");
+
+
+
 
 namespace {
 
@@ -65,14 +54,6 @@ const size_t kTail = 16;  // room for the tail guard, keeping strides 16-aligned
 size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
 
 char* UserBytes(void* block) { return static_cast<char*>(block) + 16; }
-
-size_t ClassStride(int i) { return sizeof(MemoryPool::Block) + MemoryPool::ClassSize(i) + kTail; }
-
-size_t ClassBlocks(int i) { return kChunkBytes / MemoryPool::ClassSize(i); }
-
-char* Blocks(MemoryPool::Chunk* c) { return reinterpret_cast<char*>(c) + c->headerBytes; }
-
-size_t ChunkBytes(const MemoryPool::Chunk* c) { return c->headerBytes + size_t(c->count) * c->stride; }
 
 void WriteTail(void* user, size_t size)
 {
@@ -89,8 +70,6 @@ uint32_t ReadTail(const void* user, size_t size)
 
 }  // namespace
 
-static_assert(kChunkBytes / 16 <= 64 * MemoryPool::ClassChunk::kWords, "the bitmap holds every block of a chunk");
-
 MemoryPool::MemoryPool() : m_sysAlloc(malloc), m_sysFree(free)
 {
     InitializeCriticalSection(&m_lock);
@@ -105,10 +84,9 @@ MemoryPool::~MemoryPool()
     while (m_first)
     {
         Chunk* c = m_first;
-        size_t bytes = ChunkBytes(c);
-        m_bytesFromSystem -= bytes;
+        m_bytesFromSystem -= sizeof(Chunk) + size_t(c->count) * c->stride;
         UnlinkChunk(c);
-        POOL_UNPOISON(c, bytes);
+        POOL_UNPOISON(c, sizeof(Chunk) + size_t(c->count) * c->stride);
         m_sysFree(c);
     }
     DeleteCriticalSection(&m_lock);
@@ -132,19 +110,18 @@ int MemoryPool::ClassFor(size_t size)
     return 32 - __builtin_clz(static_cast<unsigned>(size - 1)) - 4;
 }
 
-MemoryPool::Chunk* MemoryPool::MakeChunk(size_t count, size_t stride, size_t headerBytes, int classIndex)
+MemoryPool::Chunk* MemoryPool::MakeChunk(size_t count, size_t stride)
 {
-    size_t bytes = headerBytes + count * stride;
+    size_t bytes = sizeof(Chunk) + count * stride;
     Chunk* c = static_cast<Chunk*>(m_sysAlloc(bytes));
     if (!c)
         return nullptr;
     c->count = static_cast<uint32_t>(count);
     c->stride = static_cast<uint32_t>(stride);
-    c->classIndex = classIndex;
-    c->headerBytes = static_cast<uint32_t>(headerBytes);
+    c->reserved = 0;
     LinkChunk(c);
     m_bytesFromSystem += bytes;
-    m_overhead += headerBytes;
+    m_overhead += sizeof(Chunk);
     m_chunkCount++;
     return c;
 }
@@ -172,56 +149,25 @@ void MemoryPool::UnlinkChunk(Chunk* c)
         m_last = c->prev;
 }
 
-// A chunk that gains a free block goes to the front of its class's list:
-// the memory last given back is the memory handed out next.
-void MemoryPool::OpenChunk(ClassChunk* c)
-{
-    ClassChunk*& head = m_open[c->classIndex];
-    c->prevOpen = nullptr;
-    c->nextOpen = head;
-    if (head)
-        head->prevOpen = c;
-    head = c;
-}
-
-void MemoryPool::CloseChunk(ClassChunk* c)
-{
-    if (c->prevOpen)
-        c->prevOpen->nextOpen = c->nextOpen;
-    else
-        m_open[c->classIndex] = c->nextOpen;
-    if (c->nextOpen)
-        c->nextOpen->prevOpen = c->prevOpen;
-    c->nextOpen = c->prevOpen = nullptr;
-}
-
 bool MemoryPool::RefillClass(int i)
 {
-    size_t count = ClassBlocks(i);
-    size_t stride = ClassStride(i);
-    ClassChunk* c = static_cast<ClassChunk*>(MakeChunk(count, stride, sizeof(ClassChunk), i));
+    size_t size = ClassSize(i);
+    size_t count = kChunkBytes / size;
+    size_t stride = sizeof(Block) + size + kTail;
+    Chunk* c = MakeChunk(count, stride);
     if (!c)
         return false;
-    c->freeCount = static_cast<uint32_t>(count);
-    c->firstWord = 0;
-    c->reserved = 0;
-    for (int w = 0; w < ClassChunk::kWords; ++w)
-    {
-        size_t first = size_t(w) * 64;
-        size_t bits = first >= count ? 0 : count - first >= 64 ? 64 : count - first;
-        c->freeBits[w] = bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
-    }
-    char* base = Blocks(c);
+    // Thread the blocks in address order, the lowest at the head.
+    char* base = reinterpret_cast<char*>(c + 1);
     for (size_t k = 0; k < count; ++k)
     {
         Block* b = reinterpret_cast<Block*>(base + k * stride);
-        b->classIndex = i;
-        b->index = static_cast<uint32_t>(k);
+        b->nextFree = k + 1 < count ? reinterpret_cast<Block*>(base + (k + 1) * stride) : m_freeHead[i];
         b->size = 0;
         b->headGuard = kHeadGuard;
         POOL_POISON(UserBytes(b), stride - sizeof(Block));
     }
-    OpenChunk(c);
+    m_freeHead[i] = reinterpret_cast<Block*>(base);
     return true;
 }
 
@@ -250,34 +196,27 @@ void* MemoryPool::Alloc(size_t size, const char*, int)
     int i = ClassFor(size);
     if (i < 0)
     {
-        Chunk* c = MakeChunk(1, RoundUp16(sizeof(Block) + size + 4), sizeof(Chunk), -1);
+        Chunk* c = MakeChunk(1, RoundUp16(sizeof(Block) + size + 4));
         if (c)
         {
-            Block* b = reinterpret_cast<Block*>(Blocks(c));
-            b->index = 0;
+            Block* b = reinterpret_cast<Block*>(c + 1);
             POOL_POISON(UserBytes(b), c->stride - sizeof(Block));
             result = Hand(b, -1, size);
         }
     }
-    else if (ClassChunk* c = m_open[i])
+    else if (Block* b = m_freeHead[i])
     {
-        // An open chunk has a free bit at or above firstWord.
-        uint32_t w = c->firstWord;
-        while (c->freeBits[w] == 0)
-            ++w;
-        uint32_t bit = static_cast<uint32_t>(__builtin_ctzll(c->freeBits[w]));
-        c->freeBits[w] &= c->freeBits[w] - 1;
-        c->firstWord = w;
-        Block* b = reinterpret_cast<Block*>(Blocks(c) + size_t(w * 64 + bit) * c->stride);
-        // Refill the moment the class's last free block goes, so the next
-        // request of the class finds one. A failed refill leaves the class
-        // empty until a block comes back.
-        if (--c->freeCount == 0)
-        {
-            CloseChunk(c);
-            if (!m_open[i])
-                RefillClass(i);
-        }
+        m_freeHead[i] = b->nextFree;
+        // After a mass release the list runs through memory in no order and
+        // each pop would wait for a cache miss: the next block's header is
+        // fetched now, while the caller works, so the next pop finds it.
+        if (m_freeHead[i])
+            __builtin_prefetch(m_freeHead[i], 1);
+        // Refill the moment the last block goes, so the next request of the
+        // class finds one. A failed refill leaves the class empty until a
+        // block comes back.
+        if (!m_freeHead[i])
+            RefillClass(i);
         result = Hand(b, i, size);
         m_overhead += sizeof(Block);
     }
@@ -309,32 +248,20 @@ void MemoryPool::Free(void* p)
     {
         Chunk* c = reinterpret_cast<Chunk*>(b) - 1;
         b->size = 0;
-        size_t bytes = ChunkBytes(c);
-        m_bytesFromSystem -= bytes;
-        m_overhead -= c->headerBytes;
+        m_bytesFromSystem -= sizeof(Chunk) + size_t(c->count) * c->stride;
+        m_overhead -= sizeof(Chunk);
         UnlinkChunk(c);
-        POOL_UNPOISON(c, bytes);
+        POOL_UNPOISON(c, sizeof(Chunk) + size_t(c->count) * c->stride);
         m_sysFree(c);
     }
     else
     {
         int i = b->classIndex;
-        if (i < 0 || i >= kClassCount || b->index >= ClassBlocks(i))
+        if (i < 0 || i >= kClassCount)
             GuardFault("class", p);
-        uint32_t k = b->index;
-        ClassChunk* c = reinterpret_cast<ClassChunk*>(reinterpret_cast<char*>(b) - size_t(k) * ClassStride(i) -
-                                                      sizeof(ClassChunk));
-        uint64_t bit = uint64_t(1) << (k % 64);
-        // A block already marked free is being freed twice, or the header
-        // that led here is not this pool's.
-        if (c->classIndex != i || (c->freeBits[k / 64] & bit) != 0)
-            GuardFault("class", p);
-        c->freeBits[k / 64] |= bit;
-        if (k / 64 < c->firstWord)
-            c->firstWord = k / 64;
-        if (c->freeCount++ == 0)
-            OpenChunk(c);
+        b->nextFree = m_freeHead[i];
         b->size = 0;
+        m_freeHead[i] = b;
         m_overhead -= sizeof(Block);
         POOL_POISON(p, ClassSize(i) + kTail);
     }
@@ -367,7 +294,7 @@ void MemoryPool::CheckAll()
     EnterCriticalSection(&m_lock);
     for (Chunk* c = m_first; c; c = c->next)
     {
-        char* base = Blocks(c);
+        char* base = reinterpret_cast<char*>(c + 1);
         for (uint32_t k = 0; k < c->count; ++k)
         {
             Block* b = reinterpret_cast<Block*>(base + size_t(k) * c->stride);
@@ -392,7 +319,7 @@ void MemoryPool::Describe(const void* p, int* classIndex, size_t* requested)
 size_t MemoryPool::FreeBlocks(int i) const
 {
     size_t n = 0;
-    for (const ClassChunk* c = i >= 0 && i < kClassCount ? m_open[i] : nullptr; c; c = c->nextOpen)
-        n += c->freeCount;
+    for (const Block* b = m_freeHead[i]; b; b = b->nextFree)
+        ++n;
     return n;
 }

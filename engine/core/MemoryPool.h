@@ -3,16 +3,11 @@
 //
 // Small requests (up to 1024 bytes) come from seven size classes carved out
 // of 16 KB chunks; larger ones get a private chunk that goes back to the
-// system when released. Each class chunk marks its free blocks in a bitmap
-// in its header and hands out its lowest free block; the chunks of a class
-// that have free blocks form a list, the one that last had a block come back
-// first. So blocks freed in bulk and taken again are handed out in address
-// order from memory just used, with no walk through the freed blocks.
-// Every block is framed by two guard words checked on release: a damaged
-// guard is logged and ends the process, since the block's header can no
-// longer be trusted; so does a block released twice. Out of memory answers
-// null. Blocks are 16-byte aligned. All operations but the statistics take
-// one re-entrant lock, so the pool may be used from any thread.
+// system when released. Every block is framed by two guard words checked on
+// release: a damaged guard is logged and ends the process, since the block's
+// header can no longer be trusted. Out of memory answers null. Blocks are
+// 16-byte aligned. All operations but the statistics take one re-entrant
+// lock, so the pool may be used from any thread.
 
 #include "win32/Sync.h"
 
@@ -69,24 +64,20 @@ public:
     void SetSystemAllocator(SystemAlloc alloc, SystemFree release);
 
     struct Chunk;
-    struct ClassChunk;
     struct Block;
 
 private:
 
-    Chunk* MakeChunk(size_t count, size_t stride, size_t headerBytes, int classIndex);
+    Chunk* MakeChunk(size_t count, size_t stride);
     void LinkChunk(Chunk* c);
     void UnlinkChunk(Chunk* c);
-    void OpenChunk(ClassChunk* c);
-    void CloseChunk(ClassChunk* c);
     bool RefillClass(int i);
     void* Hand(Block* b, int classIndex, size_t size);
     void GuardFault(const char* what, const void* p);
 
     Chunk* m_first = nullptr;
     Chunk* m_last = nullptr;
-    // Per class, the chunks with at least one free block.
-    ClassChunk* m_open[kClassCount] = {};
+    Block* m_freeHead[kClassCount] = {};
     CRITICAL_SECTION m_lock;
     size_t m_bytesFromSystem = 0;
     size_t m_bytesInUse = 0;
