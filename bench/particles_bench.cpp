@@ -4,6 +4,11 @@
 // one Point attractor each, 890 bytes a record) read by LoadItemRefs, each
 // against one fread of the same file into a buffer.
 //
+// Beside it, a floor no cache reader can go below: the same fread plus
+// making the N bare systems (CreateParticleSystem of the class, nothing
+// read into them), as a ratio to the fread and as what the load costs
+// above it.
+//
 // Batch: RenderNodes of 1,999 particle nodes spread over 50 effects (each
 // with a shader effect of its own, the device's recording off, systems
 // that draw nothing), against a std::stable_sort of the same 1,999 keys
@@ -109,23 +114,50 @@ std::string CacheBytes(int count)
     return out;
 }
 
+void ReadFile(const char* path, std::vector<char>& buffer)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        abort();
+    size_t n = fread(buffer.data(), 1, buffer.size(), f);
+    fclose(f);
+    if (n != buffer.size())
+        abort();
+}
+
 double FreadOnce(const char* path, std::vector<char>& buffer)
 {
-    return Best(9, [&] {
-        FILE* f = fopen(path, "rb");
-        if (!f)
-            abort();
-        size_t n = fread(buffer.data(), 1, buffer.size(), f);
-        fclose(f);
-        if (n != buffer.size())
-            abort();
-    });
+    return Best(9, [&] { ReadFile(path, buffer); });
+}
+
+// The fread and the bare systems; deleting them is not timed.
+double Floor(const char* path, std::vector<char>& buffer, int count)
+{
+    std::vector<ParticleSystem*> systems(size_t(count), nullptr);
+    double best = 1e30;
+    for (int run = 0; run < 5; ++run)
+    {
+        best = std::min(best, Best(1, [&] {
+            ReadFile(path, buffer);
+            for (ParticleSystem*& system : systems)
+                system = CreateParticleSystem("Quad");
+        }));
+        for (ParticleSystem*& system : systems)
+        {
+            if (!system)
+                abort();
+            delete system;
+            system = nullptr;
+        }
+    }
+    return best;
 }
 
 void CacheBench(const std::string& dir)
 {
     printf("cache read (LoadItemRefs vs one fread of the file)\n");
-    printf("%8s %10s %10s %10s %8s %12s\n", "effects", "bytes", "load ms", "fread ms", "ratio", "us/effect");
+    printf("%8s %10s %10s %10s %8s %12s %10s %12s %12s\n", "effects", "bytes", "load ms", "fread ms", "ratio",
+           "us/effect", "floor ms", "floor/fread", "load/floor");
     for (int count : {500, 2000, 8000})
     {
         std::string bytes = CacheBytes(count);
@@ -151,8 +183,9 @@ void CacheBench(const std::string& dir)
         }
         std::vector<char> buffer(bytes.size());
         double read = FreadOnce(path.c_str(), buffer);
-        printf("%8d %10zu %10.3f %10.3f %8.2f %12.3f\n", count, bytes.size(), load, read, load / read,
-               load * 1000.0 / count);
+        double floor = Floor(path.c_str(), buffer, count);
+        printf("%8d %10zu %10.3f %10.3f %8.2f %12.3f %10.3f %12.2f %12.2f\n", count, bytes.size(), load, read,
+               load / read, load * 1000.0 / count, floor, floor / read, load / floor);
         server.Release();
     }
 }

@@ -549,14 +549,17 @@ void GameAttractor::UpdateParticle(Particle& p, float, const CMatrix&, bool, flo
 Attractor* CreateAttractor(const char* className)
 {
     const char* name = className ? className : "";
+    // The class text is taken from the literal that matched: the same text,
+    // without measuring the caller's buffer again.
     Attractor* made = nullptr;
-    if (!strcmp(name, "Space"))
+    const char* kind = nullptr;
+    if (!strcmp(name, kind = "Space"))
         made = new SpaceAttractor;
-    else if (!strcmp(name, "Point"))
+    else if (!strcmp(name, kind = "Point"))
         made = new PointAttractor;
-    else if (!strcmp(name, "Rotate"))
+    else if (!strcmp(name, kind = "Rotate"))
         made = new RotateAttractor;
-    else if (!strcmp(name, "Game"))
+    else if (!strcmp(name, kind = "Game"))
         made = new GameAttractor;
     else
     {
@@ -564,7 +567,7 @@ Attractor* CreateAttractor(const char* className)
         return nullptr;
     }
     if (made)
-        made->m_class = name;
+        made->m_class = kind;
     return made;
 }
 

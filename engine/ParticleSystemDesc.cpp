@@ -28,9 +28,13 @@ void ByteRecord<Size>::SetAxisFunc(size_t offset, const AxisFunc& f)
 template <size_t Size>
 CStr ByteRecord<Size>::GetText(size_t offset, size_t fieldSize) const
 {
-    char text[64];
-    CopyText(offset, fieldSize, text, sizeof text);
-    return CStr(text);
+    // What CopyText gives in a 64-byte buffer, made from the field itself.
+    const size_t outSize = 64;
+    if (fieldSize == 0 || !Fits(offset, fieldSize))
+        return CStr();
+    size_t limit = fieldSize - 1 < outSize - 1 ? fieldSize - 1 : outSize - 1;
+    const char* text = reinterpret_cast<const char*>(bytes + offset);
+    return CStr(text, int(strnlen(text, limit)));
 }
 
 template <size_t Size>

@@ -207,6 +207,11 @@ void* MemoryPool::Alloc(size_t size, const char*, int)
     else if (Block* b = m_freeHead[i])
     {
         m_freeHead[i] = b->nextFree;
+        // After a mass release the list runs through memory in no order and
+        // each pop would wait for a cache miss: the next block's header is
+        // fetched now, while the caller works, so the next pop finds it.
+        if (m_freeHead[i])
+            __builtin_prefetch(m_freeHead[i], 1);
         // Refill the moment the last block goes, so the next request of the
         // class finds one. A failed refill leaves the class empty until a
         // block comes back.

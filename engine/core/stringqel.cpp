@@ -45,6 +45,12 @@ CStr::CStr(const char* text) : CStr()
         SetText(text, Length(text));
 }
 
+CStr::CStr(const char* text, int length) : CStr()
+{
+    if (text && length > 0)
+        SetText(text, length);
+}
+
 CStr::CStr(const CStr& other) : CStr()
 {
     if (!other.empty())

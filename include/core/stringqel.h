@@ -19,6 +19,9 @@ class CStr
 public:
     CStr();
     CStr(const char* text);
+    // The first length bytes of text, for a caller that knows the length:
+    // the text is not measured again. Null or a length below 1 is empty.
+    CStr(const char* text, int length);
     CStr(const CStr& other);
     CStr(CStr&& other) noexcept;
     explicit CStr(char c);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -97,6 +98,33 @@ TEST(MemoryPool, FreedBlockIsReusedFirst)
     void* a = pool.Alloc(100, nullptr, 0);
     pool.Free(a);
     EXPECT_EQ(pool.Alloc(120, nullptr, 0), a);
+}
+
+// A mass release followed by the same requests (a cache read again after
+// its items went) must hand back the very blocks released, each once, with
+// no new chunk and the free counts restored.
+TEST(MemoryPool, BlocksFreedInBulkAreReusedBeforeAnyNewChunk)
+{
+    MemoryPool pool;
+    const int count = 1500;  // class 1 holds 512 blocks a chunk: three chunks
+    std::vector<char*> blocks;
+    for (int i = 0; i < count; ++i)
+        blocks.push_back(static_cast<char*>(pool.Alloc(20, nullptr, 0)));
+    size_t chunks = pool.GetChunkCount(), freeLeft = pool.FreeBlocks(1);
+    // Freed in a scattered order (7 and 1500 share no factor).
+    for (int i = 0; i < count; ++i)
+        pool.Free(blocks[size_t(i) * 7 % count]);
+    EXPECT_EQ(pool.FreeBlocks(1), freeLeft + count);
+    std::vector<char*> again;
+    for (int i = 0; i < count; ++i)
+        again.push_back(static_cast<char*>(pool.Alloc(30, nullptr, 0)));
+    EXPECT_EQ(pool.GetChunkCount(), chunks) << "no chunk made while freed blocks remain";
+    EXPECT_EQ(pool.FreeBlocks(1), freeLeft);
+    std::sort(blocks.begin(), blocks.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(blocks, again) << "the same blocks, each once";
+    for (char* p : again)
+        pool.Free(p);
 }
 
 struct ReallocCase

@@ -31,6 +31,32 @@ TEST(CStr, ConstructionAndBufferOwnership)
     EXPECT_EQ(longer.capacity(), 64);
 }
 
+TEST(CStr, TextOfAKnownLength)
+{
+    struct Case
+    {
+        const char* text;
+        int length;
+        const char* expected;
+        int capacity;
+    };
+    const Case cases[] = {
+        {"effect12", 8, "effect12", 32},  // the whole text
+        {"effect12", 3, "eff", 32},       // a prefix: the bytes after it are not read
+        {"abc", 0, "", 0},                // nothing to hold: no buffer
+        {"abc", -4, "", 0},
+        {nullptr, 5, "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        CStr s(c.text, c.length);
+        EXPECT_EQ(S(s), c.expected) << c.length;
+        EXPECT_EQ(s.capacity(), c.capacity) << c.length;
+    }
+    char unterminated[4] = {'w', 'x', 'y', 'z'};
+    EXPECT_EQ(S(CStr(unterminated, 4)), "wxyz") << "a field without a terminator";
+}
+
 TEST(CStr, NumberAndVectorForms)
 {
     struct Case

@@ -129,16 +129,16 @@ void ParticlesServer::AppendSystem(ParticleSystem* system, const CStr& name, con
     m_ranksStale = true;
 }
 
-void ParticlesServer::AppendSystem(ParticleSystem* system, const char* name)
+void ParticlesServer::AppendSystem(ParticleSystem* system, const char* name, int length)
 {
-    // One text made and copied twice, where the general form would make a
-    // fourth as its argument.
+    // Three texts made from the known length, where the general form would
+    // make a fourth as its argument and measure each copy.
     m_items.emplace_back();
     ResourceItem& item = m_items.back();
     item.payload = system;
-    item.name = CStr(name);
-    item.sourcePath = item.name;
-    item.savedFile = item.name;
+    item.name = CStr(name, length);
+    item.sourcePath = CStr(name, length);
+    item.savedFile = CStr(name, length);
     m_ranksStale = true;
 }
 

@@ -212,8 +212,9 @@ private:
     void SetSharedValues(ParticleSystem* system, ParticleShaderParams& params) const;
 
     void AppendSystem(ParticleSystem* system, const CStr& name, const CStr& path);
-    // An item whose name is also its source and saved file (a cache item).
-    void AppendSystem(ParticleSystem* system, const char* name);
+    // An item whose name (length bytes at name) is also its source and
+    // saved file (a cache item).
+    void AppendSystem(ParticleSystem* system, const char* name, int length);
     void DeleteSystems();
 
     StatGroup* m_renderStats = nullptr;

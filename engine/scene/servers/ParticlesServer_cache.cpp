@@ -129,8 +129,9 @@ bool ParticlesServer::MakeCacheItems(const uint8_t* bytes, uint32_t size, int32_
     for (int32_t i = 0; i < count && at + kRecordHead <= size; ++i)
     {
         const uint8_t* record = bytes + at;
-        char name[kNameField + 1];
-        GetName(record, kNameField, name, sizeof name);
+        // The name ends at its zero or at the field's end (50 characters).
+        const char* name = reinterpret_cast<const char*>(record);
+        int nameLength = int(strnlen(name, kNameField));
         std::memcpy(desc->bytes, record + kNameField, ParticleEffectDesc::kSize);
         int32_t attractorCount = GetI32(record + kRecordHead - 4);
         attractors.resize(size_t(attractorCount));
@@ -141,10 +142,10 @@ bool ParticlesServer::MakeCacheItems(const uint8_t* bytes, uint32_t size, int32_
         ParticleSystem* system = m_makers.fromDesc(*desc, attractors);
         if (!system)
         {
-            KLOG(LOG_LEVEL_INFO, CStr("ParticlesServer: no memory for the effect ") + name);
+            KLOG(LOG_LEVEL_INFO, CStr("ParticlesServer: no memory for the effect ") + CStr(name, nameLength));
             continue;
         }
-        AppendSystem(system, name);
+        AppendSystem(system, name, nameLength);
     }
     delete desc;
     return true;

@@ -42,7 +42,7 @@ void RecordingRenderDevice::SetTextureFileSize(const char* fileName, int width, 
 
 void RecordingRenderDevice::SetEffectSetup(const char* fileName, const RecordingEffectSetup& setup)
 {
-    m_effectSetups[fileName ? fileName : ""] = setup;
+    m_effectSetups[fileName ? fileName : ""] = std::make_shared<const RecordingEffectSetup>(setup);
 }
 
 void RecordingRenderDevice::SetFormatStride(int format, int bytes) { m_strides[format] = bytes; }

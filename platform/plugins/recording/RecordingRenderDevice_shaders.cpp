@@ -8,6 +8,8 @@
 
 CallLog::Entry RecordingShaderEffect::Rec(const char* name)
 {
+    if (!m_device->m_log.IsEnabled())
+        return CallLog::Entry(nullptr, 0);
     std::string full = std::string("ShaderEffect::") + name;
     if (m_released)
         m_device->m_log.Error(full + " after Release");
@@ -27,32 +29,32 @@ void RecordingShaderEffect::PrepareEffect(int technique) { Rec("PrepareEffect").
 const char* RecordingShaderEffect::GetTechniqueName(int index)
 {
     Rec("GetTechniqueName").I(index);
-    return index == 0 ? m_setup.technique.c_str() : "";
+    return index == 0 ? m_setup->technique.c_str() : "";
 }
 
 int RecordingShaderEffect::GetPassCount()
 {
-    Rec("GetPassCount").Result(m_setup.passCount);
-    return m_setup.passCount;
+    Rec("GetPassCount").Result(m_setup->passCount);
+    return m_setup->passCount;
 }
 
 bool RecordingShaderEffect::GetPassInfo(int pass, ShaderPassInfo* out)
 {
-    bool ok = pass >= 0 && pass < m_setup.passCount;
+    bool ok = pass >= 0 && pass < m_setup->passCount;
     Rec("GetPassInfo").I(pass).Result(ok);
     if (ok && out)
     {
         memset(out, 0, sizeof *out);
-        strncpy(out->name, m_setup.technique.c_str(), sizeof out->name - 1);
-        out->vertexFormat = m_setup.vertexFormat;
-        out->alphaTest = m_setup.alphaTest;
+        strncpy(out->name, m_setup->technique.c_str(), sizeof out->name - 1);
+        out->vertexFormat = m_setup->vertexFormat;
+        out->alphaTest = m_setup->alphaTest;
     }
     return ok;
 }
 
 bool RecordingShaderEffect::HasParameter(int parameter)
 {
-    const std::vector<int>& p = m_setup.parameters;
+    const std::vector<int>& p = m_setup->parameters;
     bool yes = p.empty() || std::find(p.begin(), p.end(), parameter) != p.end();
     Rec("HasParameter").I(parameter).Result(yes);
     return yes;
@@ -89,6 +91,8 @@ void RecordingShaderEffect::SetParameterTexture(int parameter, int texture)
 
 CallLog::Entry RecordingShaderProgram::Rec(const char* name)
 {
+    if (!m_device->m_log.IsEnabled())
+        return CallLog::Entry(nullptr, 0);
     std::string full = std::string("ShaderProgram::") + name;
     if (m_released)
         m_device->m_log.Error(full + " after Release");
@@ -138,6 +142,8 @@ void RecordingShaderProgram::Begin() { Rec("Begin"); }
 
 CallLog::Entry RecordingRenderQuery::Rec(const char* name)
 {
+    if (!m_device->m_log.IsEnabled())
+        return CallLog::Entry(nullptr, 0);
     std::string full = std::string("RenderQuery::") + name;
     if (m_released)
         m_device->m_log.Error(full + " after Release");
@@ -207,8 +213,10 @@ ShaderEffect* RecordingRenderDevice::LoadShader(const char* fileName, int flags)
     if (!LoadFails(fileName))
     {
         auto setup = m_effectSetups.find(fileName);
-        effect = new RecordingShaderEffect(this, m_nextId++, fileName,
-                                           setup == m_effectSetups.end() ? RecordingEffectSetup() : setup->second);
+        if (setup == m_effectSetups.end() && !m_defaultEffectSetup)
+            m_defaultEffectSetup = std::make_shared<const RecordingEffectSetup>();
+        effect = new RecordingShaderEffect(this, m_nextId++,
+                                           setup == m_effectSetups.end() ? m_defaultEffectSetup : setup->second);
         m_effects.emplace_back(effect);
     }
     Rec("LoadShader").T(fileName).I(flags).Result(effect ? effect->GetId() : 0);

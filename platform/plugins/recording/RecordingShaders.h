@@ -3,18 +3,19 @@
 // Each records its calls in the device's log as "ShaderEffect::Name",
 // "ShaderProgram::Name" or "RenderQuery::Name" with its id first. Objects
 // live until the device goes; a call after Release is noted as an error.
+// While the device's recording is off their calls build nothing.
 
 #include "plugins/RecordingRenderDevice.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 class RecordingShaderEffect : public ShaderEffect
 {
 public:
-    RecordingShaderEffect(RecordingRenderDevice* device, int id, const std::string& file,
-                          const RecordingEffectSetup& setup)
-        : m_device(device), m_id(id), m_file(file), m_setup(setup)
+    RecordingShaderEffect(RecordingRenderDevice* device, int id, std::shared_ptr<const RecordingEffectSetup> setup)
+        : m_device(device), m_setup(std::move(setup)), m_id(id)
     {
     }
     virtual ~RecordingShaderEffect() = default;
@@ -37,10 +38,11 @@ public:
 private:
     CallLog::Entry Rec(const char* name);
 
+    // The device keeps every effect it made: the id and the flag share a
+    // word, so each costs one allocation step less.
     RecordingRenderDevice* m_device;
+    std::shared_ptr<const RecordingEffectSetup> m_setup;  // never null
     int m_id;
-    std::string m_file;
-    RecordingEffectSetup m_setup;
     bool m_released = false;
 };
 

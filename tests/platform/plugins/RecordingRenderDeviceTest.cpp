@@ -246,6 +246,55 @@ TEST(RecordingRenderDevice, EffectCallsAreRecordedUnderTheEffect)
     EXPECT_THAT(d.Log().Errors()[0], HasSubstr("after Release"));
 }
 
+TEST(RecordingRenderDevice, AnEffectKeepsTheSetupItWasLoadedUnder)
+{
+    RecordingRenderDevice d;
+    RecordingEffectSetup first;
+    first.technique = "First";
+    first.passCount = 2;
+    d.SetEffectSetup("a.fx", first);
+    ShaderEffect* early = d.LoadShader("a.fx", 0);
+    RecordingEffectSetup second;
+    second.technique = "Second";
+    second.parameters = {5};
+    d.SetEffectSetup("a.fx", second);
+    ShaderEffect* late = d.LoadShader("a.fx", 0);
+    ShaderEffect* plain = d.LoadShader("b.fx", 0);
+    ASSERT_TRUE(early && late && plain);
+    EXPECT_STREQ(early->GetTechniqueName(0), "First");
+    EXPECT_EQ(early->GetPassCount(), 2);
+    EXPECT_TRUE(early->HasParameter(9)) << "no parameter list: every parameter";
+    EXPECT_STREQ(late->GetTechniqueName(0), "Second");
+    EXPECT_EQ(late->GetPassCount(), 1);
+    EXPECT_FALSE(late->HasParameter(9));
+    EXPECT_STREQ(plain->GetTechniqueName(0), "Default");
+}
+
+TEST(RecordingRenderDevice, EffectCallsWithRecordingOffKeepNothingButStillAnswer)
+{
+    RecordingRenderDevice d;
+    RecordingEffectSetup setup;
+    setup.technique = "Tech";
+    d.SetEffectSetup("c.fx", setup);
+    d.SetRecording(false);
+    ShaderEffect* e = d.LoadShader("c.fx", 1);
+    ASSERT_NE(e, nullptr);
+    e->PrepareEffect(1);
+    EXPECT_STREQ(e->GetTechniqueName(0), "Tech");
+    EXPECT_EQ(e->GetPassCount(), 1);
+    e->Release();
+    e->SetParameterFloat(3, 1.0f);  // after Release, while nothing is kept
+    EXPECT_TRUE(d.Log().Calls().empty());
+    EXPECT_TRUE(d.Log().Errors().empty());
+    // Recording again: the released effect is still there to be caught.
+    d.SetRecording(true);
+    e->SetParameterFloat(3, 2.0f);
+    std::string id = std::to_string(RecordingRenderDevice::IdOf(e));
+    EXPECT_THAT(d.Log().Texts("ShaderEffect::"), ElementsAre("ShaderEffect::SetParameterFloat(" + id + ", 3, 2)"));
+    ASSERT_EQ(d.Log().Errors().size(), 1u);
+    EXPECT_THAT(d.Log().Errors()[0], HasSubstr("after Release"));
+}
+
 TEST(RecordingRenderDevice, CameraAnswersFollowTheViewAndProjection)
 {
     RecordingRenderDevice d;

@@ -396,9 +396,13 @@ private:
     PluginLogFn m_pluginLog = nullptr;
     std::vector<RenderDeviceListener*> m_listeners;
 
-    std::set<std::string> m_failingLoads;
+    // Compared with the caller's text directly, without a copy per load.
+    std::set<std::string, std::less<>> m_failingLoads;
     std::map<std::string, std::pair<int, int>> m_textureFileSizes;
-    std::map<std::string, RecordingEffectSetup> m_effectSetups;
+    // Setups are shared by the effects loaded under them and never change:
+    // a later SetEffectSetup makes a new one for the loads after it.
+    std::map<std::string, std::shared_ptr<const RecordingEffectSetup>, std::less<>> m_effectSetups;
+    std::shared_ptr<const RecordingEffectSetup> m_defaultEffectSetup;
     std::map<int, int> m_strides;
     std::set<int> m_missingCapabilities;
     int m_maxShaderLevel = 6;
