@@ -354,66 +354,110 @@ Float4 Splat(float f)
     return Float4{f, f, f, f};
 }
 
-// An influence record filled whole in two wide stores: the bone (its two
-// padding bytes zero), the weight, the bind-space position and normal.
+// A bone's bind matrix laid out for the two 16-byte halves of an influence
+// record. Its own rows give the bind-space position, whose x and y end the
+// first half; the second half (the position's z, then the normal) comes
+// from four rows of its own: lane 0 takes the position's column z, lanes 1
+// to 3 the normal's columns, so each lane is the same sum in the same
+// order as the position's or the normal's. The normal has no translation;
+// its lanes add -0, which leaves every float as it is.
+struct BindRows
+{
+    Float4 position[4];
+    Float4 tail[4];
+};
+
 static_assert(sizeof(SkinInfluence) == 32 && offsetof(SkinInfluence, weight) == 4 &&
                   offsetof(SkinInfluence, position) == 8 && offsetof(SkinInfluence, normal) == 20,
               "the influence record's layout the wide stores fill");
+static_assert(sizeof(SkinVertex) == 4 + 4 * 32 && offsetof(SkinVertex, influences) == 4,
+              "the skinned record's layout the wide stores fill");
 
-void PutInfluence(SkinInfluence& out, uint16_t bone, float weight, Float4 position, Float4 normal)
+void MakeBindRows(const CMatrix& m, BindRows& out)
 {
-    // The bone's own bytes first, then its padding, as the record holds them.
-    uint8_t boneBytes[4] = {};
-    memcpy(boneBytes, &bone, sizeof bone);
-    float boneField;
-    memcpy(&boneField, boneBytes, 4);
-    Float4 head = {boneField, weight, 0, 0};
-    Float4 low = __builtin_shuffle(head, position, Lanes4{0, 1, 4, 5});
-    Float4 high = __builtin_shuffle(position, normal, Lanes4{2, 4, 5, 6});
-    uint8_t* at = reinterpret_cast<uint8_t*>(&out);
-    memcpy(at, &low, 16);
-    memcpy(at + 16, &high, 16);
+    for (int i = 0; i < 4; ++i)
+        out.position[i] = Row(m, i);
+    for (int i = 0; i < 3; ++i)
+        out.tail[i] = Float4{m.m[i][2], m.m[i][0], m.m[i][1], m.m[i][2]};
+    out.tail[3] = Float4{m.m[3][2], -0.0f, -0.0f, -0.0f};
 }
 
-// The skinned records of one run of interleaved vertices: each vertex's
-// chosen influences bound into their bones' space (the position times the
-// matrix with its translation, the normal times its rotation part); places
-// past the count are zero, holding nothing from an earlier model. weights
-// is null for a mesh without a weights component, which records no
-// influence; otherwise the answer is the next vertex's weights. following
-// is how many records lie behind the run's last, for the write-ahead
-// hints. Kept out of line: inside the mesh builder, with its many live
-// values, the loop would spill its registers.
-__attribute__((noinline)) const uint8_t* BuildSkinRun(const uint8_t* vertex, size_t stride, size_t count,
-                                                      const uint8_t* weights, const CMatrix* inverse,
-                                                      SkinVertex* out, size_t following)
+// Three little-endian floats of a planar component; the fourth lane is
+// whatever follows them when whole (16 bytes may be read), else zero.
+Float4 ThreeFloats(const uint8_t* at, bool whole)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    Float4 r = {0, 0, 0, 0};
+    // Two constant sizes, each a move or two; a size picked at run time
+    // would be a byte copy through memory.
+    if (whole)
+        memcpy(&r, at, 16);
+    else
+        memcpy(&r, at, 12);
+    return r;
+#else
+    (void)whole;
+    return Float4{GetF32(at), GetF32(at + 4), GetF32(at + 8), 0};
+#endif
+}
+
+// The skinned records of one run of vertices, built in the same pass that
+// places each vertex's position and normal (from their planar arrays in the
+// file, at 0 and 12 of the interleaved vertex) and widens the box by the
+// position. Each vertex's chosen influences are bound into their bones'
+// space (the position times the matrix with its translation, the normal
+// times its rotation part) and written whole in two wide stores, the bone's
+// two padding bytes zero; places past the count are zero, holding nothing
+// from an earlier model. weights is null for a mesh without a weights
+// component, which records no influence; otherwise the answer is the next
+// vertex's weights. following is how many vertices lie behind the run's
+// last: with none, the last vertex's planar floats are read without the
+// four bytes past them. Kept out of line: inside the mesh builder, with its
+// many live values, the loop would spill its registers.
+__attribute__((noinline)) const uint8_t* BuildSkinRun(uint8_t* vertex, size_t stride, size_t count,
+                                                      const uint8_t* positions, const uint8_t* normals,
+                                                      const uint8_t* weights, const BindRows* rows,
+                                                      SkinVertex* out, size_t following, Float4 (&box)[2])
 {
     const Float4 zero = {0, 0, 0, 0};
+    // Of a position and a bound, a NaN position keeps the bound.
+    Float4 low = box[0], high = box[1];
     for (size_t v = 0; v < count; ++v, vertex += stride)
     {
         if (v + kWriteAhead < count + following)
             WillWrite(out + v + kWriteAhead, sizeof(SkinVertex));
         if (v + kRun < count + following)
             WillWrite(vertex + kRun * stride, stride);  // the next run's vertex
+        bool whole = v + 1 < count + following;
+        Float4 p = ThreeFloats(positions + 12 * v, whole);
+        Float4 n = ThreeFloats(normals + 12 * v, whole);
+        Float4 front = __builtin_shuffle(p, n, Lanes4{0, 1, 2, 4});
+        Float4 back = __builtin_shuffle(n, Lanes4{1, 2, 1, 2});
+        memcpy(vertex, &front, 16);
+        memcpy(vertex + 16, &back, 8);
+        low = p < low ? p : low;
+        high = high < p ? p : high;
+
         uint16_t bones[kMaxInfluences];
         float strengths[kMaxInfluences];
         int used = 0;
         if (weights)
             weights = ChooseInfluences(weights, bones, strengths, used);
-        // The vertex holds its position at 0 and its normal at 12; every
-        // vertex is at least 32 bytes, so both 16-byte loads stay inside it.
-        Float4 p, n;
-        memcpy(&p, vertex, 16);
-        memcpy(&n, vertex + 12, 16);
-        Float4 px = Splat(p[0]), py = Splat(p[1]), pz = Splat(p[2]);
-        Float4 nx = Splat(n[0]), ny = Splat(n[1]), nz = Splat(n[2]);
+        Float4 px = __builtin_shuffle(p, Lanes4{0, 0, 0, 0});
+        Float4 py = __builtin_shuffle(p, Lanes4{1, 1, 1, 1});
+        Float4 pz = __builtin_shuffle(p, Lanes4{2, 2, 2, 2});
+        Float4 nx = __builtin_shuffle(n, Lanes4{0, 0, 0, 0});
+        Float4 ny = __builtin_shuffle(n, Lanes4{1, 1, 1, 1});
+        Float4 nz = __builtin_shuffle(n, Lanes4{2, 2, 2, 2});
+        // The second half's factors: the position's in lane 0, the normal's in the rest.
+        Float4 ax = __builtin_shuffle(nx, px, Lanes4{4, 1, 2, 3});
+        Float4 ay = __builtin_shuffle(ny, py, Lanes4{4, 1, 2, 3});
+        Float4 az = __builtin_shuffle(nz, pz, Lanes4{4, 1, 2, 3});
         SkinVertex& skin = out[v];
         skin.count = static_cast<uint16_t>(used);
         // The places past the count cleared in wide stores (written out:
         // as a loop or a block clear the compiler makes it a string
-        // instruction, slow to start); each used place is written whole
-        // below, its two padding bytes zero.
-        static_assert(sizeof skin.influences == 128, "four places of 32 bytes");
+        // instruction, slow to start).
         uint8_t* places = reinterpret_cast<uint8_t*>(skin.influences);
         switch (used)
         {
@@ -436,15 +480,24 @@ __attribute__((noinline)) const uint8_t* BuildSkinRun(const uint8_t* vertex, siz
         default:
             break;
         }
-        for (int k = 0; k < used; ++k)
+        for (int k = 0; k < used; ++k, places += 32)
         {
-            const CMatrix& m = inverse[bones[k]];
-            Float4 r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2), r3 = Row(m, 3);
-            Float4 position = px * r0 + py * r1 + pz * r2 + r3;
-            Float4 normal = nx * r0 + ny * r1 + nz * r2;
-            PutInfluence(skin.influences[k], bones[k], strengths[k], position, normal);
+            const BindRows& m = rows[bones[k]];
+            Float4 position = px * m.position[0] + py * m.position[1] + pz * m.position[2] + m.position[3];
+            Float4 tail = ax * m.tail[0] + ay * m.tail[1] + az * m.tail[2] + m.tail[3];
+            // The bone's own bytes first, then its two zero padding bytes.
+            uint32_t boneBytes = 0;
+            memcpy(&boneBytes, &bones[k], sizeof bones[k]);
+            float boneField;
+            memcpy(&boneField, &boneBytes, 4);
+            Float4 head = {boneField, strengths[k], 0, 0};
+            Float4 front = __builtin_shuffle(head, position, Lanes4{0, 1, 4, 5});
+            memcpy(places, &front, 16);
+            memcpy(places + 16, &tail, 16);
         }
     }
+    box[0] = low;
+    box[1] = high;
     return weights;
 }
 
@@ -475,6 +528,10 @@ private:
     void FillVertexBuffer(ModelMesh& mesh, const uint8_t* vertices);
 
     AnimatedModel& m_model;
+    // The bind matrices as skinned records use them; BindRows holds vectors,
+    // so the block is aligned by hand rather than trusting the allocator.
+    ModelVector<uint8_t> m_bindRowBytes;
+    const BindRows* m_bindRows = nullptr;
     const DraftBones& m_bones;
     DraftMeshes& m_meshes;
     const DraftSequences& m_sequences;
@@ -499,6 +556,14 @@ bool Converter::Run(bool chainActions)
     // The bind matrices depend on the bones alone; with them at hand a
     // skinned mesh's influences are bound while its vertices are built.
     BuildInverseBindMatrices();
+    size_t boneCount = m_model.m_inverseBindMatrices.size();
+    m_bindRowBytes.resize(boneCount * sizeof(BindRows) + alignof(BindRows));
+    uintptr_t at = reinterpret_cast<uintptr_t>(m_bindRowBytes.data());
+    at = (at + alignof(BindRows) - 1) & ~uintptr_t(alignof(BindRows) - 1);
+    BindRows* rows = reinterpret_cast<BindRows*>(at);
+    for (size_t b = 0; b < boneCount; ++b)
+        MakeBindRows(m_model.m_inverseBindMatrices[b], rows[b]);
+    m_bindRows = rows;
     uint32_t count = static_cast<uint32_t>(m_meshes.size());
     if (count)
         m_model.m_meshes = new ModelMesh[count];
@@ -639,14 +704,28 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         filled += c.size > 0 ? size_t(c.size) : 0;
     if (filled < stride)
         memset(mesh.m_vertices, 0, vertices * stride);
+    // A skinned mesh's positions and normals are placed by the pass that
+    // builds its records, which reads them anyway; every format has both,
+    // 12 bytes each, at the vertex's start.
+    bool skinned = mesh.m_type == MESH_SKINNED;
+    const DraftComponent* positions = skinned ? Find(draft, COMPONENT_POSITION) : nullptr;
+    const DraftComponent* normals = skinned ? Find(draft, COMPONENT_NORMAL) : nullptr;
+    if (skinned && (!positions || !normals || positions->size != 12 || normals->size != 12))
+    {
+        KLOG(LOG_LEVEL_ERROR, "Unsupported type of vertex");
+        return false;
+    }
     ModelVector<PlacedComponent> placed;
     bool weights = false;
     for (const DraftComponent& c : draft.components)
     {
         if (c.size > 0)
-            placed.push_back(
-                PlacedComponent{size_t(ComponentOffset(mesh.m_components, c.type)), c.Data(), size_t(c.size)});
-        else if (c.type == COMPONENT_WEIGHTS && mesh.m_type == MESH_SKINNED)
+        {
+            if (&c != positions && &c != normals)
+                placed.push_back(
+                    PlacedComponent{size_t(ComponentOffset(mesh.m_components, c.type)), c.Data(), size_t(c.size)});
+        }
+        else if (c.type == COMPONENT_WEIGHTS && skinned)
             weights = true;
         else if (!dropWeights)
         {
@@ -656,14 +735,12 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
     }
     // A skinned mesh has an influence record for every vertex, one without
     // a weights component records no influence.
-    bool skinned = mesh.m_type == MESH_SKINNED;
     if (skinned)
         mesh.m_skinVertices = static_cast<SkinVertex*>(KAlloc(sizeof(SkinVertex) * vertices));
-    const CMatrix* inverse = m_model.m_inverseBindMatrices.data();
     // The box in registers, lane by lane; of a position and a bound, a NaN
     // position keeps the bound.
-    Float4 low = {m_model.m_boxMin.x, m_model.m_boxMin.y, m_model.m_boxMin.z, 0};
-    Float4 high = {m_model.m_boxMax.x, m_model.m_boxMax.y, m_model.m_boxMax.z, 0};
+    Float4 box[2] = {{m_model.m_boxMin.x, m_model.m_boxMin.y, m_model.m_boxMin.z, 0},
+                     {m_model.m_boxMax.x, m_model.m_boxMax.y, m_model.m_boxMax.z, 0}};
     // The vertices in runs short enough to stay in the nearest cache, each
     // run built whole while it is at hand: its components placed one
     // component at a time, then per vertex the box and, for a skinned mesh,
@@ -675,6 +752,14 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         uint8_t* run = mesh.m_vertices + first * stride;
         for (const PlacedComponent& c : placed)
             PlaceComponent(run + c.offset, stride, c.planar + first * c.size, c.size, end - first);
+        if (skinned)
+        {
+            weightsAt = BuildSkinRun(run, stride, end - first, positions->Data() + first * 12,
+                                     normals->Data() + first * 12, weights ? weightsAt : nullptr, m_bindRows,
+                                     mesh.m_skinVertices + first, vertices - end, box);
+            continue;
+        }
+        Float4 low = box[0], high = box[1];
         const uint8_t* vertex = run;
         for (size_t v = first; v < end; ++v, vertex += stride)
         {
@@ -686,10 +771,10 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
             low = p < low ? p : low;
             high = high < p ? p : high;
         }
-        if (skinned)
-            weightsAt = BuildSkinRun(run, stride, end - first, weights ? weightsAt : nullptr, inverse,
-                                     mesh.m_skinVertices + first, vertices - end);
+        box[0] = low;
+        box[1] = high;
     }
+    Float4 low = box[0], high = box[1];
     m_model.m_boxMin = CVector(low[0], low[1], low[2]);
     m_model.m_boxMax = CVector(high[0], high[1], high[2]);
     size_t indices = size_t(draft.triangleCount) * 3;

@@ -88,6 +88,37 @@ private:
     uint32_t m_at = 0;
 };
 
+// Whether every one of count little-endian 16-bit indices is below limit:
+// eight at a time, each compared and the answers gathered, one test at the
+// end rather than a branch an index.
+bool IndicesBelow(const uint8_t* p, size_t count, int64_t limit)
+{
+    if (limit > 0xFFFF)
+        return true;  // no 16-bit index reaches it
+    if (limit <= 0)
+        return count == 0;
+    typedef uint16_t Index8 __attribute__((vector_size(16)));
+    typedef int16_t Mask8 __attribute__((vector_size(16)));
+    uint16_t top = static_cast<uint16_t>(limit - 1);
+    const Index8 highest = {top, top, top, top, top, top, top, top};
+    Mask8 above = {};
+    size_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; i + 8 <= count; i += 8)
+    {
+        Index8 x;
+        memcpy(&x, p + 2 * i, sizeof x);
+        above |= x > highest;
+    }
+#endif
+    bool below = true;
+    for (int lane = 0; lane < 8; ++lane)
+        below &= above[lane] == 0;
+    for (; i < count; ++i)
+        below &= GetU16(p + 2 * i) <= top;
+    return below;
+}
+
 // Bytes a fixed-size component of a type may have in the file; 0 for a
 // type that has no fixed size.
 bool FixedSizeAllowed(int32_t type, int32_t size)
@@ -313,21 +344,7 @@ DraftReader::Result DraftReader::ReadMesh(Cursor& in, DraftMesh& mesh)
         return READ_DAMAGED;
     const uint8_t* t = in.Take(uint64_t(mesh.triangleCount) * kTriangleRecord);
     size_t indices = size_t(mesh.triangleCount) * 3;
-    // One bound for the whole list: the largest index, checked after the
-    // loop, which keeps four running maxima so they do not wait on each other.
-    uint32_t a = 0, b = 0, c = 0, d = 0;
-    size_t i = 0;
-    for (; i + 4 <= indices; i += 4)
-    {
-        a = std::max<uint32_t>(a, GetU16(t + 2 * i));
-        b = std::max<uint32_t>(b, GetU16(t + 2 * i + 2));
-        c = std::max<uint32_t>(c, GetU16(t + 2 * i + 4));
-        d = std::max<uint32_t>(d, GetU16(t + 2 * i + 6));
-    }
-    for (; i < indices; ++i)
-        a = std::max<uint32_t>(a, GetU16(t + 2 * i));
-    uint32_t top = std::max(std::max(a, b), std::max(c, d));
-    if (indices && int64_t(top) >= mesh.vertexCount)
+    if (!IndicesBelow(t, indices, mesh.vertexCount))
         return READ_DAMAGED;
     mesh.triangles = t;
     return READ_OK;
@@ -339,24 +356,30 @@ bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
     if (!in.Fits(uint32_t(mesh.vertexCount), 4))
         return false;
     size_t vertices = size_t(mesh.vertexCount);
-    uint64_t left = in.Left();
     const uint8_t* start = in.Take(0);
+    const uint8_t* end = start + in.Left();
     const uint8_t* p = start;
     bool inRange = true;
-    for (size_t v = 0; v < vertices; ++v)
+    for (size_t v = 0; v < vertices;)
     {
-        if (left < 4)
+        if (end - p < 4)
             return false;
-        uint64_t n = GetU32(p);
-        p += 4;
-        left -= 4;
-        if (n * kInfluenceRecord > left)
+        uint32_t n = GetU32(p);
+        if (uint64_t(n) * kInfluenceRecord > uint64_t(end - p - 4))
             return false;
-        left -= n * kInfluenceRecord;
-        // A negative 16-bit bone reads as 32768 or more unsigned, past any
-        // bone count the header allows: one comparison covers both ends.
-        for (const uint8_t* end = p + n * kInfluenceRecord; p < end; p += kInfluenceRecord)
-            inRange &= GetU16(p) < m_boneCount;
+        // Vertices with as many influences as this one lie a fixed stride
+        // apart: the walk steps by it and only compares each count, so
+        // finding the next vertex does not wait on loading this one's count.
+        size_t stride = 4 + size_t(n) * kInfluenceRecord;
+        do
+        {
+            // A negative 16-bit bone reads as 32768 or more unsigned, past
+            // any bone count the header allows: one comparison covers both ends.
+            for (const uint8_t* record = p + 4; record < p + stride; record += kInfluenceRecord)
+                inRange &= GetU16(record) < m_boneCount;
+            p += stride;
+            ++v;
+        } while (v < vertices && size_t(end - p) >= stride && GetU32(p) == n);
     }
     mesh.weights = start;
     in.Take(uint64_t(p - start));
