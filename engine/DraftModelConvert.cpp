@@ -387,13 +387,16 @@ void MakeBindRows(const CMatrix& m, BindRows& out)
 Float4 ThreeFloats(const uint8_t* at, bool whole)
 {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    Float4 r = {0, 0, 0, 0};
     // Two constant sizes, each a move or two; a size picked at run time
     // would be a byte copy through memory.
+    Float4 r;
     if (whole)
+    {
         memcpy(&r, at, 16);
-    else
-        memcpy(&r, at, 12);
+        return r;
+    }
+    r = Float4{0, 0, 0, 0};
+    memcpy(&r, at, 12);
     return r;
 #else
     (void)whole;
@@ -401,10 +404,28 @@ Float4 ThreeFloats(const uint8_t* at, bool whole)
 #endif
 }
 
+// Two little-endian floats of a planar component, in the first two lanes.
+Float4 TwoFloats(const uint8_t* at)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // As one 64-bit lane, which loads straight into the register; half a
+    // vector copied in would be written out and read back whole, a stall.
+    typedef uint64_t Bits2 __attribute__((vector_size(16)));
+    uint64_t bits;
+    memcpy(&bits, at, 8);
+    Bits2 lanes = {bits, 0};
+    return (Float4)lanes;  // the same bits, seen as four floats
+#else
+    return Float4{GetF32(at), GetF32(at + 4), 0, 0};
+#endif
+}
+
 // The skinned records of one run of vertices, built in the same pass that
 // places each vertex's position and normal (from their planar arrays in the
 // file, at 0 and 12 of the interleaved vertex) and widens the box by the
-// position. Each vertex's chosen influences are bound into their bones'
+// position. texture, when not null, is the planar array of the 8-byte
+// component at 24 (the texture coordinates of the plain format), placed in
+// the same pass so that bytes 16 to 31 are one store. Each vertex's chosen influences are bound into their bones'
 // space (the position times the matrix with its translation, the normal
 // times its rotation part) and written whole in two wide stores, the bone's
 // two padding bytes zero; places past the count are zero, holding nothing
@@ -416,7 +437,7 @@ Float4 ThreeFloats(const uint8_t* at, bool whole)
 // many live values, the loop would spill its registers.
 __attribute__((noinline)) const uint8_t* BuildSkinRun(uint8_t* vertex, size_t stride, size_t count,
                                                       const uint8_t* positions, const uint8_t* normals,
-                                                      const uint8_t* weights, const BindRows* rows,
+                                                      const uint8_t* texture, const uint8_t* weights, const BindRows* rows,
                                                       SkinVertex* out, size_t following, Float4 (&box)[2])
 {
     const Float4 zero = {0, 0, 0, 0};
@@ -431,10 +452,21 @@ __attribute__((noinline)) const uint8_t* BuildSkinRun(uint8_t* vertex, size_t st
         bool whole = v + 1 < count + following;
         Float4 p = ThreeFloats(positions + 12 * v, whole);
         Float4 n = ThreeFloats(normals + 12 * v, whole);
-        Float4 front = __builtin_shuffle(p, n, Lanes4{0, 1, 2, 4});
-        Float4 back = __builtin_shuffle(n, Lanes4{1, 2, 1, 2});
+        // The position and the normal's x: two shuffles (in one, the
+        // compiler makes five moves of it).
+        Float4 zx = __builtin_shuffle(p, n, Lanes4{2, 2, 4, 4});
+        Float4 front = __builtin_shuffle(p, zx, Lanes4{0, 1, 4, 6});
         memcpy(vertex, &front, 16);
-        memcpy(vertex + 16, &back, 8);
+        if (texture)
+        {
+            Float4 back = __builtin_shuffle(n, TwoFloats(texture + 8 * v), Lanes4{1, 2, 4, 5});
+            memcpy(vertex + 16, &back, 16);
+        }
+        else
+        {
+            Float4 back = __builtin_shuffle(n, Lanes4{1, 2, 1, 2});
+            memcpy(vertex + 16, &back, 8);
+        }
         low = p < low ? p : low;
         high = high < p ? p : high;
 
@@ -716,14 +748,17 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         return false;
     }
     ModelVector<PlacedComponent> placed;
+    const uint8_t* texture = nullptr;
     bool weights = false;
     for (const DraftComponent& c : draft.components)
     {
         if (c.size > 0)
         {
-            if (&c != positions && &c != normals)
-                placed.push_back(
-                    PlacedComponent{size_t(ComponentOffset(mesh.m_components, c.type)), c.Data(), size_t(c.size)});
+            size_t offset = size_t(ComponentOffset(mesh.m_components, c.type));
+            if (skinned && offset == 24 && c.size == 8)
+                texture = c.Data();
+            else if (&c != positions && &c != normals)
+                placed.push_back(PlacedComponent{offset, c.Data(), size_t(c.size)});
         }
         else if (c.type == COMPONENT_WEIGHTS && skinned)
             weights = true;
@@ -755,7 +790,8 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         if (skinned)
         {
             weightsAt = BuildSkinRun(run, stride, end - first, positions->Data() + first * 12,
-                                     normals->Data() + first * 12, weights ? weightsAt : nullptr, m_bindRows,
+                                     normals->Data() + first * 12, texture ? texture + first * 8 : nullptr,
+                                     weights ? weightsAt : nullptr, m_bindRows,
                                      mesh.m_skinVertices + first, vertices - end, box);
             continue;
         }

@@ -350,6 +350,37 @@ DraftReader::Result DraftReader::ReadMesh(Cursor& in, DraftMesh& mesh)
     return READ_OK;
 }
 
+// The weights of vertices that each have n influences, from p up to
+// vertices of them: the first has been checked to fit before end. Such
+// vertices lie a fixed stride apart, so the walk steps by it and only
+// compares each count; finding the next vertex does not wait on loading
+// this one's count. N is n when it is a small count whose influences are
+// written out, 0 for any count. top takes the largest bone; the answer is
+// how many vertices were walked, p is left past them.
+template <uint32_t N>
+size_t SameCountRun(const uint8_t*& p, const uint8_t* end, size_t vertices, uint32_t n, uint32_t& top)
+{
+    size_t stride = 4 + size_t(n) * kInfluenceRecord;
+    size_t v = 0;
+    do
+    {
+        const uint8_t* record = p + 4;
+        if (N > 0)
+        {
+            for (uint32_t k = 0; k < N; ++k)
+                top = std::max<uint32_t>(top, GetU16(record + k * kInfluenceRecord));
+        }
+        else
+        {
+            for (; record < p + stride; record += kInfluenceRecord)
+                top = std::max<uint32_t>(top, GetU16(record));
+        }
+        p += stride;
+        ++v;
+    } while (v < vertices && size_t(end - p) >= stride && GetU32(p) == n);
+    return v;
+}
+
 bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
 {
     // Every vertex takes at least its 4-byte count, which bounds the vertex count.
@@ -359,31 +390,40 @@ bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
     const uint8_t* start = in.Take(0);
     const uint8_t* end = start + in.Left();
     const uint8_t* p = start;
-    bool inRange = true;
-    for (size_t v = 0; v < vertices;)
+    uint32_t top = 0;  // the largest bone of any influence
+    bool any = false;  // whether there is an influence at all
+    size_t v = 0;
+    while (v < vertices)
     {
         if (end - p < 4)
             return false;
         uint32_t n = GetU32(p);
         if (uint64_t(n) * kInfluenceRecord > uint64_t(end - p - 4))
             return false;
-        // Vertices with as many influences as this one lie a fixed stride
-        // apart: the walk steps by it and only compares each count, so
-        // finding the next vertex does not wait on loading this one's count.
-        size_t stride = 4 + size_t(n) * kInfluenceRecord;
-        do
+        any |= n > 0;
+        switch (n)
         {
-            // A negative 16-bit bone reads as 32768 or more unsigned, past
-            // any bone count the header allows: one comparison covers both ends.
-            for (const uint8_t* record = p + 4; record < p + stride; record += kInfluenceRecord)
-                inRange &= GetU16(record) < m_boneCount;
-            p += stride;
-            ++v;
-        } while (v < vertices && size_t(end - p) >= stride && GetU32(p) == n);
+        case 1:
+            v += SameCountRun<1>(p, end, vertices - v, n, top);
+            break;
+        case 2:
+            v += SameCountRun<2>(p, end, vertices - v, n, top);
+            break;
+        case 3:
+            v += SameCountRun<3>(p, end, vertices - v, n, top);
+            break;
+        case 4:
+            v += SameCountRun<4>(p, end, vertices - v, n, top);
+            break;
+        default:
+            v += SameCountRun<0>(p, end, vertices - v, n, top);
+        }
     }
     mesh.weights = start;
     in.Take(uint64_t(p - start));
-    return inRange;
+    // A negative 16-bit bone reads as 32768 or more unsigned, past any bone
+    // count the header allows: one bound covers both ends.
+    return !any || top < m_boneCount;
 }
 
 bool DraftReader::ReadSequences(const ChunkInfo* chunk)
