@@ -203,8 +203,7 @@ bool MeshNeverMoves(const DraftMesh& mesh, const DraftSequences& sequences, cons
     for (const DraftSequence& sequence : sequences)
         for (int32_t f = 0; f < sequence.frameCount; ++f)
             for (int b : chain)
-                if (!BoneTransformsEqual(sequence.transforms[size_t(f) * boneCount + b],
-                                         sequences[0].transforms[b]))
+                if (!BoneTransformsEqual(sequence.Transform(size_t(f) * boneCount + b), sequences[0].Transform(b)))
                     return false;
     return true;
 }
@@ -859,18 +858,16 @@ void Converter::BuildSequences()
         // reserved room rather than cleared first and then overwritten.
         sequence.keys.clear();
         sequence.keys.reserve(size_t(draft.frameCount) * boneCount);
-        size_t k = 0;
+        const uint8_t* t = draft.Transforms();
         for (int32_t f = 0; f < draft.frameCount; ++f)
-            for (size_t b = 0; b < boneCount; ++b, ++k)
+            for (size_t b = 0; b < boneCount; ++b, t += kTransformRecord)
             {
-                // Filled in its place rather than copied from a local, whose
-                // pieces would be read back as wider blocks.
-                const DraftTransform& t = draft.transforms[k];
+                // Filled in its place, straight from the file's bytes.
                 sequence.keys.emplace_back();
                 SequenceKey& key = sequence.keys.back();
                 key.bone = static_cast<int16_t>(b);
-                key.position = CVector(t.position[0], t.position[1], t.position[2]);
-                key.rotation = Quaternion(t.rotation[0], t.rotation[1], t.rotation[2], t.rotation[3]);
+                key.position = GetVector(t);
+                key.rotation = Quaternion(GetF32(t + 12), GetF32(t + 16), GetF32(t + 20), GetF32(t + 24));
             }
     }
 }

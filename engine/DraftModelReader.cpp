@@ -442,8 +442,11 @@ bool DraftReader::ReadSequences(const ChunkInfo* chunk)
         stand.frameCount = 2;
         stand.steps = 10;
         stand.next = -1;
-        DraftTransform rest = {{0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}};
-        stand.transforms.assign(size_t(2) * m_boneCount, rest);
+        const float rest[10] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+        stand.made.reserve(size_t(2) * m_boneCount * kTransformRecord);
+        for (size_t t = 0; t < size_t(2) * m_boneCount; ++t)
+            for (float f : rest)
+                AppendF32(stand.made, f);
         return true;
     }
     Cursor in(*chunk);
@@ -484,17 +487,7 @@ bool DraftReader::ReadSequence(Cursor& in, DraftSequence& sequence)
     uint64_t transforms = uint64_t(sequence.frameCount) * m_boneCount;
     if (!in.Fits(transforms, kTransformRecord))
         return false;
-    // Appended into reserved room rather than cleared first and then overwritten.
-    sequence.transforms.clear();
-    sequence.transforms.reserve(size_t(transforms));
-    const uint8_t* record = in.Take(transforms * kTransformRecord);
-    // Each filled in its place: a copy from a local would read back a
-    // 16-byte block just written as three pieces, which stalls.
-    for (uint64_t i = 0; i < transforms; ++i, record += kTransformRecord)
-    {
-        sequence.transforms.emplace_back();
-        GetTransform(record, sequence.transforms.back());
-    }
+    sequence.file = in.Take(transforms * kTransformRecord);
     return true;
 }
 
