@@ -339,7 +339,19 @@ void WillWrite(const void* at, size_t bytes)
 // at a time. Each lane is worked out in the same order as the scalar sum,
 // so the results are the same floats.
 typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Lanes4 __attribute__((vector_size(16)));  // lane picks of two Float4s: 0..3 first, 4..7 second
+typedef int32_t Lanes4 __attribute__((vector_size(16)));
+
+// Four lanes picked from a (0 to 3) and b (4 to 7). gcc and clang name the
+// builtin differently; the fuzz targets are built with clang.
+template <int I, int J, int K, int L>
+Float4 Pick(Float4 a, Float4 b)
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, I, J, K, L);
+#else
+    return __builtin_shuffle(a, b, Lanes4{I, J, K, L});
+#endif
+}
 
 Float4 Row(const CMatrix& m, int row)
 {
@@ -453,17 +465,17 @@ __attribute__((noinline)) const uint8_t* BuildSkinRun(uint8_t* vertex, size_t st
         Float4 n = ThreeFloats(normals + 12 * v, whole);
         // The position and the normal's x: two shuffles (in one, the
         // compiler makes five moves of it).
-        Float4 zx = __builtin_shuffle(p, n, Lanes4{2, 2, 4, 4});
-        Float4 front = __builtin_shuffle(p, zx, Lanes4{0, 1, 4, 6});
+        Float4 zx = Pick<2, 2, 4, 4>(p, n);
+        Float4 front = Pick<0, 1, 4, 6>(p, zx);
         memcpy(vertex, &front, 16);
         if (texture)
         {
-            Float4 back = __builtin_shuffle(n, TwoFloats(texture + 8 * v), Lanes4{1, 2, 4, 5});
+            Float4 back = Pick<1, 2, 4, 5>(n, TwoFloats(texture + 8 * v));
             memcpy(vertex + 16, &back, 16);
         }
         else
         {
-            Float4 back = __builtin_shuffle(n, Lanes4{1, 2, 1, 2});
+            Float4 back = Pick<1, 2, 1, 2>(n, n);
             memcpy(vertex + 16, &back, 8);
         }
         low = p < low ? p : low;
@@ -474,16 +486,16 @@ __attribute__((noinline)) const uint8_t* BuildSkinRun(uint8_t* vertex, size_t st
         int used = 0;
         if (weights)
             weights = ChooseInfluences(weights, bones, strengths, used);
-        Float4 px = __builtin_shuffle(p, Lanes4{0, 0, 0, 0});
-        Float4 py = __builtin_shuffle(p, Lanes4{1, 1, 1, 1});
-        Float4 pz = __builtin_shuffle(p, Lanes4{2, 2, 2, 2});
-        Float4 nx = __builtin_shuffle(n, Lanes4{0, 0, 0, 0});
-        Float4 ny = __builtin_shuffle(n, Lanes4{1, 1, 1, 1});
-        Float4 nz = __builtin_shuffle(n, Lanes4{2, 2, 2, 2});
+        Float4 px = Pick<0, 0, 0, 0>(p, p);
+        Float4 py = Pick<1, 1, 1, 1>(p, p);
+        Float4 pz = Pick<2, 2, 2, 2>(p, p);
+        Float4 nx = Pick<0, 0, 0, 0>(n, n);
+        Float4 ny = Pick<1, 1, 1, 1>(n, n);
+        Float4 nz = Pick<2, 2, 2, 2>(n, n);
         // The second half's factors: the position's in lane 0, the normal's in the rest.
-        Float4 ax = __builtin_shuffle(nx, px, Lanes4{4, 1, 2, 3});
-        Float4 ay = __builtin_shuffle(ny, py, Lanes4{4, 1, 2, 3});
-        Float4 az = __builtin_shuffle(nz, pz, Lanes4{4, 1, 2, 3});
+        Float4 ax = Pick<4, 1, 2, 3>(nx, px);
+        Float4 ay = Pick<4, 1, 2, 3>(ny, py);
+        Float4 az = Pick<4, 1, 2, 3>(nz, pz);
         SkinVertex& skin = out[v];
         skin.count = static_cast<uint16_t>(used);
         // The places past the count cleared in wide stores (written out:
@@ -522,7 +534,7 @@ __attribute__((noinline)) const uint8_t* BuildSkinRun(uint8_t* vertex, size_t st
             float boneField;
             memcpy(&boneField, &boneBytes, 4);
             Float4 head = {boneField, strengths[k], 0, 0};
-            Float4 front = __builtin_shuffle(head, position, Lanes4{0, 1, 4, 5});
+            Float4 front = Pick<0, 1, 4, 5>(head, position);
             memcpy(places, &front, 16);
             memcpy(places + 16, &tail, 16);
         }
