@@ -245,8 +245,27 @@ const uint8_t* ChooseInfluences(const uint8_t* weights, uint16_t (&bones)[kMaxIn
     uint32_t stored = GetU32(weights);
     const uint8_t* record = weights + 4;
     const uint8_t* next = record + size_t(kInfluenceRecord) * stored;
-    uint32_t count = std::min<uint32_t>(stored, 32);
     used = 0;
+    if (stored <= uint32_t(kMaxInfluences))
+    {
+        // Every one is kept: only the order is chosen, and no place passes the fourth.
+        for (uint32_t i = 0; i < stored; ++i, record += kInfluenceRecord)
+        {
+            uint16_t bone = GetU16(record);
+            float weight = GetF32(record + 2);
+            int at = int(i);
+            for (; at > 0 && strengths[at - 1] < weight; --at)
+            {
+                bones[at] = bones[at - 1];
+                strengths[at] = strengths[at - 1];
+            }
+            bones[at] = bone;
+            strengths[at] = weight;
+        }
+        used = int(stored);
+        return next;
+    }
+    uint32_t count = std::min<uint32_t>(stored, 32);
     for (uint32_t i = 0; i < count; ++i, record += kInfluenceRecord)
     {
         uint16_t bone = GetU16(record);

@@ -496,6 +496,40 @@ INSTANTIATE_TEST_SUITE_P(
         WeightCase{"largestPositive", {Of(1), Of(2, 0, 32767)}, false}),
     [](const ::testing::TestParamInfo<WeightCase>& info) { return std::string(info.param.label); });
 
+TEST_F(DraftTest, KeptInfluencesGoStrongestFirstEarlierOnEqualWeight)
+{
+    struct Case
+    {
+        Influences listed;
+        std::vector<int> bones;  // kept, in order
+        std::vector<float> weights;
+    };
+    const Case cases[] = {
+        {{{0, 0.25f}, {1, 0.5f}, {1, 0.25f}}, {1, 0, 1}, {0.5f, 0.25f, 0.25f}},
+        {{{0, 0.1f}, {1, 0.2f}, {0, 0.3f}, {1, 0.4f}}, {1, 0, 1, 0}, {0.4f, 0.3f, 0.2f, 0.1f}},
+        // Five: the weakest drops; of the two at 0.1 the earlier stays.
+        {{{0, 0.4f}, {1, 0.1f}, {0, 0.3f}, {1, 0.2f}, {0, 0.1f}}, {0, 0, 1, 1}, {0.4f, 0.3f, 0.2f, 0.1f}},
+    };
+    std::vector<Influences> weights;
+    for (const Case& c : cases)
+        weights.push_back(c.listed);
+    std::string path = Write(Small({SkinnedMesh(weights, {0, 1, 2})}));
+    AnimatedModel model;
+    model.m_noRenderResources = true;
+    model.m_keepAnimated = true;  // without sequences the mesh would be made static
+    ASSERT_TRUE(model.LoadFromDraft(path.c_str(), false));
+    for (size_t v = 0; v < weights.size(); ++v)
+    {
+        const SkinVertex& skin = model.m_meshes[0].m_skinVertices[v];
+        ASSERT_EQ(skin.count, cases[v].bones.size()) << v;
+        for (size_t k = 0; k < cases[v].bones.size(); ++k)
+        {
+            EXPECT_EQ(skin.influences[k].bone, cases[v].bones[k]) << v << " " << k;
+            EXPECT_EQ(skin.influences[k].weight, cases[v].weights[k]) << v << " " << k;
+        }
+    }
+}
+
 TEST_F(DraftTest, WeightsCutShortInsideARunAreRefused)
 {
     // Three vertices of two influences; the chunk ends two bytes into the
