@@ -232,6 +232,26 @@ void PutVector(uint8_t* p, const CVector& v)
     memcpy(p, f, 12);
 }
 
+// N influences (at most four) strongest first, of equal weights the
+// earlier one: each enters behind every one before it at least as strong.
+template <int N>
+void OrderInfluences(const uint8_t* record, uint16_t (&bones)[kMaxInfluences], float (&strengths)[kMaxInfluences])
+{
+    for (int i = 0; i < N; ++i, record += kInfluenceRecord)
+    {
+        uint16_t bone = GetU16(record);
+        float weight = GetF32(record + 2);
+        int at = i;
+        for (; at > 0 && strengths[at - 1] < weight; --at)
+        {
+            bones[at] = bones[at - 1];
+            strengths[at] = strengths[at - 1];
+        }
+        bones[at] = bone;
+        strengths[at] = weight;
+    }
+}
+
 // The four strongest of a vertex's first 32 influences, strongest first;
 // of equal weights the earlier one. Only the kept places are sorted: an
 // influence enters behind every kept one at least as strong, and drops out
@@ -246,24 +266,31 @@ const uint8_t* ChooseInfluences(const uint8_t* weights, uint16_t (&bones)[kMaxIn
     const uint8_t* record = weights + 4;
     const uint8_t* next = record + size_t(kInfluenceRecord) * stored;
     used = 0;
-    if (stored <= uint32_t(kMaxInfluences))
+    // Up to four, every one is kept: only the order is chosen, and no place
+    // passes the fourth. A constant count lets the compiler write the
+    // insertions out.
+    switch (stored)
     {
-        // Every one is kept: only the order is chosen, and no place passes the fourth.
-        for (uint32_t i = 0; i < stored; ++i, record += kInfluenceRecord)
-        {
-            uint16_t bone = GetU16(record);
-            float weight = GetF32(record + 2);
-            int at = int(i);
-            for (; at > 0 && strengths[at - 1] < weight; --at)
-            {
-                bones[at] = bones[at - 1];
-                strengths[at] = strengths[at - 1];
-            }
-            bones[at] = bone;
-            strengths[at] = weight;
-        }
-        used = int(stored);
+    case 0:
         return next;
+    case 1:
+        OrderInfluences<1>(record, bones, strengths);
+        used = 1;
+        return next;
+    case 2:
+        OrderInfluences<2>(record, bones, strengths);
+        used = 2;
+        return next;
+    case 3:
+        OrderInfluences<3>(record, bones, strengths);
+        used = 3;
+        return next;
+    case 4:
+        OrderInfluences<4>(record, bones, strengths);
+        used = 4;
+        return next;
+    default:
+        break;
     }
     uint32_t count = std::min<uint32_t>(stored, 32);
     for (uint32_t i = 0; i < count; ++i, record += kInfluenceRecord)
