@@ -482,11 +482,11 @@ Float4 TwoFloats(const uint8_t* at)
 // file, at 0 and 12 of the interleaved vertex) and widens the box by the
 // position. texture, when not null, is the planar array of the 8-byte
 // component at 24 (the texture coordinates of the plain format), placed in
-// the same pass so that bytes 16 to 31 are one store. Each vertex's chosen influences are bound into their bones'
-// space (the position times the matrix with its translation, the normal
-// times its rotation part) and written whole in two wide stores, the bone's
-// two padding bytes zero; places past the count are zero, holding nothing
-// from an earlier model. weights is null for a mesh without a weights
+// the same pass so that bytes 16 to 31 are one store. Each vertex's chosen
+// influences are bound into their bones' space (the position times the
+// matrix with its translation, the normal times its rotation part) and
+// written whole in two wide stores, the bone's two padding bytes zero;
+// places past the count are zero, holding nothing from an earlier model. weights is null for a mesh without a weights
 // component, which records no influence; otherwise the answer is the next
 // vertex's weights. following is how many vertices lie behind the run's
 // last: with none, the last vertex's planar floats are read without the
@@ -494,8 +494,9 @@ Float4 TwoFloats(const uint8_t* at)
 // many live values, the loop would spill its registers.
 __attribute__((noinline)) const uint8_t* BuildSkinRun(uint8_t* vertex, size_t stride, size_t count,
                                                       const uint8_t* positions, const uint8_t* normals,
-                                                      const uint8_t* texture, const uint8_t* weights, const BindRows* rows,
-                                                      SkinVertex* out, size_t following, Float4 (&box)[2])
+                                                      const uint8_t* texture, const uint8_t* weights,
+                                                      const BindRows* rows, SkinVertex* out, size_t following,
+                                                      Float4 (&box)[2])
 {
     const Float4 zero = {0, 0, 0, 0};
     // Of a position and a bound, a NaN position keeps the bound.
@@ -835,8 +836,9 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
                      {m_model.m_boxMax.x, m_model.m_boxMax.y, m_model.m_boxMax.z, 0}};
     // The vertices in runs short enough to stay in the nearest cache, each
     // run built whole while it is at hand: its components placed one
-    // component at a time, then per vertex the box and, for a skinned mesh,
-    // its influences in their bones' bind space.
+    // component at a time, then per vertex the box; for a skinned mesh the
+    // pass over its records places the position and normal (and the plain
+    // format's texture coordinates) and takes the box as it goes.
     const uint8_t* weightsAt = draft.weights;
     for (size_t first = 0; first < vertices; first += kRun)
     {
