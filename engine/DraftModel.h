@@ -7,6 +7,8 @@
 #include "AnimatedModel.h"
 #include "DraftFormat.h"
 
+#include "file/LittleEndian.h"
+
 #include <cstdint>
 
 struct DraftTransform
@@ -68,7 +70,28 @@ struct DraftSequence
     int32_t next = 0;
     int32_t eventCount = 0;
     ModelVector<DraftEvent> events;
-    ModelVector<DraftTransform> transforms;  // frame-major: frame × bone count + bone
+    // The frames' bone transforms, frame-major (frame × bone count + bone),
+    // draft::kTransformRecord bytes each as the file holds them: inside the
+    // open file's chunk, which stays loaded for the whole read and
+    // conversion, so they are not copied out of it; or in made, for a
+    // sequence the reader makes up.
+    const uint8_t* file = nullptr;
+    ModelVector<uint8_t> made;
+
+    const uint8_t* Transforms() const { return made.empty() ? file : made.data(); }
+    // Transform i, below frame count × bone count.
+    DraftTransform Transform(size_t i) const
+    {
+        const uint8_t* p = Transforms() + i * draft::kTransformRecord;
+        DraftTransform t;
+        for (int k = 0; k < 3; ++k)
+            t.position[k] = GetF32(p + 4 * k);
+        for (int k = 0; k < 4; ++k)
+            t.rotation[k] = GetF32(p + 12 + 4 * k);
+        for (int k = 0; k < 3; ++k)
+            t.scale[k] = GetF32(p + 28 + 4 * k);
+        return t;
+    }
 };
 
 typedef ModelVector<DraftBone> DraftBones;

@@ -203,8 +203,7 @@ bool MeshNeverMoves(const DraftMesh& mesh, const DraftSequences& sequences, cons
     for (const DraftSequence& sequence : sequences)
         for (int32_t f = 0; f < sequence.frameCount; ++f)
             for (int b : chain)
-                if (!BoneTransformsEqual(sequence.transforms[size_t(f) * boneCount + b],
-                                         sequences[0].transforms[b]))
+                if (!BoneTransformsEqual(sequence.Transform(size_t(f) * boneCount + b), sequences[0].Transform(b)))
                     return false;
     return true;
 }
@@ -233,6 +232,26 @@ void PutVector(uint8_t* p, const CVector& v)
     memcpy(p, f, 12);
 }
 
+// N influences (at most four) strongest first, of equal weights the
+// earlier one: each enters behind every one before it at least as strong.
+template <int N>
+void OrderInfluences(const uint8_t* record, uint16_t (&bones)[kMaxInfluences], float (&strengths)[kMaxInfluences])
+{
+    for (int i = 0; i < N; ++i, record += kInfluenceRecord)
+    {
+        uint16_t bone = GetU16(record);
+        float weight = GetF32(record + 2);
+        int at = i;
+        for (; at > 0 && strengths[at - 1] < weight; --at)
+        {
+            bones[at] = bones[at - 1];
+            strengths[at] = strengths[at - 1];
+        }
+        bones[at] = bone;
+        strengths[at] = weight;
+    }
+}
+
 // The four strongest of a vertex's first 32 influences, strongest first;
 // of equal weights the earlier one. Only the kept places are sorted: an
 // influence enters behind every kept one at least as strong, and drops out
@@ -246,8 +265,34 @@ const uint8_t* ChooseInfluences(const uint8_t* weights, uint16_t (&bones)[kMaxIn
     uint32_t stored = GetU32(weights);
     const uint8_t* record = weights + 4;
     const uint8_t* next = record + size_t(kInfluenceRecord) * stored;
-    uint32_t count = std::min<uint32_t>(stored, 32);
     used = 0;
+    // Up to four, every one is kept: only the order is chosen, and no place
+    // passes the fourth. A constant count lets the compiler write the
+    // insertions out.
+    switch (stored)
+    {
+    case 0:
+        return next;
+    case 1:
+        OrderInfluences<1>(record, bones, strengths);
+        used = 1;
+        return next;
+    case 2:
+        OrderInfluences<2>(record, bones, strengths);
+        used = 2;
+        return next;
+    case 3:
+        OrderInfluences<3>(record, bones, strengths);
+        used = 3;
+        return next;
+    case 4:
+        OrderInfluences<4>(record, bones, strengths);
+        used = 4;
+        return next;
+    default:
+        break;
+    }
+    uint32_t count = std::min<uint32_t>(stored, 32);
     for (uint32_t i = 0; i < count; ++i, record += kInfluenceRecord)
     {
         uint16_t bone = GetU16(record);
@@ -340,7 +385,19 @@ void WillWrite(const void* at, size_t bytes)
 // at a time. Each lane is worked out in the same order as the scalar sum,
 // so the results are the same floats.
 typedef float Float4 __attribute__((vector_size(16)));
-typedef int32_t Lanes4 __attribute__((vector_size(16)));  // lane picks of two Float4s: 0..3 first, 4..7 second
+typedef int32_t Lanes4 __attribute__((vector_size(16)));
+
+// Four lanes picked from a (0 to 3) and b (4 to 7). gcc and clang name the
+// builtin differently; the fuzz targets are built with clang.
+template <int I, int J, int K, int L>
+Float4 Pick(Float4 a, Float4 b)
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, I, J, K, L);
+#else
+    return __builtin_shuffle(a, b, Lanes4{I, J, K, L});
+#endif
+}
 
 Float4 Row(const CMatrix& m, int row)
 {
@@ -354,66 +411,143 @@ Float4 Splat(float f)
     return Float4{f, f, f, f};
 }
 
-// An influence record filled whole in two wide stores: the bone (its two
-// padding bytes zero), the weight, the bind-space position and normal.
+// A bone's bind matrix laid out for the two 16-byte halves of an influence
+// record. Its own rows give the bind-space position, whose x and y end the
+// first half; the second half (the position's z, then the normal) comes
+// from four rows of its own: lane 0 takes the position's column z, lanes 1
+// to 3 the normal's columns, so each lane is the same sum in the same
+// order as the position's or the normal's. The normal has no translation;
+// its lanes add -0, which leaves every float as it is.
+struct BindRows
+{
+    Float4 position[4];
+    Float4 tail[4];
+};
+
 static_assert(sizeof(SkinInfluence) == 32 && offsetof(SkinInfluence, weight) == 4 &&
                   offsetof(SkinInfluence, position) == 8 && offsetof(SkinInfluence, normal) == 20,
               "the influence record's layout the wide stores fill");
+static_assert(sizeof(SkinVertex) == 4 + 4 * 32 && offsetof(SkinVertex, influences) == 4,
+              "the skinned record's layout the wide stores fill");
 
-void PutInfluence(SkinInfluence& out, uint16_t bone, float weight, Float4 position, Float4 normal)
+void MakeBindRows(const CMatrix& m, BindRows& out)
 {
-    // The bone's own bytes first, then its padding, as the record holds them.
-    uint8_t boneBytes[4] = {};
-    memcpy(boneBytes, &bone, sizeof bone);
-    float boneField;
-    memcpy(&boneField, boneBytes, 4);
-    Float4 head = {boneField, weight, 0, 0};
-    Float4 low = __builtin_shuffle(head, position, Lanes4{0, 1, 4, 5});
-    Float4 high = __builtin_shuffle(position, normal, Lanes4{2, 4, 5, 6});
-    uint8_t* at = reinterpret_cast<uint8_t*>(&out);
-    memcpy(at, &low, 16);
-    memcpy(at + 16, &high, 16);
+    for (int i = 0; i < 4; ++i)
+        out.position[i] = Row(m, i);
+    for (int i = 0; i < 3; ++i)
+        out.tail[i] = Float4{m.m[i][2], m.m[i][0], m.m[i][1], m.m[i][2]};
+    out.tail[3] = Float4{m.m[3][2], -0.0f, -0.0f, -0.0f};
 }
 
-// The skinned records of one run of interleaved vertices: each vertex's
-// chosen influences bound into their bones' space (the position times the
-// matrix with its translation, the normal times its rotation part); places
-// past the count are zero, holding nothing from an earlier model. weights
-// is null for a mesh without a weights component, which records no
-// influence; otherwise the answer is the next vertex's weights. following
-// is how many records lie behind the run's last, for the write-ahead
-// hints. Kept out of line: inside the mesh builder, with its many live
-// values, the loop would spill its registers.
-__attribute__((noinline)) const uint8_t* BuildSkinRun(const uint8_t* vertex, size_t stride, size_t count,
-                                                      const uint8_t* weights, const CMatrix* inverse,
-                                                      SkinVertex* out, size_t following)
+// Three little-endian floats of a planar component; the fourth lane is
+// whatever follows them when whole (16 bytes may be read), else zero.
+Float4 ThreeFloats(const uint8_t* at, bool whole)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Two constant sizes, each a move or two; a size picked at run time
+    // would be a byte copy through memory.
+    Float4 r;
+    if (whole)
+    {
+        memcpy(&r, at, 16);
+        return r;
+    }
+    r = Float4{0, 0, 0, 0};
+    memcpy(&r, at, 12);
+    return r;
+#else
+    (void)whole;
+    return Float4{GetF32(at), GetF32(at + 4), GetF32(at + 8), 0};
+#endif
+}
+
+// Two little-endian floats of a planar component, in the first two lanes.
+Float4 TwoFloats(const uint8_t* at)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // As one 64-bit lane, which loads straight into the register; half a
+    // vector copied in would be written out and read back whole, a stall.
+    typedef uint64_t Bits2 __attribute__((vector_size(16)));
+    uint64_t bits;
+    memcpy(&bits, at, 8);
+    Bits2 lanes = {bits, 0};
+    return (Float4)lanes;  // the same bits, seen as four floats
+#else
+    return Float4{GetF32(at), GetF32(at + 4), 0, 0};
+#endif
+}
+
+// The skinned records of one run of vertices, built in the same pass that
+// places each vertex's position and normal (from their planar arrays in the
+// file, at 0 and 12 of the interleaved vertex) and widens the box by the
+// position. texture, when not null, is the planar array of the 8-byte
+// component at 24 (the texture coordinates of the plain format), placed in
+// the same pass so that bytes 16 to 31 are one store. Each vertex's chosen
+// influences are bound into their bones' space (the position times the
+// matrix with its translation, the normal times its rotation part) and
+// written whole in two wide stores, the bone's two padding bytes zero;
+// places past the count are zero, holding nothing from an earlier model. weights is null for a mesh without a weights
+// component, which records no influence; otherwise the answer is the next
+// vertex's weights. following is how many vertices lie behind the run's
+// last: with none, the last vertex's planar floats are read without the
+// four bytes past them. Kept out of line: inside the mesh builder, with its
+// many live values, the loop would spill its registers.
+__attribute__((noinline)) const uint8_t* BuildSkinRun(uint8_t* vertex, size_t stride, size_t count,
+                                                      const uint8_t* positions, const uint8_t* normals,
+                                                      const uint8_t* texture, const uint8_t* weights,
+                                                      const BindRows* rows, SkinVertex* out, size_t following,
+                                                      Float4 (&box)[2])
 {
     const Float4 zero = {0, 0, 0, 0};
+    // Of a position and a bound, a NaN position keeps the bound.
+    Float4 low = box[0], high = box[1];
     for (size_t v = 0; v < count; ++v, vertex += stride)
     {
         if (v + kWriteAhead < count + following)
             WillWrite(out + v + kWriteAhead, sizeof(SkinVertex));
         if (v + kRun < count + following)
             WillWrite(vertex + kRun * stride, stride);  // the next run's vertex
+        bool whole = v + 1 < count + following;
+        Float4 p = ThreeFloats(positions + 12 * v, whole);
+        Float4 n = ThreeFloats(normals + 12 * v, whole);
+        // The position and the normal's x: two shuffles (in one, the
+        // compiler makes five moves of it).
+        Float4 zx = Pick<2, 2, 4, 4>(p, n);
+        Float4 front = Pick<0, 1, 4, 6>(p, zx);
+        memcpy(vertex, &front, 16);
+        if (texture)
+        {
+            Float4 back = Pick<1, 2, 4, 5>(n, TwoFloats(texture + 8 * v));
+            memcpy(vertex + 16, &back, 16);
+        }
+        else
+        {
+            Float4 back = Pick<1, 2, 1, 2>(n, n);
+            memcpy(vertex + 16, &back, 8);
+        }
+        low = p < low ? p : low;
+        high = high < p ? p : high;
+
         uint16_t bones[kMaxInfluences];
         float strengths[kMaxInfluences];
         int used = 0;
         if (weights)
             weights = ChooseInfluences(weights, bones, strengths, used);
-        // The vertex holds its position at 0 and its normal at 12; every
-        // vertex is at least 32 bytes, so both 16-byte loads stay inside it.
-        Float4 p, n;
-        memcpy(&p, vertex, 16);
-        memcpy(&n, vertex + 12, 16);
-        Float4 px = Splat(p[0]), py = Splat(p[1]), pz = Splat(p[2]);
-        Float4 nx = Splat(n[0]), ny = Splat(n[1]), nz = Splat(n[2]);
+        Float4 px = Pick<0, 0, 0, 0>(p, p);
+        Float4 py = Pick<1, 1, 1, 1>(p, p);
+        Float4 pz = Pick<2, 2, 2, 2>(p, p);
+        Float4 nx = Pick<0, 0, 0, 0>(n, n);
+        Float4 ny = Pick<1, 1, 1, 1>(n, n);
+        Float4 nz = Pick<2, 2, 2, 2>(n, n);
+        // The second half's factors: the position's in lane 0, the normal's in the rest.
+        Float4 ax = Pick<4, 1, 2, 3>(nx, px);
+        Float4 ay = Pick<4, 1, 2, 3>(ny, py);
+        Float4 az = Pick<4, 1, 2, 3>(nz, pz);
         SkinVertex& skin = out[v];
         skin.count = static_cast<uint16_t>(used);
         // The places past the count cleared in wide stores (written out:
         // as a loop or a block clear the compiler makes it a string
-        // instruction, slow to start); each used place is written whole
-        // below, its two padding bytes zero.
-        static_assert(sizeof skin.influences == 128, "four places of 32 bytes");
+        // instruction, slow to start).
         uint8_t* places = reinterpret_cast<uint8_t*>(skin.influences);
         switch (used)
         {
@@ -436,15 +570,24 @@ __attribute__((noinline)) const uint8_t* BuildSkinRun(const uint8_t* vertex, siz
         default:
             break;
         }
-        for (int k = 0; k < used; ++k)
+        for (int k = 0; k < used; ++k, places += 32)
         {
-            const CMatrix& m = inverse[bones[k]];
-            Float4 r0 = Row(m, 0), r1 = Row(m, 1), r2 = Row(m, 2), r3 = Row(m, 3);
-            Float4 position = px * r0 + py * r1 + pz * r2 + r3;
-            Float4 normal = nx * r0 + ny * r1 + nz * r2;
-            PutInfluence(skin.influences[k], bones[k], strengths[k], position, normal);
+            const BindRows& m = rows[bones[k]];
+            Float4 position = px * m.position[0] + py * m.position[1] + pz * m.position[2] + m.position[3];
+            Float4 tail = ax * m.tail[0] + ay * m.tail[1] + az * m.tail[2] + m.tail[3];
+            // The bone's own bytes first, then its two zero padding bytes.
+            uint32_t boneBytes = 0;
+            memcpy(&boneBytes, &bones[k], sizeof bones[k]);
+            float boneField;
+            memcpy(&boneField, &boneBytes, 4);
+            Float4 head = {boneField, strengths[k], 0, 0};
+            Float4 front = Pick<0, 1, 4, 5>(head, position);
+            memcpy(places, &front, 16);
+            memcpy(places + 16, &tail, 16);
         }
     }
+    box[0] = low;
+    box[1] = high;
     return weights;
 }
 
@@ -475,6 +618,10 @@ private:
     void FillVertexBuffer(ModelMesh& mesh, const uint8_t* vertices);
 
     AnimatedModel& m_model;
+    // The bind matrices as skinned records use them; BindRows holds vectors,
+    // so the block is aligned by hand rather than trusting the allocator.
+    ModelVector<uint8_t> m_bindRowBytes;
+    const BindRows* m_bindRows = nullptr;
     const DraftBones& m_bones;
     DraftMeshes& m_meshes;
     const DraftSequences& m_sequences;
@@ -499,6 +646,14 @@ bool Converter::Run(bool chainActions)
     // The bind matrices depend on the bones alone; with them at hand a
     // skinned mesh's influences are bound while its vertices are built.
     BuildInverseBindMatrices();
+    size_t boneCount = m_model.m_inverseBindMatrices.size();
+    m_bindRowBytes.resize(boneCount * sizeof(BindRows) + alignof(BindRows));
+    uintptr_t at = reinterpret_cast<uintptr_t>(m_bindRowBytes.data());
+    at = (at + alignof(BindRows) - 1) & ~uintptr_t(alignof(BindRows) - 1);
+    BindRows* rows = reinterpret_cast<BindRows*>(at);
+    for (size_t b = 0; b < boneCount; ++b)
+        MakeBindRows(m_model.m_inverseBindMatrices[b], rows[b]);
+    m_bindRows = rows;
     uint32_t count = static_cast<uint32_t>(m_meshes.size());
     if (count)
         m_model.m_meshes = new ModelMesh[count];
@@ -639,14 +794,31 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         filled += c.size > 0 ? size_t(c.size) : 0;
     if (filled < stride)
         memset(mesh.m_vertices, 0, vertices * stride);
+    // A skinned mesh's positions and normals are placed by the pass that
+    // builds its records, which reads them anyway; every format has both,
+    // 12 bytes each, at the vertex's start.
+    bool skinned = mesh.m_type == MESH_SKINNED;
+    const DraftComponent* positions = skinned ? Find(draft, COMPONENT_POSITION) : nullptr;
+    const DraftComponent* normals = skinned ? Find(draft, COMPONENT_NORMAL) : nullptr;
+    if (skinned && (!positions || !normals || positions->size != 12 || normals->size != 12))
+    {
+        KLOG(LOG_LEVEL_ERROR, "Unsupported type of vertex");
+        return false;
+    }
     ModelVector<PlacedComponent> placed;
+    const uint8_t* texture = nullptr;
     bool weights = false;
     for (const DraftComponent& c : draft.components)
     {
         if (c.size > 0)
-            placed.push_back(
-                PlacedComponent{size_t(ComponentOffset(mesh.m_components, c.type)), c.Data(), size_t(c.size)});
-        else if (c.type == COMPONENT_WEIGHTS && mesh.m_type == MESH_SKINNED)
+        {
+            size_t offset = size_t(ComponentOffset(mesh.m_components, c.type));
+            if (skinned && offset == 24 && c.size == 8)
+                texture = c.Data();
+            else if (&c != positions && &c != normals)
+                placed.push_back(PlacedComponent{offset, c.Data(), size_t(c.size)});
+        }
+        else if (c.type == COMPONENT_WEIGHTS && skinned)
             weights = true;
         else if (!dropWeights)
         {
@@ -656,18 +828,17 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
     }
     // A skinned mesh has an influence record for every vertex, one without
     // a weights component records no influence.
-    bool skinned = mesh.m_type == MESH_SKINNED;
     if (skinned)
         mesh.m_skinVertices = static_cast<SkinVertex*>(KAlloc(sizeof(SkinVertex) * vertices));
-    const CMatrix* inverse = m_model.m_inverseBindMatrices.data();
     // The box in registers, lane by lane; of a position and a bound, a NaN
     // position keeps the bound.
-    Float4 low = {m_model.m_boxMin.x, m_model.m_boxMin.y, m_model.m_boxMin.z, 0};
-    Float4 high = {m_model.m_boxMax.x, m_model.m_boxMax.y, m_model.m_boxMax.z, 0};
+    Float4 box[2] = {{m_model.m_boxMin.x, m_model.m_boxMin.y, m_model.m_boxMin.z, 0},
+                     {m_model.m_boxMax.x, m_model.m_boxMax.y, m_model.m_boxMax.z, 0}};
     // The vertices in runs short enough to stay in the nearest cache, each
     // run built whole while it is at hand: its components placed one
-    // component at a time, then per vertex the box and, for a skinned mesh,
-    // its influences in their bones' bind space.
+    // component at a time, then per vertex the box; for a skinned mesh the
+    // pass over its records places the position and normal (and the plain
+    // format's texture coordinates) and takes the box as it goes.
     const uint8_t* weightsAt = draft.weights;
     for (size_t first = 0; first < vertices; first += kRun)
     {
@@ -675,6 +846,15 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
         uint8_t* run = mesh.m_vertices + first * stride;
         for (const PlacedComponent& c : placed)
             PlaceComponent(run + c.offset, stride, c.planar + first * c.size, c.size, end - first);
+        if (skinned)
+        {
+            weightsAt = BuildSkinRun(run, stride, end - first, positions->Data() + first * 12,
+                                     normals->Data() + first * 12, texture ? texture + first * 8 : nullptr,
+                                     weights ? weightsAt : nullptr, m_bindRows,
+                                     mesh.m_skinVertices + first, vertices - end, box);
+            continue;
+        }
+        Float4 low = box[0], high = box[1];
         const uint8_t* vertex = run;
         for (size_t v = first; v < end; ++v, vertex += stride)
         {
@@ -686,10 +866,10 @@ bool Converter::BuildMesh(ModelMesh& mesh, DraftMesh& draft)
             low = p < low ? p : low;
             high = high < p ? p : high;
         }
-        if (skinned)
-            weightsAt = BuildSkinRun(run, stride, end - first, weights ? weightsAt : nullptr, inverse,
-                                     mesh.m_skinVertices + first, vertices - end);
+        box[0] = low;
+        box[1] = high;
     }
+    Float4 low = box[0], high = box[1];
     m_model.m_boxMin = CVector(low[0], low[1], low[2]);
     m_model.m_boxMax = CVector(high[0], high[1], high[2]);
     size_t indices = size_t(draft.triangleCount) * 3;
@@ -738,18 +918,16 @@ void Converter::BuildSequences()
         // reserved room rather than cleared first and then overwritten.
         sequence.keys.clear();
         sequence.keys.reserve(size_t(draft.frameCount) * boneCount);
-        size_t k = 0;
+        const uint8_t* t = draft.Transforms();
         for (int32_t f = 0; f < draft.frameCount; ++f)
-            for (size_t b = 0; b < boneCount; ++b, ++k)
+            for (size_t b = 0; b < boneCount; ++b, t += kTransformRecord)
             {
-                // Filled in its place rather than copied from a local, whose
-                // pieces would be read back as wider blocks.
-                const DraftTransform& t = draft.transforms[k];
+                // Filled in its place, straight from the file's bytes.
                 sequence.keys.emplace_back();
                 SequenceKey& key = sequence.keys.back();
                 key.bone = static_cast<int16_t>(b);
-                key.position = CVector(t.position[0], t.position[1], t.position[2]);
-                key.rotation = Quaternion(t.rotation[0], t.rotation[1], t.rotation[2], t.rotation[3]);
+                key.position = GetVector(t);
+                key.rotation = Quaternion(GetF32(t + 12), GetF32(t + 16), GetF32(t + 20), GetF32(t + 24));
             }
     }
 }

@@ -88,6 +88,37 @@ private:
     uint32_t m_at = 0;
 };
 
+// Whether every one of count little-endian 16-bit indices is below limit:
+// eight at a time, each compared and the answers gathered, one test at the
+// end rather than a branch an index.
+bool IndicesBelow(const uint8_t* p, size_t count, int64_t limit)
+{
+    if (limit > 0xFFFF)
+        return true;  // no 16-bit index reaches it
+    if (limit <= 0)
+        return count == 0;
+    typedef uint16_t Index8 __attribute__((vector_size(16)));
+    typedef int16_t Mask8 __attribute__((vector_size(16)));
+    uint16_t top = static_cast<uint16_t>(limit - 1);
+    const Index8 highest = {top, top, top, top, top, top, top, top};
+    Mask8 above = {};
+    size_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; i + 8 <= count; i += 8)
+    {
+        Index8 x;
+        memcpy(&x, p + 2 * i, sizeof x);
+        above |= x > highest;
+    }
+#endif
+    bool below = true;
+    for (int lane = 0; lane < 8; ++lane)
+        below &= above[lane] == 0;
+    for (; i < count; ++i)
+        below &= GetU16(p + 2 * i) <= top;
+    return below;
+}
+
 // Bytes a fixed-size component of a type may have in the file; 0 for a
 // type that has no fixed size.
 bool FixedSizeAllowed(int32_t type, int32_t size)
@@ -313,24 +344,41 @@ DraftReader::Result DraftReader::ReadMesh(Cursor& in, DraftMesh& mesh)
         return READ_DAMAGED;
     const uint8_t* t = in.Take(uint64_t(mesh.triangleCount) * kTriangleRecord);
     size_t indices = size_t(mesh.triangleCount) * 3;
-    // One bound for the whole list: the largest index, checked after the
-    // loop, which keeps four running maxima so they do not wait on each other.
-    uint32_t a = 0, b = 0, c = 0, d = 0;
-    size_t i = 0;
-    for (; i + 4 <= indices; i += 4)
-    {
-        a = std::max<uint32_t>(a, GetU16(t + 2 * i));
-        b = std::max<uint32_t>(b, GetU16(t + 2 * i + 2));
-        c = std::max<uint32_t>(c, GetU16(t + 2 * i + 4));
-        d = std::max<uint32_t>(d, GetU16(t + 2 * i + 6));
-    }
-    for (; i < indices; ++i)
-        a = std::max<uint32_t>(a, GetU16(t + 2 * i));
-    uint32_t top = std::max(std::max(a, b), std::max(c, d));
-    if (indices && int64_t(top) >= mesh.vertexCount)
+    if (!IndicesBelow(t, indices, mesh.vertexCount))
         return READ_DAMAGED;
     mesh.triangles = t;
     return READ_OK;
+}
+
+// The weights of vertices that each have n influences, from p up to
+// vertices of them: the first has been checked to fit before end. Such
+// vertices lie a fixed stride apart, so the walk steps by it and only
+// compares each count; finding the next vertex does not wait on loading
+// this one's count. N is n when it is a small count whose influences are
+// written out, 0 for any count. top takes the largest bone; the answer is
+// how many vertices were walked, p is left past them.
+template <uint32_t N>
+size_t SameCountRun(const uint8_t*& p, const uint8_t* end, size_t vertices, uint32_t n, uint32_t& top)
+{
+    size_t stride = 4 + size_t(n) * kInfluenceRecord;
+    size_t v = 0;
+    do
+    {
+        const uint8_t* record = p + 4;
+        if (N > 0)
+        {
+            for (uint32_t k = 0; k < N; ++k)
+                top = std::max<uint32_t>(top, GetU16(record + k * kInfluenceRecord));
+        }
+        else
+        {
+            for (; record < p + stride; record += kInfluenceRecord)
+                top = std::max<uint32_t>(top, GetU16(record));
+        }
+        p += stride;
+        ++v;
+    } while (v < vertices && size_t(end - p) >= stride && GetU32(p) == n);
+    return v;
 }
 
 bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
@@ -339,28 +387,43 @@ bool DraftReader::ReadWeights(Cursor& in, DraftMesh& mesh)
     if (!in.Fits(uint32_t(mesh.vertexCount), 4))
         return false;
     size_t vertices = size_t(mesh.vertexCount);
-    uint64_t left = in.Left();
     const uint8_t* start = in.Take(0);
+    const uint8_t* end = start + in.Left();
     const uint8_t* p = start;
-    bool inRange = true;
-    for (size_t v = 0; v < vertices; ++v)
+    uint32_t top = 0;  // the largest bone of any influence
+    bool any = false;  // whether there is an influence at all
+    size_t v = 0;
+    while (v < vertices)
     {
-        if (left < 4)
+        if (end - p < 4)
             return false;
-        uint64_t n = GetU32(p);
-        p += 4;
-        left -= 4;
-        if (n * kInfluenceRecord > left)
+        uint32_t n = GetU32(p);
+        if (uint64_t(n) * kInfluenceRecord > uint64_t(end - p - 4))
             return false;
-        left -= n * kInfluenceRecord;
-        // A negative 16-bit bone reads as 32768 or more unsigned, past any
-        // bone count the header allows: one comparison covers both ends.
-        for (const uint8_t* end = p + n * kInfluenceRecord; p < end; p += kInfluenceRecord)
-            inRange &= GetU16(p) < m_boneCount;
+        any |= n > 0;
+        switch (n)
+        {
+        case 1:
+            v += SameCountRun<1>(p, end, vertices - v, n, top);
+            break;
+        case 2:
+            v += SameCountRun<2>(p, end, vertices - v, n, top);
+            break;
+        case 3:
+            v += SameCountRun<3>(p, end, vertices - v, n, top);
+            break;
+        case 4:
+            v += SameCountRun<4>(p, end, vertices - v, n, top);
+            break;
+        default:
+            v += SameCountRun<0>(p, end, vertices - v, n, top);
+        }
     }
     mesh.weights = start;
     in.Take(uint64_t(p - start));
-    return inRange;
+    // A negative 16-bit bone reads as 32768 or more unsigned, past any bone
+    // count the header allows: one bound covers both ends.
+    return !any || top < m_boneCount;
 }
 
 bool DraftReader::ReadSequences(const ChunkInfo* chunk)
@@ -379,8 +442,11 @@ bool DraftReader::ReadSequences(const ChunkInfo* chunk)
         stand.frameCount = 2;
         stand.steps = 10;
         stand.next = -1;
-        DraftTransform rest = {{0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}};
-        stand.transforms.assign(size_t(2) * m_boneCount, rest);
+        const float rest[10] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+        stand.made.reserve(size_t(2) * m_boneCount * kTransformRecord);
+        for (size_t t = 0; t < size_t(2) * m_boneCount; ++t)
+            for (float f : rest)
+                AppendF32(stand.made, f);
         return true;
     }
     Cursor in(*chunk);
@@ -421,17 +487,7 @@ bool DraftReader::ReadSequence(Cursor& in, DraftSequence& sequence)
     uint64_t transforms = uint64_t(sequence.frameCount) * m_boneCount;
     if (!in.Fits(transforms, kTransformRecord))
         return false;
-    // Appended into reserved room rather than cleared first and then overwritten.
-    sequence.transforms.clear();
-    sequence.transforms.reserve(size_t(transforms));
-    const uint8_t* record = in.Take(transforms * kTransformRecord);
-    // Each filled in its place: a copy from a local would read back a
-    // 16-byte block just written as three pieces, which stalls.
-    for (uint64_t i = 0; i < transforms; ++i, record += kTransformRecord)
-    {
-        sequence.transforms.emplace_back();
-        GetTransform(record, sequence.transforms.back());
-    }
+    sequence.file = in.Take(transforms * kTransformRecord);
     return true;
 }
 

@@ -278,32 +278,41 @@ TEST_F(DraftConvertTest, BoxOfAnAllEmptyModel)
 
 TEST(DraftMeshNeverMoves, ReferenceAndComparison)
 {
+    using test::draftfile::Transform;
     DraftBones bones(2);
     bones[0].parent = -1;
     bones[1].parent = 0;
-    auto T = [](float x, float scale) {
-        DraftTransform t = {{x, 0, 0}, {0, 0, 0, 1}, {scale, scale, scale}};
-        return t;
+    auto T = [](float x, float scale) { return test::draftfile::Scaled(test::draftfile::At(x, 0, 0), scale); };
+    // The sequence's transforms as the file holds them.
+    auto Set = [](DraftSequence& sequence, const std::vector<Transform>& transforms) {
+        test::Bytes b;
+        for (const Transform& t : transforms)
+            b.Raw(test::draftfile::Put(t).s);
+        sequence.made.assign(b.s.begin(), b.s.end());
     };
     DraftMesh rigid;
     rigid.kind = 1;
     rigid.bone = 1;
     DraftSequences sequences(1);
     sequences[0].frameCount = 2;
-    sequences[0].transforms = {T(0, 1), T(1, 1), T(0, 1), T(1.00005f, 1)};
+    std::vector<Transform> frames = {T(0, 1), T(1, 1), T(0, 1), T(1.00005f, 1)};
+    Set(sequences[0], frames);
     EXPECT_TRUE(MeshNeverMoves(rigid, sequences, bones));
-    sequences[0].transforms[3] = T(1, 1.5f);
+    frames[3] = T(1, 1.5f);
+    Set(sequences[0], frames);
     EXPECT_FALSE(MeshNeverMoves(rigid, sequences, bones));  // scale only
-    sequences[0].transforms[3] = T(1, 1);
+    frames[3] = T(1, 1);
+    Set(sequences[0], frames);
     DraftMesh skinned = rigid;
     skinned.kind = 2;
     EXPECT_FALSE(MeshNeverMoves(skinned, sequences, bones));
     DraftMesh unbound = rigid;
     unbound.bone = -1;
-    sequences[0].transforms[2] = T(5, 1);
+    frames[2] = T(5, 1);
+    Set(sequences[0], frames);
     EXPECT_TRUE(MeshNeverMoves(unbound, sequences, bones));  // an empty chain
     sequences[0].frameCount = 0;
-    sequences[0].transforms.clear();
+    sequences[0].made.clear();
     EXPECT_FALSE(MeshNeverMoves(rigid, sequences, bones));  // no reference frame
     EXPECT_FALSE(MeshNeverMoves(rigid, DraftSequences(), bones));
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -412,6 +413,167 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"groupMeshPastMeshes", [](GamChunks& c) { Patch32(c[9], 4 + 32, 4); }, kDamaged},
         BadFile{"groupCountPastChunk", [](GamChunks& c) { Patch32(c[9], 0, 4); }, kDamaged}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.label); });
+
+// ---- the weights' and the triangles' bounds over longer lists
+
+// A skinned mesh of the Small model (bones 0 and 1) with one weights list a
+// vertex and the given triangle indices.
+Mesh SkinnedMesh(const std::vector<Influences>& weights, const std::vector<int>& triangles)
+{
+    Mesh m = Triangle(2, 0, 0, 1);
+    int vertices = int(weights.size());
+    m.vertices = vertices;
+    std::vector<float> p, n, uv;
+    for (int v = 0; v < vertices; ++v)
+    {
+        p.insert(p.end(), {float(v), 1, 2});
+        n.insert(n.end(), {0, 1, 0});
+        uv.insert(uv.end(), {0, 0});
+    }
+    m.data = {Floats(p).s, Floats(n).s, Floats(uv).s};
+    m.components.push_back({22, 0});
+    m.data.push_back(Weights(weights));
+    m.triangles = triangles;
+    return m;
+}
+
+Influences Of(int count, int badAt = -1, int badBone = 2)
+{
+    Influences v;
+    for (int i = 0; i < count; ++i)
+        v.push_back({i == badAt ? badBone : i % 2, 0.5f - 0.01f * i});
+    return v;
+}
+
+struct WeightCase
+{
+    const char* label;
+    std::vector<Influences> weights;
+    bool loads;
+};
+
+class DraftWeightBounds : public ::testing::TestWithParam<WeightCase>
+{
+protected:
+    test::TempDir dir;
+    test::ModelDevice models;
+};
+
+TEST_P(DraftWeightBounds, EveryInfluenceBoneIsChecked)
+{
+    const WeightCase& c = GetParam();
+    std::string path = dir.file("weights.sam");
+    ASSERT_TRUE(Write(path, Small({SkinnedMesh(c.weights, {0, 1, 2})})));
+    test::KernelLog log;
+    AnimatedModel model;
+    model.m_noRenderResources = true;
+    model.m_keepAnimated = true;  // without sequences the mesh would be made static
+    ASSERT_EQ(model.LoadFromDraft(path.c_str(), false), c.loads);
+    if (!c.loads)
+    {
+        EXPECT_TRUE(log.Contains("[AnimatedModel] : LoadFromDraft -- damaged file " + path));
+        EXPECT_EQ(model.GetMeshCount(), 0);
+        return;
+    }
+    const ModelMesh& mesh = model.m_meshes[0];
+    ASSERT_NE(mesh.m_skinVertices, nullptr);
+    // Each vertex keeps its own count of influences, four at most: the walk
+    // stayed in step with the list.
+    for (size_t v = 0; v < c.weights.size(); ++v)
+        EXPECT_EQ(mesh.m_skinVertices[v].count, std::min<size_t>(c.weights[v].size(), 4)) << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DraftWeightBounds,
+    ::testing::Values(
+        WeightCase{"runsOfEachCount", {Of(2), Of(2), Of(2), Of(1), Of(3), Of(3), Of(4), Of(0), Of(6), Of(6), Of(1)},
+                   true},
+        WeightCase{"lastOfARunOfTwo", {Of(2), Of(2), Of(2, 1)}, false},
+        WeightCase{"firstOfARunOfOne", {Of(2), Of(1, 0), Of(1)}, false},
+        WeightCase{"negativeInARunOfFour", {Of(4), Of(4, 3, -1), Of(4)}, false},
+        WeightCase{"middleOfARunOfThree", {Of(3), Of(3, 1), Of(3)}, false},
+        WeightCase{"pastTheFourStrongest", {Of(5), Of(7, 6)}, false},
+        WeightCase{"largestPositive", {Of(1), Of(2, 0, 32767)}, false}),
+    [](const ::testing::TestParamInfo<WeightCase>& info) { return std::string(info.param.label); });
+
+TEST_F(DraftTest, KeptInfluencesGoStrongestFirstEarlierOnEqualWeight)
+{
+    struct Case
+    {
+        Influences listed;
+        std::vector<int> bones;  // kept, in order
+        std::vector<float> weights;
+    };
+    const Case cases[] = {
+        {{{0, 0.25f}, {1, 0.5f}, {1, 0.25f}}, {1, 0, 1}, {0.5f, 0.25f, 0.25f}},
+        {{{0, 0.1f}, {1, 0.2f}, {0, 0.3f}, {1, 0.4f}}, {1, 0, 1, 0}, {0.4f, 0.3f, 0.2f, 0.1f}},
+        // Five: the weakest drops; of the two at 0.1 the earlier stays.
+        {{{0, 0.4f}, {1, 0.1f}, {0, 0.3f}, {1, 0.2f}, {0, 0.1f}}, {0, 0, 1, 1}, {0.4f, 0.3f, 0.2f, 0.1f}},
+    };
+    std::vector<Influences> weights;
+    for (const Case& c : cases)
+        weights.push_back(c.listed);
+    std::string path = Write(Small({SkinnedMesh(weights, {0, 1, 2})}));
+    AnimatedModel model;
+    model.m_noRenderResources = true;
+    model.m_keepAnimated = true;  // without sequences the mesh would be made static
+    ASSERT_TRUE(model.LoadFromDraft(path.c_str(), false));
+    for (size_t v = 0; v < weights.size(); ++v)
+    {
+        const SkinVertex& skin = model.m_meshes[0].m_skinVertices[v];
+        ASSERT_EQ(skin.count, cases[v].bones.size()) << v;
+        for (size_t k = 0; k < cases[v].bones.size(); ++k)
+        {
+            EXPECT_EQ(skin.influences[k].bone, cases[v].bones[k]) << v << " " << k;
+            EXPECT_EQ(skin.influences[k].weight, cases[v].weights[k]) << v << " " << k;
+        }
+    }
+}
+
+TEST_F(DraftTest, WeightsCutShortInsideARunAreRefused)
+{
+    // Three vertices of two influences; the chunk ends two bytes into the
+    // third vertex's second record, where nothing follows.
+    Mesh m = SkinnedMesh({Of(2), Of(2), Of(2)}, {});
+    m.triangleCount = 1;
+    GamChunks c = Small({m});
+    c[1] = Cut(c[1], 4);
+    std::string path = Write(c);
+    test::KernelLog log;
+    AnimatedModel model;
+    EXPECT_FALSE(model.LoadFromDraft(path.c_str(), false));
+    EXPECT_TRUE(log.Contains("[AnimatedModel] : LoadFromDraft -- damaged file " + path));
+}
+
+TEST_F(DraftTest, EveryTriangleIndexOfALongListIsChecked)
+{
+    // Ten vertices, 33 indices: the first 32 are checked eight at a time,
+    // the last one alone. An index equal to the vertex count anywhere refuses.
+    std::vector<Influences> weights(10, Of(1));
+    std::vector<int> good;
+    for (int i = 0; i < 33; ++i)
+        good.push_back(i % 10);
+    good[7] = 9;
+    for (int at : {-1, 0, 5, 15, 31, 32})
+    {
+        std::vector<int> indices = good;
+        if (at >= 0)
+            indices[size_t(at)] = 10;
+        std::string path = Write(Small({SkinnedMesh(weights, indices)}));
+        test::KernelLog log;
+        AnimatedModel model;
+        model.m_noRenderResources = true;
+        EXPECT_EQ(model.LoadFromDraft(path.c_str(), false), at < 0) << at;
+        if (at < 0)
+        {
+            ASSERT_EQ(model.GetMeshCount(), 1);
+            EXPECT_EQ(model.m_meshes[0].m_triangles[7], 9);
+            EXPECT_EQ(model.m_meshes[0].m_triangles[32], 2);
+        }
+        else
+            EXPECT_TRUE(log.Contains("[AnimatedModel] : LoadFromDraft -- damaged file " + path)) << at;
+    }
+}
 
 TEST_F(DraftTest, MissingFileLogsItsName)
 {
