@@ -134,7 +134,7 @@ public:
     uint32_t GetAmbientColor() override;
     uint32_t GetDiffuseColor() override;
     uint32_t GetSunColor();
-    uint32_t GetPlantColor();
+    uint32_t GetPlantColor() override;
     uint32_t GetSpecularColor() override;
     float GetReduceDistFactor() override { return m_weather.GetReduceDistFactor(); }
     WeatherManager& GetWeatherManager() { return m_weather; }
