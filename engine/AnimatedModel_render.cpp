@@ -282,18 +282,7 @@ void AnimatedModel::UnloadSkin(int set)
     MaterialSet& materials = m_skins[size_t(set)];
     size_t count = m_skins[0].size();
     for (size_t i = 0; i < count && i < materials.size(); ++i)
-    {
-        ModelMaterial& material = materials[i];
-        if (material.shader)
-            material.shader->Release();
-        material.shader = nullptr;
-        for (MaterialTexture& texture : material.textures)
-        {
-            if (device)
-                device->ReleaseTexture(&texture.textureId);
-            texture.textureId = -1;
-        }
-    }
+        materials[i].Release(device);
 }
 
 void AnimatedModel::SetLoadedSkins(const SkinRequest& request)
@@ -349,14 +338,7 @@ void AnimatedModel::RemoveSkin(int set)
         return;
     RenderDevice* device = GetRenderDevice();
     for (ModelMaterial& material : m_skins[size_t(set)])
-    {
-        if (material.shader)
-            material.shader->Release();
-        material.shader = nullptr;
-        for (MaterialTexture& texture : material.textures)
-            if (device)
-                device->ReleaseTexture(&texture.textureId);
-    }
+        material.Release(device);
     m_skins.erase(m_skins.begin() + set);
     // The loaded indices name sets by position: those after the removed set
     // move down with it, and the removed one is gone.
