@@ -27,6 +27,21 @@ RenderDevice* s_device = nullptr;
 
 }  // namespace
 
+// ---- ModelMaterial
+
+void ModelMaterial::Release(RenderDevice* device)
+{
+    if (shader)
+        shader->Release();
+    shader = nullptr;
+    for (MaterialTexture& texture : textures)
+    {
+        if (device)
+            device->ReleaseTexture(&texture.textureId);
+        texture.textureId = -1;
+    }
+}
+
 // ---- ModelMesh
 
 ModelMesh::ModelMesh()
@@ -120,15 +135,7 @@ void AnimatedModel::Clear()
     m_inverseBindMatrices.clear();
     for (MaterialSet& set : m_skins)
         for (ModelMaterial& material : set)
-        {
-            if (material.shader)
-                material.shader->Release();
-            material.shader = nullptr;
-            if (!device)
-                continue;
-            for (MaterialTexture& texture : material.textures)
-                device->ReleaseTexture(&texture.textureId);
-        }
+            material.Release(device);
     m_meshGroups.clear();
     m_skinsToLoad.clear();
     m_skins.clear();

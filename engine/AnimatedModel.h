@@ -212,6 +212,10 @@ struct ModelMaterial
     CStr shaderName;                 // "data/shaders/" + name + ".fx"
     ShaderEffect* shader = nullptr;  // null while not loaded
     ModelVector<MaterialTexture> textures;
+
+    // Gives back the shader and, with a device, the textures; every id is
+    // -1 afterwards and the names stay, so the material can load again.
+    void Release(RenderDevice* device);
 };
 
 struct SkinGroup

@@ -8,6 +8,7 @@
 
 #include "core/Client.h"
 #include "core/Kernel.h"
+#include "core/MatrixTransform.h"
 #include "scene/servers/ServerHost.h"
 
 #include <cmath>
@@ -26,20 +27,6 @@ const int kNormalFormat = 7;
 CVector Row(const CMatrix& m, int row)
 {
     return CVector(m.m[row][0], m.m[row][1], m.m[row][2]);
-}
-
-CVector TransformPoint(const CVector& p, const CMatrix& m)
-{
-    return CVector(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-                   p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-                   p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
-}
-
-CVector TransformDirection(const CVector& p, const CMatrix& m)
-{
-    return CVector(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0],
-                   p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1],
-                   p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2]);
 }
 
 CMatrix Frame(const CollisionPrimitive& primitive)

@@ -174,53 +174,50 @@ int AnimatedModel::Render(const CMatrix& world, const AnimatedModelInstance* ins
     return 1;
 }
 
-int AnimatedModel::RenderMeshList(const CMatrix& world, const AnimatedModelInstance* instance,
-                                  const ModelVector<ModelMesh*>& meshes,
-                                  const ModelVector<ModelMaterial*>* materials) const
+namespace {
+
+// The listed meshes that hang on a bone, each with the material materialOf
+// answers for it and the shader defaults, under the world matrix.
+template <class MaterialOf>
+int DrawMeshes(const AnimatedModel& model, const CMatrix& world, const AnimatedModelInstance* instance,
+               const ModelVector<ModelMesh*>& meshes, MaterialOf materialOf)
 {
-    RenderDevice* device = GetRenderDevice();
+    RenderDevice* device = AnimatedModel::GetRenderDevice();
     if (!device)
         return 1;
     device->SetWorldMatrix(world);
-    bool listed = materials && !materials->empty();
     for (ModelMesh* mesh : meshes)
     {
         if (!mesh || mesh->m_bone < 0)
             continue;
-        const ModelMaterial* material = nullptr;
-        if (listed)
-        {
-            // A list shorter than the mesh indices leaves the rest on set 0.
-            size_t at = size_t(mesh->m_index);
-            material = mesh->m_index >= 0 && at < materials->size() ? (*materials)[at] : mesh->GetMaterial(0);
-        }
-        else
-            material = mesh->GetMaterial(0);
-        ShaderEffect* effect = ApplyMaterial(material);
+        ShaderEffect* effect = model.ApplyMaterial(materialOf(*mesh));
         SetModelShaderDefaults(effect);
-        RenderMesh(mesh->m_index, instance, effect);
+        model.RenderMesh(mesh->m_index, instance, effect);
     }
     device->ResetWorldMatrix(1);
     return 1;
 }
 
+}  // namespace
+
+int AnimatedModel::RenderMeshList(const CMatrix& world, const AnimatedModelInstance* instance,
+                                  const ModelVector<ModelMesh*>& meshes,
+                                  const ModelVector<ModelMaterial*>* materials) const
+{
+    bool listed = materials && !materials->empty();
+    return DrawMeshes(*this, world, instance, meshes, [&](const ModelMesh& mesh) -> const ModelMaterial* {
+        if (!listed)
+            return mesh.GetMaterial(0);
+        // A list shorter than the mesh indices leaves the rest on set 0.
+        size_t at = size_t(mesh.m_index);
+        return mesh.m_index >= 0 && at < materials->size() ? (*materials)[at] : mesh.GetMaterial(0);
+    });
+}
+
 int AnimatedModel::RenderMeshes(const CMatrix& world, const AnimatedModelInstance* instance,
                                 const ModelVector<ModelMesh*>& meshes, int set) const
 {
-    RenderDevice* device = GetRenderDevice();
-    if (!device)
-        return 1;
-    device->SetWorldMatrix(world);
-    for (ModelMesh* mesh : meshes)
-    {
-        if (!mesh || mesh->m_bone < 0)
-            continue;
-        ShaderEffect* effect = ApplyMaterial(mesh->GetMaterial(set));
-        SetModelShaderDefaults(effect);
-        RenderMesh(mesh->m_index, instance, effect);
-    }
-    device->ResetWorldMatrix(1);
-    return 1;
+    return DrawMeshes(*this, world, instance, meshes, [set](const ModelMesh& mesh) { return mesh.GetMaterial(set); });
 }
 
 // ---- material sets
@@ -282,18 +279,7 @@ void AnimatedModel::UnloadSkin(int set)
     MaterialSet& materials = m_skins[size_t(set)];
     size_t count = m_skins[0].size();
     for (size_t i = 0; i < count && i < materials.size(); ++i)
-    {
-        ModelMaterial& material = materials[i];
-        if (material.shader)
-            material.shader->Release();
-        material.shader = nullptr;
-        for (MaterialTexture& texture : material.textures)
-        {
-            if (device)
-                device->ReleaseTexture(&texture.textureId);
-            texture.textureId = -1;
-        }
-    }
+        materials[i].Release(device);
 }
 
 void AnimatedModel::SetLoadedSkins(const SkinRequest& request)
@@ -349,14 +335,7 @@ void AnimatedModel::RemoveSkin(int set)
         return;
     RenderDevice* device = GetRenderDevice();
     for (ModelMaterial& material : m_skins[size_t(set)])
-    {
-        if (material.shader)
-            material.shader->Release();
-        material.shader = nullptr;
-        for (MaterialTexture& texture : material.textures)
-            if (device)
-                device->ReleaseTexture(&texture.textureId);
-    }
+        material.Release(device);
     m_skins.erase(m_skins.begin() + set);
     // The loaded indices name sets by position: those after the removed set
     // move down with it, and the removed one is gone.

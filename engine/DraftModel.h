@@ -16,6 +16,16 @@ struct DraftTransform
     float position[3];
     float rotation[4];  // x, y, z, w
     float scale[3];
+
+    // A record of draft::kTransformRecord bytes as the file holds it.
+    static DraftTransform Read(const uint8_t* p)
+    {
+        DraftTransform t;
+        GetFloats(p, t.position, 3);
+        GetFloats(p + 12, t.rotation, 4);
+        GetFloats(p + 28, t.scale, 3);
+        return t;
+    }
 };
 
 struct DraftBone
@@ -80,18 +90,7 @@ struct DraftSequence
 
     const uint8_t* Transforms() const { return made.empty() ? file : made.data(); }
     // Transform i, below frame count × bone count.
-    DraftTransform Transform(size_t i) const
-    {
-        const uint8_t* p = Transforms() + i * draft::kTransformRecord;
-        DraftTransform t;
-        for (int k = 0; k < 3; ++k)
-            t.position[k] = GetF32(p + 4 * k);
-        for (int k = 0; k < 4; ++k)
-            t.rotation[k] = GetF32(p + 12 + 4 * k);
-        for (int k = 0; k < 3; ++k)
-            t.scale[k] = GetF32(p + 28 + 4 * k);
-        return t;
-    }
+    DraftTransform Transform(size_t i) const { return DraftTransform::Read(Transforms() + i * draft::kTransformRecord); }
 };
 
 typedef ModelVector<DraftBone> DraftBones;

@@ -5,6 +5,7 @@
 #include "DraftModel.h"
 
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "file/LittleEndian.h"
 
 #include <algorithm>
@@ -34,12 +35,6 @@ const DraftComponent* Find(const DraftMesh& mesh, int type)
 }
 
 // File bytes are little-endian whatever the host.
-void GetFloats(const uint8_t* p, float* out, int n)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = GetF32(p + 4 * i);
-}
-
 void PutFloats(uint8_t* p, const float* in, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -209,15 +204,6 @@ bool MeshNeverMoves(const DraftMesh& mesh, const DraftSequences& sequences, cons
 }
 
 namespace {
-
-CVector Transform(const CMatrix& m, const CVector& v, bool translate)
-{
-    CVector r(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-              v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-    if (translate)
-        r = CVector(r.x + m.m[3][0], r.y + m.m[3][1], r.z + m.m[3][2]);
-    return r;
-}
 
 CVector VectorAt(const uint8_t* p)
 {
@@ -952,10 +938,10 @@ void Converter::BindMesh(ModelMesh& mesh)
     for (size_t v = 0; v < vertices; ++v)
     {
         uint8_t* at = copy + v * stride;
-        PutVector(at, Transform(m, VectorAt(at), true));
-        PutVector(at + 12, Transform(m, VectorAt(at + 12), false));
+        PutVector(at, TransformPoint(VectorAt(at), m));
+        PutVector(at + 12, TransformDirection(VectorAt(at + 12), m));
         if (tangent)
-            PutVector(at + tangentAt, Transform(m, VectorAt(at + tangentAt), false));
+            PutVector(at + tangentAt, TransformDirection(VectorAt(at + tangentAt), m));
     }
     if (m_model.m_noRenderResources)
     {

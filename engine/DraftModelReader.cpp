@@ -18,12 +18,6 @@ using namespace draft;
 
 namespace {
 
-void GetFloats(const uint8_t* p, float* out, int n)
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = GetF32(p + 4 * i);
-}
-
 // The text of a name field, ending at its terminator or at the field's end.
 CStr GetText(const uint8_t* p, size_t fieldSize)
 {
@@ -31,21 +25,6 @@ CStr GetText(const uint8_t* p, size_t fieldSize)
     size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : fieldSize;
     std::string text(reinterpret_cast<const char*>(p), length);
     return CStr(text.c_str());
-}
-
-void GetTransform(const uint8_t* p, DraftTransform& t)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // The file's little-endian floats are already the host's: a few wide
-    // moves rather than ten single ones (sequences hold thousands).
-    memcpy(t.position, p, sizeof t.position);
-    memcpy(t.rotation, p + 12, sizeof t.rotation);
-    memcpy(t.scale, p + 28, sizeof t.scale);
-#else
-    GetFloats(p, t.position, 3);
-    GetFloats(p + 12, t.rotation, 4);
-    GetFloats(p + 28, t.scale, 3);
-#endif
 }
 
 // A bounded cursor over one chunk.
@@ -249,7 +228,7 @@ bool DraftReader::ReadBones(const ChunkInfo& chunk)
         DraftBone& bone = m_bones[b];
         GetName(p, kBoneNameField, bone.name, sizeof bone.name);
         bone.parent = GetI16(p + 40);
-        GetTransform(p + 42, bone.rest);
+        bone.rest = DraftTransform::Read(p + 42);
         if (bone.parent != -1 && !BoneInRange(bone.parent))
             return false;
     }

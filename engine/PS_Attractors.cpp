@@ -38,14 +38,6 @@ float EvalRanged(const AxisFunc& f, float t)
     return f.mode == 1 ? f.min + std::fabs(std::sin(t * f.omega)) * (f.max - f.min) : RandomRange(f.min, f.max);
 }
 
-// v.x × row 1 + v.y × row 2 + v.z × row 3 of the upper 3 × 3 part.
-CVector Turn(const CVector& v, const CMatrix& m)
-{
-    return CVector(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
 const char* WorkModeText(int mode)
 {
     return mode == ATTRACTOR_VELOCITY ? "vel" : mode == ATTRACTOR_POSITION ? "pos" : "accel";
@@ -316,7 +308,7 @@ CVector SpaceAttractor::Force(float t, const CVector& direction, const CMatrix& 
 {
     CVector v = EvalAxisFuncs(m_polar, m_funcs, t, direction);
     if (orient)
-        v = Turn(v, m);
+        v = TransformDirection(v, m);
     return v * scale;
 }
 

@@ -11,6 +11,7 @@
 // values below and no particles.
 
 #include "core/CMatrix.h"
+#include "core/MatrixTransform.h"
 #include "core/CVector.h"
 #include "core/KernelAlloc.h"
 
@@ -20,14 +21,6 @@ class RenderDevice;
 #include <vector>
 
 struct ParticleTrail;
-
-// The point p (a row vector) under m: rotation rows, then the translation.
-inline CVector TransformPoint(const CVector& p, const CMatrix& m)
-{
-    return CVector(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-                   p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-                   p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
-}
 
 inline CMatrix WithoutTranslation(const CMatrix& m)
 {

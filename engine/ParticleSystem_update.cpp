@@ -12,11 +12,6 @@
 
 namespace {
 
-CVector Transformed(const CVector& p, const CMatrix& m)
-{
-    return TransformPoint(p, m);
-}
-
 CVector NormalisedDirection(const CVector& v)
 {
     return v * (1.0f / std::sqrt(v.LengthSq() + 0.00000011920929f));
@@ -310,7 +305,7 @@ void ParticleSystem::EmitParticleAt(ParticleSystemInstance& inst, const CVector&
     Particle* p = TakeParticle(inst);
     if (!p)
         return;
-    CVector local = m_updateXForm ? Transformed(point, inst.transform.Invert()) : point - inst.GetTranslation();
+    CVector local = m_updateXForm ? TransformPoint(point, inst.transform.Invert()) : point - inst.GetTranslation();
     p->direction = NormalisedDirection(local);
     p->position = local;
     p->birthPoint = local;
@@ -332,5 +327,5 @@ void ParticleSystem::SetParticlePositions(ParticleSystemInstance& inst, const CV
     CMatrix inverse = m_updateXForm ? inst.transform.Invert() : CMatrix::Identity();
     int i = 0;
     for (Particle* p = inst.firstParticle; p && i < count; p = p->next, ++i)
-        p->position = m_updateXForm ? Transformed(points[i], inverse) : points[i] - p->origin;
+        p->position = m_updateXForm ? TransformPoint(points[i], inverse) : points[i] - p->origin;
 }

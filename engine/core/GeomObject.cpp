@@ -51,16 +51,15 @@ void GeomObject::SetGeom(dGeomID geom)
 
 void GeomObject::AddUser()
 {
-    if (m_userCount == 0 && m_enableAllowed && m_geom)
-        dGeomEnable(m_geom);
+    if (m_userCount == 0)
+        EnableGeom();
     ++m_userCount;
 }
 
 void GeomObject::RemoveUser()
 {
-    --m_userCount;
-    if (m_userCount == 0 && m_geom)
-        dGeomDisable(m_geom);
+    if (--m_userCount == 0)
+        DisableGeom();
 }
 
 void GeomObject::SetCellBounds(int x0, int y0, int x1, int y1)

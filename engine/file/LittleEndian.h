@@ -37,6 +37,13 @@ inline float GetF32(const uint8_t* p)
     return f;
 }
 
+// n floats one after another.
+inline void GetFloats(const uint8_t* p, float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = GetF32(p + 4 * i);
+}
+
 inline CVector GetVector(const uint8_t* p)
 {
     return CVector(GetF32(p), GetF32(p + 4), GetF32(p + 8));

@@ -3,10 +3,11 @@
 #include "core/XmlAttributes.h"
 #include "core/Xml.h"
 #include "core/ref_ptr.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,11 +76,9 @@ TEST(XmlAttributes, HexRefusesEmptyAndKeepsTheValueForNonsense)
 
 TEST(XmlAttributes, FloatsPairsAndVectorsInTheCLocale)
 {
-    const char* saved = setlocale(LC_NUMERIC, nullptr);
-    std::string keep = saved ? saved : "C";
-    // A comma-decimal locale, where the machine has one.
-    setlocale(LC_NUMERIC, "de_DE.UTF-8");
     {
+        // Under a comma-decimal locale the texts still read and write a point.
+        test::CommaLocale comma;
         Element e("2.5");
         float f = 0;
         EXPECT_TRUE(ReadFloatAttribute(f, e.node.get(), "a"));
@@ -87,7 +86,6 @@ TEST(XmlAttributes, FloatsPairsAndVectorsInTheCLocale)
         EXPECT_EQ("1.500", std::string(CStrFromFloat(1.5f).c_str()));
         EXPECT_EQ("-0.250", std::string(CStrFromFloat(-0.25f).c_str()));
     }
-    setlocale(LC_NUMERIC, keep.c_str());
     {
         Element e("1.5 -2");
         float p[2] = {9, 9};
