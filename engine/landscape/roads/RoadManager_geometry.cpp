@@ -74,15 +74,12 @@ void RoadManager::BuildNodeGeometry(RoadNode* node)
 {
     if (!node)
         return;
+    // A mesh left from an earlier build goes with its cells; without a
+    // forward link the node owns no piece.
+    ReleaseNodeGeom(node);
     RoadNode* forward = node->m_links[ROAD_FWD_Z];
     if (!forward)
-    {
-        // No forward link: the node owns no piece (a mesh left from an
-        // earlier link goes with its cells).
-        ReleaseNodeGeom(node);
         return;
-    }
-    ReleaseNodeGeom(node);
     AnimatedModel* model = GetNodeModel(node);
     if (!model || model->GetMeshCount() == 0 || model->m_meshes[0].m_vertexCount <= 0)
         return;
