@@ -39,12 +39,6 @@ int32_t CellKey(int col, int row)
     return row * 65536 + col;
 }
 
-float Distance(const CVector& a, const CVector& b)
-{
-    CVector d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 }  // namespace
 
 namespace {
@@ -215,10 +209,10 @@ bool Landscape::BuildShoreLines()
                 }
                 else if (forward)
                 {
-                    if (points.empty() || Distance(exit.point, points.back()) > kPointSpacing)
+                    if (points.empty() || (exit.point - points.back()).Length() > kPointSpacing)
                         points.push_back(exit.point);
                 }
-                else if (points.empty() || Distance(exit.point, points.front()) > kPointSpacing)
+                else if (points.empty() || (exit.point - points.front()).Length() > kPointSpacing)
                     points.insert(points.begin(), exit.point);
                 visited[size_t(qc + qr * side)] = 1;
                 switch (exit.edge)

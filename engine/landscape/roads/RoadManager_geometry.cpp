@@ -22,12 +22,6 @@ RenderDevice* Device()
     return host ? host->GetRenderDevice() : nullptr;
 }
 
-float Distance(const CVector& a, const CVector& b)
-{
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // Place of vertex k in a list, -1 when absent.
 int FindInList(const RoadVector<int32_t>& list, int k)
 {
@@ -172,7 +166,7 @@ void RoadManager::BuildNodeGeometry(RoadNode* node)
                 continue;
             CVector mk = RoadVertexPosition(mesh, k);
             for (int32_t j : edges.lists[e])
-                if (Distance(RoadVertexPosition(mesh, j), mk) < 0.1f)
+                if ((RoadVertexPosition(mesh, j) - mk).Length() < 0.1f)
                     memcpy(positions + 3 * k, positions + 3 * j, sizeof(float) * 3);
             break;
         }
