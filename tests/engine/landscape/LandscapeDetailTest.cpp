@@ -59,14 +59,12 @@ protected:
         for (int r = 0; r <= 16 * size; ++r)
             for (int c = 0; c <= 16 * size; ++c)
                 land->SetGridHeight(c, r, float(c + 100 * r));
-        std::string folder = "data\\tiles";
-        std::string chunk = U32(uint32_t(m)) + U32(uint32_t(folder.size())) + folder + '\0' + U32(uint32_t(names.size()));
-        for (const std::string& name : names)
-            chunk += U32(uint32_t(name.size())) + name + '\0';
+        std::vector<std::pair<uint16_t, uint16_t>> tiles;
         for (int y = 0; y < m; ++y)
             for (int x = 0; x < m; ++x)
-                chunk += U16(uint16_t(textureOf(x, y))) + U16(0);
-        WriteChunkFile(dir.path() + "/data/Levels/Test/Level.tile", "TILEMAP", 1, {{0x0BADF00D, chunk}});
+                tiles.push_back({uint16_t(textureOf(x, y)), 0});
+        WriteChunkFile(dir.path() + "/data/Levels/Test/Level.tile", "TILEMAP", 1,
+                       {{0x0BADF00D, TileChunk(m, names, tiles)}});
         DataSources* sources = g_Kernel->GetDataSources();
         sources->ForgetDirectory("data");
         sources->AddDirectory("data", "*.*", true);

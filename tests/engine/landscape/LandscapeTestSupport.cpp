@@ -147,9 +147,8 @@ std::string LandscapeTest::NormalChunk(int16_t c1, int16_t c2) const
     return out;
 }
 
-std::string LandscapeTest::TileChunk(int perSide, const std::vector<std::string>& names,
-                                     const std::vector<std::pair<uint16_t, uint16_t>>& tiles,
-                                     const std::string& folder) const
+std::string TileChunk(int perSide, const std::vector<std::string>& names,
+                      const std::vector<std::pair<uint16_t, uint16_t>>& tiles, const std::string& folder)
 {
     std::string out = U32(uint32_t(perSide)) + U32(uint32_t(folder.size())) + folder + '\0';
     out += U32(uint32_t(names.size()));

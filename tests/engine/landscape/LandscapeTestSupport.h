@@ -70,6 +70,12 @@ std::string U32(uint32_t v);
 std::string U16(uint16_t v);
 std::string F32(float v);
 
+// A tile map chunk: tiles per side, the texture folder, the names, then
+// each tile's (texture, rotation) pair.
+std::string TileChunk(int perSide, const std::vector<std::string>& names,
+                      const std::vector<std::pair<uint16_t, uint16_t>>& tiles,
+                      const std::string& folder = "data\\tiles");
+
 // A chunk container written with the engine's writer.
 void WriteChunkFile(const std::string& path, const char* type, uint32_t version,
                     const std::vector<std::pair<uint32_t, std::string>>& chunks);
@@ -99,9 +105,6 @@ protected:
     std::string Heights16() const;
     std::string Colours() const;
     std::string NormalChunk(int16_t c1, int16_t c2) const;
-    std::string TileChunk(int perSide, const std::vector<std::string>& names,
-                          const std::vector<std::pair<uint16_t, uint16_t>>& tiles,
-                          const std::string& folder = "data\\tiles") const;
     // The log's messages since the mark that contain one of the parts.
     std::vector<std::string> Messages(const std::vector<std::string>& parts) const;
 
