@@ -80,6 +80,23 @@ std::string TileChunk(int perSide, const std::vector<std::string>& names,
 void WriteChunkFile(const std::string& path, const char* type, uint32_t version,
                     const std::vector<std::pair<uint32_t, std::string>>& chunks);
 
+// While it lives, the working directory is a temporary folder holding the
+// empty level folder "data/Levels/Test"; on the way out the data sources
+// forget "data" and the old working directory comes back.
+class LevelFolder
+{
+public:
+    LevelFolder();
+    ~LevelFolder();
+    LevelFolder(const LevelFolder&) = delete;
+    LevelFolder& operator=(const LevelFolder&) = delete;
+
+    TempDir dir;
+
+private:
+    std::string m_oldCwd;
+};
+
 // The level under test: working directory moved to a temporary folder, the
 // level folder "data/Levels/Test" on disk, PATH spelled "DATA\levels\TEST".
 class LandscapeTest : public ::testing::Test
@@ -108,8 +125,7 @@ protected:
     // The log's messages since the mark that contain one of the parts.
     std::vector<std::string> Messages(const std::vector<std::string>& parts) const;
 
-    TempDir dir;
-    std::string oldCwd;
+    LevelFolder folder;
     RecordingLevel level;
     LandscapeServerHost host;
     ServerHost* previousHost = nullptr;
