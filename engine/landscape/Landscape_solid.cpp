@@ -174,12 +174,10 @@ void Landscape::DrawSolidPass(int kind, int lod)
     switch (kind)
     {
     case SOLID_FAR:
+        // The far rings start beyond the transition ring; otherwise drawn
+        // as the reflection's ground.
         firstRing = inner + 1;
-        BeginProgram(m_solidPs);
-        BeginProgram(m_solidVs);
-        SetProgramMatrix(m_solidVs, "mViewProj", viewProj);
-        device->SetTexture(0, m_lightmapTexture, -1.0);
-        break;
+        [[fallthrough]];
     case SOLID_REFLECTED:
         BeginProgram(m_solidPs);
         BeginProgram(m_solidVs);
