@@ -2,9 +2,12 @@
 // What the landscape's drawing passes read of the frame around them: the
 // client's console variables, the current world and its scene graph, the
 // weather's distance factor and the frame's statistics lines. Each answers
-// a neutral value when its provider is missing (no host, no world).
+// a neutral value when its provider is missing (no host, no world). A
+// shader program that failed to load is null; its constants are then left
+// unset and it is not begun.
 #include "core/Client.h"
 #include "core/Kernel.h"
+#include "plugins/RenderDevice.h"
 #include "scene/NameIndexRegistry.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
@@ -54,6 +57,36 @@ inline void AddStatLine(const char* name, int value)
 inline CVector ColourVector(uint32_t colour)
 {
     return CVector(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f);
+}
+
+inline void SetProgramMatrix(ShaderProgram* program, const char* name, const CMatrix& value)
+{
+    if (program)
+        program->SetMatrix(program->GetConstant(name), value);
+}
+
+inline void SetProgramVector(ShaderProgram* program, const char* name, const CVector& value)
+{
+    if (program)
+        program->SetVector(program->GetConstant(name), value);
+}
+
+inline void SetProgramVector4(ShaderProgram* program, const char* name, const float value[4])
+{
+    if (program)
+        program->SetVector4(program->GetConstant(name), value);
+}
+
+inline void SetProgramScalar(ShaderProgram* program, const char* name, float value)
+{
+    if (program)
+        program->SetScalar(program->GetConstant(name), value);
+}
+
+inline void BeginProgram(ShaderProgram* program)
+{
+    if (program)
+        program->Begin();
 }
 
 }  // namespace landscape_render

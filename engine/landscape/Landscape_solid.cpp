@@ -38,24 +38,6 @@ CVector EyeOf(RenderDevice* device)
     return CVector(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]);
 }
 
-void SetProgramMatrix(ShaderProgram* program, const char* name, const CMatrix& value)
-{
-    if (program)
-        program->SetMatrix(program->GetConstant(name), value);
-}
-
-void SetProgramVector(ShaderProgram* program, const char* name, const CVector& value)
-{
-    if (program)
-        program->SetVector(program->GetConstant(name), value);
-}
-
-void BeginProgram(ShaderProgram* program)
-{
-    if (program)
-        program->Begin();
-}
-
 }  // namespace
 
 void Landscape::BuildSolidLandscape()
