@@ -34,12 +34,6 @@ float GameSeconds()
     return timer ? float(timer->GetTime()) / 1000.0f : 0.0f;
 }
 
-CVector EyeOf(const CMatrix& camera)
-{
-    CMatrix inverse = camera.Invert();
-    return CVector(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]);
-}
-
 const float kTileRadius = 45.26167f;   // half the diagonal of a 32 x 32 tile, and some
 
 }  // namespace

@@ -5,6 +5,7 @@
 // a neutral value when its provider is missing (no host, no world). A
 // shader program that failed to load is null; its constants are then left
 // unset and it is not begun.
+#include "core/CMatrix.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "plugins/RenderDevice.h"
@@ -57,6 +58,13 @@ inline void AddStatLine(const char* name, int value)
 inline CVector ColourVector(uint32_t colour)
 {
     return CVector(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f);
+}
+
+// The eye of a camera matrix: the translation row of its inverse.
+inline CVector EyeOf(const CMatrix& camera)
+{
+    CMatrix inverse = camera.Invert();
+    return CVector(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]);
 }
 
 inline void SetProgramMatrix(ShaderProgram* program, const char* name, const CMatrix& value)

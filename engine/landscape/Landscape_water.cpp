@@ -199,15 +199,6 @@ void Landscape::LoadWaterTextures()
     }
 }
 
-CVector Landscape::EyePosition()
-{
-    RenderDevice* device = Device();
-    if (!device)
-        return CVector(0, 0, 0);
-    CMatrix inverse = device->GetCameraMatrix().Invert();
-    return CVector(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]);
-}
-
 // Column by column, each from row 0 up; the rows of a square the scene
 // graph did not mark visible are passed four at a time.
 void Landscape::WalkVisibleWaterTiles(KVector<int>& out)
@@ -356,7 +347,7 @@ void Landscape::RenderWater()
             device->SetBumpMatrix(3, b, 0, 0, b);
         }
     }
-    CVector eye = EyePosition();
+    CVector eye = EyeOf(device->GetCameraMatrix());
     CMatrix viewProj = device->GetCameraMatrix() * device->GetProjectionMatrix();
     SetProgramMatrix(m_waterVs, "mViewProj", viewProj);
     SetProgramMatrix(m_waterVs, "mTexture", viewProj * m_waterTexMatrix);
