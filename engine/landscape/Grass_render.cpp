@@ -21,12 +21,6 @@ using namespace landscape_render;
 
 namespace {
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 // The game time in seconds, the clock the scene nodes sway by.
 float GameSeconds()
 {

@@ -1,6 +1,6 @@
 #pragma once
 // What the landscape's drawing passes read of the frame around them: the
-// client's console variables, the current world and its scene graph, the
+// render device, the client's console variables, the current world and its scene graph, the
 // weather's distance factor and the frame's statistics lines. Each answers
 // a neutral value when its provider is missing (no host, no world). A
 // shader program that failed to load is null; its constants are then left
@@ -16,6 +16,12 @@
 #include "world/WorldHost.h"
 
 namespace landscape_render {
+
+inline RenderDevice* Device()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetRenderDevice() : nullptr;
+}
 
 inline Client& Vars()
 {

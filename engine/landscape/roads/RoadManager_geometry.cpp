@@ -7,8 +7,8 @@
 #include "core/KernelAlloc.h"
 #include "core/Log.h"
 #include "landscape/Landscape.h"
+#include "landscape/LandscapeRender.h"
 #include "landscape/Vector2.h"
-#include "scene/servers/ServerHost.h"
 #include "world/WorldHost.h"
 
 #include <cmath>
@@ -16,11 +16,7 @@
 
 namespace {
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
+using landscape_render::Device;
 
 // Place of vertex k in a list, -1 when absent.
 int FindInList(const RoadVector<int32_t>& list, int k)
