@@ -24,8 +24,7 @@ namespace {
 // The game time in seconds, the clock the scene nodes sway by.
 float GameSeconds()
 {
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? float(timer->GetTime()) / 1000.0f : 0.0f;
+    return float(GameTime()) / 1000.0f;
 }
 
 const float kTileRadius = 45.26167f;   // half the diagonal of a 32 x 32 tile, and some

@@ -1,6 +1,6 @@
 #pragma once
 // What the landscape's drawing passes read of the frame around them: the
-// render device, the client's console variables, the current world and its scene graph, the
+// render device, the game clock, the client's console variables, the current world and its scene graph, the
 // weather's distance factor and the frame's statistics lines. Each answers
 // a neutral value when its provider is missing (no host, no world). A
 // shader program that failed to load is null; its constants are then left
@@ -8,6 +8,7 @@
 #include "core/CMatrix.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
+#include "core/Timer.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NameIndexRegistry.h"
 #include "scene/SceneGraph.h"
@@ -21,6 +22,13 @@ inline RenderDevice* Device()
 {
     ServerHost* host = GetServerHost();
     return host ? host->GetRenderDevice() : nullptr;
+}
+
+// The kernel timer's milliseconds; 0 before there is a timer.
+inline uint32_t GameTime()
+{
+    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
+    return timer ? timer->GetTime() : 0;
 }
 
 inline Client& Vars()

@@ -55,12 +55,6 @@ void Tint(uint32_t colour, float out[4])
     out[3] = ((colour >> 24) & 0xFF) / 255.0f;
 }
 
-uint32_t GameTime()
-{
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? timer->GetTime() : 0;
-}
-
 }  // namespace
 
 int Landscape::WaterTileLevel(int psVersion, float distance)
