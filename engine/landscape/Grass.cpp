@@ -27,11 +27,7 @@ bool LoadModelFile(const CStr& path, bool gam, AnimatedModel& model)
 
 Grass::ModelLoader g_modelLoader = LoadModelFile;
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
+using landscape_render::Device;
 
 CStr Lowered(const CStr& text)
 {

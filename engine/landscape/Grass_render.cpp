@@ -21,23 +21,10 @@ using namespace landscape_render;
 
 namespace {
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 // The game time in seconds, the clock the scene nodes sway by.
 float GameSeconds()
 {
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? float(timer->GetTime()) / 1000.0f : 0.0f;
-}
-
-CVector EyeOf(const CMatrix& camera)
-{
-    CMatrix inverse = camera.Invert();
-    return CVector(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]);
+    return float(GameTime()) / 1000.0f;
 }
 
 const float kTileRadius = 45.26167f;   // half the diagonal of a 32 x 32 tile, and some

@@ -732,7 +732,6 @@ private:
     // ---- water state
     void WalkVisibleWaterTiles(KVector<int>& out);
     void DrawWaterTiles(const KVector<int>& tiles, int waterClass, int& draws, int& triangles);
-    CVector EyePosition();
     int m_waterPsVersion = 20;
     int m_reflectionTarget = -1;            // "$RtReflection"
     int m_refractionTarget = -1;            // "$RtRefraction"

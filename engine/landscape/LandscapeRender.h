@@ -1,10 +1,15 @@
 #pragma once
 // What the landscape's drawing passes read of the frame around them: the
-// client's console variables, the current world and its scene graph, the
+// render device, the game clock, the client's console variables, the current world and its scene graph, the
 // weather's distance factor and the frame's statistics lines. Each answers
-// a neutral value when its provider is missing (no host, no world).
+// a neutral value when its provider is missing (no host, no world). A
+// shader program that failed to load is null; its constants are then left
+// unset and it is not begun.
+#include "core/CMatrix.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
+#include "core/Timer.h"
+#include "plugins/RenderDevice.h"
 #include "scene/NameIndexRegistry.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
@@ -12,6 +17,19 @@
 #include "world/WorldHost.h"
 
 namespace landscape_render {
+
+inline RenderDevice* Device()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetRenderDevice() : nullptr;
+}
+
+// The kernel timer's milliseconds; 0 before there is a timer.
+inline uint32_t GameTime()
+{
+    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
+    return timer ? timer->GetTime() : 0;
+}
 
 inline Client& Vars()
 {
@@ -54,6 +72,43 @@ inline void AddStatLine(const char* name, int value)
 inline CVector ColourVector(uint32_t colour)
 {
     return CVector(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f);
+}
+
+// The eye of a camera matrix: the translation row of its inverse.
+inline CVector EyeOf(const CMatrix& camera)
+{
+    CMatrix inverse = camera.Invert();
+    return CVector(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]);
+}
+
+inline void SetProgramMatrix(ShaderProgram* program, const char* name, const CMatrix& value)
+{
+    if (program)
+        program->SetMatrix(program->GetConstant(name), value);
+}
+
+inline void SetProgramVector(ShaderProgram* program, const char* name, const CVector& value)
+{
+    if (program)
+        program->SetVector(program->GetConstant(name), value);
+}
+
+inline void SetProgramVector4(ShaderProgram* program, const char* name, const float value[4])
+{
+    if (program)
+        program->SetVector4(program->GetConstant(name), value);
+}
+
+inline void SetProgramScalar(ShaderProgram* program, const char* name, float value)
+{
+    if (program)
+        program->SetScalar(program->GetConstant(name), value);
+}
+
+inline void BeginProgram(ShaderProgram* program)
+{
+    if (program)
+        program->Begin();
 }
 
 }  // namespace landscape_render

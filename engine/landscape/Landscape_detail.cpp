@@ -56,12 +56,6 @@ int EntryPass(uint32_t entry)
     return kCornerMaskShapes[EntryMask(entry)].shape == 0 ? 0 : 1;
 }
 
-void SetProgramMatrix(ShaderProgram* program, const char* name, const CMatrix& value)
-{
-    if (program)
-        program->SetMatrix(program->GetConstant(name), value);
-}
-
 }  // namespace
 
 // Per-square tables of one texture's geometry: square (x, z) at z x 256 + x

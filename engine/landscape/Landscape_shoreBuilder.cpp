@@ -39,12 +39,6 @@ int32_t CellKey(int col, int row)
     return row * 65536 + col;
 }
 
-float Distance(const CVector& a, const CVector& b)
-{
-    CVector d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
 }  // namespace
 
 namespace {
@@ -80,31 +74,29 @@ void CollectWaterRegion(const int16_t* water, int size, int col, int row, KVecto
     }
 }
 
+// The region's cell keys; asking before the level has a water map is a
+// misuse, asserted, and finds none.
+KVector<int32_t> WaterRegion(const KVector<int16_t>& water, int size, int col, int row)
+{
+    KVector<int32_t> region;
+    if (water.empty())
+        AssertFailed("m_waterMap", __FILE__, __LINE__);
+    else
+        CollectWaterRegion(water.data(), size, col, row, region);
+    return region;
+}
+
 }  // namespace
 
 void Landscape::ExcludeWaterRegion(int col, int row)
 {
-    if (m_waterMap.empty())
-    {
-        AssertFailed("m_waterMap", __FILE__, __LINE__);
-        return;
-    }
-    KVector<int32_t> region;
-    CollectWaterRegion(m_waterMap.data(), m_cellGridSize, col, row, region);
-    for (int32_t key : region)
+    for (int32_t key : WaterRegion(m_waterMap, m_cellGridSize, col, row))
         m_shoreSet.insert(key);
 }
 
 void Landscape::IncludeWaterRegion(int col, int row)
 {
-    if (m_waterMap.empty())
-    {
-        AssertFailed("m_waterMap", __FILE__, __LINE__);
-        return;
-    }
-    KVector<int32_t> region;
-    CollectWaterRegion(m_waterMap.data(), m_cellGridSize, col, row, region);
-    for (int32_t key : region)
+    for (int32_t key : WaterRegion(m_waterMap, m_cellGridSize, col, row))
         m_shoreSet.erase(key);
 }
 
@@ -215,10 +207,10 @@ bool Landscape::BuildShoreLines()
                 }
                 else if (forward)
                 {
-                    if (points.empty() || Distance(exit.point, points.back()) > kPointSpacing)
+                    if (points.empty() || (exit.point - points.back()).Length() > kPointSpacing)
                         points.push_back(exit.point);
                 }
-                else if (points.empty() || Distance(exit.point, points.front()) > kPointSpacing)
+                else if (points.empty() || (exit.point - points.front()).Length() > kPointSpacing)
                     points.insert(points.begin(), exit.point);
                 visited[size_t(qc + qr * side)] = 1;
                 switch (exit.edge)

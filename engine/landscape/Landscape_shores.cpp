@@ -24,12 +24,6 @@ namespace {
 const int kShoreFormat = 6;
 const float kTwoPi = 6.2831853f;
 
-uint32_t NowMs()
-{
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? timer->GetTime() : 0;
-}
-
 struct ShoreParams
 {
     float width;
@@ -186,8 +180,8 @@ void Landscape::RenderShores()
     }
     for (const BeachWave& wave : m_beachWaves)
     {
-        float t = WaveValue(wave.tcomp, wave.tlevel, wave.tamplitude, wave.tphase, wave.tfreq, NowMs());
-        float s = WaveValue(wave.scomp, wave.slevel, wave.samplitude, wave.sphase, wave.sfreq, NowMs());
+        float t = WaveValue(wave.tcomp, wave.tlevel, wave.tamplitude, wave.tphase, wave.tfreq, GameTime());
+        float s = WaveValue(wave.scomp, wave.slevel, wave.samplitude, wave.sphase, wave.sfreq, GameTime());
         CMatrix texture = CMatrix::Identity();
         texture.m[1][1] = s;
         texture.m[2][1] = s * t;

@@ -31,31 +31,6 @@ int16_t Fixed1024(float value)
     return static_cast<int16_t>(value * 1024.0f);
 }
 
-// The eye: the translation row of the inverted camera matrix.
-CVector EyeOf(RenderDevice* device)
-{
-    CMatrix inverse = device->GetCameraMatrix().Invert();
-    return CVector(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]);
-}
-
-void SetProgramMatrix(ShaderProgram* program, const char* name, const CMatrix& value)
-{
-    if (program)
-        program->SetMatrix(program->GetConstant(name), value);
-}
-
-void SetProgramVector(ShaderProgram* program, const char* name, const CVector& value)
-{
-    if (program)
-        program->SetVector(program->GetConstant(name), value);
-}
-
-void BeginProgram(ShaderProgram* program)
-{
-    if (program)
-        program->Begin();
-}
-
 }  // namespace
 
 void Landscape::BuildSolidLandscape()
@@ -174,12 +149,10 @@ void Landscape::DrawSolidPass(int kind, int lod)
     switch (kind)
     {
     case SOLID_FAR:
+        // The far rings start beyond the transition ring; otherwise drawn
+        // as the reflection's ground.
         firstRing = inner + 1;
-        BeginProgram(m_solidPs);
-        BeginProgram(m_solidVs);
-        SetProgramMatrix(m_solidVs, "mViewProj", viewProj);
-        device->SetTexture(0, m_lightmapTexture, -1.0);
-        break;
+        [[fallthrough]];
     case SOLID_REFLECTED:
         BeginProgram(m_solidPs);
         BeginProgram(m_solidVs);
@@ -192,7 +165,7 @@ void Landscape::DrawSolidPass(int kind, int lod)
         BeginProgram(m_deepLandscapePs);
         SetProgramMatrix(m_deepLandscapeVs, "mViewProj", viewProj);
         SetProgramMatrix(m_deepLandscapeVs, "mTexture", viewProj * m_waterTexMatrix);
-        SetProgramVector(m_deepLandscapeVs, "viewPos", EyeOf(device));
+        SetProgramVector(m_deepLandscapeVs, "viewPos", EyeOf(device->GetCameraMatrix()));
         float absorb[4] = {0, 0, 0, 0};
         if (m_host)
         {
@@ -214,7 +187,7 @@ void Landscape::DrawSolidPass(int kind, int lod)
         BeginProgram(m_solidBindPs);
         BeginProgram(m_solidBindVs);
         SetProgramMatrix(m_solidBindVs, "mViewProj", viewProj);
-        SetProgramVector(m_solidBindVs, "ViewPos", EyeOf(device));
+        SetProgramVector(m_solidBindVs, "ViewPos", EyeOf(device->GetCameraMatrix()));
         const float blend[4] = {
             (inner - vars.lsViewDistanceDivider.GetFloat() * vars.lsTransitionCFactor.GetFloat()) * 128.0f, 0, 0, 0};
         device->SetShaderConstant(7, blend, 1);

@@ -47,48 +47,12 @@ void ReleaseProgram(ShaderProgram*& program)
     program = nullptr;
 }
 
-void SetMatrix(ShaderProgram* program, const char* name, const CMatrix& value)
-{
-    if (program)
-        program->SetMatrix(program->GetConstant(name), value);
-}
-
-void SetVector(ShaderProgram* program, const char* name, const CVector& value)
-{
-    if (program)
-        program->SetVector(program->GetConstant(name), value);
-}
-
-void SetVector4(ShaderProgram* program, const char* name, const float value[4])
-{
-    if (program)
-        program->SetVector4(program->GetConstant(name), value);
-}
-
-void SetScalar(ShaderProgram* program, const char* name, float value)
-{
-    if (program)
-        program->SetScalar(program->GetConstant(name), value);
-}
-
-void Begin(ShaderProgram* program)
-{
-    if (program)
-        program->Begin();
-}
-
 void Tint(uint32_t colour, float out[4])
 {
     out[0] = ((colour >> 16) & 0xFF) / 255.0f;
     out[1] = ((colour >> 8) & 0xFF) / 255.0f;
     out[2] = (colour & 0xFF) / 255.0f;
     out[3] = ((colour >> 24) & 0xFF) / 255.0f;
-}
-
-uint32_t GameTime()
-{
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? timer->GetTime() : 0;
 }
 
 }  // namespace
@@ -229,15 +193,6 @@ void Landscape::LoadWaterTextures()
     }
 }
 
-CVector Landscape::EyePosition()
-{
-    RenderDevice* device = Device();
-    if (!device)
-        return CVector(0, 0, 0);
-    CMatrix inverse = device->GetCameraMatrix().Invert();
-    return CVector(inverse.m[3][0], inverse.m[3][1], inverse.m[3][2]);
-}
-
 // Column by column, each from row 0 up; the rows of a square the scene
 // graph did not mark visible are passed four at a time.
 void Landscape::WalkVisibleWaterTiles(KVector<int>& out)
@@ -319,13 +274,13 @@ int Landscape::RenderWaterQuery()
     device->SetFogEnabled(vars.r_enableFog.GetBool());
     device->SetDeviceStateB(0);
     device->SetStageCount(0);
-    Begin(m_waterSimpleVs);
-    Begin(m_waterSimplePs);
+    BeginProgram(m_waterSimpleVs);
+    BeginProgram(m_waterSimplePs);
     float start, end;
     GetViewDistances(start, end);
     float f = ReduceDistFactor();
-    SetMatrix(m_waterSimpleVs, "mViewProj", device->GetCameraMatrix() * device->GetProjectionMatrix());
-    SetVector(m_waterSimpleVs, "g_FogTerm", CVector(f * end, 1.0f / (f * end - f * start), f * start));
+    SetProgramMatrix(m_waterSimpleVs, "mViewProj", device->GetCameraMatrix() * device->GetProjectionMatrix());
+    SetProgramVector(m_waterSimpleVs, "g_FogTerm", CVector(f * end, 1.0f / (f * end - f * start), f * start));
     device->SetVertexBuffer(m_waterVertexBuffer);
     device->SetIndexBuffer(m_waterIndexBuffers[3], 0);
     const float lod[4] = {4.0f, 0, 0, 0};
@@ -386,10 +341,10 @@ void Landscape::RenderWater()
             device->SetBumpMatrix(3, b, 0, 0, b);
         }
     }
-    CVector eye = EyePosition();
+    CVector eye = EyeOf(device->GetCameraMatrix());
     CMatrix viewProj = device->GetCameraMatrix() * device->GetProjectionMatrix();
-    SetMatrix(m_waterVs, "mViewProj", viewProj);
-    SetMatrix(m_waterVs, "mTexture", viewProj * m_waterTexMatrix);
+    SetProgramMatrix(m_waterVs, "mViewProj", viewProj);
+    SetProgramMatrix(m_waterVs, "mTexture", viewProj * m_waterTexMatrix);
     float reflectionTint[4], refractionTint[4];
     Tint(m_host ? m_host->GetLevelColor("REFLECTIONTINT") : 0, reflectionTint);
     Tint(m_host ? m_host->GetLevelColor("REFRACTIONTINT") : 0, refractionTint);
@@ -400,11 +355,11 @@ void Landscape::RenderWater()
         WeatherWater water = worldHost ? worldHost->GetWeatherWater() : WeatherWater();
         float specular = ((world ? world->GetSpecularColor() : 0) & 0xFF) / 255.0f;
         const float heights[4] = {water.waveHSmall, water.waveHBig, water.specularS * specular, water.specularM};
-        SetVector4(m_waterPs, "waveHeightSpecular", heights);
-        SetVector(m_waterVs, "viewPos", eye);
+        SetProgramVector4(m_waterPs, "waveHeightSpecular", heights);
+        SetProgramVector(m_waterVs, "viewPos", eye);
         const float sizes[4] = {water.waveSizeSmall, water.waveSizeBig, std::cos(water.courseAngle),
                                 std::sin(water.courseAngle)};
-        SetVector4(m_waterVs, "waveSize", sizes);
+        SetProgramVector4(m_waterVs, "waveSize", sizes);
         CVector sun = world ? world->GetSunDirection() : CVector(0, 0, 0);
         const float sunFar[4] = {sun.x * 20000.0f, sun.y * 20000.0f, sun.z * 20000.0f, 0};
         device->SetShaderConstant(15, sunFar, 1);
@@ -413,10 +368,10 @@ void Landscape::RenderWater()
     }
     else
     {
-        SetScalar(m_waterVs, "fresnelBias", 0.25f);
-        SetScalar(m_waterVs, "fresnelScale", 1.0f);
-        SetScalar(m_waterVs, "fresnelPower", 4.0f);
-        SetVector(m_waterVs, "ViewPos", eye);
+        SetProgramScalar(m_waterVs, "fresnelBias", 0.25f);
+        SetProgramScalar(m_waterVs, "fresnelScale", 1.0f);
+        SetProgramScalar(m_waterVs, "fresnelPower", 4.0f);
+        SetProgramVector(m_waterVs, "ViewPos", eye);
         int reg = version == 14 ? 5 : 0;
         device->SetPixelShaderConstant(reg, reflectionTint, 1);
         device->SetPixelShaderConstant(reg + 1, refractionTint, 1);
@@ -424,7 +379,7 @@ void Landscape::RenderWater()
     float start, end;
     GetViewDistances(start, end);
     float f = ReduceDistFactor();
-    SetVector(m_waterVs, "g_FogTerm", CVector(f * end, 1.0f / (f * end - f * start), f * start));
+    SetProgramVector(m_waterVs, "g_FogTerm", CVector(f * end, 1.0f / (f * end - f * start), f * start));
 
     for (KVector<int>& list : m_waterClassLists)
         list.clear();
@@ -465,16 +420,16 @@ void Landscape::RenderWater()
     {
         WorldHost* worldHost = GetWorldHost();
         float speed = worldHost ? worldHost->GetWeatherWater().speed : 0.0f;
-        SetScalar(m_waterVs, "timeVal", float(time) * speed * 0.001f);
+        SetProgramScalar(m_waterVs, "timeVal", float(time) * speed * 0.001f);
     }
     else
     {
-        SetScalar(m_waterVs, "timeVal", float(time) * 0.00025f);
-        SetScalar(m_waterVs, "numVertsInWaterTileEdgeRec", 0.125f);
+        SetProgramScalar(m_waterVs, "timeVal", float(time) * 0.00025f);
+        SetProgramScalar(m_waterVs, "numVertsInWaterTileEdgeRec", 0.125f);
     }
     device->SetVertexBuffer(m_waterVertexBuffer);
-    Begin(m_waterVs);
-    Begin(version == 20 ? m_waterPs : g_waterAsmPs);
+    BeginProgram(m_waterVs);
+    BeginProgram(version == 20 ? m_waterPs : g_waterAsmPs);
     const float lod[4] = {4.0f, 0, 0, 0};
     device->SetShaderConstant(17, lod, 1);
     int draws = 0, triangles = 0;

@@ -30,11 +30,7 @@ uint32_t SystemClock()
 
 Clock g_clock = SystemClock;
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
+using landscape_render::Device;
 
 const float kMinAlpha = 0.003921569f;   // one step of 255
 

@@ -30,12 +30,6 @@ float SortCoordinate(const CVector& p, int edge)
     return edge < 2 ? p.x : p.z;
 }
 
-float Distance(const CVector& a, const CVector& b)
-{
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 }  // namespace
 
 CVector RoadVertexPosition(const ModelMesh& mesh, int k)
@@ -144,7 +138,7 @@ void Roadset::BuildEdgeTables()
                     CVector q = RoadVertexPosition(mesh, list[at]);
                     if (SortCoordinate(q, edge) > key)
                         break;
-                    if (Distance(p, q) < near)
+                    if ((p - q).Length() < near)
                     {
                         repeat = true;
                         break;

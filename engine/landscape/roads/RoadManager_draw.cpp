@@ -19,11 +19,7 @@ int32_t FrameNumber()
     return timer ? static_cast<int32_t>(timer->m_frameCount) : 0;
 }
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
+using landscape_render::Device;
 
 // Red, green and blue bytes times 1/255.
 CVector ColourTimesByte(uint32_t colour)

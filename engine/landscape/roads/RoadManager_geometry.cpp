@@ -7,8 +7,8 @@
 #include "core/KernelAlloc.h"
 #include "core/Log.h"
 #include "landscape/Landscape.h"
+#include "landscape/LandscapeRender.h"
 #include "landscape/Vector2.h"
-#include "scene/servers/ServerHost.h"
 #include "world/WorldHost.h"
 
 #include <cmath>
@@ -16,17 +16,7 @@
 
 namespace {
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
-float Distance(const CVector& a, const CVector& b)
-{
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
+using landscape_render::Device;
 
 // Place of vertex k in a list, -1 when absent.
 int FindInList(const RoadVector<int32_t>& list, int k)
@@ -74,15 +64,12 @@ void RoadManager::BuildNodeGeometry(RoadNode* node)
 {
     if (!node)
         return;
+    // A mesh left from an earlier build goes with its cells; without a
+    // forward link the node owns no piece.
+    ReleaseNodeGeom(node);
     RoadNode* forward = node->m_links[ROAD_FWD_Z];
     if (!forward)
-    {
-        // No forward link: the node owns no piece (a mesh left from an
-        // earlier link goes with its cells).
-        ReleaseNodeGeom(node);
         return;
-    }
-    ReleaseNodeGeom(node);
     AnimatedModel* model = GetNodeModel(node);
     if (!model || model->GetMeshCount() == 0 || model->m_meshes[0].m_vertexCount <= 0)
         return;
@@ -175,7 +162,7 @@ void RoadManager::BuildNodeGeometry(RoadNode* node)
                 continue;
             CVector mk = RoadVertexPosition(mesh, k);
             for (int32_t j : edges.lists[e])
-                if (Distance(RoadVertexPosition(mesh, j), mk) < 0.1f)
+                if ((RoadVertexPosition(mesh, j) - mk).Length() < 0.1f)
                     memcpy(positions + 3 * k, positions + 3 * j, sizeof(float) * 3);
             break;
         }

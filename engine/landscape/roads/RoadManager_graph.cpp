@@ -78,6 +78,21 @@ void FindTwins(const NodeList& nodes)
     }
 }
 
+// Junctions first: straight pieces and ends copy their seam vertices
+// from the junctions they join.
+void BuildInSeamOrder(RoadManager& manager, const NodeList& nodes)
+{
+    for (RoadNode* node : nodes)
+        if (node->m_type == ROAD_JUNCTION4 || node->m_type == ROAD_JUNCTION3)
+            manager.BuildNodeGeometry(node);
+    for (RoadNode* node : nodes)
+        if (node->m_type == ROAD_END)
+            manager.BuildNodeGeometry(node);
+    for (RoadNode* node : nodes)
+        if (node->m_type == ROAD_STRAIGHT)
+            manager.BuildNodeGeometry(node);
+}
+
 }  // namespace
 
 AnimatedModel* RoadManager::GetNodeModel(const RoadNode* node) const
@@ -201,17 +216,7 @@ void RoadManager::BuildAll()
     BuildGraph();
     NodeList nodes;
     CollectNodes(m_roadRoot, nodes);
-    // Junctions first: straight pieces and ends copy their seam vertices
-    // from the junctions they join.
-    for (RoadNode* node : nodes)
-        if (node->m_type == ROAD_JUNCTION4 || node->m_type == ROAD_JUNCTION3)
-            BuildNodeGeometry(node);
-    for (RoadNode* node : nodes)
-        if (node->m_type == ROAD_END)
-            BuildNodeGeometry(node);
-    for (RoadNode* node : nodes)
-        if (node->m_type == ROAD_STRAIGHT)
-            BuildNodeGeometry(node);
+    BuildInSeamOrder(*this, nodes);
     BuildCoveredCells();
 }
 
@@ -221,15 +226,7 @@ void RoadManager::RebuildNodes(const RoadVector<RoadNode*>& nodes, bool relink)
         BuildGraph();
     for (RoadNode* node : nodes)
         ReleaseNodeGeom(node);
-    for (RoadNode* node : nodes)
-        if (node->m_type == ROAD_JUNCTION4 || node->m_type == ROAD_JUNCTION3)
-            BuildNodeGeometry(node);
-    for (RoadNode* node : nodes)
-        if (node->m_type == ROAD_END)
-            BuildNodeGeometry(node);
-    for (RoadNode* node : nodes)
-        if (node->m_type == ROAD_STRAIGHT)
-            BuildNodeGeometry(node);
+    BuildInSeamOrder(*this, nodes);
     BuildCoveredCells();
 }
 

@@ -8,8 +8,8 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "landscape/Landscape.h"
+#include "landscape/LandscapeRender.h"
 #include "landscape/roads/RoadManager.h"
-#include "scene/servers/ServerHost.h"
 
 #include <cmath>
 
@@ -19,11 +19,7 @@ namespace {
 
 const char* const kLinkAttributes[ROAD_LINK_COUNT] = {"FwdZLink", "BackZLink", "FwdXLink", "BackXLink"};
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
+using landscape_render::Device;
 
 // "%f %f %f": as many leading numbers as the text holds are stored.
 void ReadThreeFloats(const char* text, CVector& out)

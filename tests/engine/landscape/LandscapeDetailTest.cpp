@@ -8,7 +8,6 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace test;
 
@@ -35,21 +34,6 @@ PatchVertex VertexAt(const std::vector<uint8_t>& bytes, size_t index)
 class DetailTest : public RenderTest
 {
 protected:
-    DetailTest()
-    {
-        char cwd[4096];
-        oldCwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
-        EXPECT_EQ(0, chdir(dir.path().c_str()));
-        mkdir("data", 0755);
-        mkdir("data/Levels", 0755);
-        mkdir("data/Levels/Test", 0755);
-    }
-    ~DetailTest() override
-    {
-        g_Kernel->GetDataSources()->ForgetDirectory("data");
-        EXPECT_EQ(0, chdir(oldCwd.c_str()));
-    }
-
     // Tile (x, y) shows names[textureOf(x, y)].
     template <class F>
     void ReadMap(int size, const std::vector<std::string>& names, F textureOf)
@@ -59,14 +43,12 @@ protected:
         for (int r = 0; r <= 16 * size; ++r)
             for (int c = 0; c <= 16 * size; ++c)
                 land->SetGridHeight(c, r, float(c + 100 * r));
-        std::string folder = "data\\tiles";
-        std::string chunk = U32(uint32_t(m)) + U32(uint32_t(folder.size())) + folder + '\0' + U32(uint32_t(names.size()));
-        for (const std::string& name : names)
-            chunk += U32(uint32_t(name.size())) + name + '\0';
+        std::vector<std::pair<uint16_t, uint16_t>> tiles;
         for (int y = 0; y < m; ++y)
             for (int x = 0; x < m; ++x)
-                chunk += U16(uint16_t(textureOf(x, y))) + U16(0);
-        WriteChunkFile(dir.path() + "/data/Levels/Test/Level.tile", "TILEMAP", 1, {{0x0BADF00D, chunk}});
+                tiles.push_back({uint16_t(textureOf(x, y)), 0});
+        WriteChunkFile(folder.dir.path() + "/data/Levels/Test/Level.tile", "TILEMAP", 1,
+                       {{0x0BADF00D, TileChunk(m, names, tiles)}});
         DataSources* sources = g_Kernel->GetDataSources();
         sources->ForgetDirectory("data");
         sources->AddDirectory("data", "*.*", true);
@@ -84,8 +66,7 @@ protected:
         return *device.GetVertexBytes(land->GetTileTextures()[texture].vertexBuffers[buffer]);
     }
 
-    TempDir dir;
-    std::string oldCwd;
+    LevelFolder folder;
 };
 
 TEST(DetailPacking, TextureCoordinatesPackUnsigned)
@@ -328,7 +309,7 @@ TEST_F(DetailTest, AlphaSetBeyondTheTablesBlendsWithTheFirstSet)
            "<type name=\"a\" passmask=\"0\" alphaset=\"s0\" priority=\"0\"><tile file=\"A.dds\"/></type>"
            "<type name=\"b\" passmask=\"0\" alphaset=\"s8\" priority=\"1\"><tile file=\"B.dds\"/></type>"
            "</LandTypes></TileSetName>\n";
-    WriteFile(dir.path() + "/data/tiles/TileInfo.xml", xml);
+    WriteFile(folder.dir.path() + "/data/tiles/TileInfo.xml", xml);
     ReadHalves();
     ASSERT_EQ(2u, land->GetLandTypes().size());
     ASSERT_EQ(8, land->GetLandTypes()[1].alphaSet);

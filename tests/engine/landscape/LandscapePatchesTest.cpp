@@ -1,9 +1,9 @@
 // The ground drawn for projected passes: patch ranges, the volume test,
 // batches of 64 patches, the vertex contents and the cell draw.
+#include "LandscapeTestSupport.h"
 #include "landscape/Landscape.h"
 #include "plugins/RecordingRenderDevice.h"
 #include "scene/ConvexVolume.h"
-#include "scene/NameIndexRegistry.h"
 #include "scene/servers/ServerHost.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +15,6 @@
 namespace {
 
 typedef std::vector<std::string> Lines;
-
-class PatchHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    NameIndexRegistry statistics;
-    SceneServers servers;
-};
 
 struct Lit
 {
@@ -91,7 +78,7 @@ protected:
         return keys;
     }
 
-    PatchHost host;
+    test::LandscapeServerHost host;
     RecordingRenderDevice& device = host.device;
     ServerHost* previous = nullptr;
     Landscape* land = nullptr;

@@ -76,14 +76,24 @@ void WriteChunkFile(const std::string& path, const char* type, uint32_t version,
     ASSERT_EQ(CHUNK_OK, file.Close());
 }
 
-LandscapeTest::LandscapeTest()
+LevelFolder::LevelFolder()
 {
     char cwd[4096];
-    oldCwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    m_oldCwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
     EXPECT_EQ(0, chdir(dir.path().c_str()));
     mkdir("data", 0755);
     mkdir("data/Levels", 0755);
     mkdir("data/Levels/Test", 0755);
+}
+
+LevelFolder::~LevelFolder()
+{
+    g_Kernel->GetDataSources()->ForgetDirectory("data");
+    EXPECT_EQ(0, chdir(m_oldCwd.c_str()));
+}
+
+LandscapeTest::LandscapeTest()
+{
     previousHost = SetServerHost(&host);
     land = new StepLandscape;
     land->SetHost(&level);
@@ -94,13 +104,11 @@ LandscapeTest::~LandscapeTest()
 {
     delete land;
     SetServerHost(previousHost);
-    g_Kernel->GetDataSources()->ForgetDirectory("data");
-    EXPECT_EQ(0, chdir(oldCwd.c_str()));
 }
 
 std::string LandscapeTest::LevelFile(const std::string& name) const
 {
-    return dir.path() + "/data/Levels/Test/" + name;
+    return folder.dir.path() + "/data/Levels/Test/" + name;
 }
 
 void LandscapeTest::Put(const std::string& name, const std::string& bytes)
@@ -147,9 +155,8 @@ std::string LandscapeTest::NormalChunk(int16_t c1, int16_t c2) const
     return out;
 }
 
-std::string LandscapeTest::TileChunk(int perSide, const std::vector<std::string>& names,
-                                     const std::vector<std::pair<uint16_t, uint16_t>>& tiles,
-                                     const std::string& folder) const
+std::string TileChunk(int perSide, const std::vector<std::string>& names,
+                      const std::vector<std::pair<uint16_t, uint16_t>>& tiles, const std::string& folder)
 {
     std::string out = U32(uint32_t(perSide)) + U32(uint32_t(folder.size())) + folder + '\0';
     out += U32(uint32_t(names.size()));

@@ -70,9 +70,32 @@ std::string U32(uint32_t v);
 std::string U16(uint16_t v);
 std::string F32(float v);
 
+// A tile map chunk: tiles per side, the texture folder, the names, then
+// each tile's (texture, rotation) pair.
+std::string TileChunk(int perSide, const std::vector<std::string>& names,
+                      const std::vector<std::pair<uint16_t, uint16_t>>& tiles,
+                      const std::string& folder = "data\\tiles");
+
 // A chunk container written with the engine's writer.
 void WriteChunkFile(const std::string& path, const char* type, uint32_t version,
                     const std::vector<std::pair<uint32_t, std::string>>& chunks);
+
+// While it lives, the working directory is a temporary folder holding the
+// empty level folder "data/Levels/Test"; on the way out the data sources
+// forget "data" and the old working directory comes back.
+class LevelFolder
+{
+public:
+    LevelFolder();
+    ~LevelFolder();
+    LevelFolder(const LevelFolder&) = delete;
+    LevelFolder& operator=(const LevelFolder&) = delete;
+
+    TempDir dir;
+
+private:
+    std::string m_oldCwd;
+};
 
 // The level under test: working directory moved to a temporary folder, the
 // level folder "data/Levels/Test" on disk, PATH spelled "DATA\levels\TEST".
@@ -99,14 +122,10 @@ protected:
     std::string Heights16() const;
     std::string Colours() const;
     std::string NormalChunk(int16_t c1, int16_t c2) const;
-    std::string TileChunk(int perSide, const std::vector<std::string>& names,
-                          const std::vector<std::pair<uint16_t, uint16_t>>& tiles,
-                          const std::string& folder = "data\\tiles") const;
     // The log's messages since the mark that contain one of the parts.
     std::vector<std::string> Messages(const std::vector<std::string>& parts) const;
 
-    TempDir dir;
-    std::string oldCwd;
+    LevelFolder folder;
     RecordingLevel level;
     LandscapeServerHost host;
     ServerHost* previousHost = nullptr;

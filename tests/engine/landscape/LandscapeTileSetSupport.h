@@ -47,7 +47,7 @@ protected:
         tiles->SetHost(&level);
     }
 
-    std::string TileSetFile() const { return dir.path() + "/data/tiles/TileInfo.xml"; }
+    std::string TileSetFile() const { return folder.dir.path() + "/data/tiles/TileInfo.xml"; }
     void PutTileSet(const std::string& xml)
     {
         WriteFile(TileSetFile(), xml);
