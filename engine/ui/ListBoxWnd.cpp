@@ -1,9 +1,9 @@
 #include "ui/ListBoxWnd.h"
 
-#include "core/Kernel.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "ui/GfxServer.h"
+#include "ui/MakeWindow.h"
 #include "ui/ScrollStyle.h"
 
 namespace listbox {
@@ -16,15 +16,9 @@ float ScrollStyleWidth(const Wnd* owner)
 
 ScrollWnd* MakeVerticalBar(Wnd* owner)
 {
-    Object* made = g_Kernel ? g_Kernel->New(CStr("ScrollWnd")) : nullptr;
-    if (!made)
+    ScrollWnd* bar = MakeWindow<ScrollWnd>("ScrollWnd");
+    if (!bar)
         return nullptr;
-    if (!made->IsKindOf(ScrollWnd::GetStaticClass()))
-    {
-        delete made;
-        return nullptr;
-    }
-    ScrollWnd* bar = static_cast<ScrollWnd*>(made);
     bar->Setup(WndRect(0, 0, ScrollStyleWidth(owner), 0), true);
     bar->SetScrollPaneName(owner->GetScrollPaneName());
     return bar;

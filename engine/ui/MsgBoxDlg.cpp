@@ -7,6 +7,7 @@
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
 #include "ui/ImageWnd.h"
+#include "ui/MakeWindow.h"
 #include "ui/UiHost.h"
 #include "ui/WndStation.h"
 
@@ -22,18 +23,6 @@ const uint32_t kTitleStyle = 0xF40;
 const uint32_t kTextStyle = 0x340;
 
 const char* const kButtonNames[] = {"ok", "cancel", "yes", "no"};
-
-template <class T>
-T* MakeWindow(const char* className)
-{
-    Object* made = g_Kernel ? g_Kernel->New(CStr(className)) : nullptr;
-    if (made && !made->IsKindOf(T::GetStaticClass()))
-    {
-        delete made;
-        made = nullptr;
-    }
-    return static_cast<T*>(made);
-}
 
 float Bottom(const Wnd* w)
 {
