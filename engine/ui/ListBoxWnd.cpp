@@ -48,4 +48,15 @@ bool Overlap(const WndRect& a, const WndRect& b)
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+void FitScrollBar(ScrollWnd* bar, float width, float height, bool vertical, int drawFlags)
+{
+    bar->SetContentSize(width, height);
+    WndRect view = bar->GetRect();
+    bool needed = vertical ? height - view.height > 0.001f : width - view.width > 0.001f;
+    if (drawFlags & LDF_HIDE_SCROLLBAR)
+        bar->Show(needed);
+    else
+        bar->Enable(needed);
+}
+
 }  // namespace listbox

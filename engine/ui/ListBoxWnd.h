@@ -41,6 +41,9 @@ void ReadDrawFlags(int& flags, XmlNode* node);
 void WriteDrawFlags(int flags, XmlNode* node);
 // Whether the two rectangles share an area.
 bool Overlap(const WndRect& a, const WndRect& b);
+// Hands the content size to bar; a bar with nothing to scroll is hidden
+// under LDF_HIDE_SCROLLBAR in drawFlags, else disabled.
+void FitScrollBar(ScrollWnd* bar, float width, float height, bool vertical, int drawFlags);
 
 }  // namespace listbox
 
@@ -402,23 +405,9 @@ void ListBoxWnd<T>::UpdateLayout()
             W = it.measured.width;
     }
     if (ScrollWnd* bar = VBar())
-    {
-        bar->SetContentSize(W, H);
-        bool needed = H - bar->GetRect().height > 0.001f;
-        if (m_drawFlags & LDF_HIDE_SCROLLBAR)
-            bar->Show(needed);
-        else
-            bar->Enable(needed);
-    }
+        listbox::FitScrollBar(bar, W, H, true, m_drawFlags);
     if (ScrollWnd* bar = HBar())
-    {
-        bar->SetContentSize(W, H);
-        bool needed = W - bar->GetRect().width > 0.001f;
-        if (m_drawFlags & LDF_HIDE_SCROLLBAR)
-            bar->Show(needed);
-        else
-            bar->Enable(needed);
-    }
+        listbox::FitScrollBar(bar, W, H, false, m_drawFlags);
 }
 
 template <class T>
