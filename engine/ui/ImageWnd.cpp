@@ -55,9 +55,7 @@ int ImageWnd::Create(const WndRect& rect, int texture)
 {
     if (!Wnd::Create(CStr(), kImageStyle, rect, kImageId))
         return 0;
-    AddTextureRef(texture);
-    ReleaseTextureRef(m_imageTexture);
-    m_imageTexture = texture < 0 ? -1 : texture;
+    HoldImage(texture);
     return 1;
 }
 
@@ -79,10 +77,8 @@ bool ImageWnd::SetImage(const CStr& imageName)
 
 bool ImageWnd::SetImage(int texture)
 {
-    AddTextureRef(texture);
-    ReleaseTextureRef(m_imageTexture);
     m_imageName = "";
-    m_imageTexture = texture < 0 ? -1 : texture;
+    HoldImage(texture);
     return m_imageTexture >= 0;
 }
 
