@@ -10,6 +10,7 @@
 #include "ui/MakeWindow.h"
 #include "ui/UiHost.h"
 #include "ui/WndStation.h"
+#include "ui/WndTextureRef.h"
 
 #include <algorithm>
 
@@ -218,10 +219,7 @@ ArtDlg::~ArtDlg()
         sounds->ReleaseSound(m_sound);
     m_sound = -1;
     m_soundChannel = -1;
-    if (m_texture >= 0)
-        if (RenderDevice* device = UiRenderDevice())
-            device->ReleaseTexture(&m_texture);
-    m_texture = -1;
+    ReleaseTextureRef(m_texture);
 }
 
 Object* ArtDlg::Clone()
@@ -242,15 +240,10 @@ int ArtDlg::Init(const CStr& title, const CStr& text, const CStr& imageFile, con
         if (m_sound < 0)
             m_sound = -1;
     }
+    m_texture = LoadUiTexture(imageFile);
     RenderDevice* device = UiRenderDevice();
-    if (imageFile.empty() || !device)
+    if (m_texture < 0 || !device)
         return 1;
-    m_texture = device->LoadTexture(imageFile.c_str(), 4);
-    if (m_texture < 0)
-    {
-        m_texture = -1;
-        return 1;
-    }
     int tw = 0, th = 0;
     device->GetTextureSize(m_texture, &tw, &th);
     ImageWnd* image = MakeWindow<ImageWnd>("ImageWnd");
