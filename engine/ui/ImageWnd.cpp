@@ -119,7 +119,7 @@ void ImageWnd::DrawImageAndPane(const WndDrawContext& ctx, bool withoutImage)
         g_GfxServer->DrawTexture(ctx, GetClientRect(), m_wndColor, m_imageTexture);
     if (m_paneFlags)
     {
-        uint32_t colour = (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) ? 3u : m_wndColor;
+        uint32_t colour = IsDrawnDisabled() ? 3u : m_wndColor;
         g_GfxServer->DrawPane(ctx, WndRect(0, 0, m_org.width, m_org.height), colour, m_paneFlags, m_paneName,
                               m_paneState);
     }

@@ -324,7 +324,6 @@ protected:
         for (size_t i = from < 0 ? 0 : size_t(from); i < m_items.size(); ++i)
             m_items[i].isMeasured = 0;
     }
-    bool IsDrawnDisabled() const { return (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) != 0; }
 
     ItemList m_items;
     int m_selection = -1;

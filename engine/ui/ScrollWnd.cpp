@@ -18,11 +18,6 @@ float Clamp01(float v)
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
-bool IsDrawnDisabled(uint32_t style)
-{
-    return (style & (WS_DISABLED | WS_DRAWN_DISABLED)) != 0;
-}
-
 }  // namespace
 
 // ---- ScrollArrowButton
@@ -214,7 +209,7 @@ int ScrollWnd::Draw(const WndDrawContext& ctx)
     WndRect bar = track;
     bar.y -= style->m_space;
     bar.height += 2 * style->m_space;
-    bool disabled = IsDrawnDisabled(m_style);
+    bool disabled = IsDrawnDisabled();
     uint32_t colour = m_wndColor;
     int state = 0;
     if (disabled)

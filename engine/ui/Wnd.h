@@ -198,6 +198,8 @@ public:
     // ---- plain operations
     bool IsCreated() const { return m_created != 0; }
     bool IsVisible() const { return (m_style & WS_VISIBLE) != 0; }
+    // Disabled, or only drawn as if it were.
+    bool IsDrawnDisabled() const { return (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) != 0; }
     uint32_t GetStyle() const { return m_style; }
     void SetStyle(uint32_t style) { m_style = style; }
     int GetId() const { return m_id; }
