@@ -6,6 +6,8 @@
 #include "ui/MakeWindow.h"
 #include "ui/ScrollStyle.h"
 
+#include <cstring>
+
 namespace listbox {
 
 float ScrollStyleWidth(const Wnd* owner)
@@ -46,6 +48,27 @@ void WriteDrawFlags(int flags, XmlNode* node)
 bool Overlap(const WndRect& a, const WndRect& b)
 {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+WndRect MeasureLine(const CStr& text, int font)
+{
+    float w = 0, h = 0;
+    if (g_GfxServer)
+        g_GfxServer->MeasureText(text, font, 0, 10000.0f, w, h);
+    return WndRect(0, 0, w, h);
+}
+
+float AlignedX(int align, float clientWidth, float x)
+{
+    if (align == 0)
+        return clientWidth * 0.5f < 0 ? 0 : clientWidth * 0.5f;
+    return align == 2 ? clientWidth : x;
+}
+
+int CompareText(const CStr& a, const CStr& b)
+{
+    int c = std::strcmp(a.c_str(), b.c_str());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 void FitScrollBar(ScrollWnd* bar, float width, float height, bool vertical, int drawFlags)

@@ -44,6 +44,13 @@ bool Overlap(const WndRect& a, const WndRect& b);
 // Hands the content size to bar; a bar with nothing to scroll is hidden
 // under LDF_HIDE_SCROLLBAR in drawFlags, else disabled.
 void FitScrollBar(ScrollWnd* bar, float width, float height, bool vertical, int drawFlags);
+// The string lists' one-line items: the size of the text in the font at
+// (0, 0), the x its drawing starts at for the alignment (the middle of
+// the client for 0, its right edge for 2, else x), and the order of two
+// texts byte for byte (-1, 0 or 1).
+WndRect MeasureLine(const CStr& text, int font);
+float AlignedX(int align, float clientWidth, float x);
+int CompareText(const CStr& a, const CStr& b);
 
 }  // namespace listbox
 
