@@ -33,9 +33,7 @@ float Bottom(const Wnd* w)
 
 SoundDevice* Sounds()
 {
-    UiHost* host = g_WndStation ? g_WndStation->GetHost() : nullptr;
-    if (!host && g_GfxServer)
-        host = g_GfxServer->GetHost();
+    UiHost* host = CurrentUiHost();
     return host ? host->GetSoundDevice() : nullptr;
 }
 

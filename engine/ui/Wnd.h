@@ -351,6 +351,10 @@ private:
 
 // The station, or null before one is constructed and after it is gone.
 WndStation* GetWndStation();
-// The render device of the UI host, or null.
+// The host the UI talks to: the station's, else the UI server's; null
+// without either.
+class UiHost;
+UiHost* CurrentUiHost();
+// The render device of that host, or null.
 class RenderDevice;
 RenderDevice* UiRenderDevice();
