@@ -77,26 +77,19 @@ int ScrollWnd::Setup(const WndRect& rect, bool vertical)
         return 0;
     m_vertical = vertical ? 1 : 0;
     // A second set-up keeps the buttons it made the first time.
-    if (!m_prevButton || !HasChild(m_prevButton))
-    {
-        m_prevButton = new ScrollArrowButton;
-        m_prevButton->Create(CStr(), 0, WndRect(), PREV_BUTTON_ID);
-        if (!AddChild(m_prevButton))
+    auto keepButton = [this](ScrollArrowButton*& button, int id) {
+        if (button && HasChild(button))
+            return;
+        button = new ScrollArrowButton;
+        button->Create(CStr(), 0, WndRect(), id);
+        if (!AddChild(button))
         {
-            delete m_prevButton;
-            m_prevButton = nullptr;
+            delete button;
+            button = nullptr;
         }
-    }
-    if (!m_nextButton || !HasChild(m_nextButton))
-    {
-        m_nextButton = new ScrollArrowButton;
-        m_nextButton->Create(CStr(), 0, WndRect(), NEXT_BUTTON_ID);
-        if (!AddChild(m_nextButton))
-        {
-            delete m_nextButton;
-            m_nextButton = nullptr;
-        }
-    }
+    };
+    keepButton(m_prevButton, PREV_BUTTON_ID);
+    keepButton(m_nextButton, NEXT_BUTTON_ID);
     SetScrollPaneName(m_scrollPaneName);
     return 1;
 }
