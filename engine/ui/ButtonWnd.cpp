@@ -17,11 +17,6 @@ namespace {
 
 const uint32_t kButtonStyle = 0x43E00;
 
-bool IsDrawnDisabled(uint32_t style)
-{
-    return (style & (WS_DISABLED | WS_DRAWN_DISABLED)) != 0;
-}
-
 }  // namespace
 
 // ---- ButtonWnd
@@ -152,7 +147,7 @@ int ButtonWnd::Draw(const WndDrawContext& ctx)
     if (!(m_style & WS_NO_PANE))
     {
         uint32_t colour = m_wndColor;
-        if (IsDrawnDisabled(m_style) && !HasDisabledLook())
+        if (IsDrawnDisabled() && !HasDisabledLook())
             colour = 3;
         DrawPane(ctx, colour);
     }

@@ -1,12 +1,12 @@
 #include "ui/ComboBoxWnd.h"
 
-#include "core/Kernel.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "ui/ButtonWnd.h"
 #include "ui/FrameStyle.h"
 #include "ui/GfxServer.h"
+#include "ui/MakeWindow.h"
 #include "ui/Pane.h"
 #include "ui/StringsListBoxWnd.h"
 #include "ui/WndStation.h"
@@ -28,20 +28,6 @@ float FrameBarWidth(const CStr& paneName)
     Pane* pane = g_GfxServer ? g_GfxServer->FindPane(paneName) : nullptr;
     FrameStyle* frame = pane ? pane->m_frames[0] : nullptr;
     return frame ? static_cast<float>(frame->m_barUsedWidth) : 0.0f;
-}
-
-// A window of the class made through the kernel; null when the class is
-// missing or is no window of that kind.
-template <class T>
-T* MakeWindow(const char* className)
-{
-    Object* made = g_Kernel ? g_Kernel->New(CStr(className)) : nullptr;
-    if (made && !made->IsKindOf(T::GetStaticClass()))
-    {
-        delete made;
-        made = nullptr;
-    }
-    return static_cast<T*>(made);
 }
 
 WndRect Union(const WndRect& a, const WndRect& b)

@@ -318,7 +318,7 @@ int EditWnd::Draw(const WndDrawContext& ctx)
     if (!g_GfxServer)
         return 1;
     if (!(m_style & WS_NO_PANE))
-        DrawPane(ctx, (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) ? 3u : m_wndColor);
+        DrawPane(ctx, IsDrawnDisabled() ? 3u : m_wndColor);
     float tw = 0, th = 0;
     g_GfxServer->MeasureText(m_caption, m_font, 0, 0.0f, tw, th);
     if (m_hasFocus && m_selectAll)

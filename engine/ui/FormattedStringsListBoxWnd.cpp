@@ -2,8 +2,6 @@
 
 #include "ui/GfxServer.h"
 
-#include <cstring>
-
 IMPLEMENT_RTCLASS(FormattedStringsListBoxWnd, Wnd, nullptr)
 
 FormattedStringsListBoxWnd::FormattedStringsListBoxWnd()
@@ -39,10 +37,7 @@ void FormattedStringsListBoxWnd::SetTextColorIndex(uint32_t colour)
 
 void FormattedStringsListBoxWnd::MeasureItem(int index, WndRect& out)
 {
-    float w = 0, h = 0;
-    if (g_GfxServer && IsValidIndex(index))
-        g_GfxServer->MeasureText(m_items[index].value.line.m_text, m_font, 0, 10000.0f, w, h);
-    out = WndRect(0, 0, w, h);
+    out = IsValidIndex(index) ? listbox::MeasureLine(m_items[index].value.line.m_text, m_font) : WndRect();
 }
 
 void FormattedStringsListBoxWnd::DrawItem(int index, const WndPoint& position, const WndDrawContext& ctx)
@@ -50,14 +45,8 @@ void FormattedStringsListBoxWnd::DrawItem(int index, const WndPoint& position, c
     if (!g_GfxServer || !IsValidIndex(index))
         return;
     const TextLine& line = m_items[index].value.line;
-    float width = ctx.screenClientRect.width;
-    float x = position.x;
-    if (line.m_align == 0)
-        x = width * 0.5f < 0 ? 0 : width * 0.5f;
-    else if (line.m_align == 2)
-        x = width;
     CStr text = ItemColourText(index) + line.m_text;
-    float offset[2] = {x, position.y};
+    float offset[2] = {listbox::AlignedX(line.m_align, ctx.screenClientRect.width, position.x), position.y};
     g_GfxServer->DrawText(ctx, offset, text, m_font, 0, line.m_align);
 }
 
@@ -68,8 +57,7 @@ int FormattedStringsListBoxWnd::OnDeleteItem(int)
 
 int FormattedStringsListBoxWnd::CompareItems(const FormattedListItem& a, const FormattedListItem& b)
 {
-    int c = std::strcmp(a.line.m_text.c_str(), b.line.m_text.c_str());
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return listbox::CompareText(a.line.m_text, b.line.m_text);
 }
 
 int FormattedStringsListBoxWnd::AddItem(const TextLine& line)

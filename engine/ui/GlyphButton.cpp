@@ -17,11 +17,6 @@ struct StandardKind
 
 const StandardKind kStandard[4] = {{"ok", 1}, {"cancel", 3}, {"yes", 1}, {"no", 2}};
 
-bool IsDrawnDisabled(uint32_t style)
-{
-    return (style & (WS_DISABLED | WS_DRAWN_DISABLED)) != 0;
-}
-
 }  // namespace
 
 GlyphButton::GlyphButton() : m_glyphSize(g_GfxServer ? g_GfxServer->m_glyphHeight : 15.0f) {}
@@ -128,7 +123,7 @@ int GlyphButton::Draw(const WndDrawContext& ctx)
 {
     if (m_glyph < 0 || !g_GfxServer)
         return ButtonWnd::Draw(ctx);
-    bool disabled = IsDrawnDisabled(m_style);
+    bool disabled = IsDrawnDisabled();
     uint32_t colour = disabled ? 3u : m_wndColor;
     if (!(m_style & WS_NO_PANE))
         ButtonWnd::DrawPane(ctx, colour);

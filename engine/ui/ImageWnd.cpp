@@ -55,9 +55,7 @@ int ImageWnd::Create(const WndRect& rect, int texture)
 {
     if (!Wnd::Create(CStr(), kImageStyle, rect, kImageId))
         return 0;
-    AddTextureRef(texture);
-    ReleaseTextureRef(m_imageTexture);
-    m_imageTexture = texture < 0 ? -1 : texture;
+    HoldImage(texture);
     return 1;
 }
 
@@ -79,10 +77,8 @@ bool ImageWnd::SetImage(const CStr& imageName)
 
 bool ImageWnd::SetImage(int texture)
 {
-    AddTextureRef(texture);
-    ReleaseTextureRef(m_imageTexture);
     m_imageName = "";
-    m_imageTexture = texture < 0 ? -1 : texture;
+    HoldImage(texture);
     return m_imageTexture >= 0;
 }
 
@@ -123,7 +119,7 @@ void ImageWnd::DrawImageAndPane(const WndDrawContext& ctx, bool withoutImage)
         g_GfxServer->DrawTexture(ctx, GetClientRect(), m_wndColor, m_imageTexture);
     if (m_paneFlags)
     {
-        uint32_t colour = (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) ? 3u : m_wndColor;
+        uint32_t colour = IsDrawnDisabled() ? 3u : m_wndColor;
         g_GfxServer->DrawPane(ctx, WndRect(0, 0, m_org.width, m_org.height), colour, m_paneFlags, m_paneName,
                               m_paneState);
     }

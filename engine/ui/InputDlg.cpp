@@ -1,9 +1,9 @@
 #include "ui/InputDlg.h"
 
-#include "core/Kernel.h"
 #include "ui/EditWnd.h"
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
+#include "ui/MakeWindow.h"
 #include "ui/MsgBoxDlg.h"
 #include "ui/WndStation.h"
 
@@ -36,13 +36,9 @@ void CreateOkCancelPair(Wnd* dialog, float y, GlyphButton* out[2])
     for (int i = 0; i < 2; ++i)
     {
         out[i] = nullptr;
-        Object* made = g_Kernel ? g_Kernel->New(CStr("GlyphButton")) : nullptr;
-        if (!made || !made->IsKindOf(GlyphButton::GetStaticClass()))
-        {
-            delete made;
+        GlyphButton* button = MakeWindow<GlyphButton>("GlyphButton");
+        if (!button)
             continue;
-        }
-        GlyphButton* button = static_cast<GlyphButton*>(made);
         button->CreateStandard(WndRect(x + i * (b + 40), y, b + 20, bh), kinds[i]);
         button->SetOrder(i + 1);
         dialog->AddChild(button);

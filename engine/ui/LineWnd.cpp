@@ -101,6 +101,6 @@ int LineWnd::Draw(const WndDrawContext& ctx)
 {
     if (m_style & WS_NO_PANE)
         return 1;
-    DrawPane(ctx, (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) ? 3u : m_wndColor);
+    DrawPane(ctx, IsDrawnDisabled() ? 3u : m_wndColor);
     return 1;
 }

@@ -1,10 +1,12 @@
 #include "ui/ListBoxWnd.h"
 
-#include "core/Kernel.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "ui/GfxServer.h"
+#include "ui/MakeWindow.h"
 #include "ui/ScrollStyle.h"
+
+#include <cstring>
 
 namespace listbox {
 
@@ -16,15 +18,9 @@ float ScrollStyleWidth(const Wnd* owner)
 
 ScrollWnd* MakeVerticalBar(Wnd* owner)
 {
-    Object* made = g_Kernel ? g_Kernel->New(CStr("ScrollWnd")) : nullptr;
-    if (!made)
+    ScrollWnd* bar = MakeWindow<ScrollWnd>("ScrollWnd");
+    if (!bar)
         return nullptr;
-    if (!made->IsKindOf(ScrollWnd::GetStaticClass()))
-    {
-        delete made;
-        return nullptr;
-    }
-    ScrollWnd* bar = static_cast<ScrollWnd*>(made);
     bar->Setup(WndRect(0, 0, ScrollStyleWidth(owner), 0), true);
     bar->SetScrollPaneName(owner->GetScrollPaneName());
     return bar;
@@ -52,6 +48,38 @@ void WriteDrawFlags(int flags, XmlNode* node)
 bool Overlap(const WndRect& a, const WndRect& b)
 {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+WndRect MeasureLine(const CStr& text, int font)
+{
+    float w = 0, h = 0;
+    if (g_GfxServer)
+        g_GfxServer->MeasureText(text, font, 0, 10000.0f, w, h);
+    return WndRect(0, 0, w, h);
+}
+
+float AlignedX(int align, float clientWidth, float x)
+{
+    if (align == 0)
+        return clientWidth * 0.5f < 0 ? 0 : clientWidth * 0.5f;
+    return align == 2 ? clientWidth : x;
+}
+
+int CompareText(const CStr& a, const CStr& b)
+{
+    int c = std::strcmp(a.c_str(), b.c_str());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void FitScrollBar(ScrollWnd* bar, float width, float height, bool vertical, int drawFlags)
+{
+    bar->SetContentSize(width, height);
+    WndRect view = bar->GetRect();
+    bool needed = vertical ? height - view.height > 0.001f : width - view.width > 0.001f;
+    if (drawFlags & LDF_HIDE_SCROLLBAR)
+        bar->Show(needed);
+    else
+        bar->Enable(needed);
 }
 
 }  // namespace listbox

@@ -41,6 +41,16 @@ void ReadDrawFlags(int& flags, XmlNode* node);
 void WriteDrawFlags(int flags, XmlNode* node);
 // Whether the two rectangles share an area.
 bool Overlap(const WndRect& a, const WndRect& b);
+// Hands the content size to bar; a bar with nothing to scroll is hidden
+// under LDF_HIDE_SCROLLBAR in drawFlags, else disabled.
+void FitScrollBar(ScrollWnd* bar, float width, float height, bool vertical, int drawFlags);
+// The string lists' one-line items: the size of the text in the font at
+// (0, 0), the x its drawing starts at for the alignment (the middle of
+// the client for 0, its right edge for 2, else x), and the order of two
+// texts byte for byte (-1, 0 or 1).
+WndRect MeasureLine(const CStr& text, int font);
+float AlignedX(int align, float clientWidth, float x);
+int CompareText(const CStr& a, const CStr& b);
 
 }  // namespace listbox
 
@@ -321,7 +331,6 @@ protected:
         for (size_t i = from < 0 ? 0 : size_t(from); i < m_items.size(); ++i)
             m_items[i].isMeasured = 0;
     }
-    bool IsDrawnDisabled() const { return (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) != 0; }
 
     ItemList m_items;
     int m_selection = -1;
@@ -402,23 +411,9 @@ void ListBoxWnd<T>::UpdateLayout()
             W = it.measured.width;
     }
     if (ScrollWnd* bar = VBar())
-    {
-        bar->SetContentSize(W, H);
-        bool needed = H - bar->GetRect().height > 0.001f;
-        if (m_drawFlags & LDF_HIDE_SCROLLBAR)
-            bar->Show(needed);
-        else
-            bar->Enable(needed);
-    }
+        listbox::FitScrollBar(bar, W, H, true, m_drawFlags);
     if (ScrollWnd* bar = HBar())
-    {
-        bar->SetContentSize(W, H);
-        bool needed = W - bar->GetRect().width > 0.001f;
-        if (m_drawFlags & LDF_HIDE_SCROLLBAR)
-            bar->Show(needed);
-        else
-            bar->Enable(needed);
-    }
+        listbox::FitScrollBar(bar, W, H, false, m_drawFlags);
 }
 
 template <class T>

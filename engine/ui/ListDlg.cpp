@@ -1,8 +1,8 @@
 #include "ui/ListDlg.h"
 
-#include "core/Kernel.h"
 #include "ui/GlyphButton.h"
 #include "ui/InputDlg.h"
+#include "ui/MakeWindow.h"
 #include "ui/MsgBoxDlg.h"
 #include "ui/StringsListBoxWnd.h"
 #include "ui/WndStation.h"
@@ -31,28 +31,21 @@ int ListDlg::Init(const CStr& title, const WndRect& rect, int boxStyle, const It
 bool ListDlg::OnInitModal()
 {
     float W = m_org.width, H = m_org.height;
-    Object* made = g_Kernel ? g_Kernel->New(CStr("Wnd")) : nullptr;
-    if (made && made->IsKindOf(Wnd::GetStaticClass()))
+    if (Wnd* title = MakeWindow<Wnd>("Wnd"))
     {
-        Wnd* title = static_cast<Wnd*>(made);
         title->Create(m_caption, kTitleStyle, WndRect(20, 0, W - 40, 30), 0);
         title->FitToText(0, 500.0f);
         AddChild(title);
     }
-    else
-        delete made;
-    made = g_Kernel ? g_Kernel->New(CStr("StringsListBoxWnd")) : nullptr;
-    if (made && made->IsKindOf(StringsListBoxWnd::GetStaticClass()))
+    if (StringsListBoxWnd* list = MakeWindow<StringsListBoxWnd>("StringsListBoxWnd"))
     {
-        m_list = static_cast<StringsListBoxWnd*>(made);
+        m_list = list;
         m_list->CreateWithScrollBar(WndRect(20, 50, W - 40, H - 100), 0, kListId);
         m_list->SetOrder(0);
         AddChild(m_list);
         for (const CStr& item : m_items)
             m_list->AddItem(item);
     }
-    else
-        delete made;
     FitToChildren();
     float y = 20.0f;
     if (m_list)

@@ -16,9 +16,9 @@ const uint32_t kClosed = 0xFF505050u;
 const uint32_t kHot = 0xFF008F00u;
 const uint32_t kOpen = 0xFF7F7F7Fu;
 
-bool Contains(const MenuItem* item, const WndPoint& p)
+WndRect RectOf(const MenuItem* item)
 {
-    return item->x <= p.x && p.x < item->x + item->width && item->y <= p.y && p.y < item->y + item->height;
+    return WndRect(item->x, item->y, item->width, item->height);
 }
 
 // The items whose children lead down to target, outermost first.
@@ -144,7 +144,7 @@ MenuItem* MenuWnd::HitTest(const WndPoint& point) const
 {
     for (MenuItem* open : m_openPath)
         for (MenuItem* item = open->children; item; item = item->next)
-            if (Contains(item, point))
+            if (RectOf(item).Contains(point))
                 return item;
     return nullptr;
 }
@@ -235,7 +235,7 @@ int MenuWnd::Draw(const WndDrawContext& ctx)
         return 1;
     bool open = g_WndStation && g_WndStation->IsInModalStack(this);
     auto drawItem = [&](MenuItem* item, uint32_t colour) {
-        g_GfxServer->FillRect(ctx, WndRect(item->x, item->y, item->width, item->height), colour);
+        g_GfxServer->FillRect(ctx, RectOf(item), colour);
         float offset[2] = {item->x + 2.0f, item->y};
         g_GfxServer->DrawText(ctx, offset, item->displayText, 0, 0, 1);
     };

@@ -7,8 +7,10 @@
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
 #include "ui/ImageWnd.h"
+#include "ui/MakeWindow.h"
 #include "ui/UiHost.h"
 #include "ui/WndStation.h"
+#include "ui/WndTextureRef.h"
 
 #include <algorithm>
 
@@ -23,18 +25,6 @@ const uint32_t kTextStyle = 0x340;
 
 const char* const kButtonNames[] = {"ok", "cancel", "yes", "no"};
 
-template <class T>
-T* MakeWindow(const char* className)
-{
-    Object* made = g_Kernel ? g_Kernel->New(CStr(className)) : nullptr;
-    if (made && !made->IsKindOf(T::GetStaticClass()))
-    {
-        delete made;
-        made = nullptr;
-    }
-    return static_cast<T*>(made);
-}
-
 float Bottom(const Wnd* w)
 {
     WndRect r = w->GetRect();
@@ -43,9 +33,7 @@ float Bottom(const Wnd* w)
 
 SoundDevice* Sounds()
 {
-    UiHost* host = g_WndStation ? g_WndStation->GetHost() : nullptr;
-    if (!host && g_GfxServer)
-        host = g_GfxServer->GetHost();
+    UiHost* host = CurrentUiHost();
     return host ? host->GetSoundDevice() : nullptr;
 }
 
@@ -229,10 +217,7 @@ ArtDlg::~ArtDlg()
         sounds->ReleaseSound(m_sound);
     m_sound = -1;
     m_soundChannel = -1;
-    if (m_texture >= 0)
-        if (RenderDevice* device = UiRenderDevice())
-            device->ReleaseTexture(&m_texture);
-    m_texture = -1;
+    ReleaseTextureRef(m_texture);
 }
 
 Object* ArtDlg::Clone()
@@ -253,15 +238,10 @@ int ArtDlg::Init(const CStr& title, const CStr& text, const CStr& imageFile, con
         if (m_sound < 0)
             m_sound = -1;
     }
+    m_texture = LoadUiTexture(imageFile);
     RenderDevice* device = UiRenderDevice();
-    if (imageFile.empty() || !device)
+    if (m_texture < 0 || !device)
         return 1;
-    m_texture = device->LoadTexture(imageFile.c_str(), 4);
-    if (m_texture < 0)
-    {
-        m_texture = -1;
-        return 1;
-    }
     int tw = 0, th = 0;
     device->GetTextureSize(m_texture, &tw, &th);
     ImageWnd* image = MakeWindow<ImageWnd>("ImageWnd");

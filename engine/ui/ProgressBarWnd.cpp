@@ -62,11 +62,12 @@ void ProgressBarWnd::SetMax(float x)
 
 void ProgressBarWnd::SetBarTexture(int id)
 {
+    // The reference first: the id may be the one already held.
+    AddTextureRef(id);
     ReleaseTextureRef(m_barTexture);
     m_barTexture = id < 0 ? -1 : id;
     if (m_barTexture < 0)
         return;
-    AddTextureRef(m_barTexture);
     if (RenderDevice* device = UiRenderDevice())
     {
         device->SetTextureState(m_barTexture, kTextureOptionU, kRepeat);

@@ -18,11 +18,6 @@ float Clamp01(float v)
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
-bool IsDrawnDisabled(uint32_t style)
-{
-    return (style & (WS_DISABLED | WS_DRAWN_DISABLED)) != 0;
-}
-
 }  // namespace
 
 // ---- ScrollArrowButton
@@ -82,26 +77,19 @@ int ScrollWnd::Setup(const WndRect& rect, bool vertical)
         return 0;
     m_vertical = vertical ? 1 : 0;
     // A second set-up keeps the buttons it made the first time.
-    if (!m_prevButton || !HasChild(m_prevButton))
-    {
-        m_prevButton = new ScrollArrowButton;
-        m_prevButton->Create(CStr(), 0, WndRect(), PREV_BUTTON_ID);
-        if (!AddChild(m_prevButton))
+    auto keepButton = [this](ScrollArrowButton*& button, int id) {
+        if (button && HasChild(button))
+            return;
+        button = new ScrollArrowButton;
+        button->Create(CStr(), 0, WndRect(), id);
+        if (!AddChild(button))
         {
-            delete m_prevButton;
-            m_prevButton = nullptr;
+            delete button;
+            button = nullptr;
         }
-    }
-    if (!m_nextButton || !HasChild(m_nextButton))
-    {
-        m_nextButton = new ScrollArrowButton;
-        m_nextButton->Create(CStr(), 0, WndRect(), NEXT_BUTTON_ID);
-        if (!AddChild(m_nextButton))
-        {
-            delete m_nextButton;
-            m_nextButton = nullptr;
-        }
-    }
+    };
+    keepButton(m_prevButton, PREV_BUTTON_ID);
+    keepButton(m_nextButton, NEXT_BUTTON_ID);
     SetScrollPaneName(m_scrollPaneName);
     return 1;
 }
@@ -214,7 +202,7 @@ int ScrollWnd::Draw(const WndDrawContext& ctx)
     WndRect bar = track;
     bar.y -= style->m_space;
     bar.height += 2 * style->m_space;
-    bool disabled = IsDrawnDisabled(m_style);
+    bool disabled = IsDrawnDisabled();
     uint32_t colour = m_wndColor;
     int state = 0;
     if (disabled)

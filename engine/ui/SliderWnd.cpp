@@ -67,7 +67,7 @@ int SliderWnd::Draw(const WndDrawContext& ctx)
     if (!g_GfxServer)
         return 1;
     float W = m_org.width, H = m_org.height;
-    uint32_t c = (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) ? 3u : m_wndColor;
+    uint32_t c = IsDrawnDisabled() ? 3u : m_wndColor;
     int left = g_GfxServer->GetStdTexture(GfxServer::STD_SLIDER_LEFT);
     float e = 0.0f;
     if (RenderDevice* device = UiRenderDevice())

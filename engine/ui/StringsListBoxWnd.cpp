@@ -2,8 +2,6 @@
 
 #include "ui/GfxServer.h"
 
-#include <cstring>
-
 IMPLEMENT_RTCLASS(StringsListBoxWnd, Wnd, nullptr)
 
 StringsListBoxWnd::StringsListBoxWnd()
@@ -22,24 +20,15 @@ Object* StringsListBoxWnd::Clone()
 
 void StringsListBoxWnd::MeasureItem(int index, WndRect& out)
 {
-    float w = 0, h = 0;
-    if (g_GfxServer && IsValidIndex(index))
-        g_GfxServer->MeasureText(m_items[index].value.text, m_font, 0, 10000.0f, w, h);
-    out = WndRect(0, 0, w, h);
+    out = IsValidIndex(index) ? listbox::MeasureLine(m_items[index].value.text, m_font) : WndRect();
 }
 
 void StringsListBoxWnd::DrawItem(int index, const WndPoint& position, const WndDrawContext& ctx)
 {
     if (!g_GfxServer || !IsValidIndex(index))
         return;
-    float width = ctx.screenClientRect.width;
-    float x = position.x;
-    if (m_format == 0)
-        x = width * 0.5f < 0 ? 0 : width * 0.5f;
-    else if (m_format == 2)
-        x = width;
     CStr text = ItemColourText(index) + m_items[index].value.text;
-    float offset[2] = {x, position.y};
+    float offset[2] = {listbox::AlignedX(m_format, ctx.screenClientRect.width, position.x), position.y};
     g_GfxServer->DrawText(ctx, offset, text, m_font, 0, m_format);
 }
 
@@ -50,8 +39,7 @@ int StringsListBoxWnd::OnDeleteItem(int)
 
 int StringsListBoxWnd::CompareItems(const StringListItem& a, const StringListItem& b)
 {
-    int c = std::strcmp(a.text.c_str(), b.text.c_str());
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return listbox::CompareText(a.text, b.text);
 }
 
 int StringsListBoxWnd::AddItem(const CStr& text)

@@ -1,11 +1,11 @@
 #include "ui/TabWnd.h"
 
-#include "core/Kernel.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "ui/FrameStyle.h"
 #include "ui/GfxServer.h"
 #include "ui/GlyphButton.h"
+#include "ui/MakeWindow.h"
 #include "ui/Pane.h"
 
 IMPLEMENT_RTCLASS(TabWnd, Wnd, nullptr)
@@ -193,15 +193,9 @@ int TabWnd::CreateTabButton(int index)
 {
     if (!IsValidPage(index) || index != static_cast<int>(m_tabButtons.size()))
         return 0;
-    Object* made = g_Kernel ? g_Kernel->New(CStr("GlyphButton")) : nullptr;
-    if (!made)
+    GlyphButton* button = MakeWindow<GlyphButton>("GlyphButton");
+    if (!button)
         return 0;
-    if (!made->IsKindOf(GlyphButton::GetStaticClass()))
-    {
-        delete made;
-        return 0;
-    }
-    GlyphButton* button = static_cast<GlyphButton*>(made);
     const TabInfo& info = m_pages[index]->GetInfo();
     button->CreateWithGlyphs(0, WndRect(), GlyphButton::KIND_NONE, info.caption, FIRST_BUTTON_ID + index,
                              info.textureSelected, info.textureNormal);

@@ -80,11 +80,17 @@ WndStation* GetWndStation()
     return g_WndStation;
 }
 
-RenderDevice* UiRenderDevice()
+UiHost* CurrentUiHost()
 {
     UiHost* host = g_WndStation ? g_WndStation->GetHost() : nullptr;
     if (!host && g_GfxServer)
         host = g_GfxServer->GetHost();
+    return host;
+}
+
+RenderDevice* UiRenderDevice()
+{
+    UiHost* host = CurrentUiHost();
     return host ? host->GetRenderDevice() : nullptr;
 }
 

@@ -198,6 +198,8 @@ public:
     // ---- plain operations
     bool IsCreated() const { return m_created != 0; }
     bool IsVisible() const { return (m_style & WS_VISIBLE) != 0; }
+    // Disabled, or only drawn as if it were.
+    bool IsDrawnDisabled() const { return (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) != 0; }
     uint32_t GetStyle() const { return m_style; }
     void SetStyle(uint32_t style) { m_style = style; }
     int GetId() const { return m_id; }
@@ -349,6 +351,10 @@ private:
 
 // The station, or null before one is constructed and after it is gone.
 WndStation* GetWndStation();
-// The render device of the UI host, or null.
+// The host the UI talks to: the station's, else the UI server's; null
+// without either.
+class UiHost;
+UiHost* CurrentUiHost();
+// The render device of that host, or null.
 class RenderDevice;
 RenderDevice* UiRenderDevice();

@@ -6,7 +6,7 @@
 int Wnd::Draw(const WndDrawContext& ctx)
 {
     if (!(m_style & WS_NO_PANE))
-        DrawPane(ctx, (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) ? 3u : m_wndColor);
+        DrawPane(ctx, IsDrawnDisabled() ? 3u : m_wndColor);
     DrawCaption(ctx);
     return 1;
 }
@@ -51,7 +51,7 @@ int Wnd::DrawCaption(const WndDrawContext& ctx)
     if (m_caption.empty() || !g_GfxServer)
         return 0;
     const CStr& markup =
-        (m_style & (WS_DISABLED | WS_DRAWN_DISABLED)) ? m_disabledTextColorMarkup : m_textColorMarkup;
+        IsDrawnDisabled() ? m_disabledTextColorMarkup : m_textColorMarkup;
     float W = ctx.screenClientRect.width, H = ctx.screenClientRect.height;
     float tw = 0, th = 0;
     g_GfxServer->MeasureText(m_caption, m_font, m_wrap, W, tw, th);

@@ -81,6 +81,24 @@ bool FindDialogElement(XmlDocument* doc, XmlNode* cursor)
     return found;
 }
 
+// The file read into doc, its dialog element in node, and the class that
+// element names; null when the file cannot be read (logged), has no dialog
+// element or names no class.
+const char* OpenDialogElement(const CStr& fileName, ref_ptr<XmlDocument>& doc, ref_ptr<XmlNode>& node)
+{
+    CStr error;
+    doc = ReadXmlFile(fileName.c_str(), &error);
+    if (!doc.get())
+    {
+        KLOG(LOG_LEVEL_INFO, CStr("LoadDialog: ") + error);
+        return nullptr;
+    }
+    node = doc->CreateNode(XML_NODE_NONE, nullptr);
+    if (!node.get() || !FindDialogElement(doc.get(), node.get()))
+        return nullptr;
+    return node->GetAttribute("class");
+}
+
 }  // namespace
 
 WndRect ParseRect(const char* text)
@@ -277,17 +295,9 @@ bool Wnd::SaveToXmlNode(XmlDocument* doc, XmlNode* node)
 
 Wnd* LoadDialog(const CStr& fileName)
 {
-    CStr error;
-    ref_ptr<XmlDocument> doc(ReadXmlFile(fileName.c_str(), &error));
-    if (!doc.get())
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("LoadDialog: ") + error);
-        return nullptr;
-    }
-    ref_ptr<XmlNode> node(doc->CreateNode(XML_NODE_NONE, nullptr));
-    if (!node.get() || !FindDialogElement(doc.get(), node.get()))
-        return nullptr;
-    const char* className = node->GetAttribute("class");
+    ref_ptr<XmlDocument> doc;
+    ref_ptr<XmlNode> node;
+    const char* className = OpenDialogElement(fileName, doc, node);
     if (!className)
         return nullptr;
     Object* object = g_Kernel->New(CStr(className));
@@ -310,17 +320,9 @@ int LoadExistingDialog(Wnd* window, const CStr& fileName)
 {
     if (!window)
         return 0;
-    CStr error;
-    ref_ptr<XmlDocument> doc(ReadXmlFile(fileName.c_str(), &error));
-    if (!doc.get())
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("LoadDialog: ") + error);
-        return 0;
-    }
-    ref_ptr<XmlNode> node(doc->CreateNode(XML_NODE_NONE, nullptr));
-    if (!node.get() || !FindDialogElement(doc.get(), node.get()))
-        return 0;
-    const char* className = node->GetAttribute("class");
+    ref_ptr<XmlDocument> doc;
+    ref_ptr<XmlNode> node;
+    const char* className = OpenDialogElement(fileName, doc, node);
     if (!className)
         return 0;
     if (!window->IsKindOf(className))

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "ui/InputDlg.h"
 #include "ui/ListDlg.h"
+#include "ui/MakeWindow.h"
 #include "ui/MsgBoxDlg.h"
 #include "ui/UiHost.h"
 #include "ui/WndStation.h"
@@ -26,18 +27,6 @@ WndRect CentredBox()
     return WndRect((sw - kBoxWidth) / 2, (sh - kBoxHeight) / 2, kBoxWidth, kBoxHeight);
 }
 
-template <class T>
-T* MakeBox(const char* className)
-{
-    Object* made = g_Kernel ? g_Kernel->New(CStr(className)) : nullptr;
-    if (made && !made->IsKindOf(T::GetStaticClass()))
-    {
-        delete made;
-        made = nullptr;
-    }
-    return static_cast<T*>(made);
-}
-
 int RunBox(MsgBoxDlg* box)
 {
     int result = g_WndStation ? g_WndStation->DoModal(box) : 2;
@@ -49,7 +38,7 @@ int RunBox(MsgBoxDlg* box)
 
 int ShowMessageBox(const CStr& title, const CStr& text, int boxStyle, bool notifyApplication)
 {
-    MsgBoxDlg* box = MakeBox<MsgBoxDlg>("MsgBoxDlg");
+    MsgBoxDlg* box = MakeWindow<MsgBoxDlg>("MsgBoxDlg");
     if (!box || !box->Init(title, text, CentredBox(), boxStyle | MBS_CENTRE, 1000.0f))
     {
         delete box;
@@ -68,7 +57,7 @@ int ShowMessageBox(const CStr& title, const CStr& text, int boxStyle, bool notif
 
 int ShowArtMessageBox(const CStr& title, const CStr& text, const CStr& picture, const CStr& sound, int boxStyle)
 {
-    ArtDlg* box = MakeBox<ArtDlg>("ArtDlg");
+    ArtDlg* box = MakeWindow<ArtDlg>("ArtDlg");
     if (!box || !box->Init(title, text, picture, sound, CentredBox(), boxStyle | MBS_CENTRE, 1000.0f))
     {
         delete box;

@@ -37,10 +37,7 @@ protected:
     size_t Changes(const NotifyLog* log)
     {
         host.Pump();
-        size_t n = 0;
-        for (const NotifyLog::Entry& e : log->entries)
-            n += e.code == WN_VALUE_CHANGED;
-        return n;
+        return log->Count(WN_VALUE_CHANGED);
     }
 };
 

@@ -447,6 +447,16 @@ protected:
         g_GfxServer->MeasureText(CStr("l1"), 1, 0, 10000.0f, w, h);
         return h;
     }
+    // A box 60 high holding twenty lines "l1": more than it shows.
+    TextBoxWnd* TwentyLines()
+    {
+        TextBoxWnd* box = Box(60);
+        CStr text;
+        for (int i = 0; i < 20; ++i)
+            text += i ? "|l1" : "l1";
+        box->SetText(text);
+        return box;
+    }
 };
 
 TEST_F(TextBoxTest, SetTextMakesTheLinesAgain)
@@ -469,11 +479,7 @@ TEST_F(TextBoxTest, SetTextMakesTheLinesAgain)
 
 TEST_F(TextBoxTest, UpAndDownScrollByALineAndNeverSelect)
 {
-    TextBoxWnd* box = Box(60);
-    CStr text;
-    for (int i = 0; i < 20; ++i)
-        text += i ? "|l1" : "l1";
-    box->SetText(text);
+    TextBoxWnd* box = TwentyLines();
     ScrollWnd* bar = box->GetVScrollBar();
     ASSERT_NE(nullptr, bar);
     ASSERT_GT(bar->GetRange(), 0.0f);
@@ -490,11 +496,7 @@ TEST_F(TextBoxTest, UpAndDownScrollByALineAndNeverSelect)
 
 TEST_F(TextBoxTest, ScrollPercentOutsideTheRangeScrollsToTheEnd)
 {
-    TextBoxWnd* box = Box(60);
-    CStr text;
-    for (int i = 0; i < 20; ++i)
-        text += i ? "|l1" : "l1";
-    box->SetText(text);
+    TextBoxWnd* box = TwentyLines();
     ScrollWnd* bar = box->GetVScrollBar();
     float range = bar->GetRange();
     ASSERT_GT(range, 0.0f);

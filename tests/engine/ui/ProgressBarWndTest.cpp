@@ -171,6 +171,20 @@ TEST_F(ProgressBarWndTest, TextureCoordinatesByStyle)
     EXPECT_EQ(0, host.render.GetTextureRefs(id));
 }
 
+TEST_F(ProgressBarWndTest, SettingTheTextureAlreadyHeldKeepsItsOneReference)
+{
+    std::unique_ptr<ProgressBarWnd> bar(new ProgressBarWnd);
+    bar->Create("", 0, WndRect(0, 0, 80, 10), 0);
+    bar->LoadBarTexture("bar.tga");
+    int id = bar->GetBarTexture();
+    ASSERT_GE(id, 0);
+    bar->SetBarTexture(id);
+    EXPECT_EQ(id, bar->GetBarTexture());
+    EXPECT_EQ(1, host.render.GetTextureRefs(id));
+    bar.reset();
+    EXPECT_EQ(0, host.render.GetTextureRefs(id));
+}
+
 TEST_F(ProgressBarWndTest, AnUntexturedBarIsFilledWithItsColourAndTheCaptionIsReplaced)
 {
     std::unique_ptr<ProgressBarWnd> bar = MakeBar();

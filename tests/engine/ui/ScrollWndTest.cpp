@@ -26,13 +26,7 @@ protected:
             parent->AddChild(bar);
         return bar;
     }
-    size_t ValueChanges(const NotifyLog* log) const
-    {
-        size_t n = 0;
-        for (const NotifyLog::Entry& e : log->entries)
-            n += e.code == WN_VALUE_CHANGED;
-        return n;
-    }
+    size_t ValueChanges(const NotifyLog* log) const { return log->Count(WN_VALUE_CHANGED); }
 };
 
 TEST_F(ScrollWndTest, SetUpMakesTwoUnsavedArrowButtonsPlacedAtTheEnds)

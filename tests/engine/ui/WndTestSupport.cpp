@@ -11,6 +11,14 @@ int NotifyLog::OnNotify(Wnd* sender, int senderId, int code, const AIParam& para
     return Wnd::OnNotify(sender, senderId, code, param);
 }
 
+size_t NotifyLog::Count(int code) const
+{
+    size_t n = 0;
+    for (const Entry& e : entries)
+        n += e.code == code;
+    return n;
+}
+
 WndFixture::WndFixture()
 {
     host.station = &station;

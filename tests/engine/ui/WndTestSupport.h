@@ -42,6 +42,8 @@ public:
         float x, y;
     };
     int OnNotify(Wnd* sender, int senderId, int code, const AIParam& param) override;
+    // The entries of the code.
+    size_t Count(int code) const;
     std::vector<Entry> entries;
 };
 
