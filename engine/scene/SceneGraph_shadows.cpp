@@ -14,14 +14,12 @@
 //   textures, stencil  . . UpdateShadowTextureSizes, CollectStencilShadowCasters
 #include "scene/SceneGraph.h"
 
-#include "core/Client.h"
-#include "core/Kernel.h"
-#include "core/Timer.h"
 #include "landscape/Landscape.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SceneWorld.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/SgGameUnitNode.h"
+#include "scene/nodes/NodeSupport.h"
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/SceneServers.h"
 #include "scene/servers/ServerHost.h"
@@ -48,18 +46,13 @@ enum ShadowParameter
     PARAM_TRANSFORM = 29,
 };
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
-Client* GetClient() { return g_Kernel ? g_Kernel->GetClient() : nullptr; }
+using nodes::Device;
+using nodes::FrameNumber;
+using nodes::GetClient;
 
 bool SwitchOn(ConsoleVar Client::*var)
 {
-    Client* client = GetClient();
-    return client && (client->*var).GetBool();
+    return nodes::SwitchOn(var, false);
 }
 
 float FloatVar(ConsoleVar Client::*var, float fallback)
@@ -74,16 +67,9 @@ int IntVar(ConsoleVar Client::*var, int fallback)
     return client ? (client->*var).GetInt() : fallback;
 }
 
-int32_t FrameNumber()
-{
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? static_cast<int32_t>(timer->m_frameCount) : 0;
-}
-
 ResourceServer* AnimatedServer()
 {
-    ServerHost* host = GetServerHost();
-    return host ? host->GetServers().animatedModels : nullptr;
+    return nodes::ServerOf(&SceneServers::animatedModels);
 }
 
 // Orthographic projection of a square of side units onto the target.

@@ -7,12 +7,11 @@
 //   one node . . . . . . . AddNodeWithSubtree, AddNodeToDrawList
 #include "scene/SceneGraph.h"
 
-#include "core/Kernel.h"
-#include "core/Timer.h"
 #include "landscape/Landscape.h"
 #include "plugins/RenderDevice.h"
 #include "scene/ConvexVolume.h"
 #include "scene/SgSoundSourceNode.h"
+#include "scene/nodes/NodeSupport.h"
 #include "scene/servers/ServerHost.h"
 
 #include <cmath>
@@ -29,17 +28,8 @@ const float DEFAULT_AUDIBLE_RANGE = 750.0f;
 // this plus the near radius of the camera.
 const float CELL_HALF_DIAGONAL = 128.0f * 0.707f;
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
-int32_t FrameNumber()
-{
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? static_cast<int32_t>(timer->m_frameCount) : 0;
-}
+using nodes::Device;
+using nodes::FrameNumber;
 
 float DistanceSq(const CVector& a, const CVector& b)
 {
