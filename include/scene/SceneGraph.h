@@ -244,7 +244,7 @@ public:
     // (blue, green, red) of texture, flattened along the sun onto the
     // ground under each caster; span is the side in cells one tile covers.
     void RenderCastersToTexture(const ShadowCell* cells, int count, int span, int texture,
-                                const rtClass* const* classes, const CVector& centre, float radius);
+                                const rtClass* const* classes);
     // The casters of one exact class listed in the visible cells of the
     // span x span block at (x, z) and tested in frame, with their
     // descendants of that class.
