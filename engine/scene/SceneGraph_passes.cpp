@@ -25,7 +25,6 @@
 
 namespace {
 
-const int DRAW_LIST_CAPACITY = 2000;
 // Begin and end requests of a server's own pass around its nodes.
 const int SERVER_PASS_BEGIN = -2;
 const int SERVER_PASS_END = -3;
@@ -136,7 +135,7 @@ void SceneGraph::Render(int pass)
         int id = classes[i]->m_classId;
         if (id < 0 || id >= SCENE_CELL_CLASS_LISTS || m_drawCounts[id] == 0)
             continue;
-        SgNode** nodes = &m_drawLists[static_cast<size_t>(id * DRAW_LIST_CAPACITY)];
+        SgNode** nodes = &m_drawLists[static_cast<size_t>(id * kDrawListCapacity)];
         int n = m_drawCounts[id];
         ResourceServer* server = nodes[0]->GetServer();
         if (!server)

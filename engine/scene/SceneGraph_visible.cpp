@@ -19,10 +19,8 @@
 
 namespace {
 
-const int DRAW_LIST_CAPACITY = 2000;
 // A class list takes nodes only while it holds fewer than this.
 const int DRAW_LIST_LIMIT = 1999;
-const int NEAR_LIST_CAPACITY = 500;
 const float DEFAULT_AUDIBLE_RANGE = 750.0f;
 // Half the diagonal of a cell: a cell is near when its centre lies within
 // this plus the near radius of the camera.
@@ -142,7 +140,7 @@ void SceneGraph::GatherVisibleNodes(bool reset, const ConvexVolume& volume, bool
     }
 
     for (int list = 0; list < SCENE_CELL_CLASS_LISTS; ++list)
-        ClearCollected(&m_drawLists[static_cast<size_t>(list * DRAW_LIST_CAPACITY)], m_drawCounts[list]);
+        ClearCollected(&m_drawLists[static_cast<size_t>(list * kDrawListCapacity)], m_drawCounts[list]);
     ClearCollected(m_nearNodes.data(), m_nearCount);
     m_nearCell = false;
 }
@@ -185,7 +183,7 @@ bool SceneGraph::AddNodeToDrawList(SgNode* node, const ConvexVolume& volume, int
         float d2 = DistanceSq(m_gatherCamera, node->m_boundCentre);
         float r = m_nearRadius;
         // A full near list leaves the extra nodes to their class list.
-        if (m_nearCell && node->m_nearCulled && d2 < r * r && m_nearCount < NEAR_LIST_CAPACITY &&
+        if (m_nearCell && node->m_nearCulled && d2 < r * r && m_nearCount < kNearListCapacity &&
             m_nearFilter->Accept(node, std::sqrt(d2) / r))
         {
             node->m_drawPass = frame;
@@ -197,7 +195,7 @@ bool SceneGraph::AddNodeToDrawList(SgNode* node, const ConvexVolume& volume, int
     }
 
     node->m_collected = true;
-    m_drawLists[static_cast<size_t>(list * DRAW_LIST_CAPACITY + m_drawCounts[list]++)] = node;
+    m_drawLists[static_cast<size_t>(list * kDrawListCapacity + m_drawCounts[list]++)] = node;
     node->m_drawnFrame = frame;
     return true;
 }

@@ -295,6 +295,9 @@ public:
     ShaderProgram* m_grassShadowPs = nullptr;
     ShaderEffect* m_contourShader = nullptr;
 
+    // Class list k of the draw lists starts at k × kDrawListCapacity.
+    static constexpr int kDrawListCapacity = 2000;
+    static constexpr int kNearListCapacity = 500;
     std::vector<SgNode*, KernelAllocator<SgNode*>> m_drawLists;  // 64 × 2000
     int32_t m_drawCounts[SCENE_CELL_CLASS_LISTS] = {};
     std::vector<SgNode*, KernelAllocator<SgNode*>> m_nearNodes;  // 500
