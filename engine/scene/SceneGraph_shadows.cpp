@@ -504,6 +504,13 @@ void SetConstant(ShaderProgram* program, const char* name, const CMatrix& value)
         program->SetMatrix(c, value);
 }
 
+void SetConstant(ShaderProgram* program, const char* name, const float (&value)[4])
+{
+    int c = program ? program->GetConstant(name) : -1;
+    if (c >= 0)
+        program->SetVector4(c, value);
+}
+
 }  // namespace
 
 void SceneGraph::PutShadowsOnGrass(const ShadowCell* cells, int count, float fadeStart, float fadeEnd, int span,
@@ -547,9 +554,7 @@ void SceneGraph::PutShadowsOnGrass(const ShadowCell* cells, int count, float fad
         {
             float colour[4];
             ChannelRgba(kChannelColours[i], world->GetShadowTransparency() / 128.0f, colour);
-            int c = m_grassShadowPs ? m_grassShadowPs->GetConstant("TFactor") : -1;
-            if (c >= 0)
-                m_grassShadowPs->SetVector4(c, colour);
+            SetConstant(m_grassShadowPs, "TFactor", colour);
             SetConstant(m_grassShadowVs, "textureTransform",
                         ShadowTextureTransform(s, (cells[i].x + span * 0.5f) * 128.0f,
                                                (cells[i].z + span * 0.5f) * 128.0f));
