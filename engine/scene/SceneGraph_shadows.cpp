@@ -475,10 +475,7 @@ void SceneGraph::PutShadowsOnGround(const ShadowCell* cells, int count, float fa
     }
     d.RestoreDeviceStateA();
     d.RestoreDeviceStateE();
-    d.RestoreDeviceStateF();
-    d.RestoreDeviceStateB();
-    d.RestoreDeviceStateH();
-    d.RestoreDeviceStateG();
+    EndProjectedPass();
 }
 
 namespace {
@@ -571,10 +568,7 @@ void SceneGraph::PutShadowsOnGrass(const ShadowCell* cells, int count, float fad
     d.RestoreDeviceStateC();
     d.RestoreDeviceStateA();
     d.RestoreDeviceStateE();
-    d.RestoreDeviceStateF();
-    d.RestoreDeviceStateB();
-    d.RestoreDeviceStateH();
-    d.RestoreDeviceStateG();
+    EndProjectedPass();
     d.SetDeviceModeI(1);
 }
 
@@ -680,10 +674,7 @@ void SceneGraph::RenderDetailedShadows(const CVector& c, float radius, int textu
     d.RestoreDeviceStateE();
     d.EndProjectorGround();
     d.RestoreDeviceStateA();
-    d.RestoreDeviceStateF();
-    d.RestoreDeviceStateB();
-    d.RestoreDeviceStateH();
-    d.RestoreDeviceStateG();
+    EndProjectedPass();
 }
 
 // ---------------------------------------------------------------------------
