@@ -57,6 +57,24 @@ CStr ColorText(const WeatherColor& c)
     return StrFormat("%.3f %.3f %.3f", c.r, c.g, c.b);
 }
 
+// The colour table and the per-day shadow and cloud values a new weather
+// and a weather set to its defaults both start from.
+void SetDefaultDayTables(Weather& weather)
+{
+    for (int i = 0; i < WEATHER_COLOR_ENTRIES; ++i)
+    {
+        for (int d = 0; d < WEATHER_DAY_TIMES; ++d)
+            weather.m_colorTable[i][d] = Grey(kDefaultShade[d]);
+        weather.m_currentColors[i] = Grey(255);
+    }
+    for (int d = 0; d < WEATHER_DAY_TIMES; ++d)
+    {
+        weather.m_shadowVisibility[d] = true;
+        weather.m_shadowTransparency[d] = 0.5f;
+        weather.m_cloudsSpeed[d] = 0.1f;
+    }
+}
+
 // One draw of the wind: the engine generator's 0..32767 scaled to 0..9999
 // in integers.
 int WindDraw()
@@ -189,18 +207,7 @@ void WeatherWind::Update(float dt)
 
 Weather::Weather()
 {
-    for (int d = 0; d < WEATHER_DAY_TIMES; ++d)
-    {
-        m_shadowVisibility[d] = true;
-        m_shadowTransparency[d] = 0.5f;
-        m_cloudsSpeed[d] = 0.1f;
-    }
-    for (int i = 0; i < WEATHER_COLOR_ENTRIES; ++i)
-    {
-        for (int d = 0; d < WEATHER_DAY_TIMES; ++d)
-            m_colorTable[i][d] = Grey(kDefaultShade[d]);
-        m_currentColors[i] = Grey(255);
-    }
+    SetDefaultDayTables(*this);
 }
 
 Weather::~Weather() {}
@@ -222,17 +229,9 @@ const char* Weather::ColorName(int entry)
 
 void Weather::SetDefaults()
 {
-    for (int i = 0; i < WEATHER_COLOR_ENTRIES; ++i)
-    {
-        for (int d = 0; d < WEATHER_DAY_TIMES; ++d)
-            m_colorTable[i][d] = Grey(kDefaultShade[d]);
-        m_currentColors[i] = Grey(255);
-    }
+    SetDefaultDayTables(*this);
     for (int d = 0; d < WEATHER_DAY_TIMES; ++d)
     {
-        m_shadowVisibility[d] = true;
-        m_shadowTransparency[d] = 0.5f;
-        m_cloudsSpeed[d] = 0.1f;
         m_postEffect[d] = "NoEffect";
         m_lightmapTexture[d] = "LoadMe.txt";
         m_cloudsTexture[d] = "LoadMe.txt";

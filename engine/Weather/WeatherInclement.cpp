@@ -261,21 +261,10 @@ bool WeatherThunderstorm::SaveToXml(XmlDocument* doc, XmlNode* element)
     return true;
 }
 
-void WeatherThunderstorm::Tick(float value, float timeOfDay)
-{
-    Weather::Tick(value, timeOfDay);
-}
-
 void WeatherThunderstorm::Activate()
 {
     CreateNodes();
     m_thunderPeriod = 0;
-}
-
-bool WeatherThunderstorm::Deactivate()
-{
-    WeatherInclement::Deactivate();
-    return true;
 }
 
 void WeatherThunderstorm::PlaceLightning()

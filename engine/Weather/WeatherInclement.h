@@ -49,9 +49,7 @@ public:
     void SetDefaults() override;
     bool LoadFromXml(XmlDocument* doc, XmlNode* element) override;
     bool SaveToXml(XmlDocument* doc, XmlNode* element) override;
-    void Tick(float value, float timeOfDay) override;
     bool UpdateEffects() override;
-    bool Deactivate() override;
     void Activate() override;
     void ApplyDayTimeColor(int entry, int dayTime) override;
 

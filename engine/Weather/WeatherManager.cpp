@@ -314,7 +314,13 @@ void WeatherManager::SetCurrentWeather(int index)
               static_cast<int>(list.size()));
         return;
     }
-    Weather* next = list[static_cast<size_t>(index)];
+    MakeCurrent(list[static_cast<size_t>(index)]);
+}
+
+// The world keeps the weather's textures only while the weather stays the
+// same one.
+void WeatherManager::MakeCurrent(Weather* next)
+{
     if (m_current)
         m_current->Deactivate();
     GetWeatherHost()->SetWeatherTexturesFlag(next == m_current);
@@ -341,11 +347,7 @@ void WeatherManager::SetWeatherByName(const CStr& name)
         KLOG(LOG_LEVEL_INFO, CStr("Weather with name '") + name + "' doesn't exists!!!");
         return;
     }
-    if (m_current)
-        m_current->Deactivate();
-    GetWeatherHost()->SetWeatherTexturesFlag(found == m_current);
-    m_current = found;
-    m_current->Activate();
+    MakeCurrent(found);
 }
 
 // ---- day time and colours

@@ -119,6 +119,8 @@ public:
 private:
     // Gives back the weathers and the textures (not the sky's buffers).
     void ReleaseWeathers();
+    // The switch SetCurrentWeather and SetWeatherByName share.
+    void MakeCurrent(Weather* next);
     int DayTimeOf(int seconds) const;
     bool GameSeconds(int& seconds) const;
     void ApplyColors();

@@ -17,8 +17,6 @@
 
 namespace {
 
-const int DRAW_LIST_CAPACITY = 2000;
-const int NEAR_LIST_CAPACITY = 500;
 const int RING_TABLE_BYTES = 240000;
 
 // Accepts every node; its radius is the console's transparent radius.
@@ -75,8 +73,8 @@ uint32_t SceneTime()
 }  // namespace
 
 SceneGraph::SceneGraph()
-    : m_drawLists(static_cast<size_t>(SCENE_CELL_CLASS_LISTS * DRAW_LIST_CAPACITY), nullptr),
-      m_nearNodes(NEAR_LIST_CAPACITY, nullptr),
+    : m_drawLists(static_cast<size_t>(SCENE_CELL_CLASS_LISTS * kDrawListCapacity), nullptr),
+      m_nearNodes(kNearListCapacity, nullptr),
       m_cells(static_cast<size_t>(SCENE_GRID_SIZE * SCENE_GRID_SIZE)),
       m_visibleMask(256 * 256, 0),
       m_ringX(RING_TABLE_BYTES, 0xFF),

@@ -8,9 +8,6 @@
 //   single nodes . . . . . RenderNodeWithMatrix, DrawNodeLabel
 #include "scene/SceneGraph.h"
 
-#include "core/Client.h"
-#include "core/Kernel.h"
-#include "core/Timer.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/SgDecalsNode.h"
@@ -22,44 +19,26 @@
 #include "scene/SgSoundSourceNode.h"
 #include "scene/SgSpriteNode.h"
 #include "scene/SgStaticModelNode.h"
+#include "scene/nodes/NodeSupport.h"
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
 
 namespace {
 
-const int DRAW_LIST_CAPACITY = 2000;
 // Begin and end requests of a server's own pass around its nodes.
 const int SERVER_PASS_BEGIN = -2;
 const int SERVER_PASS_END = -3;
 const uint32_t LABEL_COLOUR = 0xFFFFFFFFu;
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
-SceneServers* Servers()
-{
-    ServerHost* host = GetServerHost();
-    return host ? &host->GetServers() : nullptr;
-}
+using nodes::Device;
+using nodes::FrameNumber;
+using nodes::GetTimer;
+using nodes::Servers;
+using nodes::SwitchOn;
 
 ResourceServer* AnimatedModelsServer()
 {
-    SceneServers* servers = Servers();
-    return servers ? servers->animatedModels : nullptr;
-}
-
-Timer* GetTimer()
-{
-    return g_Kernel ? g_Kernel->GetTimer() : nullptr;
-}
-
-bool SwitchOn(ConsoleVar Client::*var)
-{
-    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
-    return client && (client->*var).GetBool();
+    return nodes::ServerOf(&SceneServers::animatedModels);
 }
 
 struct PassClasses
@@ -135,7 +114,7 @@ void SceneGraph::Render(int pass)
     int count = 0;
     for (const PassClasses& row : kPassClasses)
     {
-        if (row.pass != pass || !SwitchOn(row.sw))
+        if (row.pass != pass || !SwitchOn(row.sw, false))
             continue;
         for (auto record : row.records)
             if (record)
@@ -156,7 +135,7 @@ void SceneGraph::Render(int pass)
         int id = classes[i]->m_classId;
         if (id < 0 || id >= SCENE_CELL_CLASS_LISTS || m_drawCounts[id] == 0)
             continue;
-        SgNode** nodes = &m_drawLists[static_cast<size_t>(id * DRAW_LIST_CAPACITY)];
+        SgNode** nodes = &m_drawLists[static_cast<size_t>(id * kDrawListCapacity)];
         int n = m_drawCounts[id];
         ResourceServer* server = nodes[0]->GetServer();
         if (!server)
@@ -185,8 +164,7 @@ void SceneGraph::RenderContours()
     RenderDevice* device = Device();
     if (!animated || !device)
         return;
-    Timer* timer = GetTimer();
-    int32_t frame = timer ? static_cast<int32_t>(timer->m_frameCount) : 0;
+    const int32_t frame = FrameNumber();
     std::vector<SgNode*, KernelAllocator<SgNode*>> nodes;
     for (SgNode* node : m_outlinedNodes)
         if (node->m_drawnFrame == frame && node->GetServer() == animated)

@@ -7,29 +7,19 @@
 //   lit nodes  . . . . . . IsCellVisible, CollectLitNodes
 #include "scene/SceneGraph.h"
 
-#include "core/Kernel.h"
-#include "core/Timer.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SceneWorld.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/SgGameUnitNode.h"
+#include "scene/nodes/NodeSupport.h"
 #include "scene/servers/ServerHost.h"
 
 #include <cstring>
 
 namespace {
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
-int32_t FrameNumber()
-{
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? static_cast<int32_t>(timer->m_frameCount) : 0;
-}
+using nodes::Device;
+using nodes::FrameNumber;
 
 bool IsTreeEffect(ShaderEffect* effect)
 {

@@ -14,14 +14,12 @@
 //   textures, stencil  . . UpdateShadowTextureSizes, CollectStencilShadowCasters
 #include "scene/SceneGraph.h"
 
-#include "core/Client.h"
-#include "core/Kernel.h"
-#include "core/Timer.h"
 #include "landscape/Landscape.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SceneWorld.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/SgGameUnitNode.h"
+#include "scene/nodes/NodeSupport.h"
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/SceneServers.h"
 #include "scene/servers/ServerHost.h"
@@ -48,18 +46,13 @@ enum ShadowParameter
     PARAM_TRANSFORM = 29,
 };
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
-Client* GetClient() { return g_Kernel ? g_Kernel->GetClient() : nullptr; }
+using nodes::Device;
+using nodes::FrameNumber;
+using nodes::GetClient;
 
 bool SwitchOn(ConsoleVar Client::*var)
 {
-    Client* client = GetClient();
-    return client && (client->*var).GetBool();
+    return nodes::SwitchOn(var, false);
 }
 
 float FloatVar(ConsoleVar Client::*var, float fallback)
@@ -74,16 +67,9 @@ int IntVar(ConsoleVar Client::*var, int fallback)
     return client ? (client->*var).GetInt() : fallback;
 }
 
-int32_t FrameNumber()
-{
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? static_cast<int32_t>(timer->m_frameCount) : 0;
-}
-
 ResourceServer* AnimatedServer()
 {
-    ServerHost* host = GetServerHost();
-    return host ? host->GetServers().animatedModels : nullptr;
+    return nodes::ServerOf(&SceneServers::animatedModels);
 }
 
 // Orthographic projection of a square of side units onto the target.
@@ -150,16 +136,56 @@ void DrawFlattened(SceneNodeVector& nodes, ResourceServer* server, Landscape* la
         nodes[i]->m_worldMatrix = saved[i];
 }
 
-void CollectSubtree(NodeSet& out, SgNode* node, const rtClass* nodeClass)
+// What drawing the casters into one texture shares: the animated models'
+// server (the only one whose casters are drawn), the ground under them, the
+// sun, and scratch lists that keep their room from cell to cell.
+struct CasterBatch
+{
+    CasterBatch(ResourceServer* server, Landscape* ground, const CVector& sunDirection, int size, int32_t frameNumber)
+        : animated(server), land(ground), sun(sunDirection), landSize(size), frame(frameNumber)
+    {
+    }
+
+    // The casters of each class in the span x span block at (x, z) that
+    // keep answers true for, flattened and drawn.
+    template <class Keep>
+    void Draw(SceneGraph& scene, const rtClass* const* classes, int x, int z, int span, Keep keep)
+    {
+        for (int k = 0; k < SceneGraph::kShadowClassCount; ++k)
+        {
+            set.Clear();
+            scene.CollectShadowCasters(set, classes[k], x, z, span, landSize, frame);
+            if (set.Empty() || !animated || set.Front()->GetServer() != animated)
+                continue;
+            nodes.clear();
+            for (SgNode* node : set)
+                if (keep(node))
+                    nodes.push_back(node);
+            DrawFlattened(nodes, animated, land, sun, saved);
+        }
+    }
+
+    ResourceServer* animated;
+    Landscape* land;
+    CVector sun;
+    int landSize;
+    int32_t frame;
+    NodeSet set;
+    SceneNodeVector nodes;
+    std::vector<CMatrix, KernelAllocator<CMatrix>> saved;
+};
+
+// Every scene node below node, depth first.
+template <class Visit>
+void VisitDescendants(SgNode* node, Visit& visit)
 {
     for (Object* c = node->GetFirstChild(); c; c = c->GetNextSibling())
     {
         if (!c->IsKindOf(SgNode::GetStaticClass()))
             continue;
         SgNode* child = static_cast<SgNode*>(c);
-        if (child->GetClass() == nodeClass)
-            out.Insert(child);
-        CollectSubtree(out, child, nodeClass);
+        visit(child);
+        VisitDescendants(child, visit);
     }
 }
 
@@ -262,7 +288,7 @@ void SceneGraph::RenderProjectedShadows()
         RenderFrameStats before = {}, after = {};
         d.GetDrawStats(&before);
         if (SwitchOn(&Client::testShadowRenderToTexture))
-            RenderCastersToTexture(chunk, count, 1, m_texShadow, classes, centre, radius);
+            RenderCastersToTexture(chunk, count, 1, m_texShadow, classes);
         d.GetDrawStats(&after);
         toTexPolys += after.triangles - before.triangles;
         toTexDraws += after.indexedDraws - before.indexedDraws;
@@ -315,19 +341,22 @@ void SceneGraph::CollectShadowCasters(NodeSet& out, const rtClass* nodeClass, in
             if (cx < 0 || cz < 0 || cx >= landSize || cz >= landSize || cx >= SCENE_GRID_SIZE ||
                 cz >= SCENE_GRID_SIZE || !(GetVisibleMask(cx, cz) & m_visibleBit))
                 continue;
+            auto take = [&out, nodeClass](SgNode* node) {
+                if (node->GetClass() == nodeClass)
+                    out.Insert(node);
+            };
             for (SgNode* node : GetCell(cx, cz).shadowCasters)
             {
                 if (node->m_testedFrame != frame)
                     continue;
-                if (node->GetClass() == nodeClass)
-                    out.Insert(node);
-                CollectSubtree(out, node, nodeClass);
+                take(node);
+                VisitDescendants(node, take);
             }
         }
 }
 
 void SceneGraph::RenderCastersToTexture(const ShadowCell* cells, int count, int span, int texture,
-                                        const rtClass* const* classes, const CVector& /*centre*/, float /*radius*/)
+                                        const rtClass* const* classes)
 {
     RenderDevice* device = Device();
     SceneWorld* world = CurrentWorld();
@@ -350,26 +379,13 @@ void SceneGraph::RenderCastersToTexture(const ShadowCell* cells, int count, int 
 
     if (SwitchOn(&Client::testShadowActualRenderToTexture))
     {
-        ResourceServer* animated = AnimatedServer();
-        Landscape* land = world->GetLandscape();
-        const int landSize = world->GetLandSize();
-        NodeSet set;
-        SceneNodeVector nodes;
-        std::vector<CMatrix, KernelAllocator<CMatrix>> saved;
+        CasterBatch batch(AnimatedServer(), world->GetLandscape(), sun, world->GetLandSize(), frame);
         for (int i = 0; i < count && i < 3; ++i)
         {
             const float cx = (cells[i].x + span * 0.5f) * 128.0f, cz = (cells[i].z + span * 0.5f) * 128.0f;
             d.SetViewMatrix(CasterView(cx, cz));
             d.SetTextureFactor(kChannelColours[i], 0);
-            for (int k = 0; k < kShadowClassCount; ++k)
-            {
-                set.Clear();
-                CollectShadowCasters(set, classes[k], cells[i].x, cells[i].z, span, landSize, frame);
-                if (set.Empty() || !animated || set.Front()->GetServer() != animated)
-                    continue;
-                nodes.assign(set.begin(), set.end());
-                DrawFlattened(nodes, animated, land, sun, saved);
-            }
+            batch.Draw(*this, classes, cells[i].x, cells[i].z, span, [](SgNode*) { return true; });
         }
     }
 
@@ -459,10 +475,7 @@ void SceneGraph::PutShadowsOnGround(const ShadowCell* cells, int count, float fa
     }
     d.RestoreDeviceStateA();
     d.RestoreDeviceStateE();
-    d.RestoreDeviceStateF();
-    d.RestoreDeviceStateB();
-    d.RestoreDeviceStateH();
-    d.RestoreDeviceStateG();
+    EndProjectedPass();
 }
 
 namespace {
@@ -486,6 +499,13 @@ void SetConstant(ShaderProgram* program, const char* name, const CMatrix& value)
     int c = program ? program->GetConstant(name) : -1;
     if (c >= 0)
         program->SetMatrix(c, value);
+}
+
+void SetConstant(ShaderProgram* program, const char* name, const float (&value)[4])
+{
+    int c = program ? program->GetConstant(name) : -1;
+    if (c >= 0)
+        program->SetVector4(c, value);
 }
 
 }  // namespace
@@ -531,9 +551,7 @@ void SceneGraph::PutShadowsOnGrass(const ShadowCell* cells, int count, float fad
         {
             float colour[4];
             ChannelRgba(kChannelColours[i], world->GetShadowTransparency() / 128.0f, colour);
-            int c = m_grassShadowPs ? m_grassShadowPs->GetConstant("TFactor") : -1;
-            if (c >= 0)
-                m_grassShadowPs->SetVector4(c, colour);
+            SetConstant(m_grassShadowPs, "TFactor", colour);
             SetConstant(m_grassShadowVs, "textureTransform",
                         ShadowTextureTransform(s, (cells[i].x + span * 0.5f) * 128.0f,
                                                (cells[i].z + span * 0.5f) * 128.0f));
@@ -550,10 +568,7 @@ void SceneGraph::PutShadowsOnGrass(const ShadowCell* cells, int count, float fad
     d.RestoreDeviceStateC();
     d.RestoreDeviceStateA();
     d.RestoreDeviceStateE();
-    d.RestoreDeviceStateF();
-    d.RestoreDeviceStateB();
-    d.RestoreDeviceStateH();
-    d.RestoreDeviceStateG();
+    EndProjectedPass();
     d.SetDeviceModeI(1);
 }
 
@@ -583,29 +598,14 @@ void SceneGraph::RenderDetailedShadows(const CVector& c, float radius, int textu
         d.SetProjectionMatrix(CasterProjection(2.0f * radius));
         d.SetViewMatrix(CasterView(c.x, c.z));
         d.SetTextureFactor(255, 0);
-        ResourceServer* animated = AnimatedServer();
-        Landscape* land = world->GetLandscape();
-        const CVector sun = world->GetSunDirection();
-        NodeSet set;
-        SceneNodeVector nodes;
-        std::vector<CMatrix, KernelAllocator<CMatrix>> saved;
+        CasterBatch batch(AnimatedServer(), world->GetLandscape(), world->GetSunDirection(), landSize, frame);
+        auto inZone = [&c, radius](SgNode* node) {
+            const float dx = node->m_boundCentre.x - c.x, dz = node->m_boundCentre.z - c.z;
+            return std::sqrt(dx * dx + dz * dz) < 2.0f * node->m_boundRadius + radius;
+        };
         for (int x = x0; x <= x1; ++x)
             for (int z = z0; z <= z1; ++z)
-                for (int k = 0; k < kShadowClassCount; ++k)
-                {
-                    set.Clear();
-                    CollectShadowCasters(set, classes[k], x, z, 1, landSize, frame);
-                    if (set.Empty() || !animated || set.Front()->GetServer() != animated)
-                        continue;
-                    nodes.clear();
-                    for (SgNode* node : set)
-                    {
-                        const float dx = node->m_boundCentre.x - c.x, dz = node->m_boundCentre.z - c.z;
-                        if (std::sqrt(dx * dx + dz * dz) < 2.0f * node->m_boundRadius + radius)
-                            nodes.push_back(node);
-                    }
-                    DrawFlattened(nodes, animated, land, sun, saved);
-                }
+                batch.Draw(*this, classes, x, z, 1, inZone);
         d.EndCasterState();
         d.RestoreDeviceStateD();
         d.RestoreDeviceStateE();
@@ -674,10 +674,7 @@ void SceneGraph::RenderDetailedShadows(const CVector& c, float radius, int textu
     d.RestoreDeviceStateE();
     d.EndProjectorGround();
     d.RestoreDeviceStateA();
-    d.RestoreDeviceStateF();
-    d.RestoreDeviceStateB();
-    d.RestoreDeviceStateH();
-    d.RestoreDeviceStateG();
+    EndProjectedPass();
 }
 
 // ---------------------------------------------------------------------------
@@ -716,23 +713,6 @@ void SceneGraph::CollectStencilShadowCasters()
         return;
     const rtClass* classes[2] = {SgAnimatedModelNode::GetStaticClass(), SgGameUnitNode::GetStaticClass()};
     NodeSet set;
-    auto consider = [&set](SgNode* node, const rtClass* nodeClass) {
-        int32_t volume = 0;
-        if (node->GetClass() == nodeClass && node->QueryServerItem(6, &volume) && volume != 0)
-            set.Insert(node);
-    };
-    struct Walk
-    {
-        static void Subtree(SgNode* node, const rtClass* nodeClass, decltype(consider)& visit)
-        {
-            for (Object* c = node->GetFirstChild(); c; c = c->GetNextSibling())
-                if (c->IsKindOf(SgNode::GetStaticClass()))
-                {
-                    visit(static_cast<SgNode*>(c), nodeClass);
-                    Subtree(static_cast<SgNode*>(c), nodeClass, visit);
-                }
-        }
-    };
     BeginVisibleCells(0, IntVar(&Client::g_shadowFarDist, 3));
     int x = 0, z = 0, visible = 0, ring = 0;
     while (NextVisibleCell(x, z, visible, ring))
@@ -740,11 +720,18 @@ void SceneGraph::CollectStencilShadowCasters()
         if (!IsCellVisible(x, z))
             continue;
         for (const rtClass* nodeClass : classes)
+        {
+            auto consider = [&set, nodeClass](SgNode* node) {
+                int32_t volume = 0;
+                if (node->GetClass() == nodeClass && node->QueryServerItem(6, &volume) && volume != 0)
+                    set.Insert(node);
+            };
             for (SgNode* node : GetCell(x, z).shadowCasters)
             {
-                consider(node, nodeClass);
-                Walk::Subtree(node, nodeClass, consider);
+                consider(node);
+                VisitDescendants(node, consider);
             }
+        }
     }
     if (set.Empty())
         return;

@@ -7,12 +7,11 @@
 //   one node . . . . . . . AddNodeWithSubtree, AddNodeToDrawList
 #include "scene/SceneGraph.h"
 
-#include "core/Kernel.h"
-#include "core/Timer.h"
 #include "landscape/Landscape.h"
 #include "plugins/RenderDevice.h"
 #include "scene/ConvexVolume.h"
 #include "scene/SgSoundSourceNode.h"
+#include "scene/nodes/NodeSupport.h"
 #include "scene/servers/ServerHost.h"
 
 #include <cmath>
@@ -20,26 +19,15 @@
 
 namespace {
 
-const int DRAW_LIST_CAPACITY = 2000;
 // A class list takes nodes only while it holds fewer than this.
 const int DRAW_LIST_LIMIT = 1999;
-const int NEAR_LIST_CAPACITY = 500;
 const float DEFAULT_AUDIBLE_RANGE = 750.0f;
 // Half the diagonal of a cell: a cell is near when its centre lies within
 // this plus the near radius of the camera.
 const float CELL_HALF_DIAGONAL = 128.0f * 0.707f;
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
-int32_t FrameNumber()
-{
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    return timer ? static_cast<int32_t>(timer->m_frameCount) : 0;
-}
+using nodes::Device;
+using nodes::FrameNumber;
 
 float DistanceSq(const CVector& a, const CVector& b)
 {
@@ -152,7 +140,7 @@ void SceneGraph::GatherVisibleNodes(bool reset, const ConvexVolume& volume, bool
     }
 
     for (int list = 0; list < SCENE_CELL_CLASS_LISTS; ++list)
-        ClearCollected(&m_drawLists[static_cast<size_t>(list * DRAW_LIST_CAPACITY)], m_drawCounts[list]);
+        ClearCollected(&m_drawLists[static_cast<size_t>(list * kDrawListCapacity)], m_drawCounts[list]);
     ClearCollected(m_nearNodes.data(), m_nearCount);
     m_nearCell = false;
 }
@@ -195,7 +183,7 @@ bool SceneGraph::AddNodeToDrawList(SgNode* node, const ConvexVolume& volume, int
         float d2 = DistanceSq(m_gatherCamera, node->m_boundCentre);
         float r = m_nearRadius;
         // A full near list leaves the extra nodes to their class list.
-        if (m_nearCell && node->m_nearCulled && d2 < r * r && m_nearCount < NEAR_LIST_CAPACITY &&
+        if (m_nearCell && node->m_nearCulled && d2 < r * r && m_nearCount < kNearListCapacity &&
             m_nearFilter->Accept(node, std::sqrt(d2) / r))
         {
             node->m_drawPass = frame;
@@ -207,7 +195,7 @@ bool SceneGraph::AddNodeToDrawList(SgNode* node, const ConvexVolume& volume, int
     }
 
     node->m_collected = true;
-    m_drawLists[static_cast<size_t>(list * DRAW_LIST_CAPACITY + m_drawCounts[list]++)] = node;
+    m_drawLists[static_cast<size_t>(list * kDrawListCapacity + m_drawCounts[list]++)] = node;
     node->m_drawnFrame = frame;
     return true;
 }

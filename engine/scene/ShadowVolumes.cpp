@@ -1,10 +1,9 @@
 #include "scene/ShadowVolumes.h"
 
 #include "AnimatedModel.h"
-#include "core/Client.h"
-#include "core/Kernel.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NameIndexRegistry.h"
+#include "scene/nodes/NodeSupport.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 
@@ -17,22 +16,18 @@ const int kQuadResourceKind = 3;
 const int kPositionFormat = 1;  // three floats a vertex
 const int kTwoSidedStencilCapability = 9;
 
-RenderDevice* HostDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
+using nodes::Device;
+using nodes::GetClient;
 
 int StencilDebug()
 {
-    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    Client* client = GetClient();
     return client ? client->g_stencilShadowsDebug.GetInt() : 0;
 }
 
 bool TwoSidedAllowed()
 {
-    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
-    return client ? client->g_twoSidedStencil.GetBool() : true;
+    return nodes::SwitchOn(&Client::g_twoSidedStencil, true);
 }
 
 void AddStatLine(const CStr& line)
@@ -200,7 +195,7 @@ void ShadowVolumes::Clear()
     m_edges = nullptr;
     KFree(m_vertexBuffer);
     m_vertexBuffer = nullptr;
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = Device();
     if (m_quad >= 0 && device)
         device->ReleaseVertexBuffer(&m_quad);
     m_quad = -1;
@@ -209,7 +204,7 @@ void ShadowVolumes::Clear()
 
 void ShadowVolumes::CreateShadowQuad()
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = Device();
     if (!device)
         return;
     if (m_quad >= 0)
@@ -261,7 +256,7 @@ void ShadowVolumes::Render()
 {
     if (!m_enabled)
         return;
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = Device();
     m_verticesUsed = 0;
     m_built = true;
     int drawn = 0;
@@ -330,7 +325,7 @@ void ShadowVolumes::DrawShadowQuad()
         return;
     StatTimer timer(m_drawTime);
     m_built = false;
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = Device();
     if (device && StencilDebug() == 0)
     {
         device->SetDeviceStateB(0);

@@ -250,18 +250,24 @@ void WheelTraceManager::GrowSphere(WheelTrace& trace, const CVector& p)
 
 // The device locks a vertex resource from its start: the lock reaches up to
 // the point and only its two vertices are written.
-void WheelTraceManager::WritePoint(int trace, int point, const CVector pair[2], uint32_t colour, float v)
+TexturedVertex* WheelTraceManager::LockPoint(int trace, int point)
 {
     if (!m_device || m_vertexResource < 0)
-        return;
+        return nullptr;
     const int first = trace * kVerticesPerTrace + 2 * point;
     TexturedVertex* vertices =
         static_cast<TexturedVertex*>(m_device->LockVertexBuffer(m_vertexResource, first + 2, nullptr, 0));
+    return vertices ? vertices + first : nullptr;
+}
+
+void WheelTraceManager::WritePoint(int trace, int point, const CVector pair[2], uint32_t colour, float v)
+{
+    TexturedVertex* vertices = LockPoint(trace, point);
     if (!vertices)
         return;
     for (int side = 0; side < 2; ++side)
     {
-        TexturedVertex& out = vertices[first + side];
+        TexturedVertex& out = vertices[side];
         out.x = pair[side].x;
         out.y = pair[side].y;
         out.z = pair[side].z;
@@ -274,15 +280,11 @@ void WheelTraceManager::WritePoint(int trace, int point, const CVector pair[2], 
 
 void WheelTraceManager::SetPointColour(int trace, int point, uint32_t colour)
 {
-    if (!m_device || m_vertexResource < 0)
-        return;
-    const int first = trace * kVerticesPerTrace + 2 * point;
-    TexturedVertex* vertices =
-        static_cast<TexturedVertex*>(m_device->LockVertexBuffer(m_vertexResource, first + 2, nullptr, 0));
+    TexturedVertex* vertices = LockPoint(trace, point);
     if (!vertices)
         return;
-    vertices[first].colour = colour;
-    vertices[first + 1].colour = colour;
+    vertices[0].colour = colour;
+    vertices[1].colour = colour;
     m_device->UnlockBuffer(m_vertexResource);
 }
 

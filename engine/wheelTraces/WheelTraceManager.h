@@ -30,6 +30,7 @@ class ConvexVolume;
 class RenderDevice;
 class ShaderEffect;
 class StatGroup;
+struct TexturedVertex;
 
 struct WheelTrace
 {
@@ -99,6 +100,9 @@ private:
         WheelMap;
 
     void ClearTrace(WheelTrace& trace);
+    // Point k of trace i's two vertices, locked; null without a resource or
+    // a lock (then nothing is to be unlocked).
+    TexturedVertex* LockPoint(int trace, int point);
     // Writes point k of trace i: its two vertices with colour and v.
     void WritePoint(int trace, int point, const CVector pair[2], uint32_t colour, float v);
     void SetPointColour(int trace, int point, uint32_t colour);

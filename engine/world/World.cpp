@@ -81,7 +81,7 @@ World::~World()
 
 int World::GetLandSize()
 {
-    return m_landscape ? m_landscape->GetLevelSize() : 0;
+    return m_landscape->GetLevelSize();
 }
 
 RenderDevice* World::GetRenderDevice()

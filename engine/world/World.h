@@ -48,7 +48,8 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // ---- SceneWorld
+    // ---- SceneWorld (the world always has its landscape: it makes one
+    // when none is handed in)
     int GetLandSize() override;
     CVector GetSunDirection() override { return m_sunDirection; }
     Landscape* GetLandscape() override { return m_landscape; }

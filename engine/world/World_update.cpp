@@ -45,18 +45,15 @@ void World::Render()
 // landscape's grass for it.
 void World::RenderGrass(const int32_t* cells, int count)
 {
-    if (m_landscape)
-        m_landscape->GetGrass().RenderExcept(cells, count);
+    m_landscape->GetGrass().RenderExcept(cells, count);
 }
 
 void World::CollectGrassInstances(int x, int z)
 {
-    if (m_landscape)
-        m_landscape->GetGrass().CollectCell(x, z);
+    m_landscape->GetGrass().CollectCell(x, z);
 }
 
 void World::DrawGrassBatches(int mode)
 {
-    if (m_landscape)
-        m_landscape->GetGrass().DrawCollected(mode);
+    m_landscape->GetGrass().DrawCollected(mode);
 }

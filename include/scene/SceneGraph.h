@@ -244,7 +244,7 @@ public:
     // (blue, green, red) of texture, flattened along the sun onto the
     // ground under each caster; span is the side in cells one tile covers.
     void RenderCastersToTexture(const ShadowCell* cells, int count, int span, int texture,
-                                const rtClass* const* classes, const CVector& centre, float radius);
+                                const rtClass* const* classes);
     // The casters of one exact class listed in the visible cells of the
     // span x span block at (x, z) and tested in frame, with their
     // descendants of that class.
@@ -295,6 +295,9 @@ public:
     ShaderProgram* m_grassShadowPs = nullptr;
     ShaderEffect* m_contourShader = nullptr;
 
+    // Class list k of the draw lists starts at k × kDrawListCapacity.
+    static constexpr int kDrawListCapacity = 2000;
+    static constexpr int kNearListCapacity = 500;
     std::vector<SgNode*, KernelAllocator<SgNode*>> m_drawLists;  // 64 × 2000
     int32_t m_drawCounts[SCENE_CELL_CLASS_LISTS] = {};
     std::vector<SgNode*, KernelAllocator<SgNode*>> m_nearNodes;  // 500

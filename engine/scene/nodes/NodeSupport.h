@@ -1,7 +1,8 @@
 #pragma once
-// What the node kinds read of the application frame and the kernel: the
-// servers, devices, timer and console switches. Every answer is safe
-// without a host, a kernel timer or a client (null, 0 or the default).
+// What the node kinds and the scene graph's passes read of the application
+// frame and the kernel: the servers, devices, timer and console switches.
+// Every answer is safe without a host, a kernel timer or a client (null, 0
+// or the default).
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "core/Timer.h"

@@ -128,7 +128,8 @@ protected:
     {
         nodes.emplace_back(new PassNode(name, server, &log));
         int id = record->m_classId;
-        scene->m_drawLists[static_cast<size_t>(id * 2000 + scene->m_drawCounts[id]++)] = nodes.back().get();
+        const int slot = id * SceneGraph::kDrawListCapacity + scene->m_drawCounts[id]++;
+        scene->m_drawLists[static_cast<size_t>(slot)] = nodes.back().get();
         return nodes.back().get();
     }
     void Near(const char* name)

@@ -1,40 +1,21 @@
 // Stencil shadow volumes: a closed mesh's silhouette, the bounds of the
 // edge list, the vertex buffer and the drawn-vertex limit, and the
 // darkening quad's corners on a screen that is not the layout's size.
-#include "SceneTestSupport.h"
-
-#include "AnimatedModel.h"
-#include "core/Client.h"
-#include "core/KernelAlloc.h"
-#include "scene/ShadowVolumes.h"
+#include "ShadowVolumesTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
 
-// A mesh of positions only (stride 12); the mesh frees its own arrays.
+// A mesh of positions only, made of shapes the bounds need.
 struct Mesh
 {
     void Set(const std::vector<CVector>& points, const std::vector<uint16_t>& indices)
     {
-        mesh.m_type = MESH_STATIC;
-        mesh.m_stride = 12;
-        mesh.m_vertexCount = static_cast<int32_t>(points.size());
-        mesh.m_vertices = static_cast<uint8_t*>(KAlloc(points.size() * 12));
-        for (size_t i = 0; i < points.size(); ++i)
-        {
-            const float p[3] = {points[i].x, points[i].y, points[i].z};
-            std::memcpy(mesh.m_vertices + i * 12, p, 12);
-        }
-        mesh.m_drawVertices = mesh.m_vertices;
-        mesh.m_drawIndices = static_cast<uint16_t*>(KAlloc(indices.size() * 2));
-        std::memcpy(mesh.m_drawIndices, indices.data(), indices.size() * 2);
-        mesh.m_drawIndexCount = static_cast<int32_t>(indices.size());
-        mesh.m_triangleCount = static_cast<uint32_t>(indices.size() / 3);
+        test::FillPositionMesh(mesh, points, indices);
     }
     // n separate triangles, each facing down (lit by a light going down):
     // each leaves its three edges open.
@@ -90,27 +71,7 @@ struct Mesh
     ModelMesh mesh;
 };
 
-class ShadowBounds : public test::SceneTest
-{
-protected:
-    ShadowBounds()
-    {
-        volumes.reset(new ShadowVolumes);
-        volumes->SetEnabled(true);
-        volumes->SetLightDirection(CVector(0, -1, 0));
-        host.statistics.ResetLines();
-    }
-    std::vector<std::string> Lines()
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < host.statistics.GetLineCount(); ++i)
-            out.push_back(host.statistics.GetLine(i).c_str());
-        host.statistics.ResetLines();
-        return out;
-    }
-
-    std::unique_ptr<ShadowVolumes> volumes;
-};
+typedef test::ShadowVolumesTest ShadowBounds;
 
 TEST_F(ShadowBounds, AClosedCubeLitFromAboveLeavesItsFourSilhouetteEdges)
 {

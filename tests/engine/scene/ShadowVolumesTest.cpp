@@ -1,11 +1,6 @@
 // Stencil shadow volumes: silhouettes, extrusion, the caster bound, the
 // two stencil methods and the debug setting, on the recording device.
-#include "SceneTestSupport.h"
-
-#include "AnimatedModel.h"
-#include "core/Client.h"
-#include "core/KernelAlloc.h"
-#include "scene/ShadowVolumes.h"
+#include "ShadowVolumesTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,55 +9,18 @@
 
 namespace {
 
-// A mesh of positions only (stride 12) and the given triangles.
-void MakeMesh(ModelMesh& mesh, const std::vector<CVector>& points, const std::vector<uint16_t>& indices)
-{
-    mesh.m_type = MESH_STATIC;
-    mesh.m_stride = 12;
-    mesh.m_vertexCount = static_cast<int32_t>(points.size());
-    mesh.m_vertices = static_cast<uint8_t*>(KAlloc(points.size() * 12));
-    for (size_t i = 0; i < points.size(); ++i)
-    {
-        float p[3] = {points[i].x, points[i].y, points[i].z};
-        std::memcpy(mesh.m_vertices + i * 12, p, 12);
-    }
-    mesh.m_drawVertices = mesh.m_vertices;
-    mesh.m_drawIndices = static_cast<uint16_t*>(KAlloc(indices.size() * 2));
-    std::memcpy(mesh.m_drawIndices, indices.data(), indices.size() * 2);
-    mesh.m_drawIndexCount = static_cast<int32_t>(indices.size());
-    mesh.m_triangleCount = uint32_t(indices.size() / 3);
-}
-
-class Shadows : public test::SceneTest
+class Shadows : public test::ShadowVolumesTest
 {
 protected:
     Shadows()
     {
-        MakeMesh(triangle, {CVector(0, 0, 0), CVector(1, 0, 0), CVector(0, 0, 1)}, {0, 1, 2});
-        MakeMesh(quad, {CVector(0, 0, 0), CVector(1, 0, 0), CVector(1, 0, 1), CVector(0, 0, 1)}, {0, 1, 2, 0, 2, 3});
-        volumes.reset(new ShadowVolumes);
-        volumes->SetEnabled(true);
-        volumes->SetLightDirection(CVector(0, -1, 0));
-        host.statistics.ResetLines();  // the scene's own lines of its set-up
-    }
-    ~Shadows() override
-    {
-        Client* client = g_Kernel->GetClient();
-        client->g_stencilShadowsDebug.SetInt(0, true);
-        client->g_twoSidedStencil.SetBool(true, true);
-    }
-    std::vector<std::string> Lines()
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < host.statistics.GetLineCount(); ++i)
-            out.push_back(host.statistics.GetLine(i).c_str());
-        host.statistics.ResetLines();
-        return out;
+        test::FillPositionMesh(triangle, {CVector(0, 0, 0), CVector(1, 0, 0), CVector(0, 0, 1)}, {0, 1, 2});
+        test::FillPositionMesh(quad, {CVector(0, 0, 0), CVector(1, 0, 0), CVector(1, 0, 1), CVector(0, 0, 1)},
+                               {0, 1, 2, 0, 2, 3});
     }
     RecordingRenderDevice& device() { return host.device; }
 
     ModelMesh triangle, quad;
-    std::unique_ptr<ShadowVolumes> volumes;
 };
 
 TEST_F(Shadows, DefaultsAtConstruction)

@@ -36,8 +36,9 @@ std::vector<std::string> VisibleTest::ClassList(const rtClass* record) const
 {
     std::vector<std::string> names;
     int id = record->m_classId;
+    const size_t first = static_cast<size_t>(id * SceneGraph::kDrawListCapacity);
     for (int i = 0; i < scene->m_drawCounts[id]; ++i)
-        names.push_back(scene->m_drawLists[static_cast<size_t>(id * 2000 + i)]->GetName().c_str());
+        names.push_back(scene->m_drawLists[first + static_cast<size_t>(i)]->GetName().c_str());
     return names;
 }
 
