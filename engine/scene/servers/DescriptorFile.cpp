@@ -7,19 +7,6 @@
 
 #include <climits>
 
-bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path)
-{
-    int protocol = 0, offset = 0;
-    server.ParseProtocol(fileRef, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
-        return false;
-    }
-    path = CStr(fileRef + offset);
-    return true;
-}
-
 bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const DescriptorTexts& texts,
                         DescriptorFile& out)
 {

@@ -24,10 +24,6 @@ struct DescriptorTexts
     const char* missing;      // + path
 };
 
-// The path behind "file:" in path; false, with "protocol is not supported
-// <n>" logged at level 18, for any other protocol.
-bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path);
-
 // Parses the reference and reads its file; false, with the kind's log line
 // at level 18, for a protocol other than "file", a file that cannot be read
 // or parsed, or one without the root element.

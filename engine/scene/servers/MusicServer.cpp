@@ -117,13 +117,11 @@ int MusicServer::AddItem(const char* fileRef, const char* name)
     int existing = GetItemByName(name, false);
     if (existing != -1)
         return existing;
-    int protocol = 0, offset = 0;
-    ParseProtocol(fileRef, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
+    // The reference must name a file, though the pieces are listed in the
+    // music folder's own list.
+    CStr unused;
+    if (!FileRefPath(*this, fileRef, unused))
         return -1;
-    }
     ref_ptr<XmlDocument> doc;
     ref_ptr<XmlNode> model;
     if (!ReadMusicList(doc, model))

@@ -154,14 +154,9 @@ int ParticlesServer::AddItem(const char* fileRef, const char* name)
     int existing = GetItemByName(name, false);
     if (existing != -1)
         return existing;
-    int protocol = 0, offset = 0;
-    ParseProtocol(fileRef, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
+    CStr path;
+    if (!FileRefPath(*this, fileRef, path))
         return -1;
-    }
-    CStr path(fileRef + offset);
     ParticleSystem* system = m_makers.fromFile(path);
     if (!system)
     {

@@ -1,5 +1,6 @@
 #include "scene/servers/ResourceServer.h"
 
+#include "core/Log.h"
 #include "core/Xml.h"
 #include "core/ref_ptr.h"
 #include "win32/CodePage.h"
@@ -180,5 +181,18 @@ bool ResourceServer::SaveItems(XmlDocument* doc, XmlNode* serverElement)
             return false;
         serverElement->AppendChild(element.get());
     }
+    return true;
+}
+
+bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path, int level, const char* prefix)
+{
+    int protocol = 0, offset = 0;
+    server.ParseProtocol(fileRef, protocol, offset);
+    if (protocol != 1)
+    {
+        KLOG(level, CStr(prefix) + "protocol is not supported " + CStr(protocol));
+        return false;
+    }
+    path = CStr(fileRef + offset);
     return true;
 }

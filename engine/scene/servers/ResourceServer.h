@@ -174,3 +174,7 @@ protected:
     CStr m_lastError;
     bool m_initialised = false;
 };
+
+// The path behind "file:" in fileRef; false, with "<prefix>protocol is not
+// supported <n>" logged at level (18 unless told), for any other protocol.
+bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path, int level = 18, const char* prefix = "");

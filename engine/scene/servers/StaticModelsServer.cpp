@@ -134,14 +134,8 @@ GSModel* StaticModelsServer::GetModel(int id) const
 
 XmlDocument* StaticModelsServer::ReadModelsFile(const char* fileRef, CStr& path)
 {
-    int protocol = 0, offset = 0;
-    ParseProtocol(fileRef, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
+    if (!FileRefPath(*this, fileRef, path))
         return nullptr;
-    }
-    path = CStr(fileRef + offset);
     CStr error;
     XmlDocument* doc = ReadXmlFile(path.c_str(), &error);
     if (!doc)
