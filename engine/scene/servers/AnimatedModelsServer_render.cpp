@@ -46,12 +46,6 @@ Client* GetClient()
     return g_Kernel ? g_Kernel->GetClient() : nullptr;
 }
 
-RenderDevice* HostDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 SceneWorld* HostWorld()
 {
     ServerHost* host = GetServerHost();
@@ -195,7 +189,7 @@ void AnimatedModelsServer::PushSharedValues(ShaderEffect* effect)
 void AnimatedModelsServer::DrawMeshGeometry(const AnimatedModelInstance* instance, const ModelMesh* mesh,
                                             ShaderEffect* effect)
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || !mesh)
         return;
     int baseVertex = mesh->m_vertexBuffer.first;
@@ -274,7 +268,7 @@ int AnimatedModelsServer::DrawModelMesh(SgNode* node, const ModelMesh* mesh, Sha
 void AnimatedModelsServer::PrepareRecord(const MeshRenderRecord& record, const NodePassParams& pass,
                                          ShaderEffect*& effect)
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     SceneGraph* scene = GetSceneGraph();
     const ModelMaterial* material = record.material;
     SgNode* node = record.node;
@@ -356,7 +350,7 @@ void AnimatedModelsServer::PrepareRecord(const MeshRenderRecord& record, const N
 
 int AnimatedModelsServer::RenderNodes(SgNode** nodes, int count, NodePassParams pass)
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!device)
         return 1;
     if (m_stats)
@@ -470,7 +464,7 @@ int AnimatedModelsServer::RenderNodes(SgNode** nodes, int count, NodePassParams 
 
 void AnimatedModelsServer::RenderNodeList(SgNode** nodes, int count)
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!nodes || count <= 0 || !device)
         return;
     device->SetAlphaTestRef(AlphaTestWorld());

@@ -16,12 +16,6 @@ const char* const ParticlesServer::kCacheFile = "data\\models\\effects.bps";
 
 namespace {
 
-RenderDevice* HostDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 // Construction in place keeps the object where the pool holds it; only the
 // pool index survives.
 template <class T>
@@ -89,12 +83,12 @@ ParticlesServer::ParticlesServer()
       m_updateStats(FindOrAddServerGroup("particles update")),
       m_makers{LoadParticleSystemFile, CreateParticleSystemFromDesc}
 {
-    CreateParticleIndexBuffers(HostDevice());
+    CreateParticleIndexBuffers(ServerRenderDevice());
 }
 
 ParticlesServer::~ParticlesServer()
 {
-    ReleaseParticleIndexBuffers(HostDevice());
+    ReleaseParticleIndexBuffers(ServerRenderDevice());
     Release();
 }
 

@@ -6,7 +6,6 @@
 #include "plugins/RenderDevice.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
-#include "scene/servers/ServerHost.h"
 
 namespace {
 
@@ -22,12 +21,6 @@ void SetPassSamplers(RenderDevice& device, int stage0Filter, int stage0Mip)
 }
 
 }  // namespace
-
-RenderDevice* ServerRenderDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
 
 void SetShaderFloat(ShaderEffect* shader, int parameter, float value)
 {

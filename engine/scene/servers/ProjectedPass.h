@@ -1,8 +1,8 @@
 #pragma once
-// What the servers that draw into the projected pass share: the device they
-// draw with, the bracket the lights' and projectors' passes open and close
-// with, and the walk over the visible cells that lights the ground and
-// gathers the models one light or projector reaches.
+// What the servers that draw into the projected pass share: the bracket
+// the lights' and projectors' passes open and close with, and the walk over
+// the visible cells that lights the ground and gathers the models one light
+// or projector reaches.
 #include "core/KernelAlloc.h"
 
 #include <cstdint>
@@ -14,9 +14,6 @@ class RenderDevice;
 class SceneGraph;
 class ShaderEffect;
 class SphereFilter;
-
-// The host's render device; null without a host or a device.
-RenderDevice* ServerRenderDevice();
 
 // Sets value when the shader is there.
 void SetShaderFloat(ShaderEffect* shader, int parameter, float value);

@@ -102,3 +102,10 @@ public:
 // Answers the previous host; null removes it.
 ServerHost* SetServerHost(ServerHost* host);
 ServerHost* GetServerHost();
+
+// The host's render device; null without a host or a device.
+inline RenderDevice* ServerRenderDevice()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetRenderDevice() : nullptr;
+}
