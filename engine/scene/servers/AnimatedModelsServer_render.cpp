@@ -135,18 +135,6 @@ AnimatedModelItem* AnimatedModelsServer::NodeItem(SgNode* node) const
     return item && item->m_lodCount > 0 && item->m_models[0] ? item : nullptr;
 }
 
-CVector AnimatedModelsServer::GetSharedValue(int parameter) const
-{
-    int i = parameter - kSharedFirst;
-    return i >= 0 && i < kSharedCount ? m_shared[i] : CVector(0, 0, 0);
-}
-
-bool AnimatedModelsServer::IsSharedValueDirty(int parameter) const
-{
-    int i = parameter - kSharedFirst;
-    return i >= 0 && i < kSharedCount && m_sharedDirty[i];
-}
-
 void AnimatedModelsServer::UpdateFrameConstants()
 {
     SceneWorld* world = HostWorld();
