@@ -196,3 +196,16 @@ bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path, int le
     path = CStr(fileRef + offset);
     return true;
 }
+
+void AddItemsFromRefs(ResourceServer& server, ResourceServer::ItemRefs& refs, const char* failure)
+{
+    int n = static_cast<int>(refs.size());
+    for (int i = 0; i < n; ++i)
+    {
+        const ResourceItemRef& ref = refs[size_t(i)];
+        if (ProgressCallback progress = server.GetProgress())
+            progress(i * 100 / n, server.GetProgressUser());
+        if (server.AddItem(ref.fileRef.c_str(), ref.id.c_str()) == -1)
+            KLOG(LOG_LEVEL_INFO, CStr(failure) + ref.fileRef + " id = " + ref.id);
+    }
+}
