@@ -32,12 +32,6 @@ bool MusicOn()
     return g_Kernel->GetClient()->mus_Enable.GetBool();
 }
 
-SoundDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetSoundDevice() : nullptr;
-}
-
 const CStr& MusicListPath()
 {
     return g_Kernel->GetClient()->snd_pathToMusic.GetText();
@@ -45,7 +39,7 @@ const CStr& MusicListPath()
 
 int OpenPiece(const char* file)
 {
-    SoundDevice* device = Device();
+    SoundDevice* device = ServerSoundDevice();
     return device ? device->LoadMusic(file, kMusicMode, kMusicA, kMusicB, kMusicVolume) : -1;
 }
 
@@ -157,7 +151,7 @@ bool MusicServer::SetItemParam(int id, int code, const void* value)
         return ResourceServer::SetItemParam(id, code, value);
     if (code != MUSIC_PARAM_CONTROL || !MusicOn() || !IsValidId(id))
         return false;
-    SoundDevice* device = Device();
+    SoundDevice* device = ServerSoundDevice();
     if (!device)
         return false;
     device->ControlMusic(GetHandle(id), value);
@@ -183,7 +177,7 @@ void MusicServer::RenderItem(int id, void* params)
         KLOG(LOG_LEVEL_INFO, CStr("Error: invalid id for RenderItem: ") + CStr(id));
         return;
     }
-    SoundDevice* device = Device();
+    SoundDevice* device = ServerSoundDevice();
     if (!device)
         return;
     MusicPlayParams* play = static_cast<MusicPlayParams*>(params);

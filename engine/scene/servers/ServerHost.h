@@ -109,3 +109,10 @@ inline RenderDevice* ServerRenderDevice()
     ServerHost* host = GetServerHost();
     return host ? host->GetRenderDevice() : nullptr;
 }
+
+// The host's sound device; null without a host or without sound.
+inline SoundDevice* ServerSoundDevice()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetSoundDevice() : nullptr;
+}
