@@ -110,9 +110,8 @@ int AnimatedModelsServer::ImpostorViewIndex(const CVector& eye, const CVector& p
 
 int AnimatedModelsServer::BuildImpostors()
 {
-    ServerHost* host = GetServerHost();
     RenderDevice* device = ServerRenderDevice();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneWorld* world = ServerWorld();
     if (world)
         world->SetImpostorsValid(true);
     m_failedImpostors.clear();

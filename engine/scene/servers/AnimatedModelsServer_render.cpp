@@ -46,12 +46,6 @@ Client* GetClient()
     return g_Kernel ? g_Kernel->GetClient() : nullptr;
 }
 
-SceneWorld* HostWorld()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetWorld() : nullptr;
-}
-
 void AddStatLine(const CStr& line)
 {
     ServerHost* host = GetServerHost();
@@ -137,7 +131,7 @@ AnimatedModelItem* AnimatedModelsServer::NodeItem(SgNode* node) const
 
 void AnimatedModelsServer::UpdateFrameConstants()
 {
-    SceneWorld* world = HostWorld();
+    SceneWorld* world = ServerWorld();
     if (world)
     {
         m_shared[16 - kSharedFirst] = Unpack(world->GetAmbientColor());
@@ -343,7 +337,7 @@ int AnimatedModelsServer::RenderNodes(SgNode** nodes, int count, NodePassParams 
         return 1;
     if (m_stats)
         m_stats->Start();
-    SceneWorld* world = HostWorld();
+    SceneWorld* world = ServerWorld();
     const bool reflection = pass.flags[0], mayBuild = pass.flags[1], impostorsAllowed = pass.flags[2];
     if (world && !world->AreImpostorsValid() && mayBuild)
         BuildImpostors();
@@ -510,7 +504,7 @@ int AnimatedModelsServer::RenderShadows(SgNode** nodes, int count)
     if (client && !client->g_stencilShadows.GetBool())
         return 1;
     StatTimer timer(m_stats);
-    SceneWorld* world = HostWorld();
+    SceneWorld* world = ServerWorld();
     if (!nodes || count <= 0)
         return 1;
     if (!m_shadows)

@@ -150,8 +150,7 @@ void LightsServer::RenderItem(int id, void* params)
 void LightsServer::DrawLight(const LightDesc& descriptor, const CMatrix& node)
 {
     RenderDevice* device = ServerRenderDevice();
-    ServerHost* host = GetServerHost();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneWorld* world = ServerWorld();
     SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
     Landscape* landscape = world ? world->GetLandscape() : nullptr;
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;

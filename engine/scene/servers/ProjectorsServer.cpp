@@ -190,8 +190,7 @@ void ProjectorsServer::RenderItem(int id, void* params)
 void ProjectorsServer::DrawProjector(const ProjectorDescriptor& descriptor, const CMatrix& node)
 {
     RenderDevice* device = ServerRenderDevice();
-    ServerHost* host = GetServerHost();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneWorld* world = ServerWorld();
     SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
     Landscape* landscape = world ? world->GetLandscape() : nullptr;
     Client* client = ConsoleClient();

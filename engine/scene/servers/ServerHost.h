@@ -110,6 +110,13 @@ inline RenderDevice* ServerRenderDevice()
     return host ? host->GetRenderDevice() : nullptr;
 }
 
+// The host's current world; null without a host or a world.
+inline SceneWorld* ServerWorld()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetWorld() : nullptr;
+}
+
 // The host's sound device; null without a host or without sound.
 inline SoundDevice* ServerSoundDevice()
 {
