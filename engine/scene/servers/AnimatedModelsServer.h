@@ -226,9 +226,6 @@ public:
     const ModelVector<MeshRenderRecord>& GetMeshQueue() const { return m_meshQueue; }
     const ModelVector<ImpostorRecord>& GetImpostorQueue() const { return m_impostorQueue; }
     ShadowVolumes* GetShadowVolumes() const { return m_shadows; }
-    // The shared values by parameter id 14 .. 20 (x only for 14).
-    CVector GetSharedValue(int parameter) const;
-    bool IsSharedValueDirty(int parameter) const;
 
     // ---- inspection
     AnimatedModelItem* GetItem(int id) const;
@@ -279,6 +276,8 @@ private:
         kSharedFirst = 14,
         kSharedCount = 7
     };
+    // The shared values by parameter id 14 .. 20 (x only for 14), and which
+    // changed since they were last pushed.
     CVector m_shared[kSharedCount];
     bool m_sharedDirty[kSharedCount] = {};
     ModelVector<MeshRenderRecord> m_meshQueue;

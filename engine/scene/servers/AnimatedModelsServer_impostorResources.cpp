@@ -23,17 +23,11 @@ const int kIndices = kQuads * 6;
 const int kImpostorFormat = 21;
 const int kTextureSide = 256;
 
-RenderDevice* HostDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 }  // namespace
 
 bool AnimatedModelsServer::LoadImpostorPrograms()
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!device)
         return false;
     // A second Init must not lose the programs of the first.
@@ -52,7 +46,7 @@ bool AnimatedModelsServer::LoadImpostorPrograms()
 void AnimatedModelsServer::BuildImpostor(AnimatedModelItem* item)
 {
     AnimatedModel* model = item ? item->m_models[0] : nullptr;
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!model || !device)
         return;
     const CVector& lo = model->m_boxMin;
@@ -113,7 +107,7 @@ void AnimatedModelsServer::ReleaseImpostor(AnimatedModelItem* item)
 {
     if (!item || !item->m_useImpostors)
         return;
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!device)
         return;
     if (item->m_impostorVertices >= 0)

@@ -35,12 +35,6 @@ const int kConstantRegister = 20;
 const float kMinHeight = 0.01f;
 const float kMaxHalfAngle = 1.5f;
 
-RenderDevice* HostDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 void AddStatLine(const CStr& line)
 {
     ServerHost* host = GetServerHost();
@@ -116,9 +110,8 @@ int AnimatedModelsServer::ImpostorViewIndex(const CVector& eye, const CVector& p
 
 int AnimatedModelsServer::BuildImpostors()
 {
-    ServerHost* host = GetServerHost();
-    RenderDevice* device = HostDevice();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    RenderDevice* device = ServerRenderDevice();
+    SceneWorld* world = ServerWorld();
     if (world)
         world->SetImpostorsValid(true);
     m_failedImpostors.clear();
@@ -202,7 +195,7 @@ int AnimatedModelsServer::BuildImpostors()
 
 void AnimatedModelsServer::DrawImpostorView(AnimatedModel* model, float angle, int left, int top)
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || !model)
         return;
     device->SetViewport(left, top, kCell, kCell, 0.0f, 1.0f);
@@ -275,7 +268,7 @@ void AnimatedModelsServer::QueueImpostor(SgNode* node, AnimatedModelItem* item, 
 
 void AnimatedModelsServer::DrawImpostors(int count)
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || count <= 0)
         return;
     m_impostorOrder.resize(size_t(count));

@@ -96,14 +96,8 @@ bool FileExists(const char* name)
 XmlDocument* ReadList(const char* text, CStr& path, int protocolLevel, const char* protocolPrefix,
                       ResourceServer& server)
 {
-    int protocol = 0, offset = 0;
-    server.ParseProtocol(text, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(protocolLevel, CStr(protocolPrefix) + "protocol is not supported " + CStr(protocol));
+    if (!FileRefPath(server, text, path, protocolLevel, protocolPrefix))
         return nullptr;
-    }
-    path = CStr(text + offset);
     CStr error;
     XmlDocument* doc = ReadXmlFile(path.c_str(), &error);
     if (!doc)

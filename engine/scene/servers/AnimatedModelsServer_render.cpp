@@ -46,18 +46,6 @@ Client* GetClient()
     return g_Kernel ? g_Kernel->GetClient() : nullptr;
 }
 
-RenderDevice* HostDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
-SceneWorld* HostWorld()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetWorld() : nullptr;
-}
-
 void AddStatLine(const CStr& line)
 {
     ServerHost* host = GetServerHost();
@@ -141,21 +129,9 @@ AnimatedModelItem* AnimatedModelsServer::NodeItem(SgNode* node) const
     return item && item->m_lodCount > 0 && item->m_models[0] ? item : nullptr;
 }
 
-CVector AnimatedModelsServer::GetSharedValue(int parameter) const
-{
-    int i = parameter - kSharedFirst;
-    return i >= 0 && i < kSharedCount ? m_shared[i] : CVector(0, 0, 0);
-}
-
-bool AnimatedModelsServer::IsSharedValueDirty(int parameter) const
-{
-    int i = parameter - kSharedFirst;
-    return i >= 0 && i < kSharedCount && m_sharedDirty[i];
-}
-
 void AnimatedModelsServer::UpdateFrameConstants()
 {
-    SceneWorld* world = HostWorld();
+    SceneWorld* world = ServerWorld();
     if (world)
     {
         m_shared[16 - kSharedFirst] = Unpack(world->GetAmbientColor());
@@ -195,7 +171,7 @@ void AnimatedModelsServer::PushSharedValues(ShaderEffect* effect)
 void AnimatedModelsServer::DrawMeshGeometry(const AnimatedModelInstance* instance, const ModelMesh* mesh,
                                             ShaderEffect* effect)
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || !mesh)
         return;
     int baseVertex = mesh->m_vertexBuffer.first;
@@ -274,7 +250,7 @@ int AnimatedModelsServer::DrawModelMesh(SgNode* node, const ModelMesh* mesh, Sha
 void AnimatedModelsServer::PrepareRecord(const MeshRenderRecord& record, const NodePassParams& pass,
                                          ShaderEffect*& effect)
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     SceneGraph* scene = GetSceneGraph();
     const ModelMaterial* material = record.material;
     SgNode* node = record.node;
@@ -356,12 +332,12 @@ void AnimatedModelsServer::PrepareRecord(const MeshRenderRecord& record, const N
 
 int AnimatedModelsServer::RenderNodes(SgNode** nodes, int count, NodePassParams pass)
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!device)
         return 1;
     if (m_stats)
         m_stats->Start();
-    SceneWorld* world = HostWorld();
+    SceneWorld* world = ServerWorld();
     const bool reflection = pass.flags[0], mayBuild = pass.flags[1], impostorsAllowed = pass.flags[2];
     if (world && !world->AreImpostorsValid() && mayBuild)
         BuildImpostors();
@@ -470,7 +446,7 @@ int AnimatedModelsServer::RenderNodes(SgNode** nodes, int count, NodePassParams 
 
 void AnimatedModelsServer::RenderNodeList(SgNode** nodes, int count)
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!nodes || count <= 0 || !device)
         return;
     device->SetAlphaTestRef(AlphaTestWorld());
@@ -528,7 +504,7 @@ int AnimatedModelsServer::RenderShadows(SgNode** nodes, int count)
     if (client && !client->g_stencilShadows.GetBool())
         return 1;
     StatTimer timer(m_stats);
-    SceneWorld* world = HostWorld();
+    SceneWorld* world = ServerWorld();
     if (!nodes || count <= 0)
         return 1;
     if (!m_shadows)

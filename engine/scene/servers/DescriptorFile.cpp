@@ -7,19 +7,6 @@
 
 #include <climits>
 
-bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path)
-{
-    int protocol = 0, offset = 0;
-    server.ParseProtocol(fileRef, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
-        return false;
-    }
-    path = CStr(fileRef + offset);
-    return true;
-}
-
 bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const DescriptorTexts& texts,
                         DescriptorFile& out)
 {
@@ -39,19 +26,6 @@ bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const Descr
         return false;
     }
     return true;
-}
-
-void AddItemsFromRefs(ResourceServer& server, ResourceServer::ItemRefs& refs, const char* failure)
-{
-    int n = static_cast<int>(refs.size());
-    for (int i = 0; i < n; ++i)
-    {
-        const ResourceItemRef& ref = refs[size_t(i)];
-        if (ProgressCallback progress = server.GetProgress())
-            progress(i * 100 / n, server.GetProgressUser());
-        if (server.AddItem(ref.fileRef.c_str(), ref.id.c_str()) == -1)
-            KLOG(LOG_LEVEL_INFO, CStr(failure) + ref.fileRef + " id = " + ref.id);
-    }
 }
 
 void ReadRadiusAttribute(XmlNode* element, int32_t& radius)

@@ -1,7 +1,6 @@
 #pragma once
 // What the servers whose items are small XML descriptor files (decals,
-// projectors, point lights) share: opening an item's file and the loading
-// of a servers file's references one AddItem at a time, and the item
+// projectors, point lights) share: opening an item's file and the item
 // list of descriptors they keep (DescriptorServer).
 #include "core/Xml.h"
 #include "core/ref_ptr.h"
@@ -24,20 +23,11 @@ struct DescriptorTexts
     const char* missing;      // + path
 };
 
-// The path behind "file:" in path; false, with "protocol is not supported
-// <n>" logged at level 18, for any other protocol.
-bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path);
-
 // Parses the reference and reads its file; false, with the kind's log line
 // at level 18, for a protocol other than "file", a file that cannot be read
 // or parsed, or one without the root element.
 bool OpenDescriptorFile(ResourceServer& server, const char* fileRef, const DescriptorTexts& texts,
                         DescriptorFile& out);
-
-// For reference i of n in order: the progress callback (when set) with
-// i * 100 / n, then AddItem (fileRef, id); an item that is refused is
-// logged as failure + fileRef + " id = " + id and the load goes on.
-void AddItemsFromRefs(ResourceServer& server, ResourceServer::ItemRefs& refs, const char* failure);
 
 // The "Radius" attribute as an integer, clamped to the 32-bit range; radius
 // stays as it was without one.

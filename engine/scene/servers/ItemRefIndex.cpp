@@ -69,12 +69,6 @@ bool ShouldOpenRemainingRefs(ResourceServer& server, const ResourceServer::ItemR
             progress(100, server.GetProgressUser());
         return false;
     }
-    int protocol = 0, offset = 0;
-    server.ParseProtocol(refs.front().fileRef.c_str(), protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_ERROR, CStr("Error: protocol is not supported ") + CStr(protocol));
-        return false;
-    }
-    return true;
+    CStr unused;
+    return FileRefPath(server, refs.front().fileRef.c_str(), unused, LOG_LEVEL_ERROR, "Error: ");
 }

@@ -150,8 +150,7 @@ void LightsServer::RenderItem(int id, void* params)
 void LightsServer::DrawLight(const LightDesc& descriptor, const CMatrix& node)
 {
     RenderDevice* device = ServerRenderDevice();
-    ServerHost* host = GetServerHost();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneWorld* world = ServerWorld();
     SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
     Landscape* landscape = world ? world->GetLandscape() : nullptr;
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
@@ -184,10 +183,8 @@ void LightsServer::DrawLight(const LightDesc& descriptor, const CMatrix& node)
     device->EndProjectorGround();
 
     int count = static_cast<int>(lit.Size());
-    ResourceServer* models = host ? host->GetServers().animatedModels : nullptr;
     if (count > 0)
     {
-        std::vector<SgNode*, KernelAllocator<SgNode*>> nodes = lit.Snapshot();
         NodePassParams pass(3);
         pass.position[0] = p.x, pass.position[1] = p.y, pass.position[2] = p.z;
         for (int i = 2; i < 4; ++i)
@@ -198,10 +195,7 @@ void LightsServer::DrawLight(const LightDesc& descriptor, const CMatrix& node)
         device->SetTexCoordIndex(0, 0, 0);
         device->SetSamplerState(0, 1, 2);
         device->SetSamplerState(0, 2, 1);
-        device->SetAlphaTestRef(client ? client->alphaTestWorld.GetInt() : 32);
-        if (models)
-            models->RenderNodes(nodes.data(), count, pass);
-        device->SetAlphaTestRef(0);
+        DrawLitModels(*device, lit, pass);
         device->SetSamplerState(0, 1, 2);
         device->SetSamplerState(0, 2, 0);
     }

@@ -32,12 +32,6 @@ bool MusicOn()
     return g_Kernel->GetClient()->mus_Enable.GetBool();
 }
 
-SoundDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetSoundDevice() : nullptr;
-}
-
 const CStr& MusicListPath()
 {
     return g_Kernel->GetClient()->snd_pathToMusic.GetText();
@@ -45,7 +39,7 @@ const CStr& MusicListPath()
 
 int OpenPiece(const char* file)
 {
-    SoundDevice* device = Device();
+    SoundDevice* device = ServerSoundDevice();
     return device ? device->LoadMusic(file, kMusicMode, kMusicA, kMusicB, kMusicVolume) : -1;
 }
 
@@ -117,13 +111,11 @@ int MusicServer::AddItem(const char* fileRef, const char* name)
     int existing = GetItemByName(name, false);
     if (existing != -1)
         return existing;
-    int protocol = 0, offset = 0;
-    ParseProtocol(fileRef, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
+    // The reference must name a file, though the pieces are listed in the
+    // music folder's own list.
+    CStr unused;
+    if (!FileRefPath(*this, fileRef, unused))
         return -1;
-    }
     ref_ptr<XmlDocument> doc;
     ref_ptr<XmlNode> model;
     if (!ReadMusicList(doc, model))
@@ -159,7 +151,7 @@ bool MusicServer::SetItemParam(int id, int code, const void* value)
         return ResourceServer::SetItemParam(id, code, value);
     if (code != MUSIC_PARAM_CONTROL || !MusicOn() || !IsValidId(id))
         return false;
-    SoundDevice* device = Device();
+    SoundDevice* device = ServerSoundDevice();
     if (!device)
         return false;
     device->ControlMusic(GetHandle(id), value);
@@ -185,7 +177,7 @@ void MusicServer::RenderItem(int id, void* params)
         KLOG(LOG_LEVEL_INFO, CStr("Error: invalid id for RenderItem: ") + CStr(id));
         return;
     }
-    SoundDevice* device = Device();
+    SoundDevice* device = ServerSoundDevice();
     if (!device)
         return;
     MusicPlayParams* play = static_cast<MusicPlayParams*>(params);

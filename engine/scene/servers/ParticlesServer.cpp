@@ -16,12 +16,6 @@ const char* const ParticlesServer::kCacheFile = "data\\models\\effects.bps";
 
 namespace {
 
-RenderDevice* HostDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 // Construction in place keeps the object where the pool holds it; only the
 // pool index survives.
 template <class T>
@@ -89,12 +83,12 @@ ParticlesServer::ParticlesServer()
       m_updateStats(FindOrAddServerGroup("particles update")),
       m_makers{LoadParticleSystemFile, CreateParticleSystemFromDesc}
 {
-    CreateParticleIndexBuffers(HostDevice());
+    CreateParticleIndexBuffers(ServerRenderDevice());
 }
 
 ParticlesServer::~ParticlesServer()
 {
-    ReleaseParticleIndexBuffers(HostDevice());
+    ReleaseParticleIndexBuffers(ServerRenderDevice());
     Release();
 }
 
@@ -154,14 +148,9 @@ int ParticlesServer::AddItem(const char* fileRef, const char* name)
     int existing = GetItemByName(name, false);
     if (existing != -1)
         return existing;
-    int protocol = 0, offset = 0;
-    ParseProtocol(fileRef, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
+    CStr path;
+    if (!FileRefPath(*this, fileRef, path))
         return -1;
-    }
-    CStr path(fileRef + offset);
     ParticleSystem* system = m_makers.fromFile(path);
     if (!system)
     {

@@ -184,7 +184,6 @@ private:
     };
     CacheResult ReadEffectCache();
     bool MakeCacheItems(const uint8_t* bytes, uint32_t size, int32_t count);
-    void LoadReferences(ItemRefs& refs);
 
     // ParticlesServer_nodes.cpp
     void BindToModel(SgNode* node, ParticleNodeHandle& handle, int32_t mesh);

@@ -161,20 +161,7 @@ void ParticlesServer::LoadItemRefs(ItemRefs& refs)
         state.cacheLoaded = true;
         return;
     }
-    LoadReferences(refs);
-}
-
-void ParticlesServer::LoadReferences(ItemRefs& refs)
-{
-    int n = static_cast<int>(refs.size());
-    for (int i = 0; i < n; ++i)
-    {
-        const ResourceItemRef& ref = refs[size_t(i)];
-        if (m_progress)
-            m_progress(i * 100 / n, m_progressUser);
-        if (AddItem(ref.fileRef.c_str(), ref.id.c_str()) == -1)
-            KLOG(LOG_LEVEL_INFO, CStr("DataServer: cannot read ") + ref.fileRef + " id = " + ref.id);
-    }
+    AddItemsFromRefs(*this, refs, "DataServer: cannot read ");
 }
 
 // ---- writing

@@ -19,12 +19,6 @@ const int kPropHandle = 1;
 const int kPropEmitterMesh = 0x2500;
 const float kEmitStep = 0.001f;  // seconds: the update before emitting into a still instance
 
-RenderDevice* HostDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 void SetHandle(SgNode* node, ParticleNodeHandle* handle)
 {
     intptr_t word = reinterpret_cast<intptr_t>(handle);
@@ -155,7 +149,7 @@ void ParticlesServer::OnNodeRemoved(SgNode* node)
         return;
     UnbindFromModel(*handle);
     ParticlesServerState& state = GetParticlesServerState();
-    state.FreeInstance(handle->instance, HostDevice());
+    state.FreeInstance(handle->instance, ServerRenderDevice());
     state.FreeHandle(handle);
     SetHandle(node, nullptr);
 }

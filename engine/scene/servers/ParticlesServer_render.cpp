@@ -76,8 +76,7 @@ void EndBatch(RenderDevice& device)
 void ParticlesServer::FillShaderParams(ParticleShaderParams& params) const
 {
     params = ParticleShaderParams();
-    ServerHost* host = GetServerHost();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneWorld* world = ServerWorld();
     if (!world)
         return;
     params.ambient = UnpackColour(world->GetAmbientColor());
@@ -135,8 +134,7 @@ void ParticlesServer::SetSharedValues(ParticleSystem* system, ParticleShaderPara
 int ParticlesServer::RenderNodes(SgNode** nodes, int count, NodePassParams pass)
 {
     StatTimer timing(m_renderStats);
-    ServerHost* host = GetServerHost();
-    RenderDevice* device = host ? host->GetRenderDevice() : nullptr;
+    RenderDevice* device = ServerRenderDevice();
     if (count <= 0 || !nodes || pass.kind != 0 || !device)
         return 0;
     if (count >= kMaxNodesPerClass)

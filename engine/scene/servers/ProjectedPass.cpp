@@ -2,10 +2,13 @@
 // servers share.
 #include "scene/servers/ProjectedPass.h"
 
+#include "core/Client.h"
+#include "core/Kernel.h"
 #include "landscape/Landscape.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
+#include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
 
 namespace {
@@ -22,12 +25,6 @@ void SetPassSamplers(RenderDevice& device, int stage0Filter, int stage0Mip)
 }
 
 }  // namespace
-
-RenderDevice* ServerRenderDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
 
 void SetShaderFloat(ShaderEffect* shader, int parameter, float value)
 {
@@ -81,4 +78,16 @@ void WalkLitCells(SceneGraph* scene, Landscape* landscape, int far, const Sphere
         scene->CollectLitNodes(x, z, reach, lit);
         cellCount += 1;
     }
+}
+
+void DrawLitModels(RenderDevice& device, const NodeSet& lit, const NodePassParams& pass)
+{
+    ServerHost* host = GetServerHost();
+    ResourceServer* models = host ? host->GetServers().animatedModels : nullptr;
+    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
+    std::vector<SgNode*, KernelAllocator<SgNode*>> nodes = lit.Snapshot();
+    device.SetAlphaTestRef(client ? client->alphaTestWorld.GetInt() : 32);
+    if (models)
+        models->RenderNodes(nodes.data(), static_cast<int>(nodes.size()), pass);
+    device.SetAlphaTestRef(0);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// What the servers that draw into the projected pass share: the device they
-// draw with, the bracket the lights' and projectors' passes open and close
-// with, and the walk over the visible cells that lights the ground and
-// gathers the models one light or projector reaches.
+// What the servers that draw into the projected pass share: the bracket
+// the lights' and projectors' passes open and close with, and the walk over
+// the visible cells that lights the ground and gathers the models one light
+// or projector reaches.
 #include "core/KernelAlloc.h"
 
 #include <cstdint>
@@ -14,9 +14,7 @@ class RenderDevice;
 class SceneGraph;
 class ShaderEffect;
 class SphereFilter;
-
-// The host's render device; null without a host or a device.
-RenderDevice* ServerRenderDevice();
+struct NodePassParams;
 
 // Sets value when the shader is there.
 void SetShaderFloat(ShaderEffect* shader, int parameter, float value);
@@ -38,3 +36,8 @@ using CellKeys = std::vector<int32_t, KernelAllocator<int32_t>>;
 // nodes the reach keeps in it added to lit; cellCount grows by one for it.
 void WalkLitCells(SceneGraph* scene, Landscape* landscape, int far, const SphereFilter& reach,
                   ShaderEffect* ground, NodeSet& lit, CellKeys& cells, int32_t& cellCount);
+
+// The lit models in one batch of the animated models server (when there is
+// one), alpha-tested at the world's reference ("alphaTestWorld", 32 without
+// a client) for the batch and at 0 after it.
+void DrawLitModels(RenderDevice& device, const NodeSet& lit, const NodePassParams& pass);

@@ -190,8 +190,7 @@ void ProjectorsServer::RenderItem(int id, void* params)
 void ProjectorsServer::DrawProjector(const ProjectorDescriptor& descriptor, const CMatrix& node)
 {
     RenderDevice* device = ServerRenderDevice();
-    ServerHost* host = GetServerHost();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneWorld* world = ServerWorld();
     SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
     Landscape* landscape = world ? world->GetLandscape() : nullptr;
     Client* client = ConsoleClient();
@@ -241,10 +240,8 @@ void ProjectorsServer::DrawProjector(const ProjectorDescriptor& descriptor, cons
     device->EndProjectorGround();
 
     int count = static_cast<int>(lit.Size());
-    ResourceServer* models = host ? host->GetServers().animatedModels : nullptr;
     if (count > 0)
     {
-        std::vector<SgNode*, KernelAllocator<SgNode*>> nodes = lit.Snapshot();
         NodePassParams pass(2);
         pass.matrix = projector;
         pass.position[0] = eye.x, pass.position[1] = eye.y, pass.position[2] = eye.z;
@@ -254,10 +251,7 @@ void ProjectorsServer::DrawProjector(const ProjectorDescriptor& descriptor, cons
         device->SetTexCoordIndex(1, 0, 1);
         device->SetSamplerState(1, 1, 10);
         device->SetSamplerState(1, 2, 1);
-        device->SetAlphaTestRef(client ? client->alphaTestWorld.GetInt() : 32);
-        if (models)
-            models->RenderNodes(nodes.data(), count, pass);
-        device->SetAlphaTestRef(0);
+        DrawLitModels(*device, lit, pass);
         device->SetSamplerState(1, 1, 0);
         device->SetSamplerState(1, 2, 0);
     }

@@ -1,5 +1,6 @@
 #include "scene/servers/ResourceServer.h"
 
+#include "core/Log.h"
 #include "core/Xml.h"
 #include "core/ref_ptr.h"
 #include "win32/CodePage.h"
@@ -181,4 +182,30 @@ bool ResourceServer::SaveItems(XmlDocument* doc, XmlNode* serverElement)
         serverElement->AppendChild(element.get());
     }
     return true;
+}
+
+bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path, int level, const char* prefix)
+{
+    int protocol = 0, offset = 0;
+    server.ParseProtocol(fileRef, protocol, offset);
+    if (protocol != 1)
+    {
+        KLOG(level, CStr(prefix) + "protocol is not supported " + CStr(protocol));
+        return false;
+    }
+    path = CStr(fileRef + offset);
+    return true;
+}
+
+void AddItemsFromRefs(ResourceServer& server, ResourceServer::ItemRefs& refs, const char* failure)
+{
+    int n = static_cast<int>(refs.size());
+    for (int i = 0; i < n; ++i)
+    {
+        const ResourceItemRef& ref = refs[size_t(i)];
+        if (ProgressCallback progress = server.GetProgress())
+            progress(i * 100 / n, server.GetProgressUser());
+        if (server.AddItem(ref.fileRef.c_str(), ref.id.c_str()) == -1)
+            KLOG(LOG_LEVEL_INFO, CStr(failure) + ref.fileRef + " id = " + ref.id);
+    }
 }

@@ -174,3 +174,12 @@ protected:
     CStr m_lastError;
     bool m_initialised = false;
 };
+
+// The path behind "file:" in fileRef; false, with "<prefix>protocol is not
+// supported <n>" logged at level (18 unless told), for any other protocol.
+bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path, int level = 18, const char* prefix = "");
+
+// For reference i of n in order: the progress callback (when set) with
+// i * 100 / n, then AddItem (fileRef, id); an item that is refused is
+// logged as failure + fileRef + " id = " + id and the load goes on.
+void AddItemsFromRefs(ResourceServer& server, ResourceServer::ItemRefs& refs, const char* failure);

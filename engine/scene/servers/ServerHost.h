@@ -102,3 +102,24 @@ public:
 // Answers the previous host; null removes it.
 ServerHost* SetServerHost(ServerHost* host);
 ServerHost* GetServerHost();
+
+// The host's render device; null without a host or a device.
+inline RenderDevice* ServerRenderDevice()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetRenderDevice() : nullptr;
+}
+
+// The host's current world; null without a host or a world.
+inline SceneWorld* ServerWorld()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetWorld() : nullptr;
+}
+
+// The host's sound device; null without a host or without sound.
+inline SoundDevice* ServerSoundDevice()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetSoundDevice() : nullptr;
+}

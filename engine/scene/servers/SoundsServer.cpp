@@ -26,12 +26,6 @@ bool SoundOn()
     return g_Kernel->GetClient()->snd_Enable.GetBool();
 }
 
-SoundDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetSoundDevice() : nullptr;
-}
-
 CStr Attribute(XmlNode* node, const char* name, const char* fallback = "")
 {
     const char* value = node->GetAttribute(name);
@@ -47,7 +41,7 @@ SoundsServer::~SoundsServer()
 
 void SoundsServer::ReleaseSounds(const SoundItem& record)
 {
-    SoundDevice* device = Device();
+    SoundDevice* device = ServerSoundDevice();
     if (!SoundOn() || !device)
         return;
     for (int i = 0; i < record.UsedCount(); ++i)
@@ -126,7 +120,7 @@ int SoundsServer::AddSingleSound(const char* file, const char* name, const char*
 {
     if (!SoundOn())
         return 0;
-    int sound = LoadOne(Device(), file, group);
+    int sound = LoadOne(ServerSoundDevice(), file, group);
     if (sound == -1)
         return -1;
     SoundItem* record = new SoundItem;
@@ -143,7 +137,7 @@ int SoundsServer::AddMulti(int kind, const char* const files[3], const char* gro
     int existing = FindByScan(name);
     if (existing != -1)
         return existing;
-    SoundDevice* device = Device();
+    SoundDevice* device = ServerSoundDevice();
     int sounds[3] = {-1, -1, -1};
     int count = kind == SOUND_ITEM_TRIPLE ? 3 : 2;
     for (int i = 0; i < count; ++i)

@@ -31,9 +31,8 @@ void WriteWord(SgNode* node, int property, int32_t value)
 
 void SoundsServer::PlaceListener()
 {
-    ServerHost* host = GetServerHost();
-    RenderDevice* render = host ? host->GetRenderDevice() : nullptr;
-    SoundDevice* sound = host ? host->GetSoundDevice() : nullptr;
+    RenderDevice* render = ServerRenderDevice();
+    SoundDevice* sound = ServerSoundDevice();
     if (!render || !sound)
         return;
     CVector position = render->GetCameraPosition();
@@ -44,8 +43,7 @@ void SoundsServer::PlaceListener()
 
 void SoundsServer::PlayNode(int id, const SoundPlayRecord& params)
 {
-    ServerHost* host = GetServerHost();
-    SoundDevice* device = host ? host->GetSoundDevice() : nullptr;
+    SoundDevice* device = ServerSoundDevice();
     SgNode* node = params.node;
     if (!device || !node)
         return;
@@ -106,8 +104,7 @@ void SoundsServer::RenderItem(int id, void* params)
 
 void SoundsServer::OnNodeRemoved(SgNode* node)
 {
-    ServerHost* host = GetServerHost();
-    SoundDevice* device = host ? host->GetSoundDevice() : nullptr;
+    SoundDevice* device = ServerSoundDevice();
     if (!SoundOn() || !node || !device)
         return;
     int32_t voice = ReadWord(node, SOUND_PROP_VOICE, -1);

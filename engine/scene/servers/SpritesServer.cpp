@@ -137,8 +137,7 @@ void SpritesServer::RenderItem(int id, void* params)
     }
     const float scale[2] = {record->scaleX * 1.5f, record->scaleZ * 1.5f};
     device->SetTexture(0, GetTexture(id), -1.0);
-    ServerHost* host = GetServerHost();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneWorld* world = ServerWorld();
     if (Landscape* landscape = world ? world->GetLandscape() : nullptr)
         landscape->DrawSprite(static_cast<uint32_t>(record->colour), *record->position, scale, record->angle);
 }

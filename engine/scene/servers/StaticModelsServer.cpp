@@ -55,12 +55,6 @@ uint32_t IntegerSquareRoot(uint32_t n)
     return root;
 }
 
-RenderDevice* HostDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 // The first "model" child of the document's "StaticModels" whose "id" is
 // id exactly; false when there is none.
 bool FindModel(XmlDocument* doc, XmlNode* cursor, const char* id)
@@ -134,14 +128,8 @@ GSModel* StaticModelsServer::GetModel(int id) const
 
 XmlDocument* StaticModelsServer::ReadModelsFile(const char* fileRef, CStr& path)
 {
-    int protocol = 0, offset = 0;
-    ParseProtocol(fileRef, protocol, offset);
-    if (protocol != 1)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("protocol is not supported ") + CStr(protocol));
+    if (!FileRefPath(*this, fileRef, path))
         return nullptr;
-    }
-    path = CStr(fileRef + offset);
     CStr error;
     XmlDocument* doc = ReadXmlFile(path.c_str(), &error);
     if (!doc)
@@ -193,7 +181,7 @@ int StaticModelsServer::ReadModel(XmlNode* element, const CStr& name, const CStr
     for (int i = 0; i < 6; ++i)
         flags[i] = ReadFlag(element, kFlags[i]);
 
-    GSModel* model = new GSModel(HostDevice());
+    GSModel* model = new GSModel(ServerRenderDevice());
     if (!model || !model->Load(file.c_str()))
     {
         KLOG(LOG_LEVEL_INFO, CStr("StaticModelsServer::AddItem: cannot load model ") + file);

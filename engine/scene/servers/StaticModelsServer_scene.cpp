@@ -15,12 +15,6 @@
 
 namespace {
 
-RenderDevice* HostDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 float NPatchLevel()
 {
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
@@ -39,7 +33,7 @@ const float kBlendedBelow = 0.6f;
 
 void StaticModelsServer::ReleaseBuffers()
 {
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     for (int i = 0; i < m_vertexBufferCount; ++i)
         if (m_vertexBuffers[i] >= 0 && device)
             device->ReleaseVertexBuffer(&m_vertexBuffers[i]);
@@ -187,7 +181,7 @@ bool StaticModelsServer::BuildStaticScene()
     ReleaseBuffers();
     for (Placement& placement : m_placements)
         placement = Placement();
-    RenderDevice* device = HostDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!device)
     {
         AbandonScene("no render device");
@@ -294,7 +288,7 @@ void StaticModelsServer::RenderItem(int id, void* params)
         m_stats->Start();
     if (!m_sceneBuilt)
         BuildStaticScene();
-    if (RenderDevice* device = HostDevice())
+    if (RenderDevice* device = ServerRenderDevice())
     {
         if (id == -2)
             BeginPass(device, static_cast<const StaticModelPassParams*>(params));

@@ -150,6 +150,29 @@ void DrawServersTest::ExpectRefusedFiles(ResourceServer& server, const std::stri
     EXPECT_EQ(count, server.GetItemCount());
 }
 
+void DrawServersTest::ExpectLitPassBracket(ResourceServer& server, const std::string& stage0Filter,
+                                           const std::string& stage0Mip)
+{
+    using Strings = std::vector<std::string>;
+    server.RenderItem(-2, nullptr);
+    EXPECT_EQ((Strings{"SetDeviceStateB(2)", "SetDeviceStateF(3)", "SetDeviceStateH(-0.1)", "SetDeviceStateG(0)",
+                       "SetDeviceStateC(2)", "SetAlphaTestRef(0)", "SetDeviceStateD(0)", "SetDeviceStateA(92)",
+                       "SetDeviceStateE(0)", "SetSamplerState(0, 1, " + stage0Filter + ")",
+                       "SetSamplerState(0, 2, " + stage0Mip + ")", "SetSamplerState(1, 1, 0)",
+                       "SetSamplerState(1, 2, 0)"}),
+              Calls());
+    Clear();
+    server.RenderItem(-3, nullptr);
+    server.RenderItem(-4, nullptr);
+    EXPECT_EQ((Strings{"RestoreDeviceStateF()", "RestoreDeviceStateB()", "RestoreDeviceStateH()",
+                       "RestoreDeviceStateG()", "RestoreDeviceStateC()", "SetAlphaTestRef(0)",
+                       "RestoreDeviceStateD()", "RestoreDeviceStateA()", "RestoreDeviceStateE()",
+                       "SetSamplerState(0, 1, 4)", "SetSamplerState(0, 2, 1)", "SetSamplerState(1, 1, 0)",
+                       "SetSamplerState(1, 2, 0)"}),
+              Calls());
+    EXPECT_TRUE(host.device.OpenStacks().empty());
+}
+
 int DrawServersTest::EffectId(const char* fileName) const
 {
     auto found = m_effects.find(fileName);

@@ -159,6 +159,11 @@ protected:
     // ("<cannotRead>file:path id = gone"). No item is added.
     void ExpectRefusedFiles(ResourceServer& server, const std::string& cannotLoad, const std::string& missing,
                             const std::string& wrongRoot, const std::string& cannotRead);
+    // The bracket of a lit pass (lights, projectors), with nothing recorded
+    // before it: -2 opens the projected pass and sets the lit states, stage
+    // 0's sampler filter and mip as given; -3 gives them back, stage 0 to
+    // filter 4 and mip 1; -4 records nothing; no device stack is left open.
+    void ExpectLitPassBracket(ResourceServer& server, const std::string& stage0Filter, const std::string& stage0Mip);
 
     DrawHost host;
     DrawWorld world;

@@ -122,22 +122,7 @@ TEST_F(LightsServerTest, InitLoadsTheSevenFlaresOnceAndReleaseGivesThemBack)
 
 TEST_F(LightsServerTest, ThePassBeginsAndEndsWithTheSharedProjectedStates)
 {
-    lights.RenderItem(-2, nullptr);
-    EXPECT_EQ((Strings{"SetDeviceStateB(2)", "SetDeviceStateF(3)", "SetDeviceStateH(-0.1)", "SetDeviceStateG(0)",
-                       "SetDeviceStateC(2)", "SetAlphaTestRef(0)", "SetDeviceStateD(0)", "SetDeviceStateA(92)",
-                       "SetDeviceStateE(0)", "SetSamplerState(0, 1, 2)", "SetSamplerState(0, 2, 0)",
-                       "SetSamplerState(1, 1, 0)", "SetSamplerState(1, 2, 0)"}),
-              Calls());
-    Clear();
-    lights.RenderItem(-3, nullptr);
-    lights.RenderItem(-4, nullptr);
-    EXPECT_EQ((Strings{"RestoreDeviceStateF()", "RestoreDeviceStateB()", "RestoreDeviceStateH()",
-                       "RestoreDeviceStateG()", "RestoreDeviceStateC()", "SetAlphaTestRef(0)",
-                       "RestoreDeviceStateD()", "RestoreDeviceStateA()", "RestoreDeviceStateE()",
-                       "SetSamplerState(0, 1, 4)", "SetSamplerState(0, 2, 1)", "SetSamplerState(1, 1, 0)",
-                       "SetSamplerState(1, 2, 0)"}),
-              Calls());
-    EXPECT_TRUE(host.device.OpenStacks().empty());
+    ExpectLitPassBracket(lights, "2", "0");
 }
 
 TEST_F(LightsServerTest, OneLightDrawsTheCellsItReachesTheirRoadsAndEachModelOnce)

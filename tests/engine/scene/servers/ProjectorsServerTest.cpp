@@ -116,22 +116,7 @@ TEST_F(ProjectorsServerTest, RefusedFilesAnswerMinusOneWithTheirLogLines)
 
 TEST_F(ProjectorsServerTest, ThePassBeginsAndEndsWithTheSharedProjectedStates)
 {
-    projectors.RenderItem(-2, nullptr);
-    EXPECT_EQ((Strings{"SetDeviceStateB(2)", "SetDeviceStateF(3)", "SetDeviceStateH(-0.1)", "SetDeviceStateG(0)",
-                       "SetDeviceStateC(2)", "SetAlphaTestRef(0)", "SetDeviceStateD(0)", "SetDeviceStateA(92)",
-                       "SetDeviceStateE(0)", "SetSamplerState(0, 1, 4)", "SetSamplerState(0, 2, 1)",
-                       "SetSamplerState(1, 1, 0)", "SetSamplerState(1, 2, 0)"}),
-              Calls());
-    Clear();
-    projectors.RenderItem(-3, nullptr);
-    projectors.RenderItem(-4, nullptr);
-    EXPECT_EQ((Strings{"RestoreDeviceStateF()", "RestoreDeviceStateB()", "RestoreDeviceStateH()",
-                       "RestoreDeviceStateG()", "RestoreDeviceStateC()", "SetAlphaTestRef(0)",
-                       "RestoreDeviceStateD()", "RestoreDeviceStateA()", "RestoreDeviceStateE()",
-                       "SetSamplerState(0, 1, 4)", "SetSamplerState(0, 2, 1)", "SetSamplerState(1, 1, 0)",
-                       "SetSamplerState(1, 2, 0)"}),
-              Calls());
-    EXPECT_TRUE(host.device.OpenStacks().empty());
+    ExpectLitPassBracket(projectors, "4", "1");
     EXPECT_TRUE(host.texts.empty()) << "the statistics switch is off";
 }
 
