@@ -13,15 +13,14 @@
 // with a shader effect of its own, the device's recording off, systems
 // that draw nothing), against a std::stable_sort of the same 1,999 keys
 // (effect rank, system rank).
+#include "BenchHosts.h"
 #include "BenchTiming.h"
 
 #include "ParticleSystem.h"
 #include "core/DataSources.h"
 #include "core/Kernel.h"
-#include "plugins/RecordingRenderDevice.h"
 #include "scene/SgParticlesNode.h"
 #include "scene/servers/ParticlesServer.h"
-#include "scene/servers/ServerHost.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,18 +36,6 @@
 namespace {
 
 using bench::Best;
-
-class BenchHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneServers servers;
-};
 
 // A system that draws nothing, with the particle effect of its number.
 class BenchSystem : public ParticleSystem
@@ -190,7 +177,7 @@ void CacheBench(const std::string& dir)
     }
 }
 
-void BatchBench(BenchHost& host)
+void BatchBench(bench::SceneHost& host)
 {
     const int effects = 50, count = 1999;
     ParticlesServer* server = new ParticlesServer;
@@ -246,7 +233,7 @@ int main()
     std::string saved = std::filesystem::current_path().string();
     if (chdir(dir.c_str()) != 0)
         return 1;
-    BenchHost host;
+    bench::SceneHost host;
     host.device.SetRecording(false);
     SetServerHost(&host);
     ParticleSystem::SetRenderDevice(&host.device);

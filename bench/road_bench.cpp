@@ -6,11 +6,11 @@
 // Also prints BuildAll's time per node (pieces, buffers, collision meshes).
 // Target: the graph at least 10x faster than the brute force at 10,000.
 #include "AnimatedModel.h"
+#include "BenchHosts.h"
+#include "BenchLevel.h"
 #include "BenchTiming.h"
 #include "landscape/Landscape.h"
 #include "landscape/roads/RoadManager.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/servers/ServerHost.h"
 #include "world/WorldHost.h"
 
 #include <ode/ode.h>
@@ -22,28 +22,7 @@
 
 namespace {
 
-const int kLevel = 64;
 const int kChain = 20;  // nodes per chain
-
-class BenchLevel : public LandscapeHost
-{
-public:
-    CStr GetLevelText(const char*) override { return CStr(""); }
-    int GetLevelSize() override { return kLevel; }
-    float GetLevelFloat(const char*) override { return 0; }
-    void SetWaterLevel(float) override {}
-};
-
-class BenchHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-    RecordingRenderDevice device;
-    SceneServers servers;
-};
 
 class BenchWorld : public WorldHost
 {
@@ -244,15 +223,15 @@ void RunBuildAll(int count)
     world.space = dHashSpaceCreate(nullptr);
     dSpaceSetCleanup(world.space, 0);
     WorldHost* previousWorld = SetWorldHost(&world);
-    BenchHost host;
+    bench::SceneHost host;
     host.device.SetRecording(false);
     host.device.SetFormatStride(31, 24);
     ServerHost* previousHost = SetServerHost(&host);
     RegisterLandscapeClasses();
-    BenchLevel level;
+    bench::FlatLevel level;
     Landscape* land = new Landscape;
     land->SetHost(&level);
-    land->PrepareGrids(kLevel);
+    land->PrepareGrids(bench::kLevelCells);
     land->InitCollision();
     {
         RoadManager manager;

@@ -2,12 +2,11 @@
 // vertices, 12 triangles each) packed into the shared buffers of a
 // recording device with recording off, against a memcpy of the same vertex
 // and index bytes. Target: within 2x, growing linearly.
+#include "BenchHosts.h"
 #include "BenchTiming.h"
 
 #include "core/Kernel.h"
 #include "gsmodel/GSModel.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/servers/ServerHost.h"
 #include "scene/servers/StaticModelsServer.h"
 
 #include <cstdint>
@@ -22,23 +21,6 @@ namespace {
 
 const uint32_t kVertices = 24;
 const uint32_t kTriangles = 12;
-
-class BenchHost : public ServerHost
-{
-public:
-    BenchHost()
-    {
-        device.SetRecording(false);
-        device.SetFormatStride(StaticModelsServer::kVertexFormat, StaticModelsServer::kVertexBytes);
-    }
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneServers servers;
-};
 
 void Put32(std::string& out, uint32_t v)
 {
@@ -86,7 +68,9 @@ void Write(const std::string& path, const std::string& bytes)
 
 int main()
 {
-    BenchHost host;
+    bench::SceneHost host;
+    host.device.SetRecording(false);
+    host.device.SetFormatStride(StaticModelsServer::kVertexFormat, StaticModelsServer::kVertexBytes);
     SetServerHost(&host);
     std::string dir = "/tmp/pvbench-static-" + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);

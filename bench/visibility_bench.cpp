@@ -2,16 +2,12 @@
 // over a 64 x 64 level. GatherVisibleNodes with a camera that sees about a
 // tenth of the level, against testing every node's sphere against the same
 // volume; TraceLine of 1,000-unit segments against ray-testing every node.
+#include "BenchHosts.h"
 #include "BenchTiming.h"
 #include "core/Kernel.h"
-#include "landscape/Landscape.h"
-#include "plugins/RecordingRenderDevice.h"
 #include "scene/ConvexVolume.h"
-#include "scene/NameIndexRegistry.h"
 #include "scene/SceneClasses.h"
 #include "scene/SceneGraph.h"
-#include "scene/SceneWorld.h"
-#include "scene/servers/ServerHost.h"
 
 #include <cmath>
 #include <cstdio>
@@ -54,32 +50,6 @@ BenchBox* NewBox(int kind)
     }
 }
 
-class BenchWorld : public SceneWorld
-{
-public:
-    int GetLandSize() override { return 64; }
-    CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    Landscape* GetLandscape() override { return &landscape; }
-    SceneGraph* GetSceneGraph() override { return scene; }
-
-    Landscape landscape;
-    SceneGraph* scene = nullptr;
-};
-
-class BenchHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return world; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneWorld* world = nullptr;
-    NameIndexRegistry statistics;
-    SceneServers servers;
-};
-
 // The engine's generator: 15-bit results, x = x * 214013 + 2531011.
 struct Random
 {
@@ -111,7 +81,7 @@ std::vector<SgNode*> Populate(SceneGraph& scene, int count, Random& random)
     return nodes;
 }
 
-void Run(BenchHost& host, BenchWorld& world, int count)
+void Run(bench::SceneHost& host, bench::LevelWorld& world, int count)
 {
     SceneGraph* scene = new SceneGraph;
     world.scene = scene;
@@ -204,10 +174,11 @@ int main()
     for (rtClass* record : {BenchBox::GetStaticClass(), BenchRock::GetStaticClass(), BenchTree::GetStaticClass(),
                             BenchHut::GetStaticClass()})
         g_Kernel->RegisterClass(record);
-    BenchHost host;
+    bench::SceneHost host;
+    host.counting = true;
     host.device.SetRecording(false);
     host.device.SetScreenSize(1024, 768);
-    BenchWorld world;
+    bench::LevelWorld world;
     host.world = &world;
     SetServerHost(&host);
     std::printf("visibility_bench: GatherVisibleNodes against every node's sphere, TraceLine against every "
