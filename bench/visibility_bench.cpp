@@ -5,6 +5,7 @@
 #include "BenchHosts.h"
 #include "BenchTiming.h"
 #include "core/Kernel.h"
+#include "core/Random.h"
 #include "scene/ConvexVolume.h"
 #include "scene/SceneClasses.h"
 #include "scene/SceneGraph.h"
@@ -50,29 +51,22 @@ BenchBox* NewBox(int kind)
     }
 }
 
-// The engine's generator: 15-bit results, x = x * 214013 + 2531011.
-struct Random
+float Unit()
 {
-    uint32_t x = 1;
-    int Next()
-    {
-        x = x * 214013u + 2531011u;
-        return static_cast<int>((x >> 16) & 0x7FFF);
-    }
-    float Unit() { return static_cast<float>(Next()) / 32767.0f; }
-};
+    return static_cast<float>(EngineRand()) / static_cast<float>(ENGINE_RAND_MAX);
+}
 
 const float kLevel = 64 * 128.0f;
 
-std::vector<SgNode*> Populate(SceneGraph& scene, int count, Random& random)
+std::vector<SgNode*> Populate(SceneGraph& scene, int count)
 {
     std::vector<SgNode*> nodes;
     for (int i = 0; i < count; ++i)
     {
         BenchBox* box = NewBox(i % 4);
-        box->half = 1.0f + 7.0f * random.Unit();
+        box->half = 1.0f + 7.0f * Unit();
         scene.GetRoot()->AddChild(box);
-        box->SetPosition(CVector(4 + (kLevel - 8) * random.Unit(), 0, 4 + (kLevel - 8) * random.Unit()));
+        box->SetPosition(CVector(4 + (kLevel - 8) * Unit(), 0, 4 + (kLevel - 8) * Unit()));
         nodes.push_back(box);
     }
     scene.Update();
@@ -85,8 +79,9 @@ void Run(bench::SceneHost& host, bench::LevelWorld& world, int count)
 {
     SceneGraph* scene = new SceneGraph;
     world.scene = scene;
-    Random random;
-    std::vector<SgNode*> nodes = Populate(*scene, count, random);
+    // Every count is placed from the generator's first numbers.
+    EngineSrand(1);
+    std::vector<SgNode*> nodes = Populate(*scene, count);
 
     // The camera 1800 units above the middle, looking down with 60° of view.
     CMatrix view;
@@ -125,8 +120,8 @@ void Run(bench::SceneHost& host, bench::LevelWorld& world, int count)
     std::vector<CVector> starts, ends;
     for (int i = 0; i < traces; ++i)
     {
-        float angle = 6.2831853f * random.Unit();
-        CVector a(1000 + (kLevel - 2000) * random.Unit(), 3, 1000 + (kLevel - 2000) * random.Unit());
+        float angle = 6.2831853f * Unit();
+        CVector a(1000 + (kLevel - 2000) * Unit(), 3, 1000 + (kLevel - 2000) * Unit());
         starts.push_back(a);
         ends.push_back(a + CVector(1000 * std::cos(angle), 0, 1000 * std::sin(angle)));
     }
