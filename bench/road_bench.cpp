@@ -68,6 +68,18 @@ AnimatedModel* StripModel(float halfWidth)
     return model;
 }
 
+// The nodes' roadset "bench": a strip of its own width for every piece type.
+void AddRoadset(RoadManager& manager)
+{
+    Roadset* set = new Roadset;
+    set->m_name = "bench";
+    const float halves[4] = {4, 6, 6, 4};
+    for (int t = 0; t < ROAD_TYPE_COUNT; ++t)
+        set->AddModel(t, StripModel(halves[t]));
+    set->BuildEdgeTables();
+    manager.AddRoadset(set);
+}
+
 // Chains along z, 20 units apart, each with a junction in its middle whose
 // side links reach the neighbouring chains; every chain's first node has a
 // twin half a unit away.
@@ -197,13 +209,7 @@ void Run(int count)
 {
     RoadManager manager;
     manager.Init();
-    Roadset* set = new Roadset;
-    set->m_name = "bench";
-    const float halves[4] = {4, 6, 6, 4};
-    for (int t = 0; t < ROAD_TYPE_COUNT; ++t)
-        set->AddModel(t, StripModel(halves[t]));
-    set->BuildEdgeTables();
-    manager.AddRoadset(set);
+    AddRoadset(manager);
     MakeNodes(manager, count);
     std::vector<RoadNode*> nodes;
     for (Object* c = manager.GetRoot()->GetFirstChild(); c; c = c->GetNextSibling())
@@ -237,13 +243,7 @@ void RunBuildAll(int count)
         RoadManager manager;
         manager.SetLandscape(land);
         manager.Init();
-        Roadset* set = new Roadset;
-        set->m_name = "bench";
-        const float halves[4] = {4, 6, 6, 4};
-        for (int t = 0; t < ROAD_TYPE_COUNT; ++t)
-            set->AddModel(t, StripModel(halves[t]));
-        set->BuildEdgeTables();
-        manager.AddRoadset(set);
+        AddRoadset(manager);
         MakeNodes(manager, count);
         double t = bench::Best(3, [&] { manager.BuildAll(); });
         int pieces = 0;
