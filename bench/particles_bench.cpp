@@ -19,6 +19,7 @@
 #include "ParticleSystem.h"
 #include "core/DataSources.h"
 #include "core/Kernel.h"
+#include "file/LittleEndian.h"
 #include "scene/SgParticlesNode.h"
 #include "scene/servers/ParticlesServer.h"
 
@@ -28,7 +29,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,19 +51,6 @@ public:
     static ParticleSystem* FromFile(const CStr& path) { return new BenchSystem(atoi(path.c_str() + 3)); }
 };
 
-void Put32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-void PutFloat(std::string& out, float f)
-{
-    uint32_t v;
-    memcpy(&v, &f, 4);
-    Put32(out, v);
-}
-
 std::string Text(const std::string& text, size_t size)
 {
     std::string out = text.substr(0, size);
@@ -74,28 +61,28 @@ std::string Text(const std::string& text, size_t size)
 std::string CacheBytes(int count)
 {
     std::string out;
-    Put32(out, 2);
-    Put32(out, uint32_t(count));
+    AppendU32(out, 2);
+    AppendU32(out, uint32_t(count));
     for (int i = 0; i < count; ++i)
     {
         std::string name = "effect" + std::to_string(i);
         std::string desc = Text(name, 50) + Text("Quad", 50);
         desc.resize(104, '\0');
-        Put32(desc, 5);  // TrailLen
+        AppendU32(desc, 5);  // TrailLen
         desc.resize(112, '\0');
-        PutFloat(desc, 2.0f);  // Radius
-        Put32(desc, 8);        // Points
+        AppendF32(desc, 2.0f);  // Radius
+        AppendU32(desc, 8);        // Points
         desc.resize(324, '\0');
-        PutFloat(desc, 1.0f);  // ScaleParts
+        AppendF32(desc, 1.0f);  // ScaleParts
         desc.resize(620, '\0');
         std::string attractor = Text("pull", 50) + Text("Point", 50);
         attractor.resize(200, '\0');
-        PutFloat(attractor, 1.0f);
-        PutFloat(attractor, 2.0f);
-        PutFloat(attractor, 1.5707964f);
-        Put32(attractor, 0);
+        AppendF32(attractor, 1.0f);
+        AppendF32(attractor, 2.0f);
+        AppendF32(attractor, 1.5707964f);
+        AppendU32(attractor, 0);
         out += Text(name, 50) + desc;
-        Put32(out, 1);
+        AppendU32(out, 1);
         out += attractor;
     }
     return out;

@@ -6,6 +6,7 @@
 #include "BenchTiming.h"
 
 #include "core/Kernel.h"
+#include "file/LittleEndian.h"
 #include "gsmodel/GSModel.h"
 #include "scene/servers/StaticModelsServer.h"
 
@@ -22,29 +23,18 @@ namespace {
 const uint32_t kVertices = 24;
 const uint32_t kTriangles = 12;
 
-void Put32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char((v >> (8 * i)) & 0xFF);
-}
-
 // A version 3 stream model: 148-byte header, the vertices, the triangles.
 std::string ModelBytes(int seed)
 {
     std::string out;
-    Put32(out, 3);
-    Put32(out, kVertices);
-    Put32(out, kTriangles);
+    AppendU32(out, 3);
+    AppendU32(out, kVertices);
+    AppendU32(out, kTriangles);
     out += '\0';
     out += std::string(135, '\0');
     for (uint32_t i = 0; i < kVertices; ++i)
         for (int k = 0; k < 8; ++k)
-        {
-            float f = float(seed + i * 8 + k);
-            uint32_t bits;
-            memcpy(&bits, &f, 4);
-            Put32(out, bits);
-        }
+            AppendF32(out, float(seed + i * 8 + k));
     for (uint32_t t = 0; t < kTriangles * 3; ++t)
     {
         uint16_t index = uint16_t(t % kVertices);
