@@ -1,33 +1,19 @@
 // One descriptor file from arbitrary bytes, read as a decal kind, a
 // projector kind and a point light kind; every item the readers accept is
 // queried, given a decal and drawn on a recording device, then released.
+#include "FuzzSceneHost.h"
 #include "FuzzSupport.h"
 #include "core/Kernel.h"
-#include "plugins/RecordingRenderDevice.h"
 #include "scene/DecalPool.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgDecalsNode.h"
 #include "scene/servers/DecalsServer.h"
 #include "scene/servers/LightsServer.h"
 #include "scene/servers/ProjectorsServer.h"
-#include "scene/servers/ServerHost.h"
 
 #include <cstdlib>
 
 namespace {
-
-class Host : public ServerHost
-{
-public:
-    Host() { device.SetRecording(false); }
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneServers servers;
-};
 
 void Draw(ResourceServer& server, void* record)
 {
@@ -62,7 +48,7 @@ void Decals(DecalsServer& decals)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    static Host host;
+    static FuzzSceneHost host;
     SetServerHost(&host);
     const std::string& path = FuzzFile("descriptors");
     WriteFuzzFile(path, data, size);

@@ -6,39 +6,29 @@
 // and shown by a model node that plays every action, the report is written,
 // a second load keeps a subset, and everything is released.
 #include "../engine/DraftBytes.h"
+#include "FuzzSceneHost.h"
 #include "FuzzSupport.h"
 #include "core/Kernel.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/NameIndexRegistry.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/servers/AnimatedModelsServer.h"
 #include "scene/servers/ModelLinkRecord.h"
-#include "scene/servers/ServerHost.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
 
-class Host : public ServerHost
+class Host : public FuzzSceneHost
 {
 public:
     Host()
     {
-        device.SetRecording(false);
         device.SetFormatStride(21, 20);
+        counting = true;
     }
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
     // Names starting with "fx" are effects; they make no node here.
     int GetItemId(const CStr& name) override { return name.length() > 2 && name.c_str()[0] == 'f' ? 100 : -1; }
-
-    RecordingRenderDevice device;
-    NameIndexRegistry statistics;
-    SceneServers servers;
 };
 
 bool WriteModel(const std::string& path, int bones, bool sequences)

@@ -4,11 +4,10 @@
 // reference is loaded, the static scene built on a recording device (which
 // reports writes past a buffer), every model drawn and queried, and the
 // items saved and read back.
+#include "FuzzSceneHost.h"
 #include "FuzzSupport.h"
 #include "core/Kernel.h"
 #include "gsmodel/GSModel.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/servers/ServerHost.h"
 #include "scene/servers/StaticModelsServer.h"
 
 #include <cstdlib>
@@ -36,23 +35,6 @@ void Spill(const std::string& path, const std::string& bytes)
     WriteFuzzFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-class Host : public ServerHost
-{
-public:
-    Host()
-    {
-        device.SetRecording(false);
-        device.SetFormatStride(StaticModelsServer::kVertexFormat, StaticModelsServer::kVertexBytes);
-    }
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneServers servers;
-};
-
 const std::string& Folder()
 {
     static std::string dir;
@@ -68,7 +50,7 @@ const std::string& Folder()
     return dir;
 }
 
-void Exercise(StaticModelsServer& server, Host& host)
+void Exercise(StaticModelsServer& server, FuzzSceneHost& host)
 {
     CMatrix world = CMatrix::Identity();
     StaticModelRenderRecord draw;
@@ -115,7 +97,8 @@ void Exercise(StaticModelsServer& server, Host& host)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    static Host host;
+    static FuzzSceneHost host;
+    host.device.SetFormatStride(StaticModelsServer::kVertexFormat, StaticModelsServer::kVertexBytes);
     SetServerHost(&host);
     const std::string& dir = Folder();
     std::string input(reinterpret_cast<const char*>(data), size);
