@@ -6,6 +6,9 @@
 #include "scene/NameIndexRegistry.h"
 #include "scene/servers/ServerHost.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 class FuzzSceneHost : public ServerHost
 {
 public:
@@ -14,6 +17,22 @@ public:
     SceneWorld* GetWorld() override { return world; }
     NameIndexRegistry* GetStatistics() override { return counting ? &statistics : nullptr; }
     SceneServers& GetServers() override { return servers; }
+
+    // The device lists misuse only while it records, so a target that
+    // checks for it records each input into an emptied log and aborts on
+    // any misuse once the input is done.
+    void WatchForMisuse()
+    {
+        device.Log().Clear();
+        device.SetRecording(true);
+    }
+    void AbortOnMisuse()
+    {
+        if (device.Log().Errors().empty())
+            return;
+        fprintf(stderr, "the device saw misuse: %s\n", device.Log().Errors()[0].c_str());
+        abort();
+    }
 
     RecordingRenderDevice device;
     SceneWorld* world = nullptr;

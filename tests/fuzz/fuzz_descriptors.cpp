@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     static FuzzSceneHost host;
     SetServerHost(&host);
+    host.WatchForMisuse();
     const std::string& path = FuzzFile("descriptors");
     WriteFuzzFile(path, data, size);
     CStr ref = CStr("file:") + path.c_str();
@@ -66,11 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         lights.AddItem(ref.c_str(), "kind");
         Draw(lights, &light);
     }
-    if (!host.device.Log().Errors().empty())
-    {
-        fprintf(stderr, "the device saw misuse: %s\n", host.device.Log().Errors()[0].c_str());
-        abort();
-    }
+    host.AbortOnMisuse();
     SetServerHost(nullptr);
     return 0;
 }

@@ -122,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     static Host host;
     SetServerHost(&host);
+    host.WatchForMisuse();
     const std::string& dir = Folder();
     std::string xml(reinterpret_cast<const char*>(data), size);
     for (size_t at = xml.find("@DIR@"); at != std::string::npos; at = xml.find("@DIR@", at + dir.size()))
@@ -165,11 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     server->Release();
     host.servers.animatedModels = nullptr;
     delete server;
-    if (!host.device.Log().Errors().empty())
-    {
-        fprintf(stderr, "the device saw misuse: %s\n", host.device.Log().Errors()[0].c_str());
-        abort();
-    }
+    host.AbortOnMisuse();
     SetServerHost(nullptr);
     return 0;
 }

@@ -86,11 +86,7 @@ void Exercise(StaticModelsServer& server, FuzzSceneHost& host)
         }
     }
     server.RenderItem(-3, nullptr);
-    if (!host.device.Log().Errors().empty())
-    {
-        fprintf(stderr, "the device saw misuse: %s\n", host.device.Log().Errors()[0].c_str());
-        abort();
-    }
+    host.AbortOnMisuse();
 }
 
 }  // namespace
@@ -99,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     static FuzzSceneHost host;
     host.device.SetFormatStride(StaticModelsServer::kVertexFormat, StaticModelsServer::kVertexBytes);
+    host.WatchForMisuse();
     SetServerHost(&host);
     const std::string& dir = Folder();
     std::string input(reinterpret_cast<const char*>(data), size);
