@@ -16,20 +16,6 @@
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
-}
-
 void Spill(const std::string& path, const std::string& bytes)
 {
     WriteFuzzFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -44,8 +30,8 @@ const std::string& Folder()
         mkdir(dir.c_str(), 0700);
         std::string source(__FILE__);
         std::string corpus = source.substr(0, source.rfind('/')) + "/corpus/gsm/";
-        Spill(dir + "/a.gsm", Slurp(corpus + "container-v3"));
-        Spill(dir + "/b.gsm", Slurp(corpus + "stream-v2"));
+        Spill(dir + "/a.gsm", ReadFuzzFile(corpus + "container-v3"));
+        Spill(dir + "/b.gsm", ReadFuzzFile(corpus + "stream-v2"));
     }
     return dir;
 }
