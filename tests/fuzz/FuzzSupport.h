@@ -21,6 +21,11 @@ inline void WriteFuzzFile(const std::string& path, const unsigned char* data, si
     fclose(f);
 }
 
+inline void WriteFuzzFile(const std::string& path, const std::string& bytes)
+{
+    WriteFuzzFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 // The file's bytes; "" when it cannot be opened.
 inline std::string ReadFuzzFile(const std::string& path)
 {

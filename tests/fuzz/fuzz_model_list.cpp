@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     for (size_t at = xml.find("@DIR@"); at != std::string::npos; at = xml.find("@DIR@", at + dir.size()))
         xml.replace(at, 5, dir);
     std::string listPath = dir + "/models.xml";
-    WriteFuzzFile(listPath, reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
+    WriteFuzzFile(listPath, xml);
     CStr ref = CStr("file:") + listPath.c_str();
 
     AnimatedModelsServer* server = new AnimatedModelsServer;

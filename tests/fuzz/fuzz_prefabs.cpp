@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     WriteFuzzFile(path, data, size);
     std::string list = path + ".list";
     std::string text = "<PrefabFiles><Item file=\"" + path + "\"/></PrefabFiles>";
-    WriteFuzzFile(list, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    WriteFuzzFile(list, text);
 
     FuzzSceneHost host;
     host.device.SetRecording(true);

@@ -16,11 +16,6 @@
 
 namespace {
 
-void Spill(const std::string& path, const std::string& bytes)
-{
-    WriteFuzzFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
 const std::string& Folder()
 {
     static std::string dir;
@@ -30,8 +25,8 @@ const std::string& Folder()
         mkdir(dir.c_str(), 0700);
         std::string source(__FILE__);
         std::string corpus = source.substr(0, source.rfind('/')) + "/corpus/gsm/";
-        Spill(dir + "/a.gsm", ReadFuzzFile(corpus + "container-v3"));
-        Spill(dir + "/b.gsm", ReadFuzzFile(corpus + "stream-v2"));
+        WriteFuzzFile(dir + "/a.gsm", ReadFuzzFile(corpus + "container-v3"));
+        WriteFuzzFile(dir + "/b.gsm", ReadFuzzFile(corpus + "stream-v2"));
     }
     return dir;
 }
@@ -90,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     for (size_t at = xml.find("@DIR@"); at != std::string::npos; at = xml.find("@DIR@", at + dir.size()))
         xml.replace(at, 5, dir);
     std::string xmlPath = dir + "/models.xml", saved = dir + "/saved.xml";
-    Spill(xmlPath, xml);
+    WriteFuzzFile(xmlPath, xml);
     if (cut == std::string::npos)
         remove((dir + "/a.raw").c_str());
     else
-        Spill(dir + "/a.raw", raw);
+        WriteFuzzFile(dir + "/a.raw", raw);
 
     StaticModelsServer server;
     ResourceServer::ItemRefs refs;
