@@ -5,6 +5,7 @@
 // outside what they were given.
 #include "AnimatedModel.h"
 #include "FuzzSceneHost.h"
+#include "FuzzLevel.h"
 #include "FuzzSupport.h"
 #include "core/Kernel.h"
 #include "landscape/Grass.h"
@@ -14,15 +15,6 @@
 #include <memory>
 
 namespace {
-
-class Level : public LandscapeHost
-{
-public:
-    CStr GetLevelText(const char*) override { return CStr(""); }
-    int GetLevelSize() override { return 1; }
-    float GetLevelFloat(const char*) override { return 6.0f; }
-    void SetWaterLevel(float) override {}
-};
 
 // One triangle of the 32-byte layout; a name starting with 'x' does not load.
 bool StandIn(const CStr& path, bool, AnimatedModel& model)
@@ -50,7 +42,7 @@ bool StandIn(const CStr& path, bool, AnimatedModel& model)
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     static FuzzSceneHost host;
-    static Level level;
+    static FuzzLevel level;
     host.counting = true;
     SetServerHost(&host);
     Grass::SetModelLoader(StandIn);

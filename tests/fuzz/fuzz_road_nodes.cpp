@@ -3,6 +3,7 @@
 // loaded is linked and built, found visible and drawn in every pass, saved,
 // and the saved file must load again.
 #include "FuzzSceneHost.h"
+#include "FuzzLevel.h"
 #include "FuzzSupport.h"
 #include "AnimatedModel.h"
 #include "core/Kernel.h"
@@ -19,15 +20,6 @@
 namespace {
 
 const int kLevel = 2;
-
-class FuzzLevel : public LandscapeHost
-{
-public:
-    CStr GetLevelText(const char*) override { return CStr(""); }
-    int GetLevelSize() override { return kLevel; }
-    float GetLevelFloat(const char*) override { return 0; }
-    void SetWaterLevel(float) override {}
-};
 
 class FuzzWorld : public WorldHost
 {
@@ -109,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     static Scenario* scenario = [] {
         Scenario* made = new Scenario;
         made->host.counting = true;
+        made->level.size = kLevel;
+        made->level.levelFloat = 0;
         made->host.device.SetFormatStride(31, 24);
         made->world.space = dSimpleSpaceCreate(nullptr);
         dSpaceSetCleanup(made->world.space, 0);
