@@ -7,7 +7,6 @@
 #include "FuzzSupport.h"
 #include "AnimatedModel.h"
 #include "core/Kernel.h"
-#include "landscape/CollisionCell.h"
 #include "landscape/Landscape.h"
 #include "landscape/roads/RoadManager.h"
 #include "world/WorldHost.h"
@@ -67,7 +66,6 @@ struct Scenario
     FuzzSceneHost host;
     FuzzWorld world;
     FuzzLevel level;
-    Landscape* land = nullptr;
 };
 
 void Exercise(RoadManager& manager)
