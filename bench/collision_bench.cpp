@@ -3,6 +3,7 @@
 // cell) and 1 % of the cells dirty per frame, against a brute-force pass
 // that re-evaluates every cell each frame (the same pass with every cell
 // marked dirty). Target: at least 10x faster at 10k ids.
+#include "BenchLevel.h"
 #include "BenchTiming.h"
 #include "core/Random.h"
 #include "landscape/Landscape.h"
@@ -15,17 +16,8 @@
 
 namespace {
 
-const int kLevel = 64;
+const int kLevel = bench::kLevelCells;
 const int kFrames = 200;
-
-class BenchLevel : public LandscapeHost
-{
-public:
-    CStr GetLevelText(const char*) override { return CStr(""); }
-    int GetLevelSize() override { return kLevel; }
-    float GetLevelFloat(const char*) override { return 0; }
-    void SetWaterLevel(float) override {}
-};
 
 struct BenchObject : Object
 {
@@ -93,7 +85,7 @@ void Run(int ids)
     dSpaceID space = dHashSpaceCreate(nullptr);
     BenchWorld world(space);
     WorldHost* previous = SetWorldHost(&world);
-    BenchLevel level;
+    bench::FlatLevel level;
     RegisterLandscapeClasses();
     Landscape* land = new Landscape;
     land->SetHost(&level);

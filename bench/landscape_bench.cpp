@@ -3,6 +3,7 @@
 // faster), and IntersectBlock against ODE's ray-trimesh collide (closest
 // hit, back faces culled) on the block's triangles, 10k and 100k rays
 // (target: at least as fast, nearest hits equal within 1e-4).
+#include "BenchLevel.h"
 #include "BenchTiming.h"
 #include "core/Random.h"
 #include "landscape/Landscape.h"
@@ -14,15 +15,6 @@
 #include <vector>
 
 namespace {
-
-class BenchLevel : public LandscapeHost
-{
-public:
-    CStr GetLevelText(const char*) override { return CStr(""); }
-    int GetLevelSize() override { return 64; }
-    float GetLevelFloat(const char*) override { return 0; }
-    void SetWaterLevel(float) override {}
-};
 
 float Random01()
 {
@@ -140,10 +132,10 @@ int main()
 {
     dInitODE2(0);
     EngineSrand(1);
-    BenchLevel level;
+    bench::FlatLevel level;
     Landscape* land = new Landscape;
     land->SetHost(&level);
-    if (!land->PrepareGrids(64))
+    if (!land->PrepareGrids(bench::kLevelCells))
         return 1;
     const int n = land->GetGridSize();
     for (int r = 0; r <= n; ++r)

@@ -9,15 +9,13 @@
 // the first load. No device: neither side makes render resources. The
 // models are named as the game names them, relative to the data folder
 // ("data\models\unit7.sam"), and found through the data sources' scan.
+#include "BenchServersFile.h"
 #include "BenchTiming.h"
 
 #include "../tests/engine/DraftBytes.h"
 #include "AnimatedModel.h"
 #include "core/DataSources.h"
 #include "core/Kernel.h"
-#include "core/Xml.h"
-#include "core/XmlFile.h"
-#include "core/ref_ptr.h"
 #include "scene/NameIndexRegistry.h"
 #include "scene/servers/AnimatedModelsServer.h"
 #include "scene/servers/ServerHost.h"
@@ -120,22 +118,6 @@ void Save(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-struct Servers
-{
-    ref_ptr<XmlDocument> doc;
-    ref_ptr<XmlNode> element;
-};
-
-Servers ReadServers(const std::string& path)
-{
-    Servers s;
-    s.doc = ReadXmlFile(path.c_str());
-    s.element = s.doc->CreateNode(XML_NODE_NONE, nullptr);
-    s.doc->FirstChild(s.element.get(), "Servers");
-    s.element->FirstChild(s.element.get(), "AnimatedModelsServer");
-    return s;
-}
-
 }  // namespace
 
 int main()
@@ -166,8 +148,8 @@ int main()
         Save(list, ModelList(files));
         Save((dir / "full.xml").string(), ServersFile(count, 1, list));
         Save((dir / "half.xml").string(), ServersFile(count, 2, list));
-        Servers full = ReadServers((dir / "full.xml").string());
-        Servers half = ReadServers((dir / "half.xml").string());
+        bench::ServersSection full = bench::ReadServersSection((dir / "full.xml").string(), "AnimatedModelsServer");
+        bench::ServersSection half = bench::ReadServersSection((dir / "half.xml").string(), "AnimatedModelsServer");
 
         // The models stay alive until the timing ends, as the server's do.
         double draft = 1e30;

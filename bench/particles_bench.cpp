@@ -13,15 +13,15 @@
 // with a shader effect of its own, the device's recording off, systems
 // that draw nothing), against a std::stable_sort of the same 1,999 keys
 // (effect rank, system rank).
+#include "BenchHosts.h"
 #include "BenchTiming.h"
 
 #include "ParticleSystem.h"
 #include "core/DataSources.h"
 #include "core/Kernel.h"
-#include "plugins/RecordingRenderDevice.h"
+#include "file/LittleEndian.h"
 #include "scene/SgParticlesNode.h"
 #include "scene/servers/ParticlesServer.h"
-#include "scene/servers/ServerHost.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,18 +36,6 @@
 namespace {
 
 using bench::Best;
-
-class BenchHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneServers servers;
-};
 
 // A system that draws nothing, with the particle effect of its number.
 class BenchSystem : public ParticleSystem
@@ -64,19 +51,6 @@ public:
     static ParticleSystem* FromFile(const CStr& path) { return new BenchSystem(atoi(path.c_str() + 3)); }
 };
 
-void Put32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-void PutFloat(std::string& out, float f)
-{
-    uint32_t v;
-    memcpy(&v, &f, 4);
-    Put32(out, v);
-}
-
 std::string Text(const std::string& text, size_t size)
 {
     std::string out = text.substr(0, size);
@@ -87,28 +61,28 @@ std::string Text(const std::string& text, size_t size)
 std::string CacheBytes(int count)
 {
     std::string out;
-    Put32(out, 2);
-    Put32(out, uint32_t(count));
+    AppendU32(out, 2);
+    AppendU32(out, uint32_t(count));
     for (int i = 0; i < count; ++i)
     {
         std::string name = "effect" + std::to_string(i);
         std::string desc = Text(name, 50) + Text("Quad", 50);
         desc.resize(104, '\0');
-        Put32(desc, 5);  // TrailLen
+        AppendU32(desc, 5);  // TrailLen
         desc.resize(112, '\0');
-        PutFloat(desc, 2.0f);  // Radius
-        Put32(desc, 8);        // Points
+        AppendF32(desc, 2.0f);  // Radius
+        AppendU32(desc, 8);        // Points
         desc.resize(324, '\0');
-        PutFloat(desc, 1.0f);  // ScaleParts
+        AppendF32(desc, 1.0f);  // ScaleParts
         desc.resize(620, '\0');
         std::string attractor = Text("pull", 50) + Text("Point", 50);
         attractor.resize(200, '\0');
-        PutFloat(attractor, 1.0f);
-        PutFloat(attractor, 2.0f);
-        PutFloat(attractor, 1.5707964f);
-        Put32(attractor, 0);
+        AppendF32(attractor, 1.0f);
+        AppendF32(attractor, 2.0f);
+        AppendF32(attractor, 1.5707964f);
+        AppendU32(attractor, 0);
         out += Text(name, 50) + desc;
-        Put32(out, 1);
+        AppendU32(out, 1);
         out += attractor;
     }
     return out;
@@ -190,7 +164,7 @@ void CacheBench(const std::string& dir)
     }
 }
 
-void BatchBench(BenchHost& host)
+void BatchBench(bench::SceneHost& host)
 {
     const int effects = 50, count = 1999;
     ParticlesServer* server = new ParticlesServer;
@@ -246,7 +220,7 @@ int main()
     std::string saved = std::filesystem::current_path().string();
     if (chdir(dir.c_str()) != 0)
         return 1;
-    BenchHost host;
+    bench::SceneHost host;
     host.device.SetRecording(false);
     SetServerHost(&host);
     ParticleSystem::SetRenderDevice(&host.device);

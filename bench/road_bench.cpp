@@ -6,11 +6,11 @@
 // Also prints BuildAll's time per node (pieces, buffers, collision meshes).
 // Target: the graph at least 10x faster than the brute force at 10,000.
 #include "AnimatedModel.h"
+#include "BenchHosts.h"
+#include "BenchLevel.h"
 #include "BenchTiming.h"
 #include "landscape/Landscape.h"
 #include "landscape/roads/RoadManager.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/servers/ServerHost.h"
 #include "world/WorldHost.h"
 
 #include <ode/ode.h>
@@ -22,28 +22,7 @@
 
 namespace {
 
-const int kLevel = 64;
 const int kChain = 20;  // nodes per chain
-
-class BenchLevel : public LandscapeHost
-{
-public:
-    CStr GetLevelText(const char*) override { return CStr(""); }
-    int GetLevelSize() override { return kLevel; }
-    float GetLevelFloat(const char*) override { return 0; }
-    void SetWaterLevel(float) override {}
-};
-
-class BenchHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-    RecordingRenderDevice device;
-    SceneServers servers;
-};
 
 class BenchWorld : public WorldHost
 {
@@ -87,6 +66,18 @@ AnimatedModel* StripModel(float halfWidth)
     mesh.m_drawIndices = mesh.m_triangles;
     mesh.m_drawIndexCount = 18;
     return model;
+}
+
+// The nodes' roadset "bench": a strip of its own width for every piece type.
+void AddRoadset(RoadManager& manager)
+{
+    Roadset* set = new Roadset;
+    set->m_name = "bench";
+    const float halves[4] = {4, 6, 6, 4};
+    for (int t = 0; t < ROAD_TYPE_COUNT; ++t)
+        set->AddModel(t, StripModel(halves[t]));
+    set->BuildEdgeTables();
+    manager.AddRoadset(set);
 }
 
 // Chains along z, 20 units apart, each with a junction in its middle whose
@@ -218,13 +209,7 @@ void Run(int count)
 {
     RoadManager manager;
     manager.Init();
-    Roadset* set = new Roadset;
-    set->m_name = "bench";
-    const float halves[4] = {4, 6, 6, 4};
-    for (int t = 0; t < ROAD_TYPE_COUNT; ++t)
-        set->AddModel(t, StripModel(halves[t]));
-    set->BuildEdgeTables();
-    manager.AddRoadset(set);
+    AddRoadset(manager);
     MakeNodes(manager, count);
     std::vector<RoadNode*> nodes;
     for (Object* c = manager.GetRoot()->GetFirstChild(); c; c = c->GetNextSibling())
@@ -244,27 +229,21 @@ void RunBuildAll(int count)
     world.space = dHashSpaceCreate(nullptr);
     dSpaceSetCleanup(world.space, 0);
     WorldHost* previousWorld = SetWorldHost(&world);
-    BenchHost host;
+    bench::SceneHost host;
     host.device.SetRecording(false);
     host.device.SetFormatStride(31, 24);
     ServerHost* previousHost = SetServerHost(&host);
     RegisterLandscapeClasses();
-    BenchLevel level;
+    bench::FlatLevel level;
     Landscape* land = new Landscape;
     land->SetHost(&level);
-    land->PrepareGrids(kLevel);
+    land->PrepareGrids(bench::kLevelCells);
     land->InitCollision();
     {
         RoadManager manager;
         manager.SetLandscape(land);
         manager.Init();
-        Roadset* set = new Roadset;
-        set->m_name = "bench";
-        const float halves[4] = {4, 6, 6, 4};
-        for (int t = 0; t < ROAD_TYPE_COUNT; ++t)
-            set->AddModel(t, StripModel(halves[t]));
-        set->BuildEdgeTables();
-        manager.AddRoadset(set);
+        AddRoadset(manager);
         MakeNodes(manager, count);
         double t = bench::Best(3, [&] { manager.BuildAll(); });
         int pieces = 0;

@@ -1,14 +1,10 @@
 // Scene graph at scale: trees of 1,000, 10,000 and 100,000 nodes. The
 // per-frame Update with 1 % of the nodes moved, against a full transform
 // pass from the root; and linking every node into the cells.
+#include "BenchHosts.h"
 #include "core/Kernel.h"
-#include "landscape/Landscape.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/NameIndexRegistry.h"
 #include "scene/SceneClasses.h"
 #include "scene/SceneGraph.h"
-#include "scene/SceneWorld.h"
-#include "scene/servers/ServerHost.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,32 +20,6 @@ public:
     void UpdateBoundingBox() override { m_box = NodeBox{{-2, -2, -2, 2, 2, 2}}; }
 };
 IMPLEMENT_RTCLASS(BenchBox, SgNode, nullptr)
-
-class BenchWorld : public SceneWorld
-{
-public:
-    int GetLandSize() override { return 64; }
-    CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    Landscape* GetLandscape() override { return &landscape; }
-    SceneGraph* GetSceneGraph() override { return scene; }
-
-    Landscape landscape;
-    SceneGraph* scene = nullptr;
-};
-
-class BenchHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return world; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneWorld* world = nullptr;
-    NameIndexRegistry statistics;
-    SceneServers servers;
-};
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -80,7 +50,7 @@ std::vector<SgNode*> BuildTree(SceneGraph& scene, int count)
     return leaves;
 }
 
-void Run(BenchHost& host, BenchWorld& world, int count)
+void Run(bench::SceneHost& host, bench::LevelWorld& world, int count)
 {
     SceneGraph* scene = new SceneGraph;
     world.scene = scene;
@@ -133,9 +103,10 @@ int main()
 {
     RegisterSceneClasses();
     g_Kernel->RegisterClass(BenchBox::GetStaticClass());
-    BenchHost host;
+    bench::SceneHost host;
+    host.counting = true;
     host.device.SetRecording(false);
-    BenchWorld world;
+    bench::LevelWorld world;
     host.world = &world;
     SetServerHost(&host);
     std::printf("scene_bench: Update with 1%% moved against a full transform pass from the root "

@@ -13,6 +13,7 @@
 #include "core/ref_ptr.h"
 #include "core/rtClass.h"
 #include "file/FileObject.h"
+#include "file/LittleEndian.h"
 #include "file/RawFile.h"
 #include "gsmodel/GSModel.h"
 
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -142,19 +142,6 @@ void TreeBench(int count, const std::string& dir)
            count, read, parse, read / parse, write, print, write / print, ok ? "" : "  FAILED");
 }
 
-void PutU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char((v >> (8 * i)) & 0xFF);
-}
-
-void PutF32(std::string& out, float v)
-{
-    uint32_t bits;
-    memcpy(&bits, &v, 4);
-    PutU32(out, bits);
-}
-
 // A container with the geometry of a grid of quads.
 std::string ModelFile(int vertices)
 {
@@ -165,7 +152,7 @@ std::string ModelFile(int vertices)
     std::string v, t, header = "GSSM";
     for (int i = 0; i < side * rows; ++i)
         for (float f : {float(i % side), 0.f, float(i / side), 0.f, 1.f, 0.f, 0.5f, 0.5f})
-            PutF32(v, f);
+            AppendF32(v, f);
     int triangles = 0;
     for (int r = 0; r + 1 < rows; ++r)
         for (int c = 0; c + 1 < side; ++c, triangles += 2)
@@ -174,27 +161,27 @@ std::string ModelFile(int vertices)
             for (int i : {a, a + 1, a + side, a + 1, a + side + 1, a + side})
                 t += char(i & 0xFF), t += char(i >> 8);
         }
-    PutU32(header, 2);
-    PutU32(header, uint32_t(side * rows));
-    PutU32(header, uint32_t(triangles));
+    AppendU32(header, 2);
+    AppendU32(header, uint32_t(side * rows));
+    AppendU32(header, uint32_t(triangles));
     header += '\0';
     header += std::string("grid.tga").append(131 - 8, '\0');
     std::vector<std::pair<uint32_t, std::string>> chunks = {{1, header}, {2, v}, {3, t}};
     std::string name = "GSM";
     name.resize(30, '\0');
     std::string version;
-    PutU32(version, 1);
+    AppendU32(version, 1);
     chunks.emplace_back(0xF001, name);
     chunks.emplace_back(0xF002, version);
     std::string out("ecbnt,t\0", 8);
-    PutU32(out, uint32_t(chunks.size()));
+    AppendU32(out, uint32_t(chunks.size()));
     uint32_t offset = 12 + 16 * uint32_t(chunks.size());
     for (const auto& c : chunks)
     {
-        PutU32(out, c.first);
-        PutU32(out, uint32_t(c.second.size()));
-        PutU32(out, offset);
-        PutU32(out, 0);
+        AppendU32(out, c.first);
+        AppendU32(out, uint32_t(c.second.size()));
+        AppendU32(out, offset);
+        AppendU32(out, 0);
         offset += uint32_t(c.second.size());
     }
     for (const auto& c : chunks)

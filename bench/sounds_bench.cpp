@@ -4,11 +4,11 @@
 // rest kept), each against TinyXML's bare parse of the same sounds file.
 // The read column is the engine's own ReadXmlFile of the sounds file, the
 // part of a load that is parsing. The device is a recording one with recording off, as the null plug-in.
+#include "BenchServersFile.h"
 #include "BenchTiming.h"
 
 #include "core/Client.h"
 #include "core/Kernel.h"
-#include "core/Xml.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
 #include "plugins/RecordingRenderDevice.h"
@@ -77,22 +77,6 @@ void Save(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-struct List
-{
-    ref_ptr<XmlDocument> doc;
-    ref_ptr<XmlNode> element;
-};
-
-List ReadList(const std::string& path)
-{
-    List list;
-    list.doc = ReadXmlFile(path.c_str());
-    list.element = list.doc->CreateNode(XML_NODE_NONE, nullptr);
-    list.doc->FirstChild(list.element.get(), "Servers");
-    list.element->FirstChild(list.element.get(), "SoundsServer");
-    return list;
-}
-
 }  // namespace
 
 int main()
@@ -113,8 +97,8 @@ int main()
         Save((dir / "full.xml").string(), ServersFile(count, 1));
         Save((dir / "half.xml").string(), ServersFile(count, 2));
         client->snd_pathToSounds.SetFromString(soundsPath.c_str(), true);
-        List full = ReadList((dir / "full.xml").string());
-        List half = ReadList((dir / "half.xml").string());
+        bench::ServersSection full = bench::ReadServersSection((dir / "full.xml").string(), "SoundsServer");
+        bench::ServersSection half = bench::ReadServersSection((dir / "half.xml").string(), "SoundsServer");
 
         double parse = Best(5, [&] {
             TiXmlDocument doc;

@@ -2,12 +2,12 @@
 // vertices, 12 triangles each) packed into the shared buffers of a
 // recording device with recording off, against a memcpy of the same vertex
 // and index bytes. Target: within 2x, growing linearly.
+#include "BenchHosts.h"
 #include "BenchTiming.h"
 
 #include "core/Kernel.h"
+#include "file/LittleEndian.h"
 #include "gsmodel/GSModel.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/servers/ServerHost.h"
 #include "scene/servers/StaticModelsServer.h"
 
 #include <cstdint>
@@ -23,46 +23,18 @@ namespace {
 const uint32_t kVertices = 24;
 const uint32_t kTriangles = 12;
 
-class BenchHost : public ServerHost
-{
-public:
-    BenchHost()
-    {
-        device.SetRecording(false);
-        device.SetFormatStride(StaticModelsServer::kVertexFormat, StaticModelsServer::kVertexBytes);
-    }
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneServers servers;
-};
-
-void Put32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char((v >> (8 * i)) & 0xFF);
-}
-
 // A version 3 stream model: 148-byte header, the vertices, the triangles.
 std::string ModelBytes(int seed)
 {
     std::string out;
-    Put32(out, 3);
-    Put32(out, kVertices);
-    Put32(out, kTriangles);
+    AppendU32(out, 3);
+    AppendU32(out, kVertices);
+    AppendU32(out, kTriangles);
     out += '\0';
     out += std::string(135, '\0');
     for (uint32_t i = 0; i < kVertices; ++i)
         for (int k = 0; k < 8; ++k)
-        {
-            float f = float(seed + i * 8 + k);
-            uint32_t bits;
-            memcpy(&bits, &f, 4);
-            Put32(out, bits);
-        }
+            AppendF32(out, float(seed + i * 8 + k));
     for (uint32_t t = 0; t < kTriangles * 3; ++t)
     {
         uint16_t index = uint16_t(t % kVertices);
@@ -86,7 +58,9 @@ void Write(const std::string& path, const std::string& bytes)
 
 int main()
 {
-    BenchHost host;
+    bench::SceneHost host;
+    host.device.SetRecording(false);
+    host.device.SetFormatStride(StaticModelsServer::kVertexFormat, StaticModelsServer::kVertexBytes);
     SetServerHost(&host);
     std::string dir = "/tmp/pvbench-static-" + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);

@@ -2,16 +2,13 @@
 // over a 64 x 64 level. GatherVisibleNodes with a camera that sees about a
 // tenth of the level, against testing every node's sphere against the same
 // volume; TraceLine of 1,000-unit segments against ray-testing every node.
+#include "BenchHosts.h"
 #include "BenchTiming.h"
 #include "core/Kernel.h"
-#include "landscape/Landscape.h"
-#include "plugins/RecordingRenderDevice.h"
+#include "core/Random.h"
 #include "scene/ConvexVolume.h"
-#include "scene/NameIndexRegistry.h"
 #include "scene/SceneClasses.h"
 #include "scene/SceneGraph.h"
-#include "scene/SceneWorld.h"
-#include "scene/servers/ServerHost.h"
 
 #include <cmath>
 #include <cstdio>
@@ -54,55 +51,22 @@ BenchBox* NewBox(int kind)
     }
 }
 
-class BenchWorld : public SceneWorld
+float Unit()
 {
-public:
-    int GetLandSize() override { return 64; }
-    CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    Landscape* GetLandscape() override { return &landscape; }
-    SceneGraph* GetSceneGraph() override { return scene; }
-
-    Landscape landscape;
-    SceneGraph* scene = nullptr;
-};
-
-class BenchHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return world; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneWorld* world = nullptr;
-    NameIndexRegistry statistics;
-    SceneServers servers;
-};
-
-// The engine's generator: 15-bit results, x = x * 214013 + 2531011.
-struct Random
-{
-    uint32_t x = 1;
-    int Next()
-    {
-        x = x * 214013u + 2531011u;
-        return static_cast<int>((x >> 16) & 0x7FFF);
-    }
-    float Unit() { return static_cast<float>(Next()) / 32767.0f; }
-};
+    return static_cast<float>(EngineRand()) / static_cast<float>(ENGINE_RAND_MAX);
+}
 
 const float kLevel = 64 * 128.0f;
 
-std::vector<SgNode*> Populate(SceneGraph& scene, int count, Random& random)
+std::vector<SgNode*> Populate(SceneGraph& scene, int count)
 {
     std::vector<SgNode*> nodes;
     for (int i = 0; i < count; ++i)
     {
         BenchBox* box = NewBox(i % 4);
-        box->half = 1.0f + 7.0f * random.Unit();
+        box->half = 1.0f + 7.0f * Unit();
         scene.GetRoot()->AddChild(box);
-        box->SetPosition(CVector(4 + (kLevel - 8) * random.Unit(), 0, 4 + (kLevel - 8) * random.Unit()));
+        box->SetPosition(CVector(4 + (kLevel - 8) * Unit(), 0, 4 + (kLevel - 8) * Unit()));
         nodes.push_back(box);
     }
     scene.Update();
@@ -111,12 +75,13 @@ std::vector<SgNode*> Populate(SceneGraph& scene, int count, Random& random)
     return nodes;
 }
 
-void Run(BenchHost& host, BenchWorld& world, int count)
+void Run(bench::SceneHost& host, bench::LevelWorld& world, int count)
 {
     SceneGraph* scene = new SceneGraph;
     world.scene = scene;
-    Random random;
-    std::vector<SgNode*> nodes = Populate(*scene, count, random);
+    // Every count is placed from the generator's first numbers.
+    EngineSrand(1);
+    std::vector<SgNode*> nodes = Populate(*scene, count);
 
     // The camera 1800 units above the middle, looking down with 60° of view.
     CMatrix view;
@@ -155,8 +120,8 @@ void Run(BenchHost& host, BenchWorld& world, int count)
     std::vector<CVector> starts, ends;
     for (int i = 0; i < traces; ++i)
     {
-        float angle = 6.2831853f * random.Unit();
-        CVector a(1000 + (kLevel - 2000) * random.Unit(), 3, 1000 + (kLevel - 2000) * random.Unit());
+        float angle = 6.2831853f * Unit();
+        CVector a(1000 + (kLevel - 2000) * Unit(), 3, 1000 + (kLevel - 2000) * Unit());
         starts.push_back(a);
         ends.push_back(a + CVector(1000 * std::cos(angle), 0, 1000 * std::sin(angle)));
     }
@@ -204,10 +169,11 @@ int main()
     for (rtClass* record : {BenchBox::GetStaticClass(), BenchRock::GetStaticClass(), BenchTree::GetStaticClass(),
                             BenchHut::GetStaticClass()})
         g_Kernel->RegisterClass(record);
-    BenchHost host;
+    bench::SceneHost host;
+    host.counting = true;
     host.device.SetRecording(false);
     host.device.SetScreenSize(1024, 768);
-    BenchWorld world;
+    bench::LevelWorld world;
     host.world = &world;
     SetServerHost(&host);
     std::printf("visibility_bench: GatherVisibleNodes against every node's sphere, TraceLine against every "

@@ -1,5 +1,6 @@
 #pragma once
-// The fuzzed bytes as a file: the readers under test open real files.
+// The fuzzed bytes as a file: the readers under test open real files; and
+// a file's bytes back, to compare what a reader saved.
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -18,4 +19,24 @@ inline void WriteFuzzFile(const std::string& path, const unsigned char* data, si
     if (size)
         fwrite(data, 1, size, f);
     fclose(f);
+}
+
+inline void WriteFuzzFile(const std::string& path, const std::string& bytes)
+{
+    WriteFuzzFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// The file's bytes; "" when it cannot be opened.
+inline std::string ReadFuzzFile(const std::string& path)
+{
+    std::string bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, n);
+    fclose(f);
+    return bytes;
 }

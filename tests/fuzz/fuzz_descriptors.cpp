@@ -1,33 +1,19 @@
 // One descriptor file from arbitrary bytes, read as a decal kind, a
 // projector kind and a point light kind; every item the readers accept is
 // queried, given a decal and drawn on a recording device, then released.
+#include "FuzzSceneHost.h"
 #include "FuzzSupport.h"
 #include "core/Kernel.h"
-#include "plugins/RecordingRenderDevice.h"
 #include "scene/DecalPool.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgDecalsNode.h"
 #include "scene/servers/DecalsServer.h"
 #include "scene/servers/LightsServer.h"
 #include "scene/servers/ProjectorsServer.h"
-#include "scene/servers/ServerHost.h"
 
 #include <cstdlib>
 
 namespace {
-
-class Host : public ServerHost
-{
-public:
-    Host() { device.SetRecording(false); }
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneServers servers;
-};
 
 void Draw(ResourceServer& server, void* record)
 {
@@ -62,8 +48,9 @@ void Decals(DecalsServer& decals)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    static Host host;
+    static FuzzSceneHost host;
     SetServerHost(&host);
+    host.WatchForMisuse();
     const std::string& path = FuzzFile("descriptors");
     WriteFuzzFile(path, data, size);
     CStr ref = CStr("file:") + path.c_str();
@@ -80,11 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         lights.AddItem(ref.c_str(), "kind");
         Draw(lights, &light);
     }
-    if (!host.device.Log().Errors().empty())
-    {
-        fprintf(stderr, "the device saw misuse: %s\n", host.device.Log().Errors()[0].c_str());
-        abort();
-    }
+    host.AbortOnMisuse();
     SetServerHost(nullptr);
     return 0;
 }

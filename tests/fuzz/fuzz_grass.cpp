@@ -4,41 +4,17 @@
 // indices of the file must be refused or read without touching memory
 // outside what they were given.
 #include "AnimatedModel.h"
+#include "FuzzSceneHost.h"
+#include "FuzzLevel.h"
 #include "FuzzSupport.h"
 #include "core/Kernel.h"
 #include "landscape/Grass.h"
 #include "landscape/Landscape.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/NameIndexRegistry.h"
-#include "scene/servers/ServerHost.h"
 
 #include <cstring>
 #include <memory>
 
 namespace {
-
-class Host : public ServerHost
-{
-public:
-    Host() { device.SetRecording(false); }
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    NameIndexRegistry statistics;
-    SceneServers servers;
-};
-
-class Level : public LandscapeHost
-{
-public:
-    CStr GetLevelText(const char*) override { return CStr(""); }
-    int GetLevelSize() override { return 1; }
-    float GetLevelFloat(const char*) override { return 6.0f; }
-    void SetWaterLevel(float) override {}
-};
 
 // One triangle of the 32-byte layout; a name starting with 'x' does not load.
 bool StandIn(const CStr& path, bool, AnimatedModel& model)
@@ -65,8 +41,9 @@ bool StandIn(const CStr& path, bool, AnimatedModel& model)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    static Host host;
-    static Level level;
+    static FuzzSceneHost host;
+    static FuzzLevel level;
+    host.counting = true;
     SetServerHost(&host);
     Grass::SetModelLoader(StandIn);
     std::unique_ptr<Landscape> land(new Landscape);

@@ -6,24 +6,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-std::string Slurp(const std::string& path)
-{
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     const std::string& in = FuzzFile("gsm-in");
@@ -39,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     if (!model.Save(out1.c_str()))
         abort();
     GSModel again;
-    if (!again.Load(out1.c_str()) || !again.Save(out2.c_str()) || Slurp(out1) != Slurp(out2))
+    if (!again.Load(out1.c_str()) || !again.Save(out2.c_str()) || ReadFuzzFile(out1) != ReadFuzzFile(out2))
     {
         fprintf(stderr, "a saved model did not come back the same\n");
         abort();

@@ -3,25 +3,12 @@
 // Raw rasters at any size, the normal-map and shore-line containers and
 // the tile map in both forms must refuse or read without touching memory
 // outside what they were given.
+#include "FuzzLevel.h"
 #include "FuzzSupport.h"
 #include "landscape/Landscape.h"
 
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-class FuzzLevel : public LandscapeHost
-{
-public:
-    CStr GetLevelText(const char*) override { return CStr(""); }
-    int GetLevelSize() override { return size; }
-    float GetLevelFloat(const char*) override { return 6.0f; }
-    void SetWaterLevel(float) override {}
-    int size = 1;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {

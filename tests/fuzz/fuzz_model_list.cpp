@@ -6,39 +6,29 @@
 // and shown by a model node that plays every action, the report is written,
 // a second load keeps a subset, and everything is released.
 #include "../engine/DraftBytes.h"
+#include "FuzzSceneHost.h"
 #include "FuzzSupport.h"
 #include "core/Kernel.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/NameIndexRegistry.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/servers/AnimatedModelsServer.h"
 #include "scene/servers/ModelLinkRecord.h"
-#include "scene/servers/ServerHost.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
 
-class Host : public ServerHost
+class Host : public FuzzSceneHost
 {
 public:
     Host()
     {
-        device.SetRecording(false);
         device.SetFormatStride(21, 20);
+        counting = true;
     }
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
     // Names starting with "fx" are effects; they make no node here.
     int GetItemId(const CStr& name) override { return name.length() > 2 && name.c_str()[0] == 'f' ? 100 : -1; }
-
-    RecordingRenderDevice device;
-    NameIndexRegistry statistics;
-    SceneServers servers;
 };
 
 bool WriteModel(const std::string& path, int bones, bool sequences)
@@ -132,12 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     static Host host;
     SetServerHost(&host);
+    host.WatchForMisuse();
     const std::string& dir = Folder();
     std::string xml(reinterpret_cast<const char*>(data), size);
     for (size_t at = xml.find("@DIR@"); at != std::string::npos; at = xml.find("@DIR@", at + dir.size()))
         xml.replace(at, 5, dir);
     std::string listPath = dir + "/models.xml";
-    WriteFuzzFile(listPath, reinterpret_cast<const unsigned char*>(xml.data()), xml.size());
+    WriteFuzzFile(listPath, xml);
     CStr ref = CStr("file:") + listPath.c_str();
 
     AnimatedModelsServer* server = new AnimatedModelsServer;
@@ -175,11 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     server->Release();
     host.servers.animatedModels = nullptr;
     delete server;
-    if (!host.device.Log().Errors().empty())
-    {
-        fprintf(stderr, "the device saw misuse: %s\n", host.device.Log().Errors()[0].c_str());
-        abort();
-    }
+    host.AbortOnMisuse();
     SetServerHost(nullptr);
     return 0;
 }

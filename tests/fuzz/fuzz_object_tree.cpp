@@ -64,16 +64,7 @@ std::string Write(Object* root, const std::string& path)
         return std::string();
     doc->SaveToFile(&f);
     f.Close();
-    std::string out;
-    if (FILE* in = fopen(path.c_str(), "rb"))
-    {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-            out.append(buf, n);
-        fclose(in);
-    }
-    return out;
+    return ReadFuzzFile(path);
 }
 
 // The children of the file's first element named "Node", read into root.

@@ -2,36 +2,15 @@
 // a list file and loaded into a world with the scene classes registered;
 // every prefab is then looked up, instanced and the table cleared. Nothing
 // may crash or trip a sanitizer.
+#include "FuzzSceneHost.h"
 #include "FuzzSupport.h"
 #include "core/Kernel.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/NameIndexRegistry.h"
 #include "scene/SceneClasses.h"
 #include "scene/SgNode.h"
-#include "scene/servers/ServerHost.h"
 #include "world/World.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-
-namespace {
-
-class FuzzHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return world; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneWorld* world = nullptr;
-    NameIndexRegistry statistics;
-    SceneServers servers;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
@@ -45,9 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     WriteFuzzFile(path, data, size);
     std::string list = path + ".list";
     std::string text = "<PrefabFiles><Item file=\"" + path + "\"/></PrefabFiles>";
-    WriteFuzzFile(list, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    WriteFuzzFile(list, text);
 
-    FuzzHost host;
+    FuzzSceneHost host;
+    host.device.SetRecording(true);
+    host.counting = true;
     ServerHost* previous = SetServerHost(&host);
     {
         World world;

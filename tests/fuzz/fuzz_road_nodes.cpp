@@ -2,15 +2,13 @@
 // a small flat level with one roadset of every piece type: whatever it
 // loaded is linked and built, found visible and drawn in every pass, saved,
 // and the saved file must load again.
+#include "FuzzSceneHost.h"
+#include "FuzzLevel.h"
 #include "FuzzSupport.h"
 #include "AnimatedModel.h"
 #include "core/Kernel.h"
-#include "landscape/CollisionCell.h"
 #include "landscape/Landscape.h"
 #include "landscape/roads/RoadManager.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/NameIndexRegistry.h"
-#include "scene/servers/ServerHost.h"
 #include "world/WorldHost.h"
 
 #include <cstdio>
@@ -21,27 +19,6 @@
 namespace {
 
 const int kLevel = 2;
-
-class FuzzLevel : public LandscapeHost
-{
-public:
-    CStr GetLevelText(const char*) override { return CStr(""); }
-    int GetLevelSize() override { return kLevel; }
-    float GetLevelFloat(const char*) override { return 0; }
-    void SetWaterLevel(float) override {}
-};
-
-class FuzzServerHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
-    RecordingRenderDevice device;
-    NameIndexRegistry statistics;
-    SceneServers servers;
-};
 
 class FuzzWorld : public WorldHost
 {
@@ -86,10 +63,9 @@ AnimatedModel* StripModel(float halfWidth)
 
 struct Scenario
 {
-    FuzzServerHost host;
+    FuzzSceneHost host;
     FuzzWorld world;
     FuzzLevel level;
-    Landscape* land = nullptr;
 };
 
 void Exercise(RoadManager& manager)
@@ -122,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     static Scenario* scenario = [] {
         Scenario* made = new Scenario;
-        made->host.device.SetRecording(false);
+        made->host.counting = true;
+        made->level.size = kLevel;
+        made->level.levelFloat = 0;
         made->host.device.SetFormatStride(31, 24);
         made->world.space = dSimpleSpaceCreate(nullptr);
         dSpaceSetCleanup(made->world.space, 0);

@@ -42,11 +42,6 @@ std::string Piece(const std::string& input, size_t& at)
     return piece;
 }
 
-void Write(const std::string& path, const std::string& bytes)
-{
-    WriteFuzzFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
@@ -56,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const std::string& soundsPath = FuzzFile("sounds");
     const std::string& musicPath = FuzzFile("music");
     const std::string& serversPath = FuzzFile("servers");
-    Write(soundsPath, Piece(input, at));
-    Write(musicPath, Piece(input, at));
-    Write(serversPath, input.substr(at));
+    WriteFuzzFile(soundsPath, Piece(input, at));
+    WriteFuzzFile(musicPath, Piece(input, at));
+    WriteFuzzFile(serversPath, input.substr(at));
 
     Client* client = g_Kernel->GetClient();
     client->snd_Enable.SetFromString("yes", true);

@@ -4,11 +4,10 @@
 // reference is loaded, the static scene built on a recording device (which
 // reports writes past a buffer), every model drawn and queried, and the
 // items saved and read back.
+#include "FuzzSceneHost.h"
 #include "FuzzSupport.h"
 #include "core/Kernel.h"
 #include "gsmodel/GSModel.h"
-#include "plugins/RecordingRenderDevice.h"
-#include "scene/servers/ServerHost.h"
 #include "scene/servers/StaticModelsServer.h"
 
 #include <cstdlib>
@@ -16,42 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::string Slurp(const std::string& path)
-{
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
-}
-
-void Spill(const std::string& path, const std::string& bytes)
-{
-    WriteFuzzFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
-class Host : public ServerHost
-{
-public:
-    Host()
-    {
-        device.SetRecording(false);
-        device.SetFormatStride(StaticModelsServer::kVertexFormat, StaticModelsServer::kVertexBytes);
-    }
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    SceneServers servers;
-};
 
 const std::string& Folder()
 {
@@ -62,13 +25,13 @@ const std::string& Folder()
         mkdir(dir.c_str(), 0700);
         std::string source(__FILE__);
         std::string corpus = source.substr(0, source.rfind('/')) + "/corpus/gsm/";
-        Spill(dir + "/a.gsm", Slurp(corpus + "container-v3"));
-        Spill(dir + "/b.gsm", Slurp(corpus + "stream-v2"));
+        WriteFuzzFile(dir + "/a.gsm", ReadFuzzFile(corpus + "container-v3"));
+        WriteFuzzFile(dir + "/b.gsm", ReadFuzzFile(corpus + "stream-v2"));
     }
     return dir;
 }
 
-void Exercise(StaticModelsServer& server, Host& host)
+void Exercise(StaticModelsServer& server, FuzzSceneHost& host)
 {
     CMatrix world = CMatrix::Identity();
     StaticModelRenderRecord draw;
@@ -104,18 +67,16 @@ void Exercise(StaticModelsServer& server, Host& host)
         }
     }
     server.RenderItem(-3, nullptr);
-    if (!host.device.Log().Errors().empty())
-    {
-        fprintf(stderr, "the device saw misuse: %s\n", host.device.Log().Errors()[0].c_str());
-        abort();
-    }
+    host.AbortOnMisuse();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    static Host host;
+    static FuzzSceneHost host;
+    host.device.SetFormatStride(StaticModelsServer::kVertexFormat, StaticModelsServer::kVertexBytes);
+    host.WatchForMisuse();
     SetServerHost(&host);
     const std::string& dir = Folder();
     std::string input(reinterpret_cast<const char*>(data), size);
@@ -124,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     for (size_t at = xml.find("@DIR@"); at != std::string::npos; at = xml.find("@DIR@", at + dir.size()))
         xml.replace(at, 5, dir);
     std::string xmlPath = dir + "/models.xml", saved = dir + "/saved.xml";
-    Spill(xmlPath, xml);
+    WriteFuzzFile(xmlPath, xml);
     if (cut == std::string::npos)
         remove((dir + "/a.raw").c_str());
     else
-        Spill(dir + "/a.raw", raw);
+        WriteFuzzFile(dir + "/a.raw", raw);
 
     StaticModelsServer server;
     ResourceServer::ItemRefs refs;

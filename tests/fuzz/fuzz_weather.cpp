@@ -33,20 +33,6 @@ public:
     std::string folder;
 };
 
-std::string ReadAll(const std::string& path)
-{
-    std::string bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.append(buffer, n);
-    fclose(f);
-    return bytes;
-}
-
 // FuzzFile keeps one path per process; the other files sit beside it.
 std::string Beside(const char* suffix)
 {
@@ -104,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             abort();
         }
         RunFrame(again);
-        if (!again.Save(second.c_str()) || ReadAll(first) != ReadAll(second))
+        if (!again.Save(second.c_str()) || ReadFuzzFile(first) != ReadFuzzFile(second))
         {
             fprintf(stderr, "a saved weather file read back did not save the same bytes\n");
             abort();

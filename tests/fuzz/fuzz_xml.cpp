@@ -10,20 +10,6 @@
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
-}
-
 ref_ptr<XmlDocument> Load(const std::string& path, bool& ok)
 {
     ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
@@ -85,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     ref_ptr<XmlDocument> again = Load(out1, ok);
     if (!ok)
     {
-        fprintf(stderr, "a saved document did not read back:\n%s\n", Slurp(out1).c_str());
+        fprintf(stderr, "a saved document did not read back:\n%s\n", ReadFuzzFile(out1).c_str());
         abort();
     }
     if (HasMixedContent(doc.get()) || HasMixedContent(again.get()))
         return 0;
-    if (!Store(again.get(), out2) || Slurp(out1) != Slurp(out2))
+    if (!Store(again.get(), out2) || ReadFuzzFile(out1) != ReadFuzzFile(out2))
     {
-        fprintf(stderr, "saving is not stable:\n%s\n---\n%s\n", Slurp(out1).c_str(), Slurp(out2).c_str());
+        fprintf(stderr, "saving is not stable:\n%s\n---\n%s\n", ReadFuzzFile(out1).c_str(), ReadFuzzFile(out2).c_str());
         abort();
     }
     return 0;
