@@ -218,8 +218,7 @@ void AnimatedModel::DrawSkeleton(const AnimatedModelInstance* instance) const
 
 void AnimatedModel::DrawNormals(const CMatrix& world, const AnimatedModelInstance* instance) const
 {
-    ServerHost* host = GetServerHost();
-    RenderDevice* device = host ? host->GetRenderDevice() : nullptr;
+    RenderDevice* device = ServerRenderDevice();
     if (!device)
         return;
     device->SetWorldMatrix(world);
@@ -310,8 +309,7 @@ void AnimatedModel::DrawBoneParts(const CMatrix& world, const AnimatedModelInsta
 
 void ApplyTextureFilterSetting()
 {
-    ServerHost* host = GetServerHost();
-    RenderDevice* device = host ? host->GetRenderDevice() : nullptr;
+    RenderDevice* device = ServerRenderDevice();
     if (!device)
         return;
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;

@@ -20,8 +20,7 @@ namespace landscape_render {
 
 inline RenderDevice* Device()
 {
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
+    return ServerRenderDevice();
 }
 
 // The kernel timer's milliseconds; 0 before there is a timer.
@@ -38,8 +37,7 @@ inline Client& Vars()
 
 inline SceneWorld* World()
 {
-    ServerHost* host = GetServerHost();
-    return host ? host->GetWorld() : nullptr;
+    return ServerWorld();
 }
 
 inline SceneGraph* Scene()

@@ -13,12 +13,6 @@
 
 namespace {
 
-RenderDevice* DebugDevice()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 CMatrix PlacementOf(const dReal* position, const dQuaternion rotation)
 {
     CMatrix m;
@@ -37,7 +31,7 @@ CMatrix GeomPlacement(dGeomID geom)
 // The shape in the device's world matrix pushed and multiplied by m.
 void DrawPlaced(const CMatrix& m, dGeomID shape)
 {
-    RenderDevice* device = DebugDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (device)
     {
         device->PushWorldMatrix();
@@ -62,7 +56,7 @@ void Landscape::DrawCollisionDebug(bool)
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
     if (!client || !client->cgDraw.GetBool())
         return;
-    RenderDevice* device = DebugDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (!device)
         return;
     device->SetPrimitiveMatrix(CMatrix::Identity());
@@ -233,7 +227,7 @@ void DebugDrawBodyMass(const dMass& mass, const CVector& position, const Quatern
     const CVector h(half(i22 + i33 - i11), half(i11 + i33 - i22), half(i11 + i22 - i33));
     CMatrix matrix;
     matrix.SetFromQuaternionAndPosition(rotation, position);
-    RenderDevice* device = DebugDevice();
+    RenderDevice* device = ServerRenderDevice();
     if (device)
     {
         device->PushWorldMatrix();

@@ -26,8 +26,7 @@ void Landscape::DrawProjectedCell(int x, int z, ShaderEffect* program)
 
 void Landscape::DrawSprite(uint32_t colour, const CVector& position, const float scale[2], float angle)
 {
-    ServerHost* host = GetServerHost();
-    RenderDevice* device = host ? host->GetRenderDevice() : nullptr;
+    RenderDevice* device = ServerRenderDevice();
     // A scale of 0 would stretch the sprite over the whole level.
     if (!device || !(scale[0] > 0) || !(scale[1] > 0))
         return;

@@ -80,8 +80,7 @@ void ConvexVolume::SetFrustum(const CVector& origin, const CMatrix& matrix, floa
 
 void ConvexVolume::SetFrustumFromCamera(float farZ, float scale, float nearZ, float fov)
 {
-    ServerHost* host = GetServerHost();
-    RenderDevice* device = host ? host->GetRenderDevice() : nullptr;
+    RenderDevice* device = ServerRenderDevice();
     if (!device)
         return;
     RenderViewport viewport;

@@ -34,12 +34,6 @@ public:
     }
 };
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 int ConsoleInt(ConsoleVar Client::*member, int fallback)
 {
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
@@ -100,7 +94,7 @@ SceneGraph::~SceneGraph()
 // each failure names its member.
 void SceneGraph::LoadShaders()
 {
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     if (!device)
         return;
     struct EffectLoad
@@ -187,7 +181,7 @@ void SceneGraph::ReleaseShaders()
             (*program)->Release();
             *program = nullptr;
         }
-    if (RenderDevice* device = Device())
+    if (RenderDevice* device = ServerRenderDevice())
         for (int* texture : {&m_texShadow, &m_texDetShadow, &m_texBlurShadow})
             device->ReleaseTexture(texture);
 }

@@ -30,8 +30,7 @@ const int PROPERTY_CAST_SHADOW = 8721;
 
 SceneWorld* CurrentWorld()
 {
-    ServerHost* host = GetServerHost();
-    return host ? host->GetWorld() : nullptr;
+    return ServerWorld();
 }
 
 Landscape* CurrentLandscape()
@@ -269,8 +268,7 @@ void SceneGraph::BuildRingTable()
 {
     m_ringTableValid = true;
     std::fill(m_ringX.begin(), m_ringX.end(), RING_END);
-    ServerHost* host = GetServerHost();
-    RenderDevice* device = host ? host->GetRenderDevice() : nullptr;
+    RenderDevice* device = ServerRenderDevice();
     CVector camera = device ? device->GetCameraPosition() : CVector(0, 0, 0);
     int cx = static_cast<int>(camera.x / SCENE_CELL_SIZE), cz = static_cast<int>(camera.z / SCENE_CELL_SIZE);
     int filled[RING_COUNT] = {};

@@ -16,12 +16,6 @@
 
 namespace {
 
-RenderDevice* Device()
-{
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
-}
-
 void ColourToFloats(uint32_t word, float out[4])
 {
     const float scale = 0.003921569f;
@@ -33,7 +27,7 @@ void ColourToFloats(uint32_t word, float out[4])
 
 void SetSun(SceneWorld* world, const CVector& direction)
 {
-    RenderDevice* device = Device();
+    RenderDevice* device = ServerRenderDevice();
     if (!device || !world)
         return;
     RenderLight light{};
@@ -53,13 +47,12 @@ SceneWorld* SceneGraph::CurrentWorld() const
 {
     if (m_world)
         return m_world;
-    ServerHost* host = GetServerHost();
-    return host ? host->GetWorld() : nullptr;
+    return ServerWorld();
 }
 
 void SceneGraph::DisableAllLights()
 {
-    if (RenderDevice* device = Device())
+    if (RenderDevice* device = ServerRenderDevice())
         for (int i = 0, n = device->GetLightCount(); i < n; ++i)
             device->EnableLight(i, false);
 }
@@ -116,7 +109,7 @@ float SceneGraph::NodeFadeFactor(SgNode* node)
         ResourceServer* server = node->GetServer();
         if (server && node->m_itemId != -1 && server->QueryItem(node->m_itemId, 2, &trans) && trans != 0)
         {
-            RenderDevice* device = Device();
+            RenderDevice* device = ServerRenderDevice();
             CVector camera = device ? device->GetCameraPosition() : CVector(0, 0, 0);
             CVector diff(node->m_boundCentre.x - camera.x, node->m_boundCentre.y - camera.y,
                          node->m_boundCentre.z - camera.z);

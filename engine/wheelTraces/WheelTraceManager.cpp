@@ -290,8 +290,7 @@ void WheelTraceManager::SetPointColour(int trace, int point, uint32_t colour)
 
 void WheelTraceManager::Render()
 {
-    ServerHost* host = GetServerHost();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneWorld* world = ServerWorld();
     Landscape* landscape = world ? world->GetLandscape() : nullptr;
     if (landscape)
         Render(landscape->m_viewFrustum);

@@ -29,14 +29,12 @@ inline ResourceServer* ServerOf(Member member)
 
 inline RenderDevice* Device()
 {
-    ServerHost* host = GetServerHost();
-    return host ? host->GetRenderDevice() : nullptr;
+    return ServerRenderDevice();
 }
 
 inline SoundDevice* Sound()
 {
-    ServerHost* host = GetServerHost();
-    return host ? host->GetSoundDevice() : nullptr;
+    return ServerSoundDevice();
 }
 
 inline Timer* GetTimer()

@@ -53,8 +53,7 @@ int SgNode::s_xformChecks = 0;
 
 SceneGraph* GetSceneGraph()
 {
-    ServerHost* host = GetServerHost();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneWorld* world = ServerWorld();
     return world ? world->GetSceneGraph() : nullptr;
 }
 

@@ -19,8 +19,7 @@ namespace {
 
 Landscape* CurrentLandscape()
 {
-    ServerHost* host = GetServerHost();
-    SceneWorld* world = host ? host->GetWorld() : nullptr;
+    SceneWorld* world = ServerWorld();
     return world ? world->GetLandscape() : nullptr;
 }
 
