@@ -34,20 +34,6 @@ const DraftComponent* Find(const DraftMesh& mesh, int type)
     return nullptr;
 }
 
-// File bytes are little-endian whatever the host.
-void PutFloats(uint8_t* p, const float* in, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        uint32_t bits;
-        memcpy(&bits, &in[i], 4);
-        p[4 * i] = uint8_t(bits);
-        p[4 * i + 1] = uint8_t(bits >> 8);
-        p[4 * i + 2] = uint8_t(bits >> 16);
-        p[4 * i + 3] = uint8_t(bits >> 24);
-    }
-}
-
 }  // namespace
 
 bool VertexFormatFromComponents(const ModelVector<VertexComponent>& components, int32_t& formatCode,

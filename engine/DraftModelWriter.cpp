@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "file/ChunkFile.h"
+#include "file/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -222,30 +223,6 @@ const char* DraftWriter::Check() const
     return nullptr;
 }
 
-// Fields stored little-endian at p; each answers the byte behind it.
-uint8_t* Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-    return p + 4;
-}
-
-uint8_t* Put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    return p + 2;
-}
-
-uint8_t* PutFloat(uint8_t* p, float f)
-{
-    uint32_t bits;
-    memcpy(&bits, &f, 4);
-    return Put32(p, bits);
-}
-
 // One vertex's component, Size bytes of floats, from the interleaved vertex.
 template <size_t Size>
 uint8_t* PutComponent(uint8_t* p, const uint8_t* from)
@@ -254,7 +231,7 @@ uint8_t* PutComponent(uint8_t* p, const uint8_t* from)
     {
         float f;
         memcpy(&f, from + i, 4);
-        p = PutFloat(p, f);
+        p = PutF32(p, f);
     }
     return p;
 }
@@ -293,16 +270,16 @@ void DraftWriter::PackMesh(Out& out, const ModelMesh& mesh, const Components& co
     out.s.resize(at + MeshBytesAtMost(mesh, components));
     uint8_t* const start = reinterpret_cast<uint8_t*>(&out.s[at]);
     uint8_t* p = start;
-    p = Put32(p, uint32_t(mesh.m_type));
-    p = Put16(p, uint32_t(mesh.m_material));
-    p = Put32(p, uint32_t(mesh.m_vertexCount));
-    p = Put32(p, mesh.m_triangleCount);
-    p = Put16(p, uint32_t(mesh.m_bone));
-    p = Put32(p, uint32_t(components.size()));
+    p = PutU32(p, uint32_t(mesh.m_type));
+    p = PutU16(p, uint32_t(mesh.m_material));
+    p = PutU32(p, uint32_t(mesh.m_vertexCount));
+    p = PutU32(p, mesh.m_triangleCount);
+    p = PutU16(p, uint32_t(mesh.m_bone));
+    p = PutU32(p, uint32_t(components.size()));
     for (const VertexComponent& c : components)
     {
-        p = Put32(p, uint32_t(c.code));
-        p = Put32(p, uint32_t(c.size));
+        p = PutU32(p, uint32_t(c.code));
+        p = PutU32(p, uint32_t(c.size));
     }
     size_t vertices = size_t(std::max<int32_t>(mesh.m_vertexCount, 0));
     for (const VertexComponent& c : components)
@@ -333,16 +310,16 @@ void DraftWriter::PackMesh(Out& out, const ModelMesh& mesh, const Components& co
         {
             const SkinVertex& skin = mesh.m_skinVertices[v];
             int n = StoredInfluences(skin);
-            p = Put32(p, uint32_t(n));
+            p = PutU32(p, uint32_t(n));
             for (int k = 0; k < n; ++k)
             {
-                p = Put16(p, skin.influences[k].bone);
-                p = PutFloat(p, skin.influences[k].weight);
+                p = PutU16(p, skin.influences[k].bone);
+                p = PutF32(p, skin.influences[k].weight);
             }
         }
     }
     for (uint32_t i = 0; i < 3 * mesh.m_triangleCount; ++i)
-        p = Put16(p, mesh.m_triangles[i]);
+        p = PutU16(p, mesh.m_triangles[i]);
     out.s.resize(at + size_t(p - start));
 }
 

@@ -3,6 +3,7 @@
 #include "core/DataSources.h"
 #include "core/Log.h"
 #include "file/FileObject.h"
+#include "file/LittleEndian.h"
 #include "win32/File.h"
 
 #include <cstring>
@@ -11,19 +12,6 @@
 namespace {
 
 const char kMagic[7] = {'e', 'c', 'b', 'n', 't', ',', 't'};
-
-uint32_t U32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void PutU32(unsigned char* p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 CStr NativePath(const char* name)
 {
@@ -139,19 +127,19 @@ int ChunkFile::Parse()
 {
     if (m_size < kHeaderSize || memcmp(m_bytes, kMagic, sizeof kMagic) != 0)
         return CHUNK_NOT_CHUNK_FILE;
-    uint32_t count = U32(m_bytes + 8);
+    uint32_t count = GetU32(m_bytes + 8);
     if (uint64_t(kHeaderSize) + uint64_t(kEntrySize) * count > m_size)
         return CHUNK_TRUNCATED;
     m_chunks.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         const unsigned char* e = m_bytes + kHeaderSize + kEntrySize * i;
-        uint32_t size = U32(e + 4), offset = U32(e + 8);
+        uint32_t size = GetU32(e + 4), offset = GetU32(e + 8);
         // A chunk whose bytes lie outside the file would hand out pointers
         // into memory that is not the file's.
         if (uint64_t(offset) + size > m_size)
             return CHUNK_TRUNCATED;
-        m_chunks.push_back(Chunk{U32(e), size, m_bytes + offset, U32(e + 12), Pieces()});
+        m_chunks.push_back(Chunk{GetU32(e), size, m_bytes + offset, GetU32(e + 12), Pieces()});
     }
     Chunk* name = Find(kNameChunk);
     Chunk* version = Find(kVersionChunk);
@@ -164,7 +152,7 @@ int ChunkFile::Parse()
     memcpy(text, name->data, length);
     text[length] = 0;
     m_name = text;
-    m_version = U32(version->data);
+    m_version = GetU32(version->data);
     return CHUNK_OK;
 }
 

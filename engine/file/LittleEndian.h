@@ -61,12 +61,52 @@ inline void GetName(const uint8_t* p, size_t fieldSize, char* out, size_t outSiz
     memset(out + length, 0, outSize - length);
 }
 
+// Writers into bytes the caller has room for; each answers the byte behind
+// what it wrote.
+inline uint8_t* PutU32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+    return p + 4;
+}
+
+inline uint8_t* PutU16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    return p + 2;
+}
+
+inline uint8_t* PutF32(uint8_t* p, float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof bits);
+    return PutU32(p, bits);
+}
+
+// n floats one after another.
+inline uint8_t* PutFloats(uint8_t* p, const float* in, int n)
+{
+    for (int i = 0; i < n; ++i)
+        p = PutF32(p, in[i]);
+    return p;
+}
+
 // Appends v to a byte container (anything with push_back of uint8_t).
 template <class Bytes>
 void AppendU32(Bytes& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(uint8_t(v >> (8 * i)));
+}
+
+template <class Bytes>
+void AppendU16(Bytes& out, uint16_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
 }
 
 template <class Bytes>

@@ -21,12 +21,6 @@ const uint32_t kDataChunk = 0x0BADF00D;
 const uint32_t kShoresChunk = 1;
 const uint32_t kShoreSetChunk = 2;
 
-void PutU16(KVector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
 int16_t ToStoredComponent(float c)
 {
     long v = std::lround(c * 32767.0f);
@@ -228,8 +222,8 @@ bool Landscape::SaveNormalMap(const char* path)
     AppendU32(bytes, uint32_t(samples * 4));
     for (size_t i = 0; i < samples; ++i)
     {
-        PutU16(bytes, uint16_t(ToStoredComponent(m_normals[i].x)));
-        PutU16(bytes, uint16_t(ToStoredComponent(m_normals[i].y)));
+        AppendU16(bytes, uint16_t(ToStoredComponent(m_normals[i].x)));
+        AppendU16(bytes, uint16_t(ToStoredComponent(m_normals[i].y)));
     }
     bool ok = file.SetName("RIV") == CHUNK_OK && file.SetVersion(1) == CHUNK_OK &&
               file.AddChunk(kDataChunk) == CHUNK_OK &&

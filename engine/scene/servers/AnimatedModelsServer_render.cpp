@@ -14,6 +14,7 @@
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "core/Timer.h"
 #include "landscape/Landscape.h"
 #include "plugins/RenderDevice.h"
@@ -69,20 +70,6 @@ CVector Unpack(uint32_t colour)
 {
     const float k = 1.0f / 255.0f;
     return CVector(((colour >> 16) & 0xFF) * k, ((colour >> 8) & 0xFF) * k, (colour & 0xFF) * k);
-}
-
-CVector TransformPoint(const CVector& p, const CMatrix& m)
-{
-    return CVector(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-                   p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-                   p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
-}
-
-CVector TransformDirection(const CVector& p, const CMatrix& m)
-{
-    return CVector(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0],
-                   p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1],
-                   p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2]);
 }
 
 // A material counts as alpha-tested when it has a texture and either no

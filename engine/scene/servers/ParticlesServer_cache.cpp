@@ -20,14 +20,6 @@
 
 namespace {
 
-void PutU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
 void LogRefused(const char* why)
 {
     KLOG(LOG_LEVEL_INFO, CStr("ParticlesServer: ") + ParticlesServer::kCacheFile + " refused: " + why);
