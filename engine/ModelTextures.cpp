@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/PathFunctions.h"
 #include "core/Xml.h"
+#include "core/XmlFile.h"
 #include "core/ref_ptr.h"
 #include "file/FileObject.h"
 
@@ -40,12 +41,6 @@ XmlDocument* ReadTextureTableFile()
     return document;
 }
 
-CStr AttributeOrEmpty(XmlNode* node, const char* name)
-{
-    const char* value = node->GetAttribute(name);
-    return CStr(value ? value : "");
-}
-
 }  // namespace
 
 void LoadModelTextures()
@@ -60,7 +55,7 @@ void LoadModelTextures()
     if (!file)
         return;
     for (bool more = root->FirstChild(file.get(), "file"); more; more = file->NextSibling(file.get(), "file"))
-        ModelTextureTable[AttributeOrEmpty(file.get(), "name")] = AttributeOrEmpty(file.get(), "path");
+        ModelTextureTable[XmlAttributeText(file.get(), "name")] = XmlAttributeText(file.get(), "path");
 }
 
 void SetEnvironmentMap(const CStr& path)

@@ -144,12 +144,6 @@ bool IsOnExternPath(const CStr& fileKey, const CStr& node)
     return false;
 }
 
-const char* AttributeOrEmpty(XmlNode* element, const char* name)
-{
-    const char* value = element->GetAttribute(name);
-    return value ? value : "";
-}
-
 // Position of child in parent's child list: a stable number that names the
 // child in messages.
 int ChildPosition(const Object* parent, const Object* child)
@@ -171,7 +165,7 @@ Object* ChildNodeFromXmlNode(Object* parent, XmlDocument* doc, XmlNode* element)
     QEL_ASSERT(parent && doc && element);
     if (!parent || !doc || !element || element->IsNull())
         return nullptr;
-    CStr name = AttributeOrEmpty(element, "name");
+    CStr name = XmlAttributeText(element, "name");
     if (Object* existing = parent->FindChild(name))
     {
         KLOG(LOG_LEVEL_ERROR, CStr("ChildNodeFromXmlNode: node w/ same name already exists as a child: '") + name +
@@ -190,7 +184,7 @@ Object* ChildNodeFromXmlNode(Object* parent, XmlDocument* doc, XmlNode* element)
     }
     else
     {
-        object = g_Kernel->New(CStr(AttributeOrEmpty(element, "class")));
+        object = g_Kernel->New(CStr(XmlAttributeText(element, "class")));
         created = object != nullptr;
     }
     bool ok = object && object->ReadFromXmlNode(doc, element);
@@ -248,7 +242,7 @@ Object* ChildNodeFromXmlFile(Object* parent, const CStr& externText)
         return nullptr;
     }
     for (found = cursor->FirstChild(cursor.get(), "Node"); found; found = cursor->NextSibling(cursor.get(), "Node"))
-        if (cursor->IsType(XML_NODE_ELEMENT) && nodeName == AttributeOrEmpty(cursor.get(), "name"))
+        if (cursor->IsType(XML_NODE_ELEMENT) && nodeName == XmlAttributeText(cursor.get(), "name"))
             break;
     if (!found)
     {

@@ -29,6 +29,12 @@ bool XmlGetAttributeString(CStr& out, XmlNode* node, const char* name)
     return true;
 }
 
+const char* XmlAttributeText(XmlNode* node, const char* name, const char* fallback)
+{
+    const char* value = node && !node->IsNull() ? node->GetAttribute(name) : nullptr;
+    return value ? value : fallback;
+}
+
 bool XmlGetAttributeBool(bool& out, XmlNode* node, const char* name)
 {
     const char* value = node && !node->IsNull() ? node->GetAttribute(name) : nullptr;

@@ -13,6 +13,9 @@
 #include <cstdint>
 
 bool XmlGetAttributeString(CStr& out, XmlNode* node, const char* name);
+// The attribute's text, or fallback when the node is empty or the attribute
+// is missing: for readers to whom a missing attribute is an empty one.
+const char* XmlAttributeText(XmlNode* node, const char* name, const char* fallback = "");
 // "true", "1", "yes", "yeah", "yep" / "false", "0", "no", "nope", "none",
 // without regard to case.
 bool XmlGetAttributeBool(bool& out, XmlNode* node, const char* name);

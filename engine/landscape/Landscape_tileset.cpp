@@ -39,12 +39,6 @@ const int kPriorityCount = 10;
 const char* const kAlphaSetsTitle = "Наборы альфа масок";
 const char* const kLandTypesTitle = "Типы почвы";
 
-CStr Attribute(XmlNode* node, const char* name)
-{
-    const char* value = node->GetAttribute(name);
-    return CStr(value ? value : "");
-}
-
 int PassMaskOf(XmlNode* node)
 {
     const char* text = node->GetAttribute("passmask");
@@ -154,14 +148,14 @@ void Landscape::ReadAlphaSets(XmlDocument* document, XmlNode* alphaSets)
     for (bool more = alphaSets->FirstChild(set.get(), "Set"); more; more = set->NextSibling(set.get(), "Set"))
     {
         TileSetEntry entry;
-        entry.name = Attribute(set.get(), "name");
+        entry.name = XmlAttributeText(set.get(), "name");
         for (int k = 0; k < 4; ++k)
         {
             char element[6] = {'m', 'a', 's', 'k', char('1' + k), 0};
             for (bool found = set->FirstChild(mask.get(), element); found;
                  found = mask->NextSibling(mask.get(), element))
             {
-                CStr name = m_tilesPath + Attribute(mask.get(), "name");
+                CStr name = m_tilesPath + XmlAttributeText(mask.get(), "name");
                 int id = device ? device->LoadTexture(name.c_str(), 2) : -1;
                 entry.masks[k].push_back(id);
                 if (device)
@@ -195,13 +189,13 @@ void Landscape::ReadLandTypes(XmlDocument* document, XmlNode* landTypes, bool lo
             LandType land;
             land.priority = pass;
             land.passMask = PassMaskOf(type.get());
-            int alphaSet = FindAlphaSet(Attribute(type.get(), "alphaset"));
+            int alphaSet = FindAlphaSet(XmlAttributeText(type.get(), "alphaset"));
             land.alphaSet = alphaSet < 0 ? 0 : alphaSet;
-            land.name = Attribute(type.get(), "name");
+            land.name = XmlAttributeText(type.get(), "name");
             int landIndex = static_cast<int>(m_landTypes.size());
             for (bool found = type->FirstChild(tile.get(), "tile"); found; found = tile->NextSibling(tile.get(), "tile"))
             {
-                CStr file = Attribute(tile.get(), "file");
+                CStr file = XmlAttributeText(tile.get(), "file");
                 if (!loadTextures || (!m_loadAllTiles && !m_usedTileNames.count(file)))
                     continue;
                 int index = AddTileTexture(m_tilesPath + file);

@@ -33,12 +33,6 @@
 
 namespace {
 
-const char* AttributeOrEmpty(XmlNode* node, const char* name)
-{
-    const char* value = node->GetAttribute(name);
-    return value ? value : "";
-}
-
 int ScanFloats(const char* text, float* out, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -191,9 +185,9 @@ bool Wnd::ReadFromXmlNode(XmlDocument* doc, XmlNode* node)
     int id = m_id;
     ReadIntAttribute(id, node, "id");
 
-    CStr caption = Expanded(CStr(AttributeOrEmpty(node, "caption")));
+    CStr caption = Expanded(CStr(XmlAttributeText(node, "caption")));
     SetText(caption);
-    m_tip = Expanded(CStr(AttributeOrEmpty(node, "tip")));
+    m_tip = Expanded(CStr(XmlAttributeText(node, "tip")));
 
     CStr backimage;
     bool hasBackimage = XmlGetAttributeString(backimage, node, "backimage");
@@ -211,7 +205,7 @@ bool Wnd::ReadFromXmlNode(XmlDocument* doc, XmlNode* node)
     SetFontIndex(value);
 
     Vector<float> edges;
-    ParseFloatList(CStr(AttributeOrEmpty(node, "clientEdges")), edges);
+    ParseFloatList(CStr(XmlAttributeText(node, "clientEdges")), edges);
     if (edges.size() == 4)
         SetClientEdges(edges[0], edges[1], edges[2], edges[3]);
 

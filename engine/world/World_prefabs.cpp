@@ -48,12 +48,6 @@ OpenResult OpenXml(const CStr& name, ref_ptr<XmlDocument>& doc, CStr& error)
     return OpenResult::kOk;
 }
 
-CStr Attribute(XmlNode* element, const char* name)
-{
-    const char* value = element->GetAttribute(name);
-    return value ? CStr(value) : CStr();
-}
-
 // Takes the node and its subtree out of the scene graph's per-frame sets:
 // a template is never updated or moved as part of the live scene.
 void ForgetSubtree(SceneGraph& scene, Object* object)
@@ -86,7 +80,7 @@ bool World::CreatePrefabsFromFile(const CStr& listFile)
         ref_ptr<XmlNode> item(list->CreateNode(XML_NODE_NONE, nullptr));
         for (bool found = item && root->FirstChild(item.get(), "Item"); found;
              found = item->NextSibling(item.get(), "Item"))
-            files.push_back(Attribute(item.get(), "file"));
+            files.push_back(XmlAttributeText(item.get(), "file"));
     }
 
     for (const CStr& name : files)
@@ -133,7 +127,7 @@ void World::ReadPrefabFile(XmlDocument* doc)
             }
             continue;
         }
-        CStr multiName = Attribute(element.get(), "name");
+        CStr multiName = XmlAttributeText(element.get(), "name");
         PrefabEntry entry;
         entry.single = false;
         ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, nullptr));
@@ -156,8 +150,8 @@ void World::ReadPrefabFile(XmlDocument* doc)
 
 SgNode* World::CreatePrefabNode(XmlDocument* doc, XmlNode* element)
 {
-    CStr name = Attribute(element, "name");
-    CStr className = Attribute(element, "class");
+    CStr name = XmlAttributeText(element, "name");
+    CStr className = XmlAttributeText(element, "class");
     Object* object = g_Kernel ? g_Kernel->New(className) : nullptr;
     SgNode* node = dynamic_cast<SgNode*>(object);
     bool ok = node && node->ReadFromXmlNode(doc, element) && node->Link(doc, element);

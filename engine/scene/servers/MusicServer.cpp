@@ -58,12 +58,6 @@ bool ReadMusicList(ref_ptr<XmlDocument>& doc, ref_ptr<XmlNode>& music)
     return music && doc->FirstChild(music.get(), "Music");
 }
 
-CStr Attribute(XmlNode* node, const char* name)
-{
-    const char* value = node->GetAttribute(name);
-    return CStr(value ? value : "");
-}
-
 void LogMissingPiece(const CStr& id)
 {
     KLOG(LOG_LEVEL_ERROR, CStr("MusicServer: cannot read file: ") + MusicListPath() + " id = '" + id + "'");
@@ -122,11 +116,11 @@ int MusicServer::AddItem(const char* fileRef, const char* name)
         return -1;
     CStr wanted(name);
     bool found = model->FirstChild(model.get(), "model");
-    while (found && Attribute(model.get(), "id") != wanted)
+    while (found && XmlAttributeText(model.get(), "id") != wanted)
         found = model->NextSibling(model.get(), "model");
     if (!found)
         return -1;
-    CStr file = Attribute(model.get(), "file");
+    CStr file = XmlAttributeText(model.get(), "file");
     int handle = OpenPiece(file.c_str());
     if (handle == -1)
     {
@@ -210,7 +204,7 @@ void MusicServer::OpenNamedPieces(ItemRefs& refs, int remaining)
     {
         if (m_progress && done < remaining)
             m_progress(done * 100 / remaining, m_progressUser);
-        CStr id = Attribute(model.get(), "id");
+        CStr id = XmlAttributeText(model.get(), "id");
         if (present.Find(id.c_str()) != -1)
         {
             ++done;
@@ -224,7 +218,7 @@ void MusicServer::OpenNamedPieces(ItemRefs& refs, int remaining)
             ResourceItemRef& ref = index.At(position);
             if (ref.flag)
                 continue;
-            CStr file = Attribute(model.get(), "file");
+            CStr file = XmlAttributeText(model.get(), "file");
             int handle = OpenPiece(file.c_str());
             if (handle != -1)
             {

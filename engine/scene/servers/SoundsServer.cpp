@@ -26,12 +26,6 @@ bool SoundOn()
     return g_Kernel->GetClient()->snd_Enable.GetBool();
 }
 
-CStr Attribute(XmlNode* node, const char* name, const char* fallback = "")
-{
-    const char* value = node->GetAttribute(name);
-    return CStr(value ? value : fallback);
-}
-
 }  // namespace
 
 SoundsServer::~SoundsServer()
@@ -183,26 +177,26 @@ void SoundsServer::ReadSoundModel(XmlNode* model)
 {
     if (!model)
         return;
-    CStr id = Attribute(model, "id");
-    CStr type = Attribute(model, "type");
-    CStr group = Attribute(model, "group", "SOUND3D");
+    CStr id = XmlAttributeText(model, "id");
+    CStr type = XmlAttributeText(model, "type");
+    CStr group = XmlAttributeText(model, "group", "SOUND3D");
     CStr file;
     int result = 0;
     if (type.empty() || type == g_SoundTypeNames[0])
     {
-        file = Attribute(model, "file");
+        file = XmlAttributeText(model, "file");
         result = AddSingleSound(file.c_str(), id.c_str(), group.c_str());
     }
     else if (type == g_SoundTypeNames[1])
     {
-        file = Attribute(model, "file_start");
-        result = AddDoubleSound(file.c_str(), Attribute(model, "file_end").c_str(), group.c_str(), id.c_str());
+        file = XmlAttributeText(model, "file_start");
+        result = AddDoubleSound(file.c_str(), XmlAttributeText(model, "file_end"), group.c_str(), id.c_str());
     }
     else if (type == g_SoundTypeNames[2])
     {
-        file = Attribute(model, "file_start");
-        result = AddTripleSound(file.c_str(), Attribute(model, "file_loop").c_str(),
-                                Attribute(model, "file_end").c_str(), group.c_str(), id.c_str());
+        file = XmlAttributeText(model, "file_start");
+        result = AddTripleSound(file.c_str(), XmlAttributeText(model, "file_loop"),
+                                XmlAttributeText(model, "file_end"), group.c_str(), id.c_str());
     }
     else if (type == g_SoundTypeNames[3])
     {
@@ -249,7 +243,7 @@ void SoundsServer::ReadNamedModels(ItemRefs& refs, int remaining)
     {
         if (m_progress && done < remaining)
             m_progress(done * 100 / remaining, m_progressUser);
-        CStr id = Attribute(cursor.get(), "id");
+        CStr id = XmlAttributeText(cursor.get(), "id");
         if (FindByScan(id.c_str()) != -1)
         {
             ++done;
