@@ -16,12 +16,6 @@
 
 namespace {
 
-dSpaceID RootSpace()
-{
-    WorldHost* host = GetWorldHost();
-    return host ? host->GetRootSpace() : nullptr;
-}
-
 // A new object of a geometry class; null (and nothing made) when the kernel
 // cannot create it or it is no geometry object. The kernel logs an unknown
 // class.
@@ -71,7 +65,7 @@ bool Landscape::InitCollision()
     const int L = m_levelSize, M = m_cellGridSize, N = m_gridSize;
     if (L <= 0)
         return true;
-    dSpaceID space = RootSpace();
+    dSpaceID space = WorldRootSpace();
     m_collisionCells.assign(size_t(L) * L, nullptr);
     for (int i = 0; i < L; ++i)
     {

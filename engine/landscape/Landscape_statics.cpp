@@ -19,12 +19,6 @@ namespace {
 // the node points at it.
 typedef std::set<GeomObject*, std::less<GeomObject*>, KernelAllocator<GeomObject*>> NodeStaticSet;
 
-dSpaceID RootSpace()
-{
-    WorldHost* host = GetWorldHost();
-    return host ? host->GetRootSpace() : nullptr;
-}
-
 NodeStaticSet* GetStaticSet(SgNode* node)
 {
     intptr_t value = 0;
@@ -205,7 +199,7 @@ void Landscape::BuildNodeStatics(SgNode* node, int x0, int x1, int y0, int y1)
     if (model)
     {
         const float s = node->GetScale().x;
-        dSpaceID space = RootSpace();
+        dSpaceID space = WorldRootSpace();
         KVector<GeomObjectStatics*> made;
         if (GeomObjectStatics* mesh = BuildMeshObject(*model, s, space))
             made.push_back(mesh);
@@ -331,7 +325,7 @@ void Landscape::CreatePassCell(int col, int row)
     if (!made)
         return;
     GeomObjectPassCell* object = static_cast<GeomObjectPassCell*>(made);
-    dGeomID geom = dCreateBox(RootSpace(), size, 50.0, size);
+    dGeomID geom = dCreateBox(WorldRootSpace(), size, 50.0, size);
     dGeomSetPosition(geom, cx, gy, cz);
     object->SetGeom(geom);
     object->m_releaseGeom = false;

@@ -143,3 +143,10 @@ inline WorldHost* GetWorldHost()
 {
     return WorldHostSlot();
 }
+
+// The world's root collision space; null without a host or a space.
+inline dSpaceID WorldRootSpace()
+{
+    WorldHost* host = GetWorldHost();
+    return host ? host->GetRootSpace() : nullptr;
+}

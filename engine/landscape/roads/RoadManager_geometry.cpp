@@ -239,9 +239,7 @@ void RoadManager::BuildNodeGeometry(RoadNode* node)
     if (drawn)
         device->UnlockMeshIndexBuffer(node->m_indexBuffer);
     dGeomTriMeshDataBuildSingle(geom->m_triMeshData, positions, 12, vertexCount, indices, written * 3, 12);
-    WorldHost* world = GetWorldHost();
-    dSpaceID space = world ? world->GetRootSpace() : nullptr;
-    geom->SetGeom(dCreateTriMesh(space, geom->m_triMeshData, nullptr, nullptr, nullptr));
+    geom->SetGeom(dCreateTriMesh(WorldRootSpace(), geom->m_triMeshData, nullptr, nullptr, nullptr));
     node->m_geom = geom;
     node->m_positions = positions;
 
