@@ -193,6 +193,35 @@ inline Transform Scaled(Transform t, float s)
     return t;
 }
 
+// A draft model of `bones` bones b0 .. b(n-1), bone i the child of i - 1 one
+// unit along x (so bone i's bind pose is at (i, 0, 0)), one rigid triangle
+// on b0; with sequences, STAND1 of 2 key frames of 10 ms and ATTACK1 of 3
+// key frames of 20 ms, every key at rest.
+inline bool WriteDraftModel(const std::string& path, int bones = 8, bool sequences = true)
+{
+    GamChunks c;
+    c[6] = Header(1, 1, bones, sequences ? 2 : 0).s;
+    std::string bonesBlock;
+    for (int i = 0; i < bones; ++i)
+        bonesBlock += Bone("b" + std::to_string(i), i - 1, i == 0 ? At(0, 0, 0) : At(1, 0, 0)).s;
+    c[3] = bonesBlock;
+    c[1] = MeshBlock(Triangle(1, 0, 0, 0)).s;
+    c[2] = Material(0, "", {}).s;
+    if (sequences)
+    {
+        std::vector<Transform> rest;
+        for (int i = 0; i < bones; ++i)
+            rest.push_back(i == 0 ? At(0, 0, 0) : At(1, 0, 0));
+        std::vector<Transform> two, three;
+        for (int f = 0; f < 2; ++f)
+            two.insert(two.end(), rest.begin(), rest.end());
+        for (int f = 0; f < 3; ++f)
+            three.insert(three.end(), rest.begin(), rest.end());
+        c[4] = SequenceBlock("STAND1", 2, 10, 0, {}, two).s + SequenceBlock("ATTACK1", 3, 20, 1, {}, three).s;
+    }
+    return Write(path, c);
+}
+
 // Bones root, spine (child of root), head (child of spine); meshes rigid on
 // head, skinned, static with tangent and binormal, empty; sequences STAND1,
 // ATTACK1 (one event), BLOCK1; two skins of two materials; every optional chunk.
@@ -247,4 +276,7 @@ inline GamChunks Fixture()
 }
 
 }  // namespace draftfile
+
+using draftfile::WriteDraftModel;
+
 }  // namespace test

@@ -31,31 +31,6 @@ public:
     int GetItemId(const CStr& name) override { return name.length() > 2 && name.c_str()[0] == 'f' ? 100 : -1; }
 };
 
-bool WriteModel(const std::string& path, int bones, bool sequences)
-{
-    using namespace test::draftfile;
-    test::GamChunks c;
-    c[6] = Header(1, 1, bones, sequences ? 2 : 0).s;
-    std::string block;
-    for (int i = 0; i < bones; ++i)
-        block += Bone("b" + std::to_string(i), i - 1, i == 0 ? At(0, 0, 0) : At(1, 0, 0)).s;
-    c[3] = block;
-    c[1] = MeshBlock(Triangle(1, 0, 0, 0)).s;
-    c[2] = Material(0, "", {}).s;
-    if (sequences)
-    {
-        std::vector<Transform> rest, two, three;
-        for (int i = 0; i < bones; ++i)
-            rest.push_back(i == 0 ? At(0, 0, 0) : At(1, 0, 0));
-        for (int f = 0; f < 2; ++f)
-            two.insert(two.end(), rest.begin(), rest.end());
-        for (int f = 0; f < 3; ++f)
-            three.insert(three.end(), rest.begin(), rest.end());
-        c[4] = SequenceBlock("STAND1", 2, 10, 0, {}, two).s + SequenceBlock("ATTACK1", 3, 20, 1, {}, three).s;
-    }
-    return Write(path, c);
-}
-
 const std::string& Folder()
 {
     static std::string dir;
@@ -63,8 +38,8 @@ const std::string& Folder()
     {
         dir = FuzzFile("model-list");
         mkdir(dir.c_str(), 0700);
-        if (!WriteModel(dir + "/unit.sam", 8, true) || !WriteModel(dir + "/unit_lod2.sam", 3, false) ||
-            !WriteModel(dir + "/still.sam", 2, false))
+        if (!test::WriteDraftModel(dir + "/unit.sam", 8, true) || !test::WriteDraftModel(dir + "/unit_lod2.sam", 3, false) ||
+            !test::WriteDraftModel(dir + "/still.sam", 2, false))
             abort();
     }
     return dir;

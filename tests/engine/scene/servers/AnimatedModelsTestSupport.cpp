@@ -56,32 +56,6 @@ SgNode* AnimHost::CreateNodeFromId(int packedId)
     return node;
 }
 
-bool WriteDraftModel(const std::string& path, int bones, bool sequences)
-{
-    using namespace draftfile;
-    GamChunks c;
-    c[6] = Header(1, 1, bones, sequences ? 2 : 0).s;
-    std::string bonesBlock;
-    for (int i = 0; i < bones; ++i)
-        bonesBlock += Bone("b" + std::to_string(i), i - 1, i == 0 ? At(0, 0, 0) : At(1, 0, 0)).s;
-    c[3] = bonesBlock;
-    c[1] = MeshBlock(Triangle(1, 0, 0, 0)).s;
-    c[2] = Material(0, "", {}).s;
-    if (sequences)
-    {
-        std::vector<Transform> rest;
-        for (int i = 0; i < bones; ++i)
-            rest.push_back(i == 0 ? At(0, 0, 0) : At(1, 0, 0));
-        std::vector<Transform> two, three;
-        for (int f = 0; f < 2; ++f)
-            two.insert(two.end(), rest.begin(), rest.end());
-        for (int f = 0; f < 3; ++f)
-            three.insert(three.end(), rest.begin(), rest.end());
-        c[4] = SequenceBlock("STAND1", 2, 10, 0, {}, two).s + SequenceBlock("ATTACK1", 3, 20, 1, {}, three).s;
-    }
-    return Write(path, c);
-}
-
 AnimServerTest::AnimServerTest()
 {
     if (!g_Kernel->FindClass(CStr(EffectNode::GetStaticClass()->m_name)))

@@ -4,6 +4,7 @@
 // model files built from the draft format's rules; model lists written into
 // the test's folder; and a scene around one server.
 #include "../SceneTestSupport.h"
+#include "DraftBytes.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/servers/AnimatedModelsServer.h"
 #include "scene/servers/StatGroup.h"
@@ -66,12 +67,6 @@ public:
     std::set<std::string> soundNames;
     std::vector<int> created;
 };
-
-// A draft model of `bones` bones b0 .. b(n-1), bone i the child of i - 1 one
-// unit along x (so bone i's bind pose is at (i, 0, 0)), one rigid triangle
-// on b0; with sequences, STAND1 of 2 key frames of 10 ms and ATTACK1 of 3
-// key frames of 20 ms, every key at rest.
-bool WriteDraftModel(const std::string& path, int bones = 8, bool sequences = true);
 
 // A scene with the server in the host's animated models slot.
 class AnimServerTest : public SceneTest
