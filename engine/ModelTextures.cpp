@@ -1,12 +1,10 @@
 #include "ModelTextures.h"
 
-#include "core/DataSources.h"
 #include "core/Log.h"
 #include "core/PathFunctions.h"
 #include "core/Xml.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
-#include "file/FileObject.h"
 
 TextureTable ModelTextureTable;
 CStr g_CubeMapName("lobbycube.dds");
@@ -19,25 +17,12 @@ const char kTextureTableFile[] = "data/models/ModelTextures.xml";
 // The parsed table file, or null once the reason is logged.
 XmlDocument* ReadTextureTableFile()
 {
-    DataSources* sources = g_Kernel ? g_Kernel->GetDataSources() : nullptr;
-    FileProxy* file = sources ? sources->CreateFile() : nullptr;
-    if (!file || !file->Open(kTextureTableFile, FILE_MODE_READ))
-    {
-        delete file;
+    XmlDocument* document = nullptr;
+    XmlFileResult result = LoadXmlFile(kTextureTableFile, document);
+    if (result == XML_FILE_NOT_OPENED)
         KLOG(LOG_LEVEL_INFO, CStr("Error: Can't open file: ") + kTextureTableFile);
-        return nullptr;
-    }
-    XmlDocument* document = g_Kernel->NewXmlDocument();
-    bool parsed = document && document->LoadFromFile(file);
-    file->Close();
-    delete file;
-    if (!parsed)
-    {
-        if (document)
-            document->Release();
+    else if (result == XML_FILE_NOT_PARSED)
         KLOG(LOG_LEVEL_INFO, CStr("Error: Can't read file: ") + kTextureTableFile);
-        return nullptr;
-    }
     return document;
 }
 

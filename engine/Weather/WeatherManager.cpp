@@ -6,12 +6,10 @@
 #include "PS_Attractors.h"
 #include "Weather/WeatherHost.h"
 #include "core/Client.h"
-#include "core/DataSources.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/XmlFile.h"
-#include "file/FileObject.h"
 #include "plugins/RenderDevice.h"
 
 #include <cstdlib>
@@ -49,25 +47,18 @@ CurrentWeatherWind g_wind;
 // weather manager says when it cannot; null then.
 XmlDocument* ReadWeatherXml(const char* name)
 {
-    DataSources* sources = g_Kernel->GetDataSources();
-    FileProxy* file = sources ? sources->CreateFile() : nullptr;
-    if (!file || !name || !file->Open(name, FILE_MODE_READ))
+    XmlDocument* doc = nullptr;
+    CStr why;
+    switch (LoadXmlFile(name, doc, &why))
     {
-        delete file;
+    case XML_FILE_NOT_OPENED:
         KLOG(LOG_LEVEL_INFO, CStr("Error:WeatherManager can't read file: ") + (name ? name : ""));
-        return nullptr;
-    }
-    XmlDocument* doc = g_Kernel->NewXmlDocument();
-    bool ok = doc && doc->LoadFromFile(file);
-    file->Close();
-    delete file;
-    if (!ok)
-    {
-        const char* why = doc ? doc->GetErrorText() : "out of memory";
-        KLOG(LOG_LEVEL_INFO, CStr("WeatherManager: error in parsing: ") + name + " (" + (why ? why : "") + ") ");
-        if (doc)
-            doc->Release();
-        return nullptr;
+        break;
+    case XML_FILE_NOT_PARSED:
+        KLOG(LOG_LEVEL_INFO, CStr("WeatherManager: error in parsing: ") + name + " (" + why + ") ");
+        break;
+    case XML_FILE_READ:
+        break;
     }
     return doc;
 }

@@ -90,16 +90,15 @@ bool XmlGetAttributeInt64(int64_t& out, XmlNode* node, const char* name)
     return true;
 }
 
-XmlDocument* ReadXmlFile(const char* name, CStr* error)
+XmlFileResult LoadXmlFile(const char* name, XmlDocument*& doc, CStr* parserError)
 {
-    DataSources* sources = g_Kernel->GetDataSources();
+    doc = nullptr;
+    DataSources* sources = g_Kernel ? g_Kernel->GetDataSources() : nullptr;
     FileProxy* file = sources ? sources->CreateFile() : nullptr;
     if (!file || !name || !file->Open(name, FILE_MODE_READ))
     {
-        if (error)
-            *error = CStr("ReadXmlFile: Cannot open file ") + name;
         delete file;
-        return nullptr;
+        return XML_FILE_NOT_OPENED;
     }
     XmlDocument* document = g_Kernel->NewXmlDocument();
     bool ok = document && document->LoadFromFile(file);
@@ -107,12 +106,26 @@ XmlDocument* ReadXmlFile(const char* name, CStr* error)
     delete file;
     if (!ok)
     {
+        if (parserError)
+        {
+            const char* text = document ? document->GetErrorText() : "out of memory";
+            *parserError = text ? text : "";
+        }
         if (document)
             document->Release();
-        if (error)
-            *error = CStr("ReadXmlFile: Cannot parse file ") + name;
-        return nullptr;
+        return XML_FILE_NOT_PARSED;
     }
+    doc = document;
+    return XML_FILE_READ;
+}
+
+XmlDocument* ReadXmlFile(const char* name, CStr* error)
+{
+    XmlDocument* document = nullptr;
+    XmlFileResult result = LoadXmlFile(name, document);
+    if (result != XML_FILE_READ && error)
+        *error = CStr(result == XML_FILE_NOT_OPENED ? "ReadXmlFile: Cannot open file " : "ReadXmlFile: Cannot parse file ") +
+                 name;
     return document;
 }
 

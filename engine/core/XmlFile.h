@@ -23,6 +23,20 @@ bool XmlGetAttributeBool(bool& out, XmlNode* node, const char* name);
 // other characters give the number of the digits; out of range saturates.
 bool XmlGetAttributeInt64(int64_t& out, XmlNode* node, const char* name);
 
+enum XmlFileResult
+{
+    XML_FILE_READ,
+    XML_FILE_NOT_OPENED,
+    XML_FILE_NOT_PARSED,
+};
+
+// Opens name through the data sources and parses it. Read: doc is a new
+// document (count 0). Otherwise doc is null; for a file that does not parse
+// parserError (when given) holds the parser's error text, empty when it
+// gave none and "out of memory" when no document could be made. For callers
+// whose messages tell the two failures apart.
+XmlFileResult LoadXmlFile(const char* name, XmlDocument*& doc, CStr* parserError = nullptr);
+
 // A new document (count 0) holding the parsed file, or null with the
 // reason in error (when given).
 XmlDocument* ReadXmlFile(const char* name, CStr* error = nullptr);

@@ -18,13 +18,11 @@
 // File names are relative to the tile folder.
 #include "landscape/Landscape.h"
 
-#include "core/DataSources.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/Xml.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
-#include "file/FileObject.h"
 #include "plugins/RenderDevice.h"
 
 #include <cstdio>
@@ -91,25 +89,20 @@ int Landscape::FindAlphaSet(const CStr& name) const
 void Landscape::TileSet(bool loadTextures)
 {
     CStr path = m_tilesPath + kTileSetFile;
-    DataSources* sources = g_Kernel->GetDataSources();
-    FileProxy* file = sources ? sources->CreateFile() : nullptr;
-    if (!file || !file->Open(path.c_str(), FILE_MODE_READ))
+    XmlDocument* read = nullptr;
+    CStr reason;
+    XmlFileResult result = LoadXmlFile(path.c_str(), read, &reason);
+    if (result == XML_FILE_NOT_OPENED)
     {
-        delete file;
         KLOG(LOG_LEVEL_INFO, CStr("TileSet: cannot open resources ") + path);
         return;
     }
-    ref_ptr<XmlDocument> document(g_Kernel->NewXmlDocument());
-    if (!document || !document->LoadFromFile(file))
+    if (result == XML_FILE_NOT_PARSED)
     {
-        CStr reason(document ? document->GetErrorText() : "out of memory");
-        file->Close();
-        delete file;
         KLOG(LOG_LEVEL_INFO, CStr("TileSet: cannot parse resources (") + reason + ") " + path);
         return;
     }
-    file->Close();
-    delete file;
+    ref_ptr<XmlDocument> document(read);
 
     ref_ptr<XmlNode> root(document->CreateNode(XML_NODE_NONE, ""));
     ref_ptr<XmlNode> group(document->CreateNode(XML_NODE_NONE, ""));

@@ -1,12 +1,10 @@
 #include "world/World.h"
 
-#include "core/DataSources.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
-#include "file/FileObject.h"
 #include "scene/SgNode.h"
 #include "scene/servers/ServerHost.h"
 
@@ -23,26 +21,19 @@ enum class OpenResult
 // the parser's error text in error when it does not parse.
 OpenResult OpenXml(const CStr& name, ref_ptr<XmlDocument>& doc, CStr& error)
 {
-    DataSources* sources = g_Kernel ? g_Kernel->GetDataSources() : nullptr;
-    FileProxy* file = sources ? sources->CreateFile() : nullptr;
-    if (!file || !file->Open(name.c_str(), FILE_MODE_READ))
-    {
-        delete file;
+    XmlDocument* read = nullptr;
+    CStr why;
+    XmlFileResult result = LoadXmlFile(name.c_str(), read, &why);
+    doc = read;
+    if (result == XML_FILE_NOT_OPENED)
         return OpenResult::kCannotOpen;
-    }
-    doc = g_Kernel->NewXmlDocument();
-    bool loaded = doc && doc->LoadFromFile(file);
-    file->Close();
-    delete file;
-    if (!doc)
+    // A parser may also report trouble in a document it did build.
+    const char* text = doc ? doc->GetErrorText() : nullptr;
+    if (result == XML_FILE_NOT_PARSED || (text && *text))
     {
-        error = "out of memory";
-        return OpenResult::kParseError;
-    }
-    const char* text = doc->GetErrorText();
-    if (!loaded || (text && *text))
-    {
-        error = text && *text ? CStr(text) : CStr("parse error");
+        error = result == XML_FILE_NOT_PARSED ? why : CStr(text);
+        if (error.empty())
+            error = "parse error";
         return OpenResult::kParseError;
     }
     return OpenResult::kOk;

@@ -103,6 +103,40 @@ TEST(ReadXmlFile, ReportsItsTwoFailures)
     EXPECT_EQ(CStr("untouched"), error);
 }
 
+TEST(LoadXmlFile, TellsAFileThatIsNotThereFromOneThatDoesNotParse)
+{
+    test::TempDir dir;
+    test::WriteFile(dir.file("broken.xml"), "<a><b></a>");
+    test::WriteFile(dir.file("good.xml"), "<a x='1'/>");
+    std::string none = dir.file("none.xml"), broken = dir.file("broken.xml"), good = dir.file("good.xml");
+    ref_ptr<XmlDocument> earlier = Parse("<s/>");
+    XmlDocument* doc = earlier.get();  // a failure must not leave it there
+    CStr why("untouched");
+    EXPECT_EQ(XML_FILE_NOT_OPENED, LoadXmlFile(none.c_str(), doc, &why));
+    EXPECT_EQ(nullptr, doc);
+    EXPECT_EQ(CStr("untouched"), why);
+    EXPECT_EQ(XML_FILE_NOT_OPENED, LoadXmlFile(nullptr, doc, &why));
+    EXPECT_EQ(XML_FILE_NOT_PARSED, LoadXmlFile(broken.c_str(), doc, &why));
+    EXPECT_EQ(nullptr, doc);
+    EXPECT_FALSE(why.empty()) << "the parser's own reason";
+    EXPECT_EQ(XML_FILE_READ, LoadXmlFile(good.c_str(), doc, nullptr));
+    ASSERT_NE(nullptr, doc);
+    ref_ptr<XmlDocument> held(doc);
+    EXPECT_EQ(1, held->GetRefCount());
+}
+
+TEST(XmlAttributeText, GivesTheTextOrTheFallback)
+{
+    ref_ptr<XmlDocument> doc = Parse("<a x='1' e=''/>");
+    ref_ptr<XmlNode> root(doc->CreateNode(XML_NODE_NONE, ""));
+    ASSERT_TRUE(doc->FirstChild(root.get(), "a"));
+    EXPECT_STREQ("1", XmlAttributeText(root.get(), "x"));
+    EXPECT_STREQ("", XmlAttributeText(root.get(), "e", "fallback")) << "present but empty is not missing";
+    EXPECT_STREQ("", XmlAttributeText(root.get(), "y"));
+    EXPECT_STREQ("fallback", XmlAttributeText(root.get(), "y", "fallback"));
+    EXPECT_STREQ("fallback", XmlAttributeText(nullptr, "x", "fallback"));
+}
+
 class WriteXml : public ::testing::Test
 {
 protected:

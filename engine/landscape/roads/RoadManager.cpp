@@ -9,8 +9,6 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
-#include "file/FileObject.h"
-#include "core/DataSources.h"
 #include "landscape/Landscape.h"
 
 #include <cmath>
@@ -349,24 +347,20 @@ bool RoadManager::LoadRoadNodes(const char* path)
         Assert("m_roadRoot", __LINE__);
         return false;
     }
-    DataSources* sources = g_Kernel->GetDataSources();
-    FileProxy* file = sources ? sources->CreateFile() : nullptr;
-    if (!file || !path || !file->Open(path, FILE_MODE_READ))
+    XmlDocument* read = nullptr;
+    CStr reason;
+    XmlFileResult result = LoadXmlFile(path, read, &reason);
+    if (result == XML_FILE_NOT_OPENED)
     {
-        delete file;
         KLOG(18, CStr("Error: RoadManager can't read the file: ") + path);
         return false;
     }
-    ref_ptr<XmlDocument> document(g_Kernel->NewXmlDocument());
-    bool parsed = document && document->LoadFromFile(file);
-    file->Close();
-    delete file;
-    if (!parsed)
+    if (result == XML_FILE_NOT_PARSED)
     {
-        CStr reason = document ? CStr(document->GetErrorText()) : CStr();
         KLOG(18, CStr("Error: RoadManager: error in parsing: ") + path + " (" + reason + ") ");
         return false;
     }
+    ref_ptr<XmlDocument> document(read);
     ref_ptr<XmlNode> root(document->CreateNode(XML_NODE_NONE, ""));
     if (!document->FirstChild(root.get(), "Roads") || !root->IsType(XML_NODE_ELEMENT))
     {
