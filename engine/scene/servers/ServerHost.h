@@ -97,6 +97,11 @@ public:
     // ---- world
     // The application's modal in-game message box.
     virtual void ShowMessageBox(const CStr& /*title*/, const CStr& /*text*/, int /*a*/, int /*b*/) {}
+
+    // ---- game logic
+    // The player's chosen difficulty, an index into the global properties'
+    // difficulty levels (which clamp it).
+    virtual int GetDifficultyLevel() { return 0; }
 };
 
 // Answers the previous host; null removes it.
@@ -115,6 +120,13 @@ inline SceneWorld* ServerWorld()
 {
     ServerHost* host = GetServerHost();
     return host ? host->GetWorld() : nullptr;
+}
+
+// The application's difficulty level; 0 without a host.
+inline int ServerDifficultyLevel()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetDifficultyLevel() : 0;
 }
 
 // The host's sound device; null without a host or without sound.
