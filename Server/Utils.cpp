@@ -5,18 +5,17 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-// The nearest integer in the default rounding mode, held inside int.
 int NearestInt(float value)
 {
     double rounded = std::nearbyint(static_cast<double>(value));
-    if (!(rounded < static_cast<double>(INT_MAX)))
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded >= static_cast<double>(INT_MAX))
         return INT_MAX;
+    if (rounded <= static_cast<double>(INT_MIN))
+        return INT_MIN;
     return static_cast<int>(rounded);
 }
-
-}  // namespace
 
 int RoundPrice(float price)
 {

@@ -29,6 +29,9 @@ void ParseDigitRuns(const CStr& text, std::vector<int, A>& out)
     ParseIntList(text.substr(0, end), out);
 }
 
+// The nearest integer in the default rounding mode (halves to even), held
+// inside the int range; 0 for NaN.
+int NearestInt(float value);
 // 1 below 1, else the nearest integer (halves to even).
 int RoundPrice(float price);
 // 0 below 0.0001, 1 below 1, else the nearest integer (halves to even).

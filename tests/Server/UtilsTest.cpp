@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -27,6 +28,18 @@ TEST(Rounding, PricesAndAmounts)
         EXPECT_EQ(row.price, RoundPrice(row.value)) << row.value;
         EXPECT_EQ(row.amount, RoundAmount(row.value)) << row.value;
     }
+}
+
+TEST(Rounding, NearestIntStaysInsideTheIntRange)
+{
+    struct Row
+    {
+        float value;
+        int nearest;
+    } rows[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {-0.4f, 0}, {1e12f, INT_MAX}, {-1e12f, INT_MIN},
+                {INFINITY, INT_MAX}, {-INFINITY, INT_MIN}, {NAN, 0}};
+    for (const Row& row : rows)
+        EXPECT_EQ(row.nearest, NearestInt(row.value)) << row.value;
 }
 
 TEST(Durability, RatiosOfTheCurrentToTheMaximum)

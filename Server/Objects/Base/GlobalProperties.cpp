@@ -48,8 +48,8 @@ void ReadRoundedPair(int (&out)[2], XmlNode* group, const char* name)
     float pair[2];
     if (!XmlGetAttributeFloat2(pair, group, name))
         return;
-    out[0] = static_cast<int>(std::nearbyint(pair[0]));
-    out[1] = static_cast<int>(std::nearbyint(pair[1]));
+    out[0] = NearestInt(pair[0]);
+    out[1] = NearestInt(pair[1]);
 }
 
 void ReadNonNegative(int& out, XmlNode* group, const char* name)
