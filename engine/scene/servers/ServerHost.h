@@ -102,6 +102,8 @@ public:
     // The player's chosen difficulty, an index into the global properties'
     // difficulty levels (which clamp it).
     virtual int GetDifficultyLevel() { return 0; }
+    // The current level's name (per-level statistics are kept under it).
+    virtual CStr GetLevelName() { return CStr(); }
 };
 
 // Answers the previous host; null removes it.
@@ -127,6 +129,13 @@ inline int ServerDifficultyLevel()
 {
     ServerHost* host = GetServerHost();
     return host ? host->GetDifficultyLevel() : 0;
+}
+
+// The current level's name; empty without a host.
+inline CStr ServerLevelName()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetLevelName() : CStr();
 }
 
 // The host's sound device; null without a host or without sound.
