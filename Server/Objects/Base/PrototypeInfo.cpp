@@ -4,13 +4,31 @@
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
+#include "core/Xml.h"
 #include "core/XmlFile.h"
 #include "core/rtClass.h"
 
+namespace {
+
+// The attribute into out when present; a text equal to out's is not copied
+// again (the manager and inheritance have usually set it already).
+bool ReadText(CStr& out, XmlNode* element, const char* name)
+{
+    const char* text = element && !element->IsNull() ? element->GetAttribute(name) : nullptr;
+    if (!text)
+        return false;
+    if (CompareText(out.c_str(), text) != 0)
+        out = text;
+    return true;
+}
+
+}  // namespace
+
 bool PrototypeInfo::LoadFromXML(XmlDocument*, XmlNode* element)
 {
-    XmlGetAttributeString(m_name, element, "Name");
-    if (XmlGetAttributeString(m_className, element, "Class"))
+    ReadText(m_name, element, "Name");
+    // An inherited record of the same class needs no second lookup.
+    if (ReadText(m_className, element, "Class") && !(m_class && CompareText(m_class->m_name, m_className.c_str()) == 0))
         m_class = g_Kernel ? g_Kernel->FindClass(m_className) : nullptr;
     CStr resourceType(XmlAttributeText(element, "ResourceType"));
     if (!resourceType.empty())
@@ -23,7 +41,7 @@ bool PrototypeInfo::LoadFromXML(XmlDocument*, XmlNode* element)
     XmlGetAttributeBool(m_applyAffixes, element, "ApplyAffixes");
     m_abstract = false;
     XmlGetAttributeBool(m_abstract, element, "Abstract");
-    XmlGetAttributeString(m_parentPrototype, element, "ParentPrototype");
+    ReadText(m_parentPrototype, element, "ParentPrototype");
     return true;
 }
 

@@ -51,7 +51,7 @@ public:
     CStr Describe() const;
 
     CStr m_className;                    // "Class"
-    CStr m_name;                         // "Name", unique among prototypes
+    CStr m_name;                         // "Name", unique; fixed once the manager holds the info (its key)
     int m_prototypeId = -1;              // index in the manager's table
     int m_resourceType = -1;             // "ResourceType" (by name), -1 none
     bool m_isUpdating = true;            // "IsUpdating": objects join the updating table

@@ -11,6 +11,7 @@
 #include "core/ref_ptr.h"
 
 #include <algorithm>
+#include <utility>
 
 PrototypeManager* G_PROTOTYPE_MANAGER = nullptr;
 
@@ -128,11 +129,11 @@ void PrototypeManager::LoadPrototype(XmlDocument* doc, XmlNode* element)
         KLOG(LOG_LEVEL_ERROR, CStr("Error: Invalid class name : <") + className + ">");
         return;
     }
-    info->m_className = className;
-    CStr parentName(XmlAttributeText(element, "ParentPrototype"));
-    if (!parentName.empty())
+    info->m_className = std::move(className);
+    const char* parentName = XmlAttributeText(element, "ParentPrototype");
+    if (*parentName)
     {
-        PrototypeInfo* parent = FindPrototypeInfo(parentName);
+        PrototypeInfo* parent = FindByName(parentName);
         if (!parent)
         {
             KLOG(LOG_LEVEL_ERROR, CStr("Error: parent prototype '") + parentName + "' is not loaded");
@@ -146,11 +147,12 @@ void PrototypeManager::LoadPrototype(XmlDocument* doc, XmlNode* element)
     info->m_prototypeId = GetPrototypeCount();
     if (!info->LoadFromXML(doc, element))
     {
-        KLOG(LOG_LEVEL_ERROR, CStr("Error: prototype '") + info->m_name + "' of class " + className + " was not loaded");
+        KLOG(LOG_LEVEL_ERROR,
+             CStr("Error: prototype '") + info->m_name + "' of class " + info->m_className + " was not loaded");
         delete info;
         return;
     }
-    if (m_prototypeIds.count(info->m_name))
+    if (!m_prototypeIds.insert(std::make_pair(info->m_name.c_str(), info->m_prototypeId)).second)
     {
         KLOG(LOG_LEVEL_ERROR, CStr("Error: duplicate prototype in game objects: '") + info->m_name + "'");
         QEL_CRITICAL_ERROR();
@@ -158,7 +160,6 @@ void PrototypeManager::LoadPrototype(XmlDocument* doc, XmlNode* element)
         delete info;
         return;
     }
-    m_prototypeIds[info->m_name] = info->m_prototypeId;
     m_prototypes.push_back(info);
 }
 
@@ -175,7 +176,7 @@ int PrototypeManager::GetPrototypeId(const CStr& name) const
 {
     if (name.empty())
         return -1;
-    NameMap<int>::const_iterator found = m_prototypeIds.find(name);
+    auto found = m_prototypeIds.find(name.c_str());
     if (found != m_prototypeIds.end())
         return found->second;
     KLOG(LOG_LEVEL_ERROR, CStr("Error: No prototype '") + name + "' registered");
@@ -195,9 +196,14 @@ PrototypeInfo* PrototypeManager::GetPrototypeInfo(int id) const
 
 PrototypeInfo* PrototypeManager::FindPrototypeInfo(const CStr& name) const
 {
+    return FindByName(name.c_str());
+}
+
+PrototypeInfo* PrototypeManager::FindByName(const char* name) const
+{
     // Names in the table are unique (a duplicate is never entered), so the
     // index answers the first info of the name.
-    NameMap<int>::const_iterator found = m_prototypeIds.find(name);
+    auto found = m_prototypeIds.find(name ? name : "");
     return found == m_prototypeIds.end() ? nullptr : GetPrototypeInfo(found->second);
 }
 

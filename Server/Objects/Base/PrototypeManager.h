@@ -81,12 +81,30 @@ private:
     void LoadPrototype(XmlDocument* doc, XmlNode* element);
     void RefreshPrototype(XmlDocument* doc, XmlNode* element);
 
+    // Byte order; lookups take a plain text without making a CStr of it.
+    struct NameOrder
+    {
+        typedef void is_transparent;
+        bool operator()(const CStr& a, const CStr& b) const { return CompareText(a.c_str(), b.c_str()) < 0; }
+        bool operator()(const CStr& a, const char* b) const { return CompareText(a.c_str(), b) < 0; }
+        bool operator()(const char* a, const CStr& b) const { return CompareText(a, b.c_str()) < 0; }
+    };
     template <class V>
-    using NameMap = std::map<CStr, V, std::less<CStr>, KernelAllocator<std::pair<const CStr, V>>>;
+    using NameMap = std::map<CStr, V, NameOrder, KernelAllocator<std::pair<const CStr, V>>>;
+
+    PrototypeInfo* FindByName(const char* name) const;
+
+    // Byte order of plain texts.
+    struct TextOrder
+    {
+        bool operator()(const char* a, const char* b) const { return CompareText(a, b) < 0; }
+    };
 
     NameMap<CStr> m_displayNames;
     NameMap<int> m_locForms;
-    NameMap<int> m_prototypeIds;
+    // Keyed by the info's own name text, which lives as long as the info
+    // and does not change once the info is in the table.
+    std::map<const char*, int, TextOrder, KernelAllocator<std::pair<const char* const, int>>> m_prototypeIds;
     std::vector<PrototypeInfo*, KernelAllocator<PrototypeInfo*>> m_prototypes;
 };
 
