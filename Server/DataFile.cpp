@@ -13,3 +13,11 @@ XmlDocument* ReadGameDataFile(const char* path, CStr& reason)
     default: reason = CStr(": cannot parse: ") + parserError; return nullptr;
     }
 }
+
+ref_ptr<XmlNode> FindRootElement(XmlDocument* doc, const char* name)
+{
+    ref_ptr<XmlNode> root(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
+    if (!root || !doc->FirstChild(root.get(), name) || !root->IsType(XML_NODE_ELEMENT))
+        return ref_ptr<XmlNode>();
+    return root;
+}

@@ -1,11 +1,29 @@
 #pragma once
-// The game logic's data files (relationships, resource types, prototypes):
-// opened and parsed through the data sources, with the reason of a failure
-// as the text the callers append to their error lines.
+// The game logic's data files (relationships, resource types, prototypes)
+// and its element walks: files opened and parsed through the data sources,
+// with the reason of a failure as the text the callers append to their
+// error lines.
+#include "core/Xml.h"
+#include "core/ref_ptr.h"
 #include "core/stringqel.h"
-
-class XmlDocument;
 
 // A new document (count 0), or null with reason ": cannot open" or
 // ": cannot parse: " + the parser's text.
 XmlDocument* ReadGameDataFile(const char* path, CStr& reason);
+
+// The document's first child of the name when it is an element; null
+// otherwise.
+ref_ptr<XmlNode> FindRootElement(XmlDocument* doc, const char* name);
+
+// Calls f(XmlNode*) for each element child of parent of the name (every
+// element child for null), in document order.
+template <class F>
+void ForEachChildElement(XmlDocument* doc, XmlNode* parent, const char* name, F f)
+{
+    if (!doc || !parent)
+        return;
+    ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, nullptr));
+    for (bool more = child && parent->FirstChild(child.get(), name); more; more = child->NextSibling(child.get(), name))
+        if (child->IsType(XML_NODE_ELEMENT))
+            f(child.get());
+}

@@ -1,5 +1,6 @@
 #include "Server/ProcessManager.h"
 
+#include "Server/DataFile.h"
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
@@ -262,14 +263,10 @@ bool ProcessManager::LoadFromXml(XmlDocument* doc, XmlNode* node)
         return false;
     ReadIntAttribute(m_numProcessedEvents, node, "NumProcessedEvents");
     ReadIntAttribute(m_eventDebugNum, node, "EventDebugNum");
-    ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, nullptr));
-    for (bool more = child && node->FirstChild(child.get(), "Event"); more; more = child->NextSibling(child.get(), "Event"))
-    {
-        if (!child->IsType(XML_NODE_ELEMENT))
-            continue;
+    ForEachChildElement(doc, node, "Event", [this, doc](XmlNode* child) {
         GameEventRecord event;
-        event.LoadFromXml(doc, child.get(), this);
+        event.LoadFromXml(doc, child, this);
         m_pending.push_back(event);
-    }
+    });
     return true;
 }

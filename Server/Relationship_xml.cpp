@@ -16,30 +16,6 @@
 
 namespace {
 
-ref_ptr<XmlNode> Cursor(XmlDocument* doc)
-{
-    return ref_ptr<XmlNode>(doc->CreateNode(XML_NODE_NONE, nullptr));
-}
-
-// Each element child of parent of a name, in order.
-template <class F>
-void ForEachChild(XmlDocument* doc, XmlNode* parent, const char* name, F f)
-{
-    ref_ptr<XmlNode> child = Cursor(doc);
-    for (bool more = child && parent->FirstChild(child.get(), name); more; more = child->NextSibling(child.get(), name))
-        if (child->IsType(XML_NODE_ELEMENT))
-            f(child.get());
-}
-
-// The file's "relationship" element, or null.
-ref_ptr<XmlNode> RelationshipElement(XmlDocument* doc)
-{
-    ref_ptr<XmlNode> root = Cursor(doc);
-    if (!root || !doc->FirstChild(root.get(), "relationship") || !root->IsType(XML_NODE_ELEMENT))
-        return ref_ptr<XmlNode>();
-    return root;
-}
-
 ref_ptr<XmlNode> AppendElement(XmlDocument* doc, XmlNode* parent, const char* name)
 {
     ref_ptr<XmlNode> node(doc->CreateNode(XML_NODE_ELEMENT, name));
@@ -79,7 +55,7 @@ bool Relationship::LoadFromXml(XmlDocument* doc, XmlNode* element)
 
 void Relationship::ReadGroups(XmlDocument* doc, XmlNode* element)
 {
-    ForEachChild(doc, element, "set", [this](XmlNode* set) {
+    ForEachChildElement(doc, element, "set", [this](XmlNode* set) {
         float tolerance = float(GetLevelByName(CStr(XmlAttributeText(set, "tolerance"))));
         LevelList who, forWhom;
         ParseDigitRuns(CStr(XmlAttributeText(set, "who")), who);
@@ -93,12 +69,12 @@ void Relationship::ReadGroups(XmlDocument* doc, XmlNode* element)
 
 void Relationship::ReadPairs(XmlDocument* doc, XmlNode* element)
 {
-    ForEachChild(doc, element, "Belong", [this, doc](XmlNode* outer) {
+    ForEachChildElement(doc, element, "Belong", [this, doc](XmlNode* outer) {
         int a = -1;
         ReadIntAttribute(a, outer, "id");
         if (a == -1 || !InRange(a))
             return;
-        ForEachChild(doc, outer, "Belong", [this, a](XmlNode* inner) {
+        ForEachChildElement(doc, outer, "Belong", [this, a](XmlNode* inner) {
             int b = -1;
             ReadIntAttribute(b, inner, "id");
             float tolerance = float(m_defaultLevel);
@@ -119,7 +95,7 @@ void Relationship::Load(const char* fileName)
         KLOG(LOG_LEVEL_ERROR, CStr("Error: No Relationship file: ") + fileName + reason);
         return;
     }
-    if (ref_ptr<XmlNode> root = RelationshipElement(doc.get()))
+    if (ref_ptr<XmlNode> root = FindRootElement(doc.get(), "relationship"))
         LoadFromXml(doc.get(), root.get());
 }
 
@@ -133,7 +109,7 @@ void Relationship::Reload(const char* fileName)
         KLOG(LOG_LEVEL_ERROR, CStr("Error: No Relationship file: ") + fileName + reason);
         return;
     }
-    ref_ptr<XmlNode> root = RelationshipElement(doc.get());
+    ref_ptr<XmlNode> root = FindRootElement(doc.get(), "relationship");
     if (!root)
         return;
     int oldMin = m_MinID, oldMax = m_MaxID, oldDefault = m_defaultLevel;

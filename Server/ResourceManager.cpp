@@ -30,18 +30,18 @@ bool ScanSize(const char* text, int (&out)[2])
     return true;
 }
 
-ref_ptr<XmlNode> Cursor(XmlDocument* doc)
+// The file's root element of the name, or null (a file that cannot be
+// read logged).
+ref_ptr<XmlNode> OpenRoot(const char* path, const char* rootName, ref_ptr<XmlDocument>& doc)
 {
-    return ref_ptr<XmlNode>(doc->CreateNode(XML_NODE_NONE, nullptr));
-}
-
-// The document's first element of a name, or null.
-ref_ptr<XmlNode> RootElement(XmlDocument* doc, const char* name)
-{
-    ref_ptr<XmlNode> root = Cursor(doc);
-    if (!root || !doc->FirstChild(root.get(), name) || !root->IsType(XML_NODE_ELEMENT))
+    CStr reason;
+    doc = ref_ptr<XmlDocument>(ReadGameDataFile(path, reason));
+    if (!doc)
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: No Resource file: ") + path + reason);
         return ref_ptr<XmlNode>();
-    return root;
+    }
+    return FindRootElement(doc.get(), rootName);
 }
 
 }  // namespace
@@ -79,20 +79,9 @@ void ResourceManager::Load()
 
 void ResourceManager::LoadResourceTypes(const char* path)
 {
-    CStr reason;
-    ref_ptr<XmlDocument> doc(ReadGameDataFile(path, reason));
-    if (!doc)
-    {
-        KLOG(LOG_LEVEL_ERROR, CStr("Error: No Resource file: ") + path + reason);
-        return;
-    }
-    ref_ptr<XmlNode> root = RootElement(doc.get(), "ResourceTypes");
-    if (!root)
-        return;
-    ref_ptr<XmlNode> child = Cursor(doc.get());
-    for (bool more = root->FirstChild(child.get(), "Type"); more; more = child->NextSibling(child.get(), "Type"))
-        if (child->IsType(XML_NODE_ELEMENT))
-            ReadType(doc.get(), child.get(), nullptr);
+    ref_ptr<XmlDocument> doc;
+    ref_ptr<XmlNode> root = OpenRoot(path, "ResourceTypes", doc);
+    ForEachChildElement(doc.get(), root.get(), "Type", [&](XmlNode* type) { ReadType(doc.get(), type, nullptr); });
 }
 
 void ResourceManager::ReadType(XmlDocument* doc, XmlNode* element, const ResourceType* parent)
@@ -131,37 +120,21 @@ void ResourceManager::ReadType(XmlDocument* doc, XmlNode* element, const Resourc
     type->m_id = static_cast<int>(m_types.size());
     m_types.push_back(type);
     m_nameIndex[type->m_name] = type;
-    ref_ptr<XmlNode> child = Cursor(doc);
-    for (bool more = element->FirstChild(child.get(), "Type"); more; more = child->NextSibling(child.get(), "Type"))
-        if (child->IsType(XML_NODE_ELEMENT))
-            ReadType(doc, child.get(), type);
+    ForEachChildElement(doc, element, "Type", [&](XmlNode* child) { ReadType(doc, child, type); });
 }
 
 void ResourceManager::LoadVehiclePartTypes(const char* path)
 {
-    CStr reason;
-    ref_ptr<XmlDocument> doc(ReadGameDataFile(path, reason));
-    if (!doc)
-    {
-        KLOG(LOG_LEVEL_ERROR, CStr("Error: No Resource file: ") + path + reason);
-        return;
-    }
-    ref_ptr<XmlNode> root = RootElement(doc.get(), "VehiclePartTypes");
-    if (!root)
-        return;
-    ref_ptr<XmlNode> part = Cursor(doc.get());
-    for (bool more = root->FirstChild(part.get(), "VehiclePart"); more;
-         more = part->NextSibling(part.get(), "VehiclePart"))
-    {
-        if (!part->IsType(XML_NODE_ELEMENT))
-            continue;
-        CStr partName(XmlAttributeText(part.get(), "PartName"));
-        CStr resourceName(XmlAttributeText(part.get(), "ResourceName"));
+    ref_ptr<XmlDocument> doc;
+    ref_ptr<XmlNode> root = OpenRoot(path, "VehiclePartTypes", doc);
+    ForEachChildElement(doc.get(), root.get(), "VehiclePart", [this](XmlNode* part) {
+        CStr partName(XmlAttributeText(part, "PartName"));
+        CStr resourceName(XmlAttributeText(part, "ResourceName"));
         if (GetResourceId(resourceName) == -1)
             KLOG(LOG_LEVEL_INFO, CStr("ResourceManager: warning - invalid resource name ") + resourceName +
                                      " is match to vehicle part type " + partName);
         m_vehiclePartTypes.insert(std::make_pair(partName, resourceName));
-    }
+    });
 }
 
 int ResourceManager::GetResourceId(const CStr& name) const

@@ -1,5 +1,6 @@
 #include "Server/Statistic/StatisticKinds.h"
 
+#include "Server/DataFile.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
@@ -178,17 +179,12 @@ bool FavoriteStringStatistic::LoadFromXml(XmlDocument* doc, XmlNode* node)
 {
     if (!Statistic::LoadFromXml(doc, node) || !doc)
         return false;
-    ref_ptr<XmlNode> counter(doc->CreateNode(XML_NODE_NONE, nullptr));
-    for (bool more = counter && node->FirstChild(counter.get(), "Counter"); more;
-         more = counter->NextSibling(counter.get(), "Counter"))
-    {
-        if (!counter->IsType(XML_NODE_ELEMENT))
-            continue;
-        CStr name(XmlAttributeText(counter.get(), "Name"));
+    ForEachChildElement(doc, node, "Counter", [this](XmlNode* counter) {
+        CStr name(XmlAttributeText(counter, "Name"));
         int value = 0;
-        ReadIntAttribute(value, counter.get(), "Value");
+        ReadIntAttribute(value, counter, "Value");
         m_counters.insert(std::make_pair(name, value < 0 ? 0 : value));
-    }
+    });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Server/Statistic/StatisticManager.h"
 
+#include "Server/DataFile.h"
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
@@ -110,29 +111,24 @@ bool StatisticManager::LoadFromXml(XmlDocument* doc, XmlNode* element)
     RemoveAll();
     if (!doc || !element || element->IsNull())
         return false;
-    ref_ptr<XmlNode> node(doc->CreateNode(XML_NODE_NONE, nullptr));
-    for (bool more = node && element->FirstChild(node.get(), "Statistic"); more;
-         more = node->NextSibling(node.get(), "Statistic"))
-    {
-        if (!node->IsType(XML_NODE_ELEMENT))
-            continue;
-        CStr className(XmlAttributeText(node.get(), "ClassName"));
+    ForEachChildElement(doc, element, "Statistic", [this, doc](XmlNode* node) {
+        CStr className(XmlAttributeText(node, "ClassName"));
         rtClass* record = g_Kernel ? g_Kernel->FindClass(className) : nullptr;
         if (!record || !record->m_fnCreateObject || !record->IsDerivedFrom(Statistic::GetStaticClass()))
         {
             KLOG(LOG_LEVEL_ERROR, CStr("Error: StatisticManager: class '") + className + "' is no statistic, skipped");
-            continue;
+            return;
         }
         Statistic* statistic = CreateStatistic(className);
         if (!statistic)
-            continue;
-        statistic->LoadFromXml(doc, node.get());
+            return;
+        statistic->LoadFromXml(doc, node);
         CStr name = statistic->GetName();
         if (FindStatistic(name))
             delete statistic;
         else
             Enter(name, statistic);
-    }
+    });
     return true;
 }
 

@@ -159,7 +159,7 @@ TEST(GameTime, TwentyFourHourTime)
 
 TEST(GameTime, XmlKeepsBothCountsAndTellsWhetherTheStartWasRead)
 {
-    ref_ptr<XmlDocument> doc = test::ParseXml(
+    ref_ptr<XmlDocument> doc = test::Parse(
         "<Clock Seconds=\"-43552368000123\" Seconds0=\"9000000000000\"/><Only Seconds=\"42\"/>"
         "<None Seconds=\"\"/>");
     GameTime t(7);

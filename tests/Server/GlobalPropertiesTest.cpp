@@ -30,7 +30,7 @@ void LoadFile(GlobalProperties& properties, const std::string& path)
 
 void LoadText(GlobalProperties& properties, const std::string& text)
 {
-    ref_ptr<XmlDocument> doc = test::ParseXml(text);
+    ref_ptr<XmlDocument> doc = test::Parse(text);
     properties.LoadFromXml(doc.get(), test::FirstElement(doc.get(), "Properties").get());
 }
 

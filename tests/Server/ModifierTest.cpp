@@ -392,7 +392,7 @@ TEST(ModifierXml, SavedGameRoundTripKeepsMinusOneAndReadsLowerCaseOperations)
     element->SetAttribute("PropertyName", "HP");
     doc->AppendChild(element.get());
 
-    ref_ptr<XmlDocument> again = test::ParseXml(test::SaveXml(doc.get()));
+    ref_ptr<XmlDocument> again = test::Parse(test::Save(doc.get()));
     ref_ptr<XmlNode> read = test::FirstElement(again.get(), "Modifier");
     Modifier loaded;
     ASSERT_TRUE(loaded.LoadFromXML(again.get(), read.get()));
@@ -407,7 +407,7 @@ TEST(ModifierXml, SavedGameRoundTripKeepsMinusOneAndReadsLowerCaseOperations)
 
 TEST(ModifierXml, UnknownOperationsReadAsAddAndUnknownNumbersWriteAsAdd)
 {
-    ref_ptr<XmlDocument> doc = test::ParseXml(
+    ref_ptr<XmlDocument> doc = test::Parse(
         "<M Operation=\"MO_POW\" SenderID=\"-1\" /><N /><O Operation=\"Mo_Back\" SenderID=\"4294967301\" />");
     struct Row
     {

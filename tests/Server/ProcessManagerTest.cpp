@@ -173,7 +173,7 @@ TEST_F(ProcessManagerTest, SavedEventsComeBackWithOneFrameLeft)
     ASSERT_TRUE(events.SaveToXml(doc.get(), node.get()));
     EXPECT_STREQ("1", node->GetAttribute("NumProcessedEvents"));
     EXPECT_STREQ("2", node->GetAttribute("EventDebugNum"));
-    ref_ptr<XmlDocument> again = test::ParseXml(test::SaveXml(doc.get()));
+    ref_ptr<XmlDocument> again = test::Parse(test::Save(doc.get()));
     ref_ptr<XmlNode> read = test::FirstElement(again.get(), "Events");
     ref_ptr<XmlNode> saved = test::FirstElement(again.get(), "none");
     ASSERT_TRUE(read->FirstChild(saved.get(), "Event"));
@@ -201,7 +201,7 @@ TEST_F(ProcessManagerTest, SavedEventsComeBackWithOneFrameLeft)
     EXPECT_TRUE(back.m_param1 == target);
     EXPECT_EQ(AIPARAM_UNDEFINE, back.m_param2.GetType());
     GameEventRecord unnamed;
-    ref_ptr<XmlDocument> odd = test::ParseXml("<Event EventID=\"GE_NOTHING\"/>");
+    ref_ptr<XmlDocument> odd = test::Parse("<Event EventID=\"GE_NOTHING\"/>");
     unnamed.LoadFromXml(odd.get(), test::FirstElement(odd.get(), "Event").get(), &loaded);
     EXPECT_EQ(GE_UNKNOWN, unnamed.m_eventId);
     EXPECT_EQ(-1, unnamed.m_receiverId);

@@ -208,7 +208,7 @@ TEST_F(PrototypeManagerTest, RefreshReachesEveryInfoAndNamesResolve)
 
 TEST(PrototypeInfo, AnElementWithOnlyNameAndClassGivesTheDefaults)
 {
-    ref_ptr<XmlDocument> doc = test::ParseXml("<P Name=\"n\" Class=\"TestPlain\"/>");
+    ref_ptr<XmlDocument> doc = test::Parse("<P Name=\"n\" Class=\"TestPlain\"/>");
     PrototypeInfo info;
     ASSERT_TRUE(info.LoadFromXML(doc.get(), test::FirstElement(doc.get(), "P").get()));
     EXPECT_STREQ("n", info.m_name.c_str());

@@ -32,7 +32,7 @@ private:
 
 void LoadText(Relationship& r, const std::string& text)
 {
-    ref_ptr<XmlDocument> doc = test::ParseXml(text);
+    ref_ptr<XmlDocument> doc = test::Parse(text);
     ASSERT_TRUE(r.LoadFromXml(doc.get(), test::FirstElement(doc.get(), "relationship").get()));
 }
 
@@ -44,7 +44,7 @@ ref_ptr<XmlDocument> Saved(const Relationship& r, int mode)
     ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "relationship"));
     doc->AppendChild(element.get());
     r.SaveToXml(doc.get(), element.get());
-    return test::ParseXml(test::SaveXml(doc.get()));
+    return test::Parse(test::Save(doc.get()));
 }
 
 // The first child element of a name of a node's first child element of

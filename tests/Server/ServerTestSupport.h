@@ -1,9 +1,9 @@
 #pragma once
 // Game-logic tests' fixture pieces: an application host that records what
 // the game logic asks of it, a resource server of named models behind the
-// client's item ids, and XML built from text.
-#include "core/Xml.h"
-#include "core/ref_ptr.h"
+// client's item ids, and elements of XML documents (documents to and from
+// text come from the core tests' XmlTestSupport.h).
+#include "core/XmlTestSupport.h"
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/SceneServers.h"
 #include "scene/servers/ServerHost.h"
@@ -50,10 +50,8 @@ private:
     ServerHost* m_previous;
 };
 
-// The document parsed from text, and its first element of a name.
-ref_ptr<XmlDocument> ParseXml(const std::string& text);
+// The document's first element of a name (a cursor that is null when
+// there is none).
 ref_ptr<XmlNode> FirstElement(XmlDocument* doc, const char* name);
-// The document saved as bytes.
-std::string SaveXml(XmlDocument* doc);
 
 }  // namespace test

@@ -141,7 +141,7 @@ ref_ptr<XmlDocument> Saved(const StatisticManager& manager)
     ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Statistics"));
     doc->AppendChild(element.get());
     EXPECT_TRUE(manager.SaveToXml(doc.get(), element.get()));
-    return test::ParseXml(test::SaveXml(doc.get()));
+    return test::Parse(test::Save(doc.get()));
 }
 
 TEST_F(StatisticTest, SaveLoadSaveGivesTheSameXml)
@@ -168,7 +168,7 @@ TEST_F(StatisticTest, SaveLoadSaveGivesTheSameXml)
     EXPECT_TRUE(loaded.FindStatistic(CStr("HitRatio"))->m_global);
     EXPECT_EQ(123456789012LL, static_cast<TimeStatistic*>(loaded.FindStatistic(CStr("GameTime")))->m_milliseconds);
     EXPECT_STREQ("cannon", loaded.FindStatistic(CStr("FavoriteGun"))->ToString().c_str());
-    EXPECT_EQ(test::SaveXml(first.get()), test::SaveXml(Saved(loaded).get()));
+    EXPECT_EQ(test::Save(first.get()), test::Save(Saved(loaded).get()));
 }
 
 TEST_F(StatisticTest, AStatisticOfAnotherKindIsRefused)
@@ -192,7 +192,7 @@ TEST_F(StatisticTest, AStatisticOfAnotherKindIsRefused)
 
 TEST_F(StatisticTest, AForeignClassNameInTheXmlIsSkipped)
 {
-    ref_ptr<XmlDocument> doc = test::ParseXml(
+    ref_ptr<XmlDocument> doc = test::Parse(
         "<Statistics><Statistic ClassName=\"Object\" Name=\"Bad\"/>"
         "<Statistic ClassName=\"Statistic\" Name=\"Abstract\"/>"
         "<Statistic ClassName=\"IntStatistic\" Name=\"GDP\" Value=\"4\" Global=\"1\"/>"

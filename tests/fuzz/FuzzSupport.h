@@ -1,6 +1,9 @@
 #pragma once
 // The fuzzed bytes as a file: the readers under test open real files; and
 // a file's bytes back, to compare what a reader saved.
+#include "core/Xml.h"
+#include "file/RawFile.h"
+
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -39,4 +42,15 @@ inline std::string ReadFuzzFile(const std::string& path)
         bytes.append(buffer, n);
     fclose(f);
     return bytes;
+}
+
+// The document written to path through a real file; answers the bytes
+// written.
+inline std::string SaveFuzzDocument(XmlDocument* doc, const std::string& path)
+{
+    RawFile file;
+    file.Open(path.c_str(), FILE_MODE_WRITE);
+    doc->SaveToFile(&file);
+    file.Close();
+    return ReadFuzzFile(path);
 }

@@ -8,7 +8,6 @@
 #include "core/Kernel.h"
 #include "core/Xml.h"
 #include "core/ref_ptr.h"
-#include "file/RawFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,14 +29,9 @@ std::string SaveAndReadBack(const Relationship& r, int mode, Relationship& back)
     doc->AppendChild(element.get());
     r.SaveToXml(doc.get(), element.get());
     const std::string& path = FuzzFile("relationship-save");
-    {
-        RawFile file;
-        file.Open(path.c_str(), FILE_MODE_WRITE);
-        doc->SaveToFile(&file);
-        file.Close();
-    }
+    std::string saved = SaveFuzzDocument(doc.get(), path);
     back.Load(path.c_str());
-    return ReadFuzzFile(path);
+    return saved;
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "core/Xml.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
-#include "file/RawFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +20,7 @@ std::string Save(const StatisticManager& manager)
     ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Statistics"));
     doc->AppendChild(element.get());
     manager.SaveToXml(doc.get(), element.get());
-    const std::string& path = FuzzFile("statistics-save");
-    RawFile file;
-    file.Open(path.c_str(), FILE_MODE_WRITE);
-    doc->SaveToFile(&file);
-    file.Close();
-    return ReadFuzzFile(path);
+    return SaveFuzzDocument(doc.get(), FuzzFile("statistics-save"));
 }
 
 void Load(StatisticManager& manager, const char* path)

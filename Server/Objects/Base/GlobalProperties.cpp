@@ -6,6 +6,7 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
+#include "Server/DataFile.h"
 #include "Server/Utils.h"
 #include "scene/servers/ServerHost.h"
 
@@ -22,6 +23,7 @@ public:
     }
 
     ref_ptr<XmlNode> NewCursor() { return ref_ptr<XmlNode>(m_doc ? m_doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr); }
+    XmlDocument* GetDocument() const { return m_doc; }
 
     // Null when the group is missing or is no element; the node is valid
     // until the next Find.
@@ -257,20 +259,15 @@ void GlobalProperties::ReadDifficultyLevels(PropertyGroups& groups)
     XmlNode* group = groups.Find("DifficultyLevels");
     if (!group)
         return;
-    ref_ptr<XmlNode> level = groups.NewCursor();
-    for (bool more = level && group->FirstChild(level.get(), "Level"); more;
-         more = level->NextSibling(level.get(), "Level"))
-    {
-        if (!level->IsType(XML_NODE_ELEMENT))
-            continue;
+    ForEachChildElement(groups.GetDocument(), group, "Level", [this](XmlNode* level) {
         DifficultyLevel record;
-        XmlGetAttributeString(record.m_name, level.get(), "Name");
-        ReadFloatAttribute(record.m_enemyWeaponCoeff, level.get(), "EnemyWeaponCoeff");
-        ReadFloatAttribute(record.m_enemyShootingDelay, level.get(), "EnemyShootingDelay");
+        XmlGetAttributeString(record.m_name, level, "Name");
+        ReadFloatAttribute(record.m_enemyWeaponCoeff, level, "EnemyWeaponCoeff");
+        ReadFloatAttribute(record.m_enemyShootingDelay, level, "EnemyShootingDelay");
         if (record.m_enemyWeaponCoeff < 0.0f)
             RefuseValue("EnemyWeaponCoeff", record.m_enemyWeaponCoeff);
         if (record.m_enemyShootingDelay < 0.0f || record.m_enemyShootingDelay > 3.0f)
             RefuseValue("EnemyShootingDelay", record.m_enemyShootingDelay);
         m_difficultyLevels.push_back(record);
-    }
+    });
 }
