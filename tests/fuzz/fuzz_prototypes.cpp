@@ -1,7 +1,8 @@
 // The prototype loader on arbitrary text: the input is written as
 // "proto.xml" into a folder of its own (so a "Folder" "File" of that name
 // includes the file itself) and loaded and refreshed with the test classes.
-// Every info must sit at its id under its own name. Nothing may crash or
+// Every info must sit at its id and be found by its own name (which may
+// be empty). Nothing may crash or
 // trip a sanitizer.
 #include "../Server/PrototypeTestSupport.h"
 #include "FuzzSupport.h"
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     for (int id = 0; id < manager.GetPrototypeCount(); ++id)
     {
         PrototypeInfo* info = manager.GetPrototypeInfo(id);
-        if (!info || info->m_prototypeId != id || manager.GetPrototypeId(info->m_name) != id)
+        if (!info || info->m_prototypeId != id || manager.FindPrototypeInfo(info->m_name) != info)
         {
             fprintf(stderr, "prototype %d is not where its id says\n", id);
             abort();
