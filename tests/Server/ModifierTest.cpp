@@ -2,6 +2,8 @@
 
 #include "Server/Modifier.h"
 #include "core/Client.h"
+#include "core/ClientItemsHost.h"
+#include "core/Kernel.h"
 #include "core/Random.h"
 #include "support/TestSupport.h"
 
@@ -283,11 +285,30 @@ void ExpectNumericOperandsRefused(void (*apply)(const Modifier&))
     }
 }
 
+// The client's item ids of two models, in place of the game client's.
+class TwoModels : public ClientItemsHost
+{
+public:
+    TwoModels() : m_previous(g_Kernel->GetClient()->SetItemsHost(this)) {}
+    ~TwoModels() override { g_Kernel->GetClient()->SetItemsHost(m_previous); }
+    int GetItemId(const CStr& name) override
+    {
+        if (name == "tank")
+            return ITEM_ID_GAME_UNIT;
+        return name == "truck" ? ITEM_ID_GAME_UNIT + 1 : -1;
+    }
+    CStr GetItemName(int) override { return CStr(); }
+    float GetGroundHeight(float, float) override { return 0.0f; }
+    float GetUnitProperty3008(int, int) override { return 0.0f; }
+    float GetUnitProperty3009(int, int) override { return -1.0f; }
+
+private:
+    ClientItemsHost* m_previous;
+};
+
 TEST(ModifierApply, ModelIndexThroughTheClientsItemIds)
 {
-    test::GameHost host;
-    host.models.AddItem("file:a", "tank");
-    host.models.AddItem("file:b", "truck");
+    TwoModels models;
     const int truck = ITEM_ID_GAME_UNIT + 1;
 
     int index = 5;

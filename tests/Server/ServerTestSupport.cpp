@@ -5,18 +5,8 @@
 
 namespace test {
 
-int NamedModels::AddItem(const char*, const char* name)
-{
-    ResourceItem item;
-    item.name = name;
-    m_items.push_back(item);
-    RebuildNameIndex();
-    return static_cast<int>(m_items.size()) - 1;
-}
-
 GameHost::GameHost()
 {
-    servers.animatedModels = &models;
     m_previous = SetServerHost(this);
 }
 

@@ -1,31 +1,16 @@
 #pragma once
 // Game-logic tests' fixture pieces: an application host that records what
-// the game logic asks of it, a resource server of named models behind the
-// client's item ids, and elements of XML documents (documents to and from
-// text come from the core tests' XmlTestSupport.h).
+// the game logic asks of it, and elements of XML documents (documents to
+// and from text come from the core tests' XmlTestSupport.h).
 #include "core/XmlTestSupport.h"
-#include "scene/servers/ResourceServer.h"
 #include "scene/servers/SceneServers.h"
 #include "scene/servers/ServerHost.h"
 
 #include <string>
-#include <vector>
 
 namespace test {
 
-// Names only: item i is the i-th name added.
-class NamedModels : public ResourceServer
-{
-public:
-    int AddItem(const char* fileRef, const char* name) override;
-    bool Notify(int) override { return true; }
-    void RenderItem(int, void*) override {}
-    bool SaveServerFile(const char*) override { return true; }
-    void LoadItemRefs(std::vector<ResourceItemRef, KernelAllocator<ResourceItemRef>>&) override {}
-};
-
-// Installed as the server host while it lives; the animated-models slot
-// holds `models`.
+// Installed as the server host while it lives.
 class GameHost : public ServerHost
 {
 public:
@@ -41,7 +26,6 @@ public:
         return difficulty;
     }
 
-    NamedModels models;
     SceneServers servers;
     int difficulty = 0;
     int difficultyAsked = 0;
