@@ -17,6 +17,16 @@ namespace OdeLayer {
 
 struct WorldRecord;
 
+// ODE's auto-disable settings, kept by the layer (thresholds squared).
+struct IdleSettings
+{
+    bool flag = false;
+    dReal linearThreshold2 = 0;
+    dReal angularThreshold2 = 0;
+    int steps = 0;
+    dReal time = 0;
+};
+
 enum BodyList
 {
     LIST_ENABLED,
@@ -41,11 +51,7 @@ struct BodyRecord
     dReal angularDamping = 0;  // per second
     dBodyEnabledCallback callback = nullptr;
 
-    bool autoDisable = false;
-    dReal linearThreshold2 = 0;  // squared speeds
-    dReal angularThreshold2 = 0;
-    int idleSteps = 0;
-    dReal idleTime = 0;
+    IdleSettings idle;
     int stepsLeft = 0;
     dReal timeLeft = 0;
 
@@ -77,11 +83,7 @@ struct WorldRecord
     bool dampingFlag = false;
     dReal linearDamping = 0.01;
     dReal angularDamping = 0.01;
-    bool autoDisable = false;
-    dReal linearThreshold2 = 0;
-    dReal angularThreshold2 = 0;
-    int idleSteps = 0;
-    dReal idleTime = 0;
+    IdleSettings idle;  // for the bodies made afterwards
 
     // Contact joints the layer made without a group, and the non-contact
     // joints of parked groups (out of the world while parked).
@@ -119,6 +121,8 @@ Registry& GetRegistry();
 WorldRecord* FindWorld(dWorldID world);
 BodyRecord* FindBody(dBodyID body);
 GeomRecord* FindGeom(dGeomID geom);
+IdleSettings* FindIdleSettings(dWorldID world);
+IdleSettings* FindIdleSettings(dBodyID body);
 
 void LinkBody(BodyRecord* record, BodyList list);
 void UnlinkBody(BodyRecord* record);

@@ -50,10 +50,22 @@ void UnlinkBody(BodyRecord* record)
     --w->counts[record->list];
 }
 
+IdleSettings* FindIdleSettings(dWorldID world)
+{
+    WorldRecord* record = FindWorld(world);
+    return record ? &record->idle : nullptr;
+}
+
+IdleSettings* FindIdleSettings(dBodyID body)
+{
+    BodyRecord* record = FindBody(body);
+    return record ? &record->idle : nullptr;
+}
+
 void RestartIdleCounters(BodyRecord* record)
 {
-    record->stepsLeft = record->idleSteps;
-    record->timeLeft = record->idleTime;
+    record->stepsLeft = record->idle.steps;
+    record->timeLeft = record->idle.time;
 }
 
 void SetBodyEnabled(BodyRecord* record, bool enabled)
@@ -101,12 +113,12 @@ dWorldID dWorldCreate()
     dWorldID world = ::dWorldCreate();
     record->world = world;
     // The stock defaults, kept by the layer; ODE's own idling stays off.
-    record->linearThreshold2 = ::dWorldGetAutoDisableLinearThreshold(world);
-    record->linearThreshold2 *= record->linearThreshold2;
-    record->angularThreshold2 = ::dWorldGetAutoDisableAngularThreshold(world);
-    record->angularThreshold2 *= record->angularThreshold2;
-    record->idleSteps = ::dWorldGetAutoDisableSteps(world);
-    record->idleTime = ::dWorldGetAutoDisableTime(world);
+    const dReal linear = ::dWorldGetAutoDisableLinearThreshold(world);
+    const dReal angular = ::dWorldGetAutoDisableAngularThreshold(world);
+    record->idle.linearThreshold2 = linear * linear;
+    record->idle.angularThreshold2 = angular * angular;
+    record->idle.steps = ::dWorldGetAutoDisableSteps(world);
+    record->idle.time = ::dWorldGetAutoDisableTime(world);
     ::dWorldSetAutoDisableFlag(world, 0);
     GetRegistry().worlds[world] = record;
     return world;
@@ -150,62 +162,62 @@ void dWorldSetDamping(dWorldID world, dReal linear, dReal angular)
 
 void dWorldSetAutoDisableFlag(dWorldID world, int flag)
 {
-    if (WorldRecord* w = FindWorld(world))
-        w->autoDisable = flag != 0;
+    if (IdleSettings* s = FindIdleSettings(world))
+        s->flag = flag != 0;
 }
 
 int dWorldGetAutoDisableFlag(dWorldID world)
 {
-    WorldRecord* w = FindWorld(world);
-    return w && w->autoDisable ? 1 : 0;
+    IdleSettings* s = FindIdleSettings(world);
+    return s && s->flag ? 1 : 0;
 }
 
 void dWorldSetAutoDisableLinearThreshold(dWorldID world, dReal threshold)
 {
-    if (WorldRecord* w = FindWorld(world))
-        w->linearThreshold2 = threshold * threshold;
+    if (IdleSettings* s = FindIdleSettings(world))
+        s->linearThreshold2 = threshold * threshold;
 }
 
 dReal dWorldGetAutoDisableLinearThreshold(dWorldID world)
 {
-    WorldRecord* w = FindWorld(world);
-    return w ? dSqrt(w->linearThreshold2) : 0;
+    IdleSettings* s = FindIdleSettings(world);
+    return s ? dSqrt(s->linearThreshold2) : 0;
 }
 
 void dWorldSetAutoDisableAngularThreshold(dWorldID world, dReal threshold)
 {
-    if (WorldRecord* w = FindWorld(world))
-        w->angularThreshold2 = threshold * threshold;
+    if (IdleSettings* s = FindIdleSettings(world))
+        s->angularThreshold2 = threshold * threshold;
 }
 
 dReal dWorldGetAutoDisableAngularThreshold(dWorldID world)
 {
-    WorldRecord* w = FindWorld(world);
-    return w ? dSqrt(w->angularThreshold2) : 0;
+    IdleSettings* s = FindIdleSettings(world);
+    return s ? dSqrt(s->angularThreshold2) : 0;
 }
 
 void dWorldSetAutoDisableSteps(dWorldID world, int steps)
 {
-    if (WorldRecord* w = FindWorld(world))
-        w->idleSteps = steps;
+    if (IdleSettings* s = FindIdleSettings(world))
+        s->steps = steps;
 }
 
 int dWorldGetAutoDisableSteps(dWorldID world)
 {
-    WorldRecord* w = FindWorld(world);
-    return w ? w->idleSteps : 0;
+    IdleSettings* s = FindIdleSettings(world);
+    return s ? s->steps : 0;
 }
 
 void dWorldSetAutoDisableTime(dWorldID world, dReal time)
 {
-    if (WorldRecord* w = FindWorld(world))
-        w->idleTime = time;
+    if (IdleSettings* s = FindIdleSettings(world))
+        s->time = time;
 }
 
 dReal dWorldGetAutoDisableTime(dWorldID world)
 {
-    WorldRecord* w = FindWorld(world);
-    return w ? w->idleTime : 0;
+    IdleSettings* s = FindIdleSettings(world);
+    return s ? s->time : 0;
 }
 
 int GetBodyCount(dWorldID world)
@@ -256,11 +268,7 @@ dBodyID dBodyCreate(dWorldID world)
     record->dampingFlag = w->dampingFlag;
     record->linearDamping = w->linearDamping;
     record->angularDamping = w->angularDamping;
-    record->autoDisable = w->autoDisable;
-    record->linearThreshold2 = w->linearThreshold2;
-    record->angularThreshold2 = w->angularThreshold2;
-    record->idleSteps = w->idleSteps;
-    record->idleTime = w->idleTime;
+    record->idle = w->idle;
     RestartIdleCounters(record);
     LinkBody(record, LIST_ENABLED);
     GetRegistry().bodies[body] = record;
@@ -324,62 +332,62 @@ dWorldID dBodyGetWorld(dBodyID body)
 
 void dBodySetAutoDisableFlag(dBodyID body, int flag)
 {
-    if (BodyRecord* record = FindBody(body))
-        record->autoDisable = flag != 0;
+    if (IdleSettings* s = FindIdleSettings(body))
+        s->flag = flag != 0;
 }
 
 int dBodyGetAutoDisableFlag(dBodyID body)
 {
-    BodyRecord* record = FindBody(body);
-    return record && record->autoDisable ? 1 : 0;
+    IdleSettings* s = FindIdleSettings(body);
+    return s && s->flag ? 1 : 0;
 }
 
 void dBodySetAutoDisableLinearThreshold(dBodyID body, dReal threshold)
 {
-    if (BodyRecord* record = FindBody(body))
-        record->linearThreshold2 = threshold * threshold;
+    if (IdleSettings* s = FindIdleSettings(body))
+        s->linearThreshold2 = threshold * threshold;
 }
 
 dReal dBodyGetAutoDisableLinearThreshold(dBodyID body)
 {
-    BodyRecord* record = FindBody(body);
-    return record ? dSqrt(record->linearThreshold2) : 0;
+    IdleSettings* s = FindIdleSettings(body);
+    return s ? dSqrt(s->linearThreshold2) : 0;
 }
 
 void dBodySetAutoDisableAngularThreshold(dBodyID body, dReal threshold)
 {
-    if (BodyRecord* record = FindBody(body))
-        record->angularThreshold2 = threshold * threshold;
+    if (IdleSettings* s = FindIdleSettings(body))
+        s->angularThreshold2 = threshold * threshold;
 }
 
 dReal dBodyGetAutoDisableAngularThreshold(dBodyID body)
 {
-    BodyRecord* record = FindBody(body);
-    return record ? dSqrt(record->angularThreshold2) : 0;
+    IdleSettings* s = FindIdleSettings(body);
+    return s ? dSqrt(s->angularThreshold2) : 0;
 }
 
 void dBodySetAutoDisableSteps(dBodyID body, int steps)
 {
-    if (BodyRecord* record = FindBody(body))
-        record->idleSteps = steps;
+    if (IdleSettings* s = FindIdleSettings(body))
+        s->steps = steps;
 }
 
 int dBodyGetAutoDisableSteps(dBodyID body)
 {
-    BodyRecord* record = FindBody(body);
-    return record ? record->idleSteps : 0;
+    IdleSettings* s = FindIdleSettings(body);
+    return s ? s->steps : 0;
 }
 
 void dBodySetAutoDisableTime(dBodyID body, dReal time)
 {
-    if (BodyRecord* record = FindBody(body))
-        record->idleTime = time;
+    if (IdleSettings* s = FindIdleSettings(body))
+        s->time = time;
 }
 
 dReal dBodyGetAutoDisableTime(dBodyID body)
 {
-    BodyRecord* record = FindBody(body);
-    return record ? record->idleTime : 0;
+    IdleSettings* s = FindIdleSettings(body);
+    return s ? s->time : 0;
 }
 
 void dBodySetAutoDisableDefaults(dBodyID body)
@@ -387,12 +395,7 @@ void dBodySetAutoDisableDefaults(dBodyID body)
     BodyRecord* record = FindBody(body);
     if (!record)
         return;
-    const WorldRecord* w = record->home;
-    record->autoDisable = w->autoDisable;
-    record->linearThreshold2 = w->linearThreshold2;
-    record->angularThreshold2 = w->angularThreshold2;
-    record->idleSteps = w->idleSteps;
-    record->idleTime = w->idleTime;
+    record->idle = record->home->idle;
 }
 
 void dBodySetPosition(dBodyID body, dReal x, dReal y, dReal z)

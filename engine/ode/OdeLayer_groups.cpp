@@ -33,6 +33,42 @@ void Unpark(BodyRecord* b)
         ::dBodyEnable(b->body);
 }
 
+// The walk both moves share: from the first body over non-contact joints,
+// the body pushed last taken first, each body turned once (a body pushed
+// twice is passed over). Non-contact joints gather into joints, contact
+// joints into contacts when asked for; each joint is gathered once.
+void WalkGroup(BodyRecord* first, bool parking, RecordSet<dJointID>& joints, RecordSet<dJointID>* contacts)
+{
+    RecordVector<BodyRecord*> stack;
+    stack.push_back(first);
+    while (!stack.empty())
+    {
+        BodyRecord* b = stack.back();
+        stack.pop_back();
+        if ((b->list == LIST_PARKED) == parking)
+            continue;
+        if (parking)
+            Park(b);
+        else
+            Unpark(b);
+        const int n = ::dBodyGetNumJoints(b->body);
+        for (int i = 0; i < n; ++i)
+        {
+            dJointID j = ::dBodyGetJoint(b->body, i);
+            if (IsContact(j))
+            {
+                if (contacts)
+                    contacts->insert(j);
+                continue;
+            }
+            joints.insert(j);
+            BodyRecord* o = FindBody(OtherBody(j, b->body));
+            if (o && (o->list == LIST_PARKED) != parking && o->home == first->home)
+                stack.push_back(o);
+        }
+    }
+}
+
 }  // namespace
 
 void dBodyRemoveGroupFromWorld(dBodyID body)
@@ -43,30 +79,7 @@ void dBodyRemoveGroupFromWorld(dBodyID body)
     WorldRecord* w = first->home;
     RecordSet<dJointID> contacts;
     RecordSet<dJointID> joints;
-    RecordVector<BodyRecord*> stack;
-    stack.push_back(first);
-    while (!stack.empty())
-    {
-        BodyRecord* b = stack.back();
-        stack.pop_back();
-        if (b->list == LIST_PARKED)
-            continue;  // pushed twice
-        Park(b);
-        const int n = ::dBodyGetNumJoints(b->body);
-        for (int i = 0; i < n; ++i)
-        {
-            dJointID j = ::dBodyGetJoint(b->body, i);
-            if (IsContact(j))
-            {
-                contacts.insert(j);
-                continue;
-            }
-            joints.insert(j);
-            BodyRecord* o = FindBody(OtherBody(j, b->body));
-            if (o && o->list != LIST_PARKED)
-                stack.push_back(o);
-        }
-    }
+    WalkGroup(first, true, joints, &contacts);
     for (dJointID j : contacts)
     {
         if (w->freeContacts.count(j))
@@ -88,31 +101,10 @@ void dBodyAddGroupToWorld(dBodyID body, dWorldID world)
                      __FILE__, __LINE__);
         return;
     }
-    WorldRecord* w = first->home;
     RecordSet<dJointID> joints;
-    RecordVector<BodyRecord*> stack;
-    stack.push_back(first);
-    while (!stack.empty())
-    {
-        BodyRecord* b = stack.back();
-        stack.pop_back();
-        if (b->list != LIST_PARKED)
-            continue;  // pushed twice
-        Unpark(b);
-        const int n = ::dBodyGetNumJoints(b->body);
-        for (int i = 0; i < n; ++i)
-        {
-            dJointID j = ::dBodyGetJoint(b->body, i);
-            if (IsContact(j))
-                continue;
-            joints.insert(j);
-            BodyRecord* o = FindBody(OtherBody(j, b->body));
-            if (o && o->list == LIST_PARKED && o->home == w)
-                stack.push_back(o);
-        }
-    }
+    WalkGroup(first, false, joints, nullptr);
     for (dJointID j : joints)
-        w->parkedJoints.erase(j);
+        first->home->parkedJoints.erase(j);
 }
 
 dJointID dJointCreateContact(dWorldID world, dJointGroupID group, const dContact* contact)

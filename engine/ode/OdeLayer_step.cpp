@@ -44,7 +44,7 @@ bool IsBodyIdle(const BodyRecord* b)
     const dReal* av = ::dBodyGetAngularVel(b->body);
     const dReal l2 = lv[0] * lv[0] + lv[1] * lv[1] + lv[2] * lv[2];
     const dReal a2 = av[0] * av[0] + av[1] * av[1] + av[2] * av[2];
-    return !(l2 > b->linearThreshold2) && !(a2 > b->angularThreshold2);
+    return !(l2 > b->idle.linearThreshold2) && !(a2 > b->idle.angularThreshold2);
 }
 
 void RunIdlePass(WorldRecord* w, dReal h)
@@ -54,7 +54,7 @@ void RunIdlePass(WorldRecord* w, dReal h)
     for (BodyRecord* b = w->heads[LIST_ENABLED]; b; b = next)
     {
         next = b->next;
-        if (!b->autoDisable)
+        if (!b->idle.flag)
             continue;
         if (IsBodyIdle(b))
         {
