@@ -7,9 +7,10 @@
 
 #include <vector>
 
-// Clears the list and fills it with the pieces between spaces: leading spaces
-// and runs of spaces separate like one space, a text that ends in spaces
-// gives one empty piece at the end, and an empty text gives an empty list.
+// Clears the list and fills it with the pieces between spaces (only ' '
+// separates): leading spaces and runs of spaces separate like one space, a
+// text that ends in spaces gives one empty piece at the end (so a text of
+// spaces only is one empty piece), and an empty text gives an empty list.
 template <class A>
 void SplitString(std::vector<CStr, A>& out, const CStr& text)
 {
@@ -17,18 +18,14 @@ void SplitString(std::vector<CStr, A>& out, const CStr& text)
     const char* s = text.c_str();
     int len = text.length();
     int i = 0;
-    while (i < len && s[i] == ' ')
-        ++i;
-    while (i < len)
+    while (s && i < len)
     {
+        while (i < len && s[i] == ' ')
+            ++i;
         int begin = i;
         while (i < len && s[i] != ' ')
             ++i;
         out.push_back(text.substr(begin, i - begin));
-        while (i < len && s[i] == ' ')
-            ++i;
-        if (i == len && s[len - 1] == ' ')
-            out.push_back(CStr());
     }
 }
 

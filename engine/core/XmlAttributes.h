@@ -52,8 +52,9 @@ CStr JoinFloats(const std::vector<float, A>& values)
 
 // Empties the list and appends the numbers of the text in order: every run
 // of digits, '.' and '-' starts a number, read as "%f" reads (0 when it
-// cannot); every other character separates numbers, and separators at the
-// end of the text add none.
+// cannot); every other character separates numbers. Separators at the end
+// of a text still count: the place after them reads as one more 0, so
+// "1 2 " gives 1, 2, 0.
 template <class A>
 void ParseFloatList(const CStr& text, std::vector<float, A>& out)
 {
@@ -66,12 +67,47 @@ void ParseFloatList(const CStr& text, std::vector<float, A>& out)
     {
         while (*p && !isNumberChar(*p))
             ++p;
-        if (!*p)
-            break;
         float value = 0.0f;
-        ScanFloat(p, value);
+        if (*p)
+            ScanFloat(p, value);
         out.push_back(value);
         while (isNumberChar(*p))
+            ++p;
+    }
+}
+
+// Each number as "%d", joined by single spaces; "" for an empty list.
+template <class A>
+CStr JoinInts(const std::vector<int, A>& values)
+{
+    CStr out;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (i)
+            out += " ";
+        out += CStr(values[i]);
+    }
+    return out;
+}
+
+// Empties the list and appends every run of decimal digits as one number
+// (a sign, a point or any other character separates, so "-5" gives 5); a
+// run beyond the 32-bit range saturates. As with floats, separators at the
+// end of the text read as one more 0.
+template <class A>
+void ParseIntList(const CStr& text, std::vector<int, A>& out)
+{
+    out.clear();
+    const char* p = text.c_str();
+    if (!p)
+        return;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    while (*p)
+    {
+        while (*p && !isDigit(*p))
+            ++p;
+        out.push_back(*p ? StringToInt(p) : 0);
+        while (isDigit(*p))
             ++p;
     }
 }

@@ -133,6 +133,9 @@ TEST(FloatLists, JoinAndParse)
     EXPECT_EQ("1.000 2.500 -0.100", std::string(JoinFloats(std::vector<float>{1.0f, 2.5f, -0.1f}).c_str()));
     EXPECT_EQ("", std::string(JoinFloats(std::vector<float>{}).c_str()));
 
+    // Trailing separators read as one more 0 ("1 2 " once gave only 1, 2;
+    // the layouts' four edges are written without a trailing space, so they
+    // read as before).
     struct Row
     {
         const char* text;
@@ -141,11 +144,12 @@ TEST(FloatLists, JoinAndParse)
         {"1.5 -2 3", {1.5f, -2.0f, 3.0f}},
         {"0.5,0.25", {0.5f, 0.25f}},
         {"1-2", {1.0f}},
-        {"1 2 ", {1.0f, 2.0f}},
+        {"1 2 ", {1.0f, 2.0f, 0.0f}},
         {"1e3", {1000.0f, 3.0f}},
         {"", {}},
         {"x; 4", {4.0f}},
         {"-", {0.0f}},
+        {"abc", {0.0f}},
     };
     for (const Row& row : rows)
     {
@@ -153,6 +157,42 @@ TEST(FloatLists, JoinAndParse)
         ParseFloatList(CStr(row.text), out);
         EXPECT_EQ(row.numbers, out) << row.text;
     }
+    std::vector<float> out{42.0f};
+    ParseFloatList(CStr(), out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(IntLists, JoinAndParse)
+{
+    EXPECT_EQ("3 -4", std::string(JoinInts(std::vector<int>{3, -4}).c_str()));
+    EXPECT_EQ("", std::string(JoinInts(std::vector<int>{}).c_str()));
+    EXPECT_EQ("7", std::string(JoinInts(std::vector<int>{7}).c_str()));
+
+    struct Row
+    {
+        const char* text;
+        std::vector<int> numbers;
+    } rows[] = {
+        {"1 2 3", {1, 2, 3}},
+        {"-5", {5}},
+        {"1.5", {1, 5}},
+        {"7,8;9", {7, 8, 9}},
+        {"1 2 ", {1, 2, 0}},
+        {"abc", {0}},
+        {"", {}},
+        {"12abc34", {12, 34}},
+        {"99999999999", {2147483647}},
+    };
+    for (const Row& row : rows)
+    {
+        std::vector<int> out{42};
+        ParseIntList(CStr(row.text), out);
+        EXPECT_EQ(row.numbers, out) << row.text;
+    }
+    // Joined then parsed, a list of non-negative numbers comes back.
+    std::vector<int> values{0, 15, 2000000000}, back;
+    ParseIntList(JoinInts(values), back);
+    EXPECT_EQ(values, back);
 }
 
 }  // namespace

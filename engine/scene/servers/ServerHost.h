@@ -97,6 +97,13 @@ public:
     // ---- world
     // The application's modal in-game message box.
     virtual void ShowMessageBox(const CStr& /*title*/, const CStr& /*text*/, int /*a*/, int /*b*/) {}
+
+    // ---- game logic
+    // The player's chosen difficulty, an index into the global properties'
+    // difficulty levels (which clamp it).
+    virtual int GetDifficultyLevel() { return 0; }
+    // The current level's name (per-level statistics are kept under it).
+    virtual CStr GetLevelName() { return CStr(); }
 };
 
 // Answers the previous host; null removes it.
@@ -115,6 +122,20 @@ inline SceneWorld* ServerWorld()
 {
     ServerHost* host = GetServerHost();
     return host ? host->GetWorld() : nullptr;
+}
+
+// The application's difficulty level; 0 without a host.
+inline int ServerDifficultyLevel()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetDifficultyLevel() : 0;
+}
+
+// The current level's name; empty without a host.
+inline CStr ServerLevelName()
+{
+    ServerHost* host = GetServerHost();
+    return host ? host->GetLevelName() : CStr();
 }
 
 // The host's sound device; null without a host or without sound.

@@ -190,6 +190,7 @@ TEST_F(LayoutTest, AWrittenTreeReadsBackToTheSameAttributes)
     ASSERT_TRUE(copy->ReadFromXmlNode(doc.get(), first.get()));
     ref_ptr<XmlNode> second = Write(copy.get());
     ExpectSameTree(first.get(), second.get(), doc.get());
+    EXPECT_EQ((Wnd::Vector<float>{1, 2, 3, 4}), copy->GetClientEdges());
 }
 
 TEST_F(LayoutTest, AbsentAttributesClearOrZeroWhatTheyStandFor)

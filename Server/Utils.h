@@ -1,0 +1,117 @@
+#pragma once
+// The game logic's small free functions: belong-number lists, rounding of
+// prices and amounts, the durability ratios of repair prices, the integer
+// square root, spacing of points, path points, a scene node's model
+// instance and the indexed heap of the path search.
+//
+// None of them fails loudly: a missing input answers false, null or 0.
+
+#include "core/CVector.h"
+#include "core/KernelAlloc.h"
+#include "core/stringqel.h"
+#include "core/XmlAttributes.h"
+
+#include <cstdint>
+#include <vector>
+
+class AnimatedModelInstance;
+class Object;
+
+// Every run of decimal digits of the text is one number, in order; signs
+// and all other characters only separate (belong lists: "1, 2;x3" gives 1,
+// 2, 3). Unlike ParseIntList, separators after the last digits add no 0.
+template <class A>
+void ParseDigitRuns(const CStr& text, std::vector<int, A>& out)
+{
+    int end = text.length();
+    while (end > 0 && (text[end - 1] < '0' || text[end - 1] > '9'))
+        --end;
+    ParseIntList(text.substr(0, end), out);
+}
+
+// The nearest integer in the default rounding mode (halves to even), held
+// inside the int range; 0 for NaN.
+int NearestInt(float value);
+// 1 below 1, else the nearest integer (halves to even).
+int RoundPrice(float price);
+// 0 below 0.0001, 1 below 1, else the nearest integer (halves to even).
+int RoundAmount(float amount);
+
+// A current value against its maximum (a vehicle part's durability).
+struct Durability
+{
+    float m_value = 0.0f;
+    float m_max = 0.0f;
+
+    // value / max; 0 when max is below 0.001.
+    float GetRatio() const;
+    // (max - value) / max * 0.75: the share of a repair's price; 0 when
+    // max is below 0.001.
+    float GetRepairRatio() const;
+};
+
+// The square root of a non-negative number, rounded up; 0 for 0 or less.
+int CeilSqrt(int n);
+
+// False when some point of the list other than the one at skip lies nearer
+// than a + b to point in the plane (x, z).
+bool IsFarFromOthers(const CVector& point, const CVector* points, int count, float a, float b, int skip);
+
+// What the game logic reads of an AI path (the AI's path object implements
+// it).
+class IPathPoints
+{
+public:
+    virtual int GetPointCount() const = 0;
+    virtual bool IsEmpty() const = 0;
+    virtual CVector GetPoint(int index) const = 0;
+
+protected:
+    ~IPathPoints() {}
+};
+
+// False for a null or empty path or an index outside it; else the point.
+bool GetPathPoint(const IPathPoints* path, int index, CVector& out);
+
+// A scene node's animated-model instance (the node's property 1, where the
+// animated models server keeps it); null for a null object, an object that
+// is no scene node, or a node without one.
+AnimatedModelInstance* GetNodeInterface(Object* object);
+
+// A d-ary min-heap of item numbers ordered by a key array the caller owns
+// (keys compare as unsigned 32-bit numbers). When the caller passes a
+// positions array, each item's heap position is kept in it. The heap's own
+// array comes from the kernel.
+class IndexedHeap
+{
+public:
+    KERNEL_ALLOCATED
+
+    IndexedHeap() = default;
+    ~IndexedHeap();
+    IndexedHeap(const IndexedHeap&) = delete;
+    IndexedHeap& operator=(const IndexedHeap&) = delete;
+
+    // Empties the heap and makes room for capacity items; false (capacity
+    // 0) when arity is 0 or the room cannot be had.
+    bool Init(uint8_t arity, unsigned capacity, const uint32_t* keys, int* positions);
+    // Ignored when the heap is full.
+    void Push(uint32_t item);
+    // The item of the smallest key; false when empty.
+    bool Top(uint32_t& item) const;
+    // Takes the item of the smallest key out; false when empty.
+    bool Pop(uint32_t& item);
+    unsigned GetCount() const { return m_count; }
+
+private:
+    void SiftUp(unsigned at, uint32_t item);
+    void SiftDown(unsigned at, uint32_t item);
+    void Place(unsigned at, uint32_t item);
+
+    uint8_t m_arity = 2;
+    unsigned m_capacity = 0;
+    unsigned m_count = 0;
+    const uint32_t* m_keys = nullptr;
+    int* m_positions = nullptr;
+    uint32_t* m_heap = nullptr;
+};

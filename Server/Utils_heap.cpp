@@ -1,0 +1,94 @@
+// The open list of the path search.
+#include "Server/Utils.h"
+
+IndexedHeap::~IndexedHeap()
+{
+    KFree(m_heap);
+}
+
+bool IndexedHeap::Init(uint8_t arity, unsigned capacity, const uint32_t* keys, int* positions)
+{
+    KFree(m_heap);
+    m_heap = nullptr;
+    m_count = 0;
+    m_capacity = 0;
+    m_arity = arity;
+    m_keys = keys;
+    m_positions = positions;
+    if (arity == 0 || !keys)
+        return false;
+    if (capacity)
+        m_heap = static_cast<uint32_t*>(KAlloc(sizeof(uint32_t) * capacity));
+    if (capacity && !m_heap)
+        return false;
+    m_capacity = capacity;
+    return true;
+}
+
+void IndexedHeap::Push(uint32_t item)
+{
+    if (m_count >= m_capacity)
+        return;
+    SiftUp(m_count++, item);
+}
+
+bool IndexedHeap::Top(uint32_t& item) const
+{
+    if (!m_count)
+        return false;
+    item = m_heap[0];
+    return true;
+}
+
+bool IndexedHeap::Pop(uint32_t& item)
+{
+    if (!m_count)
+        return false;
+    item = m_heap[0];
+    if (--m_count)
+        SiftDown(0, m_heap[m_count]);
+    return true;
+}
+
+void IndexedHeap::Place(unsigned at, uint32_t item)
+{
+    m_heap[at] = item;
+    if (m_positions)
+        m_positions[item] = static_cast<int>(at);
+}
+
+void IndexedHeap::SiftUp(unsigned at, uint32_t item)
+{
+    uint32_t key = m_keys[item];
+    while (at > 0)
+    {
+        unsigned parent = (at - 1) / m_arity;
+        if (m_keys[m_heap[parent]] <= key)
+            break;
+        Place(at, m_heap[parent]);
+        at = parent;
+    }
+    Place(at, item);
+}
+
+void IndexedHeap::SiftDown(unsigned at, uint32_t item)
+{
+    uint32_t key = m_keys[item];
+    for (;;)
+    {
+        // 64 bits: d * i + d can pass 2^32 in a heap of a wide arity.
+        uint64_t first = uint64_t(m_arity) * at + 1;
+        if (first >= m_count)
+            break;
+        uint64_t last = first + m_arity < m_count ? first + m_arity : m_count;
+        unsigned best = unsigned(first);
+        for (unsigned child = best + 1; child < last; ++child)
+            if (m_keys[m_heap[child]] < m_keys[m_heap[best]])
+                best = child;
+        if (m_keys[m_heap[best]] >= key)
+            break;
+        Place(at, m_heap[best]);
+        at = best;
+    }
+    Place(at, item);
+}
