@@ -1,5 +1,6 @@
 #include "ServerTestSupport.h"
 
+#include "core/Client.h"
 #include "core/Kernel.h"
 #include "file/RawFile.h"
 #include "support/TestSupport.h"
@@ -15,14 +16,28 @@ int NamedModels::AddItem(const char*, const char* name)
     return static_cast<int>(m_items.size()) - 1;
 }
 
+int ModelItems::GetItemId(const CStr& name)
+{
+    const int index = m_models->GetItemByName(name.c_str(), true);
+    return index >= 0 ? index + ITEM_ID_GAME_UNIT : -1;
+}
+
+CStr ModelItems::GetItemName(int id)
+{
+    const int index = id - ITEM_ID_GAME_UNIT;
+    return index >= 0 && id < ITEM_ID_PREFAB ? m_models->GetItemName(index) : CStr();
+}
+
 GameHost::GameHost()
 {
     servers.animatedModels = &models;
     m_previous = SetServerHost(this);
+    m_previousItems = g_Kernel->GetClient()->SetItemsHost(&m_items);
 }
 
 GameHost::~GameHost()
 {
+    g_Kernel->GetClient()->SetItemsHost(m_previousItems);
     SetServerHost(m_previous);
 }
 

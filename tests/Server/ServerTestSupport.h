@@ -2,6 +2,7 @@
 // Game-logic tests' fixture pieces: an application host that records what
 // the game logic asks of it, a resource server of named models behind the
 // client's item ids, and XML built from text.
+#include "core/ClientItemsHost.h"
 #include "core/Xml.h"
 #include "core/ref_ptr.h"
 #include "scene/servers/ResourceServer.h"
@@ -24,8 +25,24 @@ public:
     void LoadItemRefs(std::vector<ResourceItemRef, KernelAllocator<ResourceItemRef>>&) override {}
 };
 
-// Installed as the server host while it lives; the animated-models slot
-// holds `models`.
+// The client's item ids of the animated models in `models` (game units),
+// as the game client answers them.
+class ModelItems : public ClientItemsHost
+{
+public:
+    explicit ModelItems(ResourceServer* models) : m_models(models) {}
+    int GetItemId(const CStr& name) override;
+    CStr GetItemName(int id) override;
+    float GetGroundHeight(float, float) override { return 0; }
+    float GetUnitProperty3008(int, int) override { return 0; }
+    float GetUnitProperty3009(int, int) override { return -1; }
+
+private:
+    ResourceServer* m_models;
+};
+
+// Installed as the server host (and its models as the client's items) while
+// it lives; the animated-models slot holds `models`.
 class GameHost : public ServerHost
 {
 public:
@@ -47,7 +64,9 @@ public:
     int difficultyAsked = 0;
 
 private:
+    ModelItems m_items{&models};
     ServerHost* m_previous;
+    ClientItemsHost* m_previousItems;
 };
 
 // The document parsed from text, and its first element of a name.
