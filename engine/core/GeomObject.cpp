@@ -1,5 +1,7 @@
 #include "core/GeomObject.h"
 
+#include "ode/OdeLayer.h"
+
 IMPLEMENT_RTCLASS(GeomObject, Object, nullptr)
 IMPLEMENT_RTCLASS(GeomObjectWater, GeomObject, nullptr)
 IMPLEMENT_RTCLASS(GeomObjectLandscape, GeomObject, nullptr)
@@ -44,7 +46,7 @@ void GeomObject::SetGeom(dGeomID geom)
         return;
     dGeomSetCategoryBits(geom, 1);
     dGeomSetCollideBits(geom, 0xFFFFFFFEu);
-    dGeomSetData(geom, this);
+    OdeLayer::dGeomSetObjectData(geom, this);
     if (m_userCount == 0)
         dGeomDisable(geom);
 }
@@ -76,7 +78,7 @@ void GeomObject::Release()
     {
         // The mesh geom refers to its data: the geom goes first.
         if (m_geom)
-            dGeomDestroy(m_geom);
+            OdeLayer::dGeomDestroy(m_geom);
         if (m_triMeshData)
             dGeomTriMeshDataDestroy(m_triMeshData);
         m_geom = nullptr;

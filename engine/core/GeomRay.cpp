@@ -1,9 +1,11 @@
 #include "core/GeomRay.h"
 
+#include "ode/OdeLayer.h"
+
 Geom::~Geom()
 {
     if (m_geom)
-        dGeomDestroy(m_geom);
+        OdeLayer::dGeomDestroy(m_geom);
 }
 
 AABB Geom::GetAABB() const
@@ -18,13 +20,13 @@ AABB Geom::GetAABB() const
     return box;
 }
 
-GeomRay* CreateGeomRay(dSpaceID space, void* owner, float length)
+GeomRay* CreateGeomRay(dSpaceID space, Object* owner, float length)
 {
     GeomRay* ray = new GeomRay;
     if (!ray)
         return nullptr;
     ray->m_geom = dCreateRay(space, length);
-    dGeomSetData(ray->m_geom, owner);
+    OdeLayer::dGeomSetObjectData(ray->m_geom, owner);
     dGeomSetCategoryBits(ray->m_geom, 0xffff);
     dGeomSetCollideBits(ray->m_geom, 0xffff);
     return ray;
@@ -37,7 +39,7 @@ float GeomRay::GetLength() const
 
 void GeomRay::SetLength(float length)
 {
-    dGeomRaySetLength(m_geom, length);
+    OdeLayer::dGeomRaySetLength(m_geom, length);
 }
 
 CVector GeomRay::GetDirection() const
@@ -50,5 +52,5 @@ CVector GeomRay::GetDirection() const
 void GeomRay::SetDirection(const CVector& direction)
 {
     const dReal* p = dGeomGetPosition(m_geom);
-    dGeomRaySet(m_geom, p[0], p[1], p[2], direction.x, direction.y, direction.z);
+    OdeLayer::dGeomRaySet(m_geom, p[0], p[1], p[2], direction.x, direction.y, direction.z);
 }

@@ -12,6 +12,8 @@
 
 #include <ode/ode.h>
 
+class Object;
+
 // The landscape cells a geometry is linked to; -1, -1 at the start means
 // none.
 struct GeomCellRect
@@ -54,5 +56,5 @@ public:
 };
 
 // A ray of the given length in the space, its owner kept as the geometry's
-// data and its category and collide bits 0xffff; null when memory runs out.
-GeomRay* CreateGeomRay(dSpaceID space, void* owner, float length);
+// object (OdeLayer::dGeomGetObject) and its category and collide bits 0xffff; null when memory runs out.
+GeomRay* CreateGeomRay(dSpaceID space, Object* owner, float length);

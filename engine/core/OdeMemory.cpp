@@ -1,6 +1,7 @@
 #include "core/OdeMemory.h"
 
 #include "core/KernelAlloc.h"
+#include "ode/OdeLayer.h"
 
 #include <ode/ode.h>
 
@@ -32,6 +33,7 @@ void SetOdeAllocHandlers()
     dSetAllocHandler(OdeAlloc);
     dSetReallocHandler(OdeRealloc);
     dSetFreeHandler(OdeFree);
+    OdeLayer::InstallReportHandlers();
     if (!g_odeOpen)
         g_odeOpen = dInitODE2(0) != 0;
 }

@@ -47,27 +47,42 @@ CMatrix operator*(const CMatrix& a, const CMatrix& b)
     return r;
 }
 
+CMatrix CMatrix::RotationX(float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    CMatrix r = Identity();
+    r.m[1][1] = c;
+    r.m[1][2] = s;
+    r.m[2][1] = -s;
+    r.m[2][2] = c;
+    return r;
+}
+
+CMatrix CMatrix::RotationY(float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    CMatrix r = Identity();
+    r.m[0][0] = c;
+    r.m[0][2] = -s;
+    r.m[2][0] = s;
+    r.m[2][2] = c;
+    return r;
+}
+
 void MatrixFromEulerAngles(CMatrix& out, float a, float b, float c)
 {
-    float ca = std::cos(a), sa = std::sin(a);
-    float cb = std::cos(b), sb = std::sin(b);
-    float cc = std::cos(c), sc = std::sin(c);
-    CMatrix ry = CMatrix::Identity();
-    ry.m[0][0] = ca;
-    ry.m[0][2] = -sa;
-    ry.m[2][0] = sa;
-    ry.m[2][2] = ca;
-    CMatrix rx = CMatrix::Identity();
-    rx.m[1][1] = cb;
-    rx.m[1][2] = sb;
-    rx.m[2][1] = -sb;
-    rx.m[2][2] = cb;
+    const float cc = std::cos(c), sc = std::sin(c);
     CMatrix rz = CMatrix::Identity();
     rz.m[0][0] = cc;
     rz.m[0][1] = sc;
     rz.m[1][0] = -sc;
     rz.m[1][1] = cc;
-    out = ry * rx * rz;
+    out = CMatrix::RotationY(a) * CMatrix::RotationX(b) * rz;
+}
+
+void MatrixFromAngleRecord(CMatrix& out, const float angles[3])
+{
+    MatrixFromEulerAngles(out, angles[0], angles[1], angles[2]);
 }
 
 namespace {

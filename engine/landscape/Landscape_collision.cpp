@@ -3,6 +3,7 @@
 // activity pass, the dead-id check and the ground ray.
 #include "landscape/roads/RoadManager.h"
 #include "landscape/Landscape.h"
+#include "ode/OdeLayer.h"
 
 #include "core/Assert.h"
 #include "core/Kernel.h"
@@ -133,7 +134,7 @@ bool Landscape::InitCollision()
     dGeomHeightfieldDataBuildSingle(field, samples.data(), 1, side, side, N, N, 1.0, 0.0, 1.0, 0);
     dGeomHeightfieldDataSetBounds(field, low, high);
     dGeomID geom = dCreateHeightfield(space, field, 1);
-    dGeomSetPosition(geom, side * 0.5, 0, side * 0.5);
+    OdeLayer::dGeomSetPosition(geom, side * 0.5, 0, side * 0.5);
     m_landscapeGeom->SetGeom(geom);
     dGeomEnable(geom);
     return true;
@@ -391,7 +392,7 @@ float GetGroundHeightByRay(float x, float z, int flag)
     if (!ground.ray)
         return 0.0f;
     ground.ray->SetDirection(CVector(0, -1.0f, 0));
-    dGeomSetPosition(ground.ray->GetGeom(), x, 3000.0, z);
+    OdeLayer::dGeomSetPosition(ground.ray->GetGeom(), x, 3000.0, z);
     ground.ray->GetAABB();
     WorldHost* host = GetWorldHost();
     if (host && host->TraceRay(ground.ray, ground.hit, 1, 0, 0, 1, nullptr, 1, flag))

@@ -7,6 +7,7 @@
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
+#include "ode/OdeLayer.h"
 #include "scene/NodeRecords.h"
 #include "landscape/WorldHost.h"
 
@@ -127,7 +128,7 @@ GeomObjectStatics* BuildPrimitiveObject(const CollisionPrimitive& p, float s, dS
     GeomObjectStatics* object = NewStatics();
     if (!object)
     {
-        dGeomDestroy(geom);
+        OdeLayer::dGeomDestroy(geom);
         return nullptr;
     }
     object->SetGeom(geom);
@@ -251,8 +252,8 @@ void Landscape::UpdateNodeGeomTransforms(SgNode* node)
         q.FromMatrix(world);
         dQuaternion physics;
         ToPhysicsQuaternion(q, physics);
-        dGeomSetQuaternion(g->GetGeom(), physics);
-        dGeomSetPosition(g->GetGeom(), world.m[3][0], world.m[3][1], world.m[3][2]);
+        OdeLayer::dGeomSetQuaternion(g->GetGeom(), physics);
+        OdeLayer::dGeomSetPosition(g->GetGeom(), world.m[3][0], world.m[3][1], world.m[3][2]);
     }
 }
 
@@ -326,7 +327,7 @@ void Landscape::CreatePassCell(int col, int row)
         return;
     GeomObjectPassCell* object = static_cast<GeomObjectPassCell*>(made);
     dGeomID geom = dCreateBox(WorldRootSpace(), size, 50.0, size);
-    dGeomSetPosition(geom, cx, gy, cz);
+    OdeLayer::dGeomSetPosition(geom, cx, gy, cz);
     object->SetGeom(geom);
     object->m_releaseGeom = false;
     object->SetCellBounds(x0, y0, x1, y1);

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/Timer.h"
 #include "landscape/Landscape.h"
+#include "ode/OdeLayer.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SgNode.h"
 #include "scene/servers/DataServer.h"
@@ -140,7 +141,7 @@ void World::SetBoundaryPlanes()
         float d = p.sign * (host ? host->GetLevelValue(p.key) : 0.0f);
         dGeomID& slot = m_planes[p.slot];
         if (slot)
-            dGeomPlaneSetParams(slot, p.a, 0, p.c, d);
+            OdeLayer::dGeomPlaneSetParams(slot, p.a, 0, p.c, d);
         else
             slot = dCreatePlane(host ? host->GetRootSpace() : nullptr, p.a, 0, p.c, d);
     }
@@ -168,7 +169,7 @@ void World::Unload()
     for (dGeomID& plane : m_planes)
         if (plane)
         {
-            dGeomDestroy(plane);
+            OdeLayer::dGeomDestroy(plane);
             plane = nullptr;
         }
     m_roads.Clear();

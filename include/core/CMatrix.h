@@ -61,6 +61,10 @@ struct CMatrix
 
     // Rows 0-2 the rotation of the unit quaternion q, row 3 (p, 1).
     void SetFromQuaternionAndPosition(const Quaternion& q, const CVector& p);
+    // The Rx and Ry of MatrixFromEulerAngles, the rest the identity's.
+    static CMatrix RotationX(float angle);
+    static CMatrix RotationY(float angle);
+
     // b = asin(m[1][2]); a = atan2(-m[0][2], m[2][2]) and c = atan2(-m[1][0],
     // m[1][1]), or in the gimbal case (|b| at pi/2) a from the first row and
     // c = 0.
@@ -81,6 +85,8 @@ CMatrix operator*(const CMatrix& a, const CMatrix& b);
 // Rx(b) = [[1, 0, 0], [0, cos b, sin b], [0, -sin b, cos b]],
 // Rz(c) = [[cos c, sin c, 0], [-sin c, cos c, 0], [0, 0, 1]].
 void MatrixFromEulerAngles(CMatrix& out, float a, float b, float c);
+// MatrixFromEulerAngles with a record's three consecutive angles a, b, c.
+void MatrixFromAngleRecord(CMatrix& out, const float angles[3]);
 
 // The inverse of a rigid transform m (rotation in rows 0-2, translation in
 // row 3): the transposed rotation, column 3 (0, 0, 0, 1), and row 3

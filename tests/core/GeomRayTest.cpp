@@ -1,5 +1,7 @@
 #include "core/GeomRay.h"
 #include "core/Kernel.h"
+#include "core/clazz.h"
+#include "ode/OdeLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +31,7 @@ protected:
         return dCollide(ray->GetGeom(), box, 1, contact, sizeof(dContactGeom));
     }
 
-    int owner = 0;
+    Object owner;
     dSpaceID space = nullptr;
     dGeomID box = nullptr;
     GeomRay* ray = nullptr;
@@ -39,7 +41,8 @@ TEST_F(GeomRayInSpace, IsCreatedInTheSpaceWithItsOwnerAndBits)
 {
     EXPECT_EQ(dGeomGetClass(ray->GetGeom()), dRayClass);
     EXPECT_EQ(dGeomGetSpace(ray->GetGeom()), space);
-    EXPECT_EQ(dGeomGetData(ray->GetGeom()), &owner);
+    EXPECT_EQ(OdeLayer::dGeomGetObject(ray->GetGeom()), &owner);
+    EXPECT_EQ(OdeLayer::dGeomGetProxy(ray->GetGeom()), nullptr);
     EXPECT_EQ(dGeomGetCategoryBits(ray->GetGeom()), 0xffffu);
     EXPECT_EQ(dGeomGetCollideBits(ray->GetGeom()), 0xffffu);
     EXPECT_FLOAT_EQ(ray->GetLength(), 10.0f);

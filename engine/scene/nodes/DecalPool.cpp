@@ -4,6 +4,7 @@
 
 #include "NodeSupport.h"
 #include "core/GeomRay.h"
+#include "ode/OdeLayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ struct RetargetRay
     {
         delete ray;
         if (space)
-            dSpaceDestroy(space);
+            OdeLayer::dSpaceDestroy(space);
     }
     GeomRay* Get()
     {
@@ -280,7 +281,7 @@ void DecalPool::RetargetDecals(const DecalTarget& target)
                 continue;
             const CVector& p = record.decal.position;
             const CVector& n = record.decal.normal;
-            dGeomSetPosition(ray->GetGeom(), p.x - n.x, p.y - n.y, p.z - n.z);
+            OdeLayer::dGeomSetPosition(ray->GetGeom(), p.x - n.x, p.y - n.y, p.z - n.z);
             ray->SetDirection(n);
             dContactGeom contacts[3];
             int hits = dCollide(ray->GetGeom(), target.owner->GetGeom(), 3, contacts, sizeof(dContactGeom));

@@ -1,0 +1,32 @@
+#pragma once
+// A range whose value also moves at a rate per second (timers, fuel).
+//
+// Update moves the value by rate × dt through its own guard (not the
+// assignment guard), then runs the value's bound restoration and the owner's
+// value listener; the value comes to rest exactly on a bound. Assigning the
+// rate calls the rate listener and nothing else.
+#include "Server/components/Range.h"
+
+class RangeEx : public Range
+{
+public:
+    RangeEx(float value, float min, float max, float rate) : Range(value, min, max), Rate(rate)
+    {
+        Rate.OnChanged.SetFunc(MakeMemberFunction(this, &RangeEx::RateStored));
+    }
+
+    void Update(float dt)
+    {
+        float v = Value.value + Rate.value * dt;
+        if (UpdateGuard(&v))
+            return;
+        Value.Store(v);
+    }
+
+    SetGuardSlot<float> UpdateGuard;
+    ChangeListener<float> OnRateChanged;
+    NotifiedValue<float> Rate;
+
+private:
+    void RateStored(float old) { OnRateChanged(old); }
+};

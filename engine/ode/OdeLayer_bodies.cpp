@@ -1,0 +1,419 @@
+// Worlds and bodies: records, the enabled, disabled and parked lists, the
+// enabled callback, the idle settings and the placement setters.
+#include "ode/OdeLayerRecords.h"
+
+namespace OdeLayer {
+
+Registry& GetRegistry()
+{
+    // Made on first use, after the kernel, so it goes before the kernel.
+    static Registry registry;
+    return registry;
+}
+
+WorldRecord* FindWorld(dWorldID world)
+{
+    Registry& r = GetRegistry();
+    auto it = r.worlds.find(world);
+    return it == r.worlds.end() ? nullptr : it->second;
+}
+
+BodyRecord* FindBody(dBodyID body)
+{
+    Registry& r = GetRegistry();
+    auto it = r.bodies.find(body);
+    return it == r.bodies.end() ? nullptr : it->second;
+}
+
+void LinkBody(BodyRecord* record, BodyList list)
+{
+    WorldRecord* w = record->home;
+    record->list = list;
+    record->prev = nullptr;
+    record->next = w->heads[list];
+    if (record->next)
+        record->next->prev = record;
+    w->heads[list] = record;
+    ++w->counts[list];
+}
+
+void UnlinkBody(BodyRecord* record)
+{
+    WorldRecord* w = record->home;
+    if (record->prev)
+        record->prev->next = record->next;
+    else
+        w->heads[record->list] = record->next;
+    if (record->next)
+        record->next->prev = record->prev;
+    record->prev = record->next = nullptr;
+    --w->counts[record->list];
+}
+
+IdleSettings* FindIdleSettings(dWorldID world)
+{
+    WorldRecord* record = FindWorld(world);
+    return record ? &record->idle : nullptr;
+}
+
+IdleSettings* FindIdleSettings(dBodyID body)
+{
+    BodyRecord* record = FindBody(body);
+    return record ? &record->idle : nullptr;
+}
+
+void RestartIdleCounters(BodyRecord* record)
+{
+    record->stepsLeft = record->idle.steps;
+    record->timeLeft = record->idle.time;
+}
+
+void SetBodyEnabled(BodyRecord* record, bool enabled)
+{
+    if (record->disabled != enabled)
+        return;
+    if (enabled)
+        RestartIdleCounters(record);
+    record->disabled = !enabled;
+    if (record->list != LIST_PARKED)
+    {
+        UnlinkBody(record);
+        LinkBody(record, enabled ? LIST_ENABLED : LIST_DISABLED);
+        if (enabled)
+            ::dBodyEnable(record->body);
+        else
+            ::dBodyDisable(record->body);
+    }
+    if (record->callback)
+        record->callback(record->body);
+}
+
+void CallBodyGeomsMoved(dBodyID body)
+{
+    if (GetRegistry().geoms.empty())
+        return;
+    for (dGeomID g = ::dBodyGetFirstGeom(body); g; g = ::dBodyGetNextGeom(g))
+        CallGeomMoved(g);
+}
+
+dBodyID OtherBody(dJointID joint, dBodyID from)
+{
+    dBodyID a = ::dJointGetBody(joint, 0);
+    dBodyID b = ::dJointGetBody(joint, 1);
+    return a == from ? b : a;
+}
+
+// ---- worlds
+
+dWorldID dWorldCreate()
+{
+    WorldRecord* record = new WorldRecord;
+    if (!record)
+        return nullptr;
+    dWorldID world = ::dWorldCreate();
+    record->world = world;
+    // The stock defaults, kept by the layer; ODE's own idling stays off.
+    const dReal linear = ::dWorldGetAutoDisableLinearThreshold(world);
+    const dReal angular = ::dWorldGetAutoDisableAngularThreshold(world);
+    record->idle.linearThreshold2 = linear * linear;
+    record->idle.angularThreshold2 = angular * angular;
+    record->idle.steps = ::dWorldGetAutoDisableSteps(world);
+    record->idle.time = ::dWorldGetAutoDisableTime(world);
+    ::dWorldSetAutoDisableFlag(world, 0);
+    GetRegistry().worlds[world] = record;
+    return world;
+}
+
+void dWorldDestroy(dWorldID world)
+{
+    Registry& r = GetRegistry();
+    if (WorldRecord* record = FindWorld(world))
+    {
+        for (BodyRecord* head : record->heads)
+        {
+            while (head)
+            {
+                BodyRecord* next = head->next;
+                r.bodies.erase(head->body);
+                delete head;
+                head = next;
+            }
+        }
+        r.worlds.erase(world);
+        delete record;
+    }
+    ::dWorldDestroy(world);
+}
+
+void dWorldSetDampingFlag(dWorldID world, int flag)
+{
+    if (WorldRecord* w = FindWorld(world))
+        w->dampingFlag = flag != 0;
+}
+
+void dWorldSetDamping(dWorldID world, dReal linear, dReal angular)
+{
+    if (WorldRecord* w = FindWorld(world))
+    {
+        w->linearDamping = linear;
+        w->angularDamping = angular;
+    }
+}
+
+void dWorldSetAutoDisableFlag(dWorldID world, int flag)
+{
+    if (IdleSettings* s = FindIdleSettings(world))
+        s->flag = flag != 0;
+}
+
+int dWorldGetAutoDisableFlag(dWorldID world)
+{
+    IdleSettings* s = FindIdleSettings(world);
+    return s && s->flag ? 1 : 0;
+}
+
+void dWorldSetAutoDisableLinearThreshold(dWorldID world, dReal threshold)
+{
+    if (IdleSettings* s = FindIdleSettings(world))
+        s->linearThreshold2 = threshold * threshold;
+}
+
+dReal dWorldGetAutoDisableLinearThreshold(dWorldID world)
+{
+    IdleSettings* s = FindIdleSettings(world);
+    return s ? dSqrt(s->linearThreshold2) : 0;
+}
+
+void dWorldSetAutoDisableAngularThreshold(dWorldID world, dReal threshold)
+{
+    if (IdleSettings* s = FindIdleSettings(world))
+        s->angularThreshold2 = threshold * threshold;
+}
+
+dReal dWorldGetAutoDisableAngularThreshold(dWorldID world)
+{
+    IdleSettings* s = FindIdleSettings(world);
+    return s ? dSqrt(s->angularThreshold2) : 0;
+}
+
+void dWorldSetAutoDisableSteps(dWorldID world, int steps)
+{
+    if (IdleSettings* s = FindIdleSettings(world))
+        s->steps = steps;
+}
+
+int dWorldGetAutoDisableSteps(dWorldID world)
+{
+    IdleSettings* s = FindIdleSettings(world);
+    return s ? s->steps : 0;
+}
+
+void dWorldSetAutoDisableTime(dWorldID world, dReal time)
+{
+    if (IdleSettings* s = FindIdleSettings(world))
+        s->time = time;
+}
+
+dReal dWorldGetAutoDisableTime(dWorldID world)
+{
+    IdleSettings* s = FindIdleSettings(world);
+    return s ? s->time : 0;
+}
+
+int GetBodyCount(dWorldID world)
+{
+    WorldRecord* w = FindWorld(world);
+    return w ? w->counts[LIST_ENABLED] + w->counts[LIST_DISABLED] : 0;
+}
+
+int GetJointCount(dWorldID world)
+{
+    WorldRecord* w = FindWorld(world);
+    if (!w)
+        return 0;
+    // Every joint of the world hangs on one of its bodies; the joints of a
+    // parked group are out of it.
+    RecordSet<dJointID> joints;
+    for (BodyRecord* head : w->heads)
+    {
+        for (BodyRecord* b = head; b; b = b->next)
+        {
+            const int n = ::dBodyGetNumJoints(b->body);
+            for (int i = 0; i < n; ++i)
+                joints.insert(::dBodyGetJoint(b->body, i));
+        }
+    }
+    int count = 0;
+    for (dJointID j : joints)
+        count += w->parkedJoints.count(j) ? 0 : 1;
+    return count;
+}
+
+// ---- bodies
+
+dBodyID dBodyCreate(dWorldID world)
+{
+    WorldRecord* w = FindWorld(world);
+    if (!w)
+        return ::dBodyCreate(world);
+    BodyRecord* record = new BodyRecord;
+    if (!record)
+        return nullptr;
+    dBodyID body = ::dBodyCreate(world);
+    ::dBodySetAutoDisableFlag(body, 0);
+    ::dBodySetLinearDamping(body, 0);
+    ::dBodySetAngularDamping(body, 0);
+    record->body = body;
+    record->home = w;
+    record->dampingFlag = w->dampingFlag;
+    record->linearDamping = w->linearDamping;
+    record->angularDamping = w->angularDamping;
+    record->idle = w->idle;
+    RestartIdleCounters(record);
+    LinkBody(record, LIST_ENABLED);
+    GetRegistry().bodies[body] = record;
+    return body;
+}
+
+void dBodyDestroy(dBodyID body)
+{
+    if (BodyRecord* record = FindBody(body))
+    {
+        UnlinkBody(record);
+        GetRegistry().bodies.erase(body);
+        delete record;
+    }
+    // ODE takes the geoms off the body: they are told once it has.
+    RecordVector<dGeomID> geoms;
+    for (dGeomID g = ::dBodyGetFirstGeom(body); g; g = ::dBodyGetNextGeom(g))
+        geoms.push_back(g);
+    ::dBodyDestroy(body);
+    for (dGeomID g : geoms)
+        CallGeomMoved(g);
+}
+
+void dBodyEnable(dBodyID body)
+{
+    if (BodyRecord* record = FindBody(body))
+        SetBodyEnabled(record, true);
+    else
+        ::dBodyEnable(body);
+}
+
+void dBodyDisable(dBodyID body)
+{
+    if (BodyRecord* record = FindBody(body))
+        SetBodyEnabled(record, false);
+    else
+        ::dBodyDisable(body);
+}
+
+int dBodyIsEnabled(dBodyID body)
+{
+    BodyRecord* record = FindBody(body);
+    if (!record)
+        return ::dBodyIsEnabled(body);
+    return record->disabled ? 0 : 1;
+}
+
+void dBodySetEnabledCallback(dBodyID body, dBodyEnabledCallback callback)
+{
+    if (BodyRecord* record = FindBody(body))
+        record->callback = callback;
+}
+
+dWorldID dBodyGetWorld(dBodyID body)
+{
+    BodyRecord* record = FindBody(body);
+    if (record && record->list == LIST_PARKED)
+        return nullptr;
+    return ::dBodyGetWorld(body);
+}
+
+void dBodySetAutoDisableFlag(dBodyID body, int flag)
+{
+    if (IdleSettings* s = FindIdleSettings(body))
+        s->flag = flag != 0;
+}
+
+int dBodyGetAutoDisableFlag(dBodyID body)
+{
+    IdleSettings* s = FindIdleSettings(body);
+    return s && s->flag ? 1 : 0;
+}
+
+void dBodySetAutoDisableLinearThreshold(dBodyID body, dReal threshold)
+{
+    if (IdleSettings* s = FindIdleSettings(body))
+        s->linearThreshold2 = threshold * threshold;
+}
+
+dReal dBodyGetAutoDisableLinearThreshold(dBodyID body)
+{
+    IdleSettings* s = FindIdleSettings(body);
+    return s ? dSqrt(s->linearThreshold2) : 0;
+}
+
+void dBodySetAutoDisableAngularThreshold(dBodyID body, dReal threshold)
+{
+    if (IdleSettings* s = FindIdleSettings(body))
+        s->angularThreshold2 = threshold * threshold;
+}
+
+dReal dBodyGetAutoDisableAngularThreshold(dBodyID body)
+{
+    IdleSettings* s = FindIdleSettings(body);
+    return s ? dSqrt(s->angularThreshold2) : 0;
+}
+
+void dBodySetAutoDisableSteps(dBodyID body, int steps)
+{
+    if (IdleSettings* s = FindIdleSettings(body))
+        s->steps = steps;
+}
+
+int dBodyGetAutoDisableSteps(dBodyID body)
+{
+    IdleSettings* s = FindIdleSettings(body);
+    return s ? s->steps : 0;
+}
+
+void dBodySetAutoDisableTime(dBodyID body, dReal time)
+{
+    if (IdleSettings* s = FindIdleSettings(body))
+        s->time = time;
+}
+
+dReal dBodyGetAutoDisableTime(dBodyID body)
+{
+    IdleSettings* s = FindIdleSettings(body);
+    return s ? s->time : 0;
+}
+
+void dBodySetAutoDisableDefaults(dBodyID body)
+{
+    BodyRecord* record = FindBody(body);
+    if (!record)
+        return;
+    record->idle = record->home->idle;
+}
+
+void dBodySetPosition(dBodyID body, dReal x, dReal y, dReal z)
+{
+    ::dBodySetPosition(body, x, y, z);
+    CallBodyGeomsMoved(body);
+}
+
+void dBodySetRotation(dBodyID body, const dMatrix3 r)
+{
+    ::dBodySetRotation(body, r);
+    CallBodyGeomsMoved(body);
+}
+
+void dBodySetQuaternion(dBodyID body, const dQuaternion q)
+{
+    ::dBodySetQuaternion(body, q);
+    CallBodyGeomsMoved(body);
+}
+
+}  // namespace OdeLayer

@@ -1,0 +1,176 @@
+// Geoms: the moved-callback, the static-in-contacts flag, the typed owner,
+// the setters that tell the geom it moved, and destruction.
+#include "ode/OdeLayerRecords.h"
+
+namespace OdeLayer {
+
+GeomRecord* FindGeom(dGeomID geom)
+{
+    Registry& r = GetRegistry();
+    auto it = r.geoms.find(geom);
+    return it == r.geoms.end() ? nullptr : &it->second;
+}
+
+void CallGeomMoved(dGeomID geom)
+{
+    GeomRecord* record = FindGeom(geom);
+    if (record && record->moved)
+        record->moved(geom);
+}
+
+void dGeomSetMovedCallback(dGeomID geom, dGeomMovedCallback callback)
+{
+    GetRegistry().geoms[geom].moved = callback;
+}
+
+dGeomMovedCallback dGeomGetMovedCallback(dGeomID geom)
+{
+    GeomRecord* record = FindGeom(geom);
+    return record ? record->moved : nullptr;
+}
+
+void dGeomSetStaticInContacts(dGeomID geom, int flag)
+{
+    GetRegistry().geoms[geom].staticInContacts = flag != 0;
+}
+
+int dGeomIsStaticInContacts(dGeomID geom)
+{
+    GeomRecord* record = FindGeom(geom);
+    return record && record->staticInContacts ? 1 : 0;
+}
+
+dBodyID dGeomGetContactBody(dGeomID geom)
+{
+    if (dGeomIsStaticInContacts(geom))
+        return nullptr;
+    dBodyID body = ::dGeomGetBody(geom);
+    BodyRecord* record = body ? FindBody(body) : nullptr;
+    return record && record->list == LIST_PARKED ? nullptr : body;
+}
+
+void dGeomSetObjectData(dGeomID geom, Object* object)
+{
+    ::dGeomSetData(geom, object);
+    GetRegistry().geoms[geom].kind = object ? DATA_OBJECT : DATA_NONE;
+}
+
+void dGeomSetProxyData(dGeomID geom, GeomUserData* proxy)
+{
+    ::dGeomSetData(geom, proxy);
+    GetRegistry().geoms[geom].kind = proxy ? DATA_PROXY : DATA_NONE;
+}
+
+Object* dGeomGetObject(dGeomID geom)
+{
+    GeomRecord* record = FindGeom(geom);
+    return record && record->kind == DATA_OBJECT ? static_cast<Object*>(::dGeomGetData(geom)) : nullptr;
+}
+
+GeomUserData* dGeomGetProxy(dGeomID geom)
+{
+    GeomRecord* record = FindGeom(geom);
+    return record && record->kind == DATA_PROXY ? static_cast<GeomUserData*>(::dGeomGetData(geom)) : nullptr;
+}
+
+void dGeomSetPosition(dGeomID geom, dReal x, dReal y, dReal z)
+{
+    ::dGeomSetPosition(geom, x, y, z);
+    CallGeomMoved(geom);
+}
+
+void dGeomSetRotation(dGeomID geom, const dMatrix3 r)
+{
+    ::dGeomSetRotation(geom, r);
+    CallGeomMoved(geom);
+}
+
+void dGeomSetQuaternion(dGeomID geom, const dQuaternion q)
+{
+    ::dGeomSetQuaternion(geom, q);
+    CallGeomMoved(geom);
+}
+
+void dGeomSetBody(dGeomID geom, dBodyID body)
+{
+    ::dGeomSetBody(geom, body);
+    CallGeomMoved(geom);
+}
+
+void dGeomBoxSetLengths(dGeomID geom, dReal lx, dReal ly, dReal lz)
+{
+    ::dGeomBoxSetLengths(geom, lx, ly, lz);
+    CallGeomMoved(geom);
+}
+
+void dGeomSphereSetRadius(dGeomID geom, dReal radius)
+{
+    ::dGeomSphereSetRadius(geom, radius);
+    CallGeomMoved(geom);
+}
+
+void dGeomCapsuleSetParams(dGeomID geom, dReal radius, dReal length)
+{
+    ::dGeomCapsuleSetParams(geom, radius, length);
+    CallGeomMoved(geom);
+}
+
+void dGeomCylinderSetParams(dGeomID geom, dReal radius, dReal length)
+{
+    ::dGeomCylinderSetParams(geom, radius, length);
+    CallGeomMoved(geom);
+}
+
+void dGeomPlaneSetParams(dGeomID geom, dReal a, dReal b, dReal c, dReal d)
+{
+    ::dGeomPlaneSetParams(geom, a, b, c, d);
+    CallGeomMoved(geom);
+}
+
+void dGeomRaySetLength(dGeomID geom, dReal length)
+{
+    ::dGeomRaySetLength(geom, length);
+    CallGeomMoved(geom);
+}
+
+void dGeomRaySet(dGeomID geom, dReal px, dReal py, dReal pz, dReal dx, dReal dy, dReal dz)
+{
+    ::dGeomRaySet(geom, px, py, pz, dx, dy, dz);
+    CallGeomMoved(geom);
+}
+
+void dGeomDestroy(dGeomID geom)
+{
+    GetRegistry().geoms.erase(geom);
+    ::dGeomDestroy(geom);
+}
+
+namespace {
+
+// The records of every geom the space's clean-up destroys, sub-spaces' too.
+void DropSpaceRecords(dSpaceID space)
+{
+    if (!::dSpaceGetCleanup(space))
+        return;
+    Registry& r = GetRegistry();
+    const int n = ::dSpaceGetNumGeoms(space);
+    for (int i = 0; i < n; ++i)
+    {
+        dGeomID g = ::dSpaceGetGeom(space, i);
+        if (::dGeomIsSpace(g))
+            DropSpaceRecords(reinterpret_cast<dSpaceID>(g));
+        r.geoms.erase(g);
+    }
+}
+
+}  // namespace
+
+void dSpaceDestroy(dSpaceID space)
+{
+    if (!GetRegistry().geoms.empty())
+        DropSpaceRecords(space);
+    GetRegistry().geoms.erase(reinterpret_cast<dGeomID>(space));
+    ::dSpaceDestroy(space);
+}
+
+}  // namespace OdeLayer

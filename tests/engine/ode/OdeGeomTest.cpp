@@ -1,0 +1,194 @@
+#include "OdeTestSupport.h"
+#include "core/GeomObject.h"
+#include "core/Kernel.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SetterCase
+{
+    const char* name;
+    std::function<dGeomID()> make;
+    std::function<void(dGeomID)> set;
+};
+
+dQuaternion kTurn = {0.5, 0.5, 0.5, 0.5};
+dMatrix3 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+
+std::vector<SetterCase> SetterCases()
+{
+    auto box = [] { return dCreateBox(nullptr, 1, 1, 1); };
+    return {
+        {"position", box, [](dGeomID g) { OdeLayer::dGeomSetPosition(g, 1, 2, 3); }},
+        {"rotation", box, [](dGeomID g) { OdeLayer::dGeomSetRotation(g, kIdentity); }},
+        {"quaternion", box, [](dGeomID g) { OdeLayer::dGeomSetQuaternion(g, kTurn); }},
+        {"box size", box, [](dGeomID g) { OdeLayer::dGeomBoxSetLengths(g, 2, 2, 2); }},
+        {"sphere", [] { return dCreateSphere(nullptr, 1); },
+         [](dGeomID g) { OdeLayer::dGeomSphereSetRadius(g, 2); }},
+        {"capsule", [] { return dCreateCapsule(nullptr, 1, 2); },
+         [](dGeomID g) { OdeLayer::dGeomCapsuleSetParams(g, 1, 3); }},
+        {"cylinder", [] { return dCreateCylinder(nullptr, 1, 2); },
+         [](dGeomID g) { OdeLayer::dGeomCylinderSetParams(g, 1, 3); }},
+        {"plane", [] { return dCreatePlane(nullptr, 0, 1, 0, 0); },
+         [](dGeomID g) { OdeLayer::dGeomPlaneSetParams(g, 0, 1, 0, 2); }},
+        {"ray length", [] { return dCreateRay(nullptr, 1); },
+         [](dGeomID g) { OdeLayer::dGeomRaySetLength(g, 5); }},
+        {"ray", [] { return dCreateRay(nullptr, 1); },
+         [](dGeomID g) { OdeLayer::dGeomRaySet(g, 0, 0, 0, 0, 0, 1); }},
+    };
+}
+
+TEST(OdeGeom, EverySetterCallsTheMovedCallbackEvenWithoutAChange)
+{
+    test::OdeRecorder rec;
+    for (const SetterCase& c : SetterCases())
+    {
+        dGeomID g = c.make();
+        OdeLayer::dGeomSetMovedCallback(g, test::OdeRecorder::OnMoved);
+        c.set(g);
+        EXPECT_EQ(rec.Moves(g), 1) << c.name;
+        c.set(g);
+        EXPECT_EQ(rec.Moves(g), 2) << c.name;
+        OdeLayer::dGeomDestroy(g);
+        rec.Clear();
+    }
+}
+
+TEST(OdeGeom, ABodysGeomsAreToldOncePerStepAndPerBodySetter)
+{
+    test::OdeRecorder rec;
+    test::LayerWorld w;
+    dBodyID b = w.Body(0, 0, 0);
+    dGeomID geoms[2] = {dCreateBox(nullptr, 1, 1, 1), dCreateSphere(nullptr, 1)};
+    for (dGeomID g : geoms)
+    {
+        OdeLayer::dGeomSetMovedCallback(g, test::OdeRecorder::OnMoved);
+        OdeLayer::dGeomSetBody(g, b);
+    }
+    dGeomID quiet = dCreateBox(nullptr, 1, 1, 1);
+    OdeLayer::dGeomSetBody(quiet, b);
+    rec.Clear();
+    dBodySetLinearVel(b, 1, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        OdeLayer::dWorldStep(w.world, 0.01);
+    for (dGeomID g : geoms)
+        EXPECT_EQ(rec.Moves(g), 3);
+    OdeLayer::dBodySetPosition(b, 0, 0, 0);
+    OdeLayer::dBodySetQuaternion(b, kTurn);
+    OdeLayer::dBodySetRotation(b, kIdentity);
+    for (dGeomID g : geoms)
+        EXPECT_EQ(rec.Moves(g), 6);
+    EXPECT_EQ(rec.moves.size(), 12u);
+    // A disabled body is not stepped: no calls.
+    OdeLayer::dBodyDisable(b);
+    OdeLayer::dWorldStep(w.world, 0.01);
+    EXPECT_EQ(rec.moves.size(), 12u);
+    for (dGeomID g : geoms)
+        OdeLayer::dGeomDestroy(g);
+    OdeLayer::dGeomDestroy(quiet);
+}
+
+TEST(OdeGeom, StaticInContactsHidesTheBody)
+{
+    test::LayerWorld w;
+    dBodyID b = w.Body(0, 0, 0);
+    dGeomID g = dCreateSphere(nullptr, 1);
+    EXPECT_EQ(OdeLayer::dGeomGetContactBody(g), nullptr);
+    OdeLayer::dGeomSetBody(g, b);
+    EXPECT_EQ(OdeLayer::dGeomGetContactBody(g), b);
+    OdeLayer::dGeomSetStaticInContacts(g, 1);
+    EXPECT_TRUE(OdeLayer::dGeomIsStaticInContacts(g));
+    EXPECT_EQ(OdeLayer::dGeomGetContactBody(g), nullptr);
+    EXPECT_EQ(dGeomGetBody(g), b);
+    OdeLayer::dGeomSetStaticInContacts(g, 0);
+    EXPECT_EQ(OdeLayer::dGeomGetContactBody(g), b);
+    OdeLayer::dGeomDestroy(g);
+}
+
+TEST(OdeGeom, TheOwnerIsReadOnlyAsTheKindItWasStoredAs)
+{
+    dGeomID g = dCreateSphere(nullptr, 1);
+    Object owner;
+    GeomUserData proxy;
+    EXPECT_EQ(OdeLayer::dGeomGetObject(g), nullptr);
+    OdeLayer::dGeomSetObjectData(g, &owner);
+    EXPECT_EQ(OdeLayer::dGeomGetObject(g), &owner);
+    EXPECT_EQ(OdeLayer::dGeomGetProxy(g), nullptr);
+    OdeLayer::dGeomSetProxyData(g, &proxy);
+    EXPECT_EQ(OdeLayer::dGeomGetProxy(g), &proxy);
+    EXPECT_EQ(OdeLayer::dGeomGetObject(g), nullptr);
+    // Data set behind the layer's back is no object of either kind.
+    dGeomID raw = dCreateSphere(nullptr, 1);
+    dGeomSetData(raw, &owner);
+    EXPECT_EQ(OdeLayer::dGeomGetObject(raw), nullptr);
+    OdeLayer::dGeomDestroy(raw);
+    OdeLayer::dGeomDestroy(g);
+}
+
+// Records for a body with geoms, a space of geoms and a world; all dropped.
+void MakeAndDropRecords()
+{
+    dWorldID world = OdeLayer::dWorldCreate();
+    dBodyID body = OdeLayer::dBodyCreate(world);
+    dSpaceID space = dSimpleSpaceCreate(nullptr);
+    dSpaceID inner = dSimpleSpaceCreate(space);
+    for (int i = 0; i < 8; ++i)
+    {
+        dGeomID g = dCreateBox(i % 2 ? space : inner, 1, 1, 1);
+        OdeLayer::dGeomSetMovedCallback(g, test::OdeRecorder::OnMoved);
+        OdeLayer::dGeomSetStaticInContacts(g, 1);
+    }
+    dGeomID loose = dCreateSphere(nullptr, 1);
+    OdeLayer::dGeomSetBody(loose, body);
+    OdeLayer::dGeomSetMovedCallback(loose, test::OdeRecorder::OnMoved);
+    dContact c = {};
+    OdeLayer::dJointCreateContact(world, nullptr, &c);
+    OdeLayer::dSpaceDestroy(space);
+    OdeLayer::dGeomDestroy(loose);
+    OdeLayer::dBodyDestroy(body);
+    OdeLayer::dWorldDestroy(world);
+}
+
+TEST(OdeGeom, DestructionDropsTheRecords)
+{
+    // The first round sizes the tables and ODE's caches.
+    MakeAndDropRecords();
+    const size_t before = g_Kernel->GetMemoryUsed();
+    for (int i = 0; i < 3; ++i)
+        MakeAndDropRecords();
+    EXPECT_EQ(g_Kernel->GetMemoryUsed(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Geoms made where destroyed ones were must start with no record.
+TEST(OdeGeom, ANewGeomInheritsNothingFromADestroyedOne)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        dSpaceID space = dSimpleSpaceCreate(nullptr);
+        std::vector<dGeomID> loose;
+        for (int i = 0; i < 16; ++i)
+        {
+            dGeomID inSpace = dCreateBox(space, 1, 1, 1);
+            dGeomID alone = dCreateBox(nullptr, 1, 1, 1);
+            for (dGeomID g : {inSpace, alone})
+            {
+                EXPECT_FALSE(OdeLayer::dGeomIsStaticInContacts(g));
+                EXPECT_EQ(OdeLayer::dGeomGetMovedCallback(g), nullptr);
+                OdeLayer::dGeomSetStaticInContacts(g, 1);
+                OdeLayer::dGeomSetMovedCallback(g, test::OdeRecorder::OnMoved);
+            }
+            loose.push_back(alone);
+        }
+        OdeLayer::dSpaceDestroy(space);
+        for (dGeomID g : loose)
+            OdeLayer::dGeomDestroy(g);
+    }
+}
+
+}  // namespace
