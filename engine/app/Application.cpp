@@ -8,6 +8,7 @@
 #include "core/Kernel.h"
 #include "plugins/InputDevice.h"
 #include "ui/wndbase.h"
+#include "win32/Process.h"
 
 #include <algorithm>
 
@@ -22,12 +23,27 @@ Application::Application()
     SetHost(&m_uiHost);
     m_commands.SetHost(&m_commandHost);
     m_oneFrame = m_profilers.FindOrAddGroup("OneFrame");
+    m_sleep = ::Sleep;
+    m_camera.FovX = 120.0f;
+    m_camera.FovY = 90.0f;
+    if (g_Kernel)
+        g_Kernel->m_appAssertHandler = AssertionHook;
+    RegisterScriptFunctions();
 }
 
 Application::~Application()
 {
     ReleaseInputConsumer();
+    // The interfaces the plug-ins made go before their libraries.
+    if (GetSoundModule())
+        ReleaseSound();
+    if (GetInputModule())
+        ReleaseInput();
+    if (GetRendererModule())
+        ReleaseRenderer();
     SetHost(nullptr);
+    if (g_Kernel && g_Kernel->m_appAssertHandler == AssertionHook)
+        g_Kernel->m_appAssertHandler = nullptr;
     if (g_App == this)
         g_App = nullptr;
 }
@@ -83,13 +99,6 @@ bool Application::Slot11(int, int) { return false; }
 bool Application::SetPostEffect(const CStr&, int) { return false; }
 bool Application::RemovePostEffect(const CStr&) { return false; }
 void Application::ResetPostEffect() {}
-
-uint32_t Application::GetWindowStyle(bool fullScreen)
-{
-    // Pop-up, visible, system menu; windowed adds caption, sizing frame and
-    // minimise box.
-    return fullScreen ? 0x90080000u : 0x90CE0000u;
-}
 
 void Application::ShowLoadingProgress(int, const char*) {}
 void Application::BeforeMessageBox() {}

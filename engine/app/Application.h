@@ -16,8 +16,14 @@
 #include "AppCommands.h"
 #include "QuadBatch.h"
 #include "app/MessageRing.h"
+#include "app/NameRegistry.h"
+#include "core/CameraProperties.h"
 #include "core/AppMessageHandler.h"
 #include "core/stringqel.h"
+#include "core/CVector.h"
+#include "gdi/Charset.h"
+#include "plugins/PluginLibrary.h"
+#include "plugins/PluginTypes.h"
 #include "impulses/GameImpulse.h"
 #include "win32/Types.h"
 #include "plugins/RenderDevice.h"
@@ -34,7 +40,6 @@ class InputDevice;
 class SoundDevice;
 class XmlDocument;
 class XmlNode;
-class CVector;
 class Obj;
 
 // The record operation 28 takes.
@@ -123,6 +128,65 @@ public:
     // The procedure registered with the window class.
     static intptr_t MainWndProc(HWND hwnd, UINT message, uintptr_t wParam, intptr_t lParam);
 
+    // ---- plug-ins (Application_plugins.cpp). A file name with a folder is
+    // opened as it stands; the engine's names are looked up beside the
+    // executable.
+    bool CreateRenderer(const char* fileName = PLUGIN_RENDERER_LIBRARY);
+    bool CreateInput(const char* fileName = PLUGIN_INPUT_LIBRARY);
+    bool CreateSound(const char* fileName = PLUGIN_SOUND_LIBRARY);
+    void ReleaseRenderer();
+    void ReleaseInput();
+    void ReleaseSound();
+    void ReleasePluginsOnCrash();
+    void OnAssertionFailed(const CStr& location, const CStr& expression);
+    // The sound retries' pause; win32 Sleep unless replaced (tests).
+    typedef void (*Sleeper)(DWORD milliseconds);
+    void SetSleeper(Sleeper sleeper);
+    HMODULE GetRendererModule() const { return m_rendererLibrary.GetModule(); }
+    HMODULE GetInputModule() const { return m_inputLibrary.GetModule(); }
+    HMODULE GetSoundModule() const { return m_soundLibrary.GetModule(); }
+
+    // ---- display modes, cursor and code page (Application_display.cpp)
+    bool SwitchDisplayMode(HWND window, int width, int height, bool fullScreen);
+    int SetCursorMode(bool windowedCursor);
+    void SetCursorPosition(float x, float y);
+    int GetMouseX() const { return m_cursorX; }
+    int GetMouseY() const { return m_cursorY; }
+    void ClipMouseToWindow(bool clip);
+    void SetSystemCursorVisible(bool show);
+    // Chooses the text code page from ui_codePageName.
+    void SetCodepage();
+    const CPINFOEXA& GetCodePageInfo() const { return m_codePageInfo; }
+    uint16_t GetAdditionalInputLanguage() const;
+
+    // ---- support (Application_support.cpp)
+    int ApplyWindowStyle(HWND window, bool fullScreen);
+    const char* GetTitle() const { return m_title; }
+    void SetTitle(const char* title) { m_title = title; }
+    bool ReadMessage(AppMessage& out, bool remove);
+    void StopFrame();
+    void EnableRendering() { m_renderingEnabled = true; }
+    void DisableRendering() { m_renderingEnabled = false; }
+    bool IsRenderingEnabled() const { return m_renderingEnabled; }
+    void PresentBlankFrame();
+    void ShutdownWindows();
+    void WriteCrashDump();
+    void InstallCrashHandler();
+    void ShutdownCrashHandler();
+    void DrawText(float x, float y, uint32_t colour, const CStr& text, int flags, int fontIndex);
+    rtClass* GetStationClass() override;
+    static rtClass s_rtClass;
+    // The station's focus loss: the input consumer forgets its state first.
+    int OnKillFocus() override;
+    // The station operations after Wnd's table: the name list's copy, and
+    // three the frame leaves empty.
+    int CopyNameList(NameRegistry::List& out) const;
+    int ReservedStationQuery() const { return 0; }
+    void ReservedStationOp1() {}
+    void ReservedStationOp2() {}
+    NameRegistry& GetNameRegistry() { return m_names; }
+    CameraProperties& GetCamera() { return m_camera; }
+
     // ---- state the frame's other parts and the tests reach
     RenderDevice* GetRenderDevice() const { return m_renderDevice; }
     InputDevice* GetInputDevice() const { return m_input; }
@@ -180,6 +244,13 @@ private:
     void PollKeys();
     void PollCursor(int& dx, int& dy);
     void PollButtons();
+    void RegisterScriptFunctions();
+    static void AssertionHook(const CStr& location, const CStr& expression);
+    static void LogRenderer(const char* message);
+    static void LogInput(const char* message);
+    static void LogSound(const char* message);
+    bool MakeSound(CreateSoundFn factory, int attempt);
+    bool InitSound();
     // The adaptors that implement the hosts of the libraries below.
     class ImpulseAdaptor : public ImpulseHost
     {
@@ -262,6 +333,16 @@ private:
     int m_trackerX = 0;
     int m_trackerY = 0;
     int m_codePage = 1251;
+    CPINFOEXA m_codePageInfo = {};
+    const char* m_title = "";
+    bool m_renderingEnabled = true;
+    int m_switchDepth = 0;
+    PluginLibrary m_rendererLibrary;
+    PluginLibrary m_inputLibrary;
+    PluginLibrary m_soundLibrary;
+    Sleeper m_sleep;
+    NameRegistry m_names;
+    CameraProperties m_camera;
     GameInputHandler* m_inputConsumer = nullptr;
     StatGroupRegistry m_profilers;
     StatGroup* m_oneFrame = nullptr;
@@ -273,3 +354,11 @@ private:
 };
 
 extern Application* g_App;
+
+// The UI server's font: face, height, 0, a and b; the default form passes 1
+// and 1. False without a server or when the font is not there.
+bool SelectUIFont(const CStr& face, float height, unsigned a, unsigned b);
+bool SelectUIFontDefault(const CStr& face, float height);
+// The width on screen of a world length seen at point, through the device's
+// camera and projection; 0 without a device.
+float ProjectedScreenSize(RenderDevice* device, const CVector& point, float length);

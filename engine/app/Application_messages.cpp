@@ -124,30 +124,13 @@ void Application::ApplyActivation(bool active)
     {
         SkipNextTimerStep();
         Client* client = GetClient();
-        if (client && client->clipCursorWithinRenderWnd.GetBool() && m_mainWindow)
-        {
-            RECT r;
-            ::GetClientRect(m_mainWindow, &r);
-            POINT corner = {0, 0};
-            ::ClientToScreen(m_mainWindow, &corner);
-            RECT clip = {corner.x, corner.y, corner.x + r.right, corner.y + r.bottom};
-            ::ClipCursor(&clip);
-        }
-        if (m_windowedCursor)
-            while (::ShowCursor(TRUE) < 0)
-            {
-            }
-        else
-            while (::ShowCursor(FALSE) >= 0)
-            {
-            }
+        if (client && client->clipCursorWithinRenderWnd.GetBool())
+            ClipMouseToWindow(true);
+        SetSystemCursorVisible(m_windowedCursor);
         return;
     }
-    ::ReleaseCapture();
-    ::ClipCursor(nullptr);
-    while (::ShowCursor(TRUE) < 0)
-    {
-    }
+    ClipMouseToWindow(false);
+    SetSystemCursorVisible(true);
 }
 
 // Tests 1-5 of a key press; true when one of them acted.
@@ -230,6 +213,7 @@ int Application::HandleMessage(const AppMessage& message)
         ApplyActivation(message.m_p1 != 0);
         return 1;
     case AM_DISPLAY_MODE:
+        SwitchDisplayMode(m_mainWindow, message.m_p1, message.m_p2, message.m_p3 != 0);
         return 1;
     case AM_DISPLAY_RESET:
         if (IConsole* console = GetConsole(); console && m_renderDevice)

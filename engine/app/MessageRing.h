@@ -29,6 +29,8 @@ public:
     bool Peek(AppMessage& out) const;
     // Forgets every queued message.
     void Flush() { m_read = m_write; }
+    // Empty with both indices back at slot 0.
+    void Reset() { m_read = m_write = 0; }
 
     bool IsEmpty() const { return m_read == m_write; }
     bool IsFull() const { return Next(m_write) == m_read; }
