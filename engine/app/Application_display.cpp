@@ -53,7 +53,9 @@ bool Application::SwitchDisplayMode(HWND window, int width, int height, bool ful
     client->r_width.SetInt(width, true);
     client->r_height.SetInt(height, true);
     bool result = true;
-    if (!m_renderDevice || !m_renderDevice->ResetDisplay(window, width, height, fullScreen))
+    // Without a device (released after an assertion) there is nothing to
+    // reset, and nothing that could fail.
+    if (m_renderDevice && !m_renderDevice->ResetDisplay(window, width, height, fullScreen))
     {
         KLOG(LOG_LEVEL_INFO, "trying to fallback to previous mode");
         // Only the old mode came back: the switch itself failed.

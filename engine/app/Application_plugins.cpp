@@ -45,50 +45,61 @@ void Application::LogSound(const char* message) { LogPrefixed("snd: ", message);
 
 void Application::SetSleeper(Sleeper sleeper) { m_sleep = sleeper ? sleeper : ::Sleep; }
 
-bool Application::CreateRenderer(const char* fileName)
+namespace {
+
+// The application's lines for one renderer or input bind: true when bound.
+struct BindTexts
 {
-    m_renderDevice = nullptr;
-    RenderDevice* device = BindRenderDevice(m_rendererLibrary, g_Kernel, fileName);
-    switch (m_rendererLibrary.GetResult())
+    const char* operation;    // "CreateRenderer"
+    const char* kind;         // "renderer"
+    const char* noFactory;    // the line of a missing factory
+    const char* noInterface;  // the line of a factory that answered null
+};
+
+bool BindOutcome(const PluginLibrary& library, const char* fileName, const BindTexts& texts)
+{
+    switch (library.GetResult())
     {
     case PluginLibrary::PLUGIN_NO_LIBRARY:
-        LogLocateFailure("CreateRenderer", "renderer", fileName, m_rendererLibrary);
+        LogLocateFailure(texts.operation, texts.kind, fileName, library);
         return false;
     case PluginLibrary::PLUGIN_NO_FACTORY:
-        KLOG(LOG_LEVEL_ERROR, "ERROR! Application::CreateRenderer -- cannot get factory");
+        KLOG(LOG_LEVEL_ERROR, texts.noFactory);
         return false;
     case PluginLibrary::PLUGIN_NO_INTERFACE:
-        KLOG(LOG_LEVEL_ERROR, "ERROR! Application::CreateRenderer -- cannot instantiate renderer");
+        KLOG(LOG_LEVEL_ERROR, texts.noInterface);
         return false;
     default:
-        break;
+        KLOGF(LOG_LEVEL_INFO, "NOTE! %s is bind to %s", texts.kind, fileName);
+        return true;
     }
+}
+
+}  // namespace
+
+bool Application::CreateRenderer(const char* fileName)
+{
+    static const BindTexts kTexts = {"CreateRenderer", "renderer",
+                                     "ERROR! Application::CreateRenderer -- cannot get factory",
+                                     "ERROR! Application::CreateRenderer -- cannot instantiate renderer"};
+    m_renderDevice = nullptr;
+    RenderDevice* device = BindRenderDevice(m_rendererLibrary, g_Kernel, fileName);
+    if (!BindOutcome(m_rendererLibrary, fileName, kTexts))
+        return false;
     m_renderDevice = device;
     m_quads.SetDevice(device);
-    KLOGF(LOG_LEVEL_INFO, "NOTE! renderer is bind to %s", fileName);
     return true;
 }
 
 bool Application::CreateInput(const char* fileName)
 {
+    static const BindTexts kTexts = {"CreateInput", "input", "ERROR! Application::CreateInpuit -- cannot get factory",
+                                     "ERROR! Application::CreateInput -- cannot instantiate input"};
     m_input = nullptr;
     InputDevice* input = BindInputDevice(m_inputLibrary, g_Kernel, fileName);
-    switch (m_inputLibrary.GetResult())
-    {
-    case PluginLibrary::PLUGIN_NO_LIBRARY:
-        LogLocateFailure("CreateInput", "input", fileName, m_inputLibrary);
+    if (!BindOutcome(m_inputLibrary, fileName, kTexts))
         return false;
-    case PluginLibrary::PLUGIN_NO_FACTORY:
-        KLOG(LOG_LEVEL_ERROR, "ERROR! Application::CreateInpuit -- cannot get factory");
-        return false;
-    case PluginLibrary::PLUGIN_NO_INTERFACE:
-        KLOG(LOG_LEVEL_ERROR, "ERROR! Application::CreateInput -- cannot instantiate input");
-        return false;
-    default:
-        break;
-    }
     m_input = input;
-    KLOGF(LOG_LEVEL_INFO, "NOTE! input is bind to %s", fileName);
     m_input->Init(g_Kernel, LogInput);
     return true;
 }

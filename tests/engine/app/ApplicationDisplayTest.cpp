@@ -132,6 +132,14 @@ TEST_F(Display, ADoubleFailureLogsTwiceQuitsAndKeepsTheOldMode)
     EXPECT_EQ(quits, 2);
 }
 
+TEST_F(Display, WithoutADeviceTheSwitchHasNothingToFail)
+{
+    app->SetDevices(nullptr, &input, nullptr);
+    EXPECT_TRUE(app->SwitchDisplayMode(window, 800, 600, false));
+    ExpectMode(800, 600, false);
+    EXPECT_EQ(app->GetRing().GetCount(), 0u) << "no quit";
+}
+
 TEST_F(Display, SwitchReappliesTheClipping)
 {
     ClipCursor(nullptr);
