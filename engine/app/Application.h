@@ -13,8 +13,8 @@
 // windows. The quit path is AM_QUIT -> WM_CLOSE -> DestroyWindow ->
 // WM_DESTROY -> WM_QUIT; from then on every loop ends at its next pump.
 // Main thread only.
-#include "AppCommands.h"
-#include "QuadBatch.h"
+#include "app/AppCommands.h"
+#include "core/QuadBatch.h"
 #include "app/MessageRing.h"
 #include "app/NameRegistry.h"
 #include "core/CameraProperties.h"
