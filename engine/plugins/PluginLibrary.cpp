@@ -38,9 +38,10 @@ FARPROC PluginLibrary::Open(const char* fileName, const char* factoryName)
 {
     Unload();
     m_module = LoadLibraryA(fileName);
+    m_loadError = m_module ? 0 : GetLastError();
     if (!m_module)
     {
-        DWORD error = GetLastError();
+        DWORD error = m_loadError;
         const char* why = GetModuleLoadErrorText();
         KLOGF(LOG_LEVEL_ERROR, "ERROR! PluginLibrary::Bind -- cannot load plug-in %s, GetLastError() = %u%s%s", fileName,
               error, *why ? ": " : "", why);

@@ -55,6 +55,9 @@ public:
     void Unload();
 
     Result GetResult() const { return m_result; }
+    // The module layer's error number of the last failed load (126 not
+    // found, 193 does not load), 0 after a load that worked.
+    DWORD GetLoadError() const { return m_loadError; }
     HMODULE GetModule() const { return m_module; }
 
 private:
@@ -63,6 +66,7 @@ private:
 
     HMODULE m_module = nullptr;
     Result m_result = PLUGIN_NOT_LOADED;
+    DWORD m_loadError = 0;
 };
 
 // The three plug-ins, bound by their engine names unless a name is given,

@@ -73,7 +73,9 @@ BOOL GetCPInfoExA(UINT codePage, DWORD, CPINFOEXA* out)
         return FALSE;
     if (codePage == CP_ACP)
         codePage = kAnsiCodePage;
-    const CharsetEntry* e = FindBy(codePage, false);
+    // UTF-8 has no GDI charset, so it is not in the table.
+    static const CharsetEntry kUtf8 = {0, CP_UTF8, 4, "65001 (UTF-8)"};
+    const CharsetEntry* e = codePage == CP_UTF8 ? &kUtf8 : FindBy(codePage, false);
     if (!e)
         return FALSE;
     memset(out, 0, sizeof *out);

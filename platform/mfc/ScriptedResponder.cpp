@@ -80,6 +80,8 @@ std::vector<std::string> ScriptedResponder::faults() const
         all.push_back(std::to_string(m_menuAnswers.size()) + " menu choice(s) were never asked for");
     for (const ModalScript& s : m_modalScripts)
         all.push_back("the script for modal dialog " + std::to_string(s.templateId) + " never ran");
+    if (!m_waitScripts.empty())
+        all.push_back(std::to_string(m_waitScripts.size()) + " wait script(s) never ran");
     return all;
 }
 
@@ -163,6 +165,21 @@ void ScriptedResponder::RunModalLoop(CDialog& dialog)
         m_faults.push_back("the script left modal dialog " + std::to_string(id) + " open");
         dialog.EndDialog(IDCANCEL);
     }
+}
+
+void ScriptedResponder::OnWait(std::function<void()> script) { m_waitScripts.push_back(std::move(script)); }
+
+void ScriptedResponder::WaitForMessage()
+{
+    ++m_waits;
+    if (m_waitScripts.empty())
+    {
+        m_faults.push_back("GetMessageA waited on an empty queue with no wait script left");
+        return;
+    }
+    std::function<void()> script = std::move(m_waitScripts.front());
+    m_waitScripts.pop_front();
+    script();
 }
 
 }  // namespace mfc

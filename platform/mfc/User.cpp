@@ -464,6 +464,15 @@ bool TextEdited(CWnd& control, const char* text, int selStart, int selEnd)
     return true;
 }
 
+bool Activate(HWND topLevel)
+{
+    Action action;
+    if (topLevel && (!IsLive(topLevel) || topLevel->parent))
+        return false;
+    mfc::detail::Activate(topLevel);
+    return true;
+}
+
 bool FocusMoved(HWND newFocus)
 {
     Action action;

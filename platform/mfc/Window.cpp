@@ -96,6 +96,9 @@ void Free(HWND hwnd)
         siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
     }
     Live().erase(hwnd);
+    // Its posted messages go with it (a later window may get its address).
+    g_posted.erase(std::remove_if(g_posted.begin(), g_posted.end(), [hwnd](const Posted& p) { return p.hwnd == hwnd; }),
+                   g_posted.end());
     delete hwnd;
 }
 
@@ -108,6 +111,11 @@ void Misuse(const char* what, const char* call)
 }
 
 bool IsLive(HWND hwnd) { return hwnd && Live().count(hwnd) != 0; }
+
+bool AnyLiveWindow(const std::function<bool(HWND)>& test)
+{
+    return std::any_of(Live().begin(), Live().end(), test);
+}
 
 HWND NewWindow(WindowClass cls, HWND parent, int id, DWORD style, DWORD exStyle, const char* text, const CRect& rect)
 {
@@ -204,12 +212,13 @@ void Destroy(HWND hwnd)
 
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!IsLive(hwnd) || !hwnd->target)
+    if (!IsLive(hwnd) || (!hwnd->target && !hwnd->proc))
         return 0;
     CurrentMessage current{hwnd, message, wParam, lParam};
     const CurrentMessage* saved = g_current;
     g_current = &current;
-    LRESULT result = hwnd->target->WindowProc(message, wParam, lParam);
+    LRESULT result = hwnd->target ? hwnd->target->WindowProc(message, wParam, lParam)
+                                  : hwnd->proc(hwnd, message, wParam, lParam);
     g_current = saved;
     return result;
 }
@@ -252,14 +261,36 @@ void ProcessPosted()
     if (g_processingPosted)
         return;
     g_processingPosted = true;
-    while (!g_posted.empty())
+    // Messages for windows of a registered class (and for the thread) wait
+    // for the message pump of their program (PeekMessageA).
+    for (;;)
     {
-        Posted p = g_posted.front();
-        g_posted.pop_front();
+        auto it = std::find_if(g_posted.begin(), g_posted.end(),
+                               [](const Posted& p) { return p.hwnd && (!IsLive(p.hwnd) || !p.hwnd->proc); });
+        if (it == g_posted.end())
+            break;
+        Posted p = *it;
+        g_posted.erase(it);
         if (IsLive(p.hwnd))
             Send(p.hwnd, p.message, p.wParam, p.lParam);
     }
     g_processingPosted = false;
+}
+
+bool NextPosted(HWND hwnd, UINT first, UINT last, bool remove, MSG& msg)
+{
+    for (auto it = g_posted.begin(); it != g_posted.end(); ++it)
+    {
+        if (hwnd && it->hwnd != hwnd)
+            continue;
+        if ((first || last) && (it->message < first || it->message > last))
+            continue;
+        msg = MSG{it->hwnd, it->message, it->wParam, it->lParam, 0, {0, 0}};
+        if (remove)
+            g_posted.erase(it);
+        return true;
+    }
+    return false;
 }
 
 void NotifyCommand(HWND control, UINT code)
@@ -330,33 +361,34 @@ const std::string& TextOf(HWND hwnd)
     }
 }
 
-CRect FrameInsets(HWND hwnd)
+CRect TopLevelInsets(DWORD style, DWORD exStyle, bool modalFrame)
 {
     Metrics m = CurrentMetrics();
     int f = 0;
-    int caption = 0;
-    if (!(hwnd->style & WS_CHILD))
-    {
-        if (hwnd->style & WS_THICKFRAME)
-            f = m.sizingBorder;
-        else if ((hwnd->style & WS_DLGFRAME) || (hwnd->exStyle & WS_EX_DLGMODALFRAME) ||
-                 (hwnd->cls == WindowClass::kDialog && (hwnd->style & DS_MODALFRAME)))
-            f = m.dialogFrame;
-        else if (hwnd->style & WS_BORDER)
-            f = m.border;
-        if ((hwnd->style & WS_CAPTION) == WS_CAPTION)
-            caption = m.captionHeight;
-    }
-    else
-    {
-        if (hwnd->style & WS_BORDER)
-            f += m.border;
-        if (hwnd->exStyle & WS_EX_CLIENTEDGE)
-            f += m.clientEdge;
-        if (hwnd->exStyle & WS_EX_STATICEDGE)
-            f += m.staticEdge;
-    }
+    if (style & WS_THICKFRAME)
+        f = m.sizingBorder;
+    else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME) || modalFrame)
+        f = m.dialogFrame;
+    else if (style & WS_BORDER)
+        f = m.border;
+    int caption = (style & WS_CAPTION) == WS_CAPTION ? m.captionHeight : 0;
     return CRect(f, f + caption, f, f);
+}
+
+CRect FrameInsets(HWND hwnd)
+{
+    if (!(hwnd->style & WS_CHILD))
+        return TopLevelInsets(hwnd->style, hwnd->exStyle,
+                              hwnd->cls == WindowClass::kDialog && (hwnd->style & DS_MODALFRAME));
+    Metrics m = CurrentMetrics();
+    int f = 0;
+    if (hwnd->style & WS_BORDER)
+        f += m.border;
+    if (hwnd->exStyle & WS_EX_CLIENTEDGE)
+        f += m.clientEdge;
+    if (hwnd->exStyle & WS_EX_STATICEDGE)
+        f += m.staticEdge;
+    return CRect(f, f, f, f);
 }
 
 CPoint ClientOrigin(HWND hwnd)

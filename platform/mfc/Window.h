@@ -7,6 +7,7 @@
 #include "mfc/Image.h"
 #include "mfc/Wnd.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,12 +103,17 @@ struct HWND__
     CRect restoreRect;
     std::vector<mfc::PaintOp> paintRecord;
     bool destroying = false;
+    // A window of a registered class: its messages go to the class's
+    // procedure, not to a CWnd.
+    WNDPROC proc = nullptr;
+    std::string className;
 };
 
 namespace mfc {
 namespace detail {
 
 bool IsLive(HWND hwnd);
+bool AnyLiveWindow(const std::function<bool(HWND)>& test);
 HWND NewWindow(WindowClass cls, HWND parent, int id, DWORD style, DWORD exStyle, const char* text, const CRect& rect);
 // Makes wnd a view of hwnd; dispatch also makes it the message target.
 void Attach(CWnd* wnd, HWND hwnd, bool dispatch);
@@ -134,6 +140,13 @@ struct CurrentMessage
 
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void ProcessPosted();
+// The oldest posted message for the window (any window for null) within
+// the message range (0, 0: all), optionally taken off the queue.
+bool NextPosted(HWND hwnd, UINT first, UINT last, bool remove, MSG& msg);
+// The foreground window (top-level) and the system's activation messages
+// when it moves; null hands the foreground to another application.
+HWND Foreground();
+void Activate(HWND topLevel);
 
 // Notifications to the parent.
 void NotifyCommand(HWND control, UINT code);
@@ -149,6 +162,8 @@ const std::string& TextOf(HWND hwnd);
 
 // Geometry.
 CRect FrameInsets(HWND hwnd);
+// The frame a top-level window of these styles has around its client area.
+CRect TopLevelInsets(DWORD style, DWORD exStyle, bool modalFrame);
 CPoint ClientOrigin(HWND hwnd);  // screen
 CRect ClientRect(HWND hwnd);
 // Moves and sizes; WM_SIZE when the client size changed.

@@ -1,10 +1,13 @@
 #include "win32/Process.h"
 
+#include "win32/Error.h"
+
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -129,4 +132,28 @@ unsigned long long ReadTimeStampCounter()
 #else
     return 0;
 #endif
+}
+
+BOOL GetComputerNameA(char* buffer, DWORD* size)
+{
+    if (!size || (!buffer && *size))
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    if (char* dot = strchr(host, '.'))
+        *dot = '\0';
+    DWORD length = static_cast<DWORD>(strlen(host));
+    if (length + 1 > *size)
+    {
+        *size = length + 1;
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return FALSE;
+    }
+    memcpy(buffer, host, length + 1);
+    *size = length;
+    return TRUE;
 }

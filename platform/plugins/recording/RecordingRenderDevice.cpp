@@ -171,22 +171,25 @@ int RecordingRenderDevice::Release()
 
 bool RecordingRenderDevice::CreateDevice(PluginLogFn log, Kernel* kernel)
 {
-    Rec("CreateDevice").I(log != nullptr).I(kernel != nullptr).Result(1);
+    Rec("CreateDevice").I(log != nullptr).I(kernel != nullptr).Result(m_createDeviceAnswer);
     m_pluginLog = log;
-    return true;
+    return m_createDeviceAnswer;
 }
 
 bool RecordingRenderDevice::Init3D(HWND window)
 {
-    Rec("Init3D").I(window != nullptr).Result(1);
-    return true;
+    Rec("Init3D").I(window != nullptr).Result(m_init3DAnswer);
+    return m_init3DAnswer;
 }
 
 bool RecordingRenderDevice::ResetDisplay(HWND window, int width, int height, bool fullScreen)
 {
-    Rec("ResetDisplay").I(window != nullptr).I(width).I(height).I(fullScreen).Result(1);
-    SetScreenSize(width, height);
-    return true;
+    auto answer = m_resetAnswers.find({width, height, fullScreen ? 1 : 0});
+    bool ok = answer == m_resetAnswers.end() || answer->second;
+    Rec("ResetDisplay").I(window != nullptr).I(width).I(height).I(fullScreen).Result(ok);
+    if (ok)
+        SetScreenSize(width, height);
+    return ok;
 }
 
 void RecordingRenderDevice::SetActive(bool active) { Rec("SetActive").I(active); }
@@ -273,12 +276,15 @@ bool RecordingRenderDevice::IsInScene()
 
 bool RecordingRenderDevice::BeginScene()
 {
-    bool ok = !m_inScene;
-    Rec("BeginScene").Result(ok);
-    if (!ok)
+    if (m_inScene)
+    {
+        Rec("BeginScene").Result(false);
         m_log.Error("BeginScene inside a scene");
-    m_inScene = true;
-    return ok;
+        return false;
+    }
+    Rec("BeginScene").Result(m_beginSceneAnswer);
+    m_inScene = m_beginSceneAnswer;
+    return m_beginSceneAnswer;
 }
 
 void RecordingRenderDevice::EndScene()

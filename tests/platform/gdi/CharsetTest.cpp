@@ -49,6 +49,14 @@ TEST(Charset, CodePageInformation)
     ASSERT_TRUE(GetCPInfoExA(949, 0, &info));
     EXPECT_EQ(2u, info.MaxCharSize);
     EXPECT_FALSE(GetCPInfoExA(12345, 0, &info));
+    ASSERT_TRUE(GetCPInfoExA(65001, 0, &info));
+    EXPECT_EQ(65001u, info.CodePage);
+    EXPECT_STREQ("65001 (UTF-8)", info.CodePageName);
+    DWORD source = 65001;
+    CHARSETINFO charset;
+    EXPECT_FALSE(TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<uintptr_t>(source)), &charset,
+                                      TCI_SRCCODEPAGE))
+        << "UTF-8 has no GDI charset";
 }
 
 TEST(Charset, BytesToUnicode)

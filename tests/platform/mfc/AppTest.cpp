@@ -28,7 +28,7 @@ public:
     }
 };
 
-class Application : public FacadeTest
+class WinAppTest : public FacadeTest
 {
 };
 
@@ -55,7 +55,7 @@ public:
 
 }  // namespace
 
-TEST_F(Application, AfxWinMainRunsInitInstanceThenEndsWithExitInstancesCode)
+TEST_F(WinAppTest, AfxWinMainRunsInitInstanceThenEndsWithExitInstancesCode)
 {
     App app;
     app.exitCode = 3;
@@ -78,7 +78,7 @@ TEST_F(Application, AfxWinMainRunsInitInstanceThenEndsWithExitInstancesCode)
     EXPECT_TRUE(user.faults().empty());
 }
 
-TEST_F(Application, CommandsNoWindowHandlesGoToTheApplicationsTable)
+TEST_F(WinAppTest, CommandsNoWindowHandlesGoToTheApplicationsTable)
 {
     CWinApp app("Редактор");
     mfc::ScriptedResponder user;
@@ -92,7 +92,7 @@ TEST_F(Application, CommandsNoWindowHandlesGoToTheApplicationsTable)
     EXPECT_EQ(user.messageBoxes().size(), 1u);
 }
 
-TEST_F(Application, AMinimisedDialogPaintsItsIconCentred)
+TEST_F(WinAppTest, AMinimisedDialogPaintsItsIconCentred)
 {
     ASSERT_TRUE(mfc::RegisterIcon({138, {{'#', 0xFF0000FF}}, std::vector<std::string>(16, std::string(16, '#'))}));
     IconDialog dlg;

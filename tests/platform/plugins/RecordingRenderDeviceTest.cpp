@@ -431,3 +431,30 @@ TEST(RecordingRenderDevice, RecordingOffKeepsNothingButStillAnswers)
 }
 
 }  // namespace
+
+TEST(RecordingRenderDevice, LifetimeAnswersAreSettablePerMode)
+{
+    RecordingRenderDevice device;
+    EXPECT_TRUE(device.CreateDevice(nullptr, nullptr));
+    device.SetCreateDeviceAnswer(false);
+    device.SetInit3DAnswer(false);
+    EXPECT_FALSE(device.CreateDevice(nullptr, nullptr));
+    EXPECT_FALSE(device.Init3D(nullptr));
+
+    device.SetResetDisplayAnswer(800, 600, false, false);
+    EXPECT_FALSE(device.ResetDisplay(nullptr, 800, 600, false));
+    RenderViewport v;
+    device.GetViewport(&v);
+    EXPECT_NE(v.width, 800) << "a failed reset keeps the screen size";
+    EXPECT_TRUE(device.ResetDisplay(nullptr, 800, 600, true)) << "another mode";
+    device.GetViewport(&v);
+    EXPECT_EQ(v.width, 800);
+
+    device.SetBeginSceneAnswer(false);
+    EXPECT_FALSE(device.BeginScene());
+    EXPECT_FALSE(device.IsInScene());
+    device.SetBeginSceneAnswer(true);
+    EXPECT_TRUE(device.BeginScene());
+    EXPECT_FALSE(device.BeginScene()) << "inside a scene";
+    device.EndScene();
+}

@@ -105,6 +105,16 @@ public:
     virtual void CaptureChanged(HWND) {}
     virtual void CursorShowCountChanged(int) {}
     virtual void DragImageChanged() {}
+    // ClipCursor's rectangle in screen coordinates; null: not clipped.
+    virtual void CursorClipChanged(const RECT*) {}
+    // SetCursor's cursor; null hides the cursor over the client area.
+    virtual void CursorChanged(HCURSOR) {}
+
+    // The message pump of the plain window calls (mfc/WinUser.h). PumpEvents
+    // turns the system's pending input into posted messages (PostMessageA);
+    // WaitForEvents waits at most this long for input, then pumps it.
+    virtual void PumpEvents() {}
+    virtual void WaitForEvents(int /*timeoutMs*/) {}
 };
 
 struct MessageBoxRequest
@@ -149,6 +159,11 @@ public:
     virtual void RunModalLoop(CDialog& dialog) = 0;
     // EndDialog of a running modal dialog.
     virtual void EndModalLoop(CDialog&) {}
+    // GetMessageA found the queue empty and there is no display: the user
+    // acts now (posts, activates), or time passes. Answers once it is done;
+    // GetMessageA answers WM_NULL when the queue is still empty. This one
+    // waits up to 100 ms for a message posted from another thread.
+    virtual void WaitForMessage();
 };
 
 // What a display reads about a window besides the CWnd calls.
@@ -164,6 +179,10 @@ HWND ParentOf(HWND window);
 void FontOf(HWND window, std::string& face, int& pointSize);
 // Thickness of the frame around the client area: left, top, right, bottom.
 CRect FrameOf(HWND window);
+// Whether the window is of a class registered with RegisterClassA (the
+// game's main window), and its caption.
+bool IsClassWindow(HWND window);
+std::string CaptionOf(HWND window);
 
 // Both answer the previous one.
 Display* SetDisplay(Display* display);

@@ -54,6 +54,11 @@ public:
     // The script runs inside the modal loop of the next modal dialog, which
     // must be built from that template.
     void OnModal(UINT templateId, std::function<void(CDialog&)> script);
+    // The script runs when GetMessageA next waits on an empty queue (it posts
+    // or activates what the user does meanwhile). A wait without a script is
+    // a fault, so no test can block.
+    void OnWait(std::function<void()> script);
+    int waits() const { return m_waits; }
 
     const std::vector<MessageBoxRequest>& messageBoxes() const { return m_boxes; }
     const std::vector<FileDialogRequest>& fileDialogs() const { return m_files; }
@@ -66,6 +71,7 @@ public:
     bool ChooseFile(const FileDialogRequest& request, FileDialogAnswer& answer) override;
     UINT ChooseMenuItem(CMenu& menu, CPoint point, HWND owner) override;
     void RunModalLoop(CDialog& dialog) override;
+    void WaitForMessage() override;
 
 private:
     struct FileAnswer
@@ -90,6 +96,8 @@ private:
     std::vector<MenuShown> m_menus;
     std::vector<UINT> m_modals;
     std::vector<std::string> m_faults;
+    std::deque<std::function<void()>> m_waitScripts;
+    int m_waits = 0;
 };
 
 }  // namespace mfc

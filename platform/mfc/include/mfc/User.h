@@ -74,6 +74,11 @@ bool Paint(CWnd& window);
 
 void ProcessPostedMessages();
 
+// The user brings a top-level window to the front (null: switches to
+// another application): the windows get the system's activation messages
+// (mfc/WinUser.h). False for a child or a window that does not live.
+bool Activate(HWND topLevel);
+
 // For displays whose widgets edit their text themselves: the widget has
 // already changed its text (the facade takes it and notifies), the focus has
 // already moved, the window has moved on the screen. The key calls answer

@@ -32,6 +32,8 @@ typedef struct HMENU__* HMENU;
 typedef struct HDC__* HDC;
 typedef struct _TREEITEM* HTREEITEM;
 typedef struct _IMAGELIST* HIMAGELIST;
+typedef struct HBRUSH__* HBRUSH;
+typedef WORD ATOM;
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
@@ -220,6 +222,7 @@ struct INITCOMMONCONTROLSEX
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
 #define WM_ENABLE 0x000A
@@ -228,12 +231,17 @@ struct INITCOMMONCONTROLSEX
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_ACTIVATEAPP 0x001C
+#define WM_SETCURSOR 0x0020
+#define WM_MOUSEACTIVATE 0x0021
 #define WM_GETMINMAXINFO 0x0024
 #define WM_ICONERASEBKGND 0x0027
 #define WM_QUERYDRAGICON 0x0037
 #define WM_NOTIFY 0x004E
 #define WM_CONTEXTMENU 0x007B
 #define WM_SETICON 0x0080
+#define WM_NCACTIVATE 0x0086
 #define WM_NCLBUTTONDBLCLK 0x00A3
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -247,6 +255,7 @@ struct INITCOMMONCONTROLSEX
 #define WM_LBUTTONDBLCLK 0x0203
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
+#define WM_POWERBROADCAST 0x0218
 #define WM_CAPTURECHANGED 0x0215
 #define WM_CLEAR 0x0303
 #define WM_USER 0x0400
@@ -263,6 +272,16 @@ struct INITCOMMONCONTROLSEX
 #define SC_MAXIMIZE 0xF030
 #define SC_CLOSE 0xF060
 #define SC_RESTORE 0xF120
+#define SC_SCREENSAVE 0xF140
+#define SC_MONITORPOWER 0xF170
+
+// WM_ACTIVATE states, WM_MOUSEACTIVATE answers.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define MA_ACTIVATE 1
+
+// The answer to WM_POWERBROADCAST that refuses a suspend request.
+#define BROADCAST_QUERY_DENY 0x424D5144
 
 #define ICON_SMALL 0
 #define ICON_BIG 1
@@ -316,6 +335,43 @@ struct INITCOMMONCONTROLSEX
 #define SWP_NOACTIVATE 0x0010
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
+#define HWND_TOP ((HWND)0)
+#define HWND_TOPMOST ((HWND)-1)
+#define HWND_NOTOPMOST ((HWND)-2)
+
+// Window classes, creation and the message queue.
+#define CW_USEDEFAULT ((int)0x80000000)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct WNDCLASSA
+{
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+};
+
+struct MSG
+{
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+typedef MSG* LPMSG;
 
 // ---- window styles -----------------------------------------------------
 

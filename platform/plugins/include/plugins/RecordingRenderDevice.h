@@ -64,6 +64,16 @@ public:
     // The display and the viewport.
     void SetScreenSize(int width, int height);
     void SetCanDraw(int answer) { m_canDraw = answer; }
+    // The answers of the lifetime operations (true when not set); a failed
+    // reset keeps the screen size.
+    void SetCreateDeviceAnswer(bool ok) { m_createDeviceAnswer = ok; }
+    void SetInit3DAnswer(bool ok) { m_init3DAnswer = ok; }
+    void SetResetDisplayAnswer(int width, int height, bool fullScreen, bool ok)
+    {
+        m_resetAnswers[{width, height, fullScreen ? 1 : 0}] = ok;
+    }
+    // A BeginScene outside a scene answers this (true when not set).
+    void SetBeginSceneAnswer(bool ok) { m_beginSceneAnswer = ok; }
     void SetRenderToTextureWorks(bool works) { m_renderToTextureWorks = works; }
     void SetCursorPoint(const CVector* point);
     void SetQueryResult(const RenderQueryResult& result) { m_queryResult = result; }
@@ -408,6 +418,10 @@ private:
     int m_maxShaderLevel = 6;
     int m_vertexConstantCount = 256;
     int m_canDraw = RENDER_CAN_DRAW;
+    bool m_createDeviceAnswer = true;
+    bool m_init3DAnswer = true;
+    bool m_beginSceneAnswer = true;
+    std::map<std::vector<int>, bool> m_resetAnswers;
     bool m_renderToTextureWorks = true;
     bool m_hasCursorPoint = false;
     CVector m_cursorPoint{0, 0, 0};

@@ -32,6 +32,13 @@ BOOL SetThreadPriority(HANDLE thread, int priority);
 BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* processMask, DWORD_PTR* systemMask);
 BOOL SetProcessAffinityMask(HANDLE process, DWORD_PTR mask);
 
+// The machine's network name (the host name, up to its first dot). size
+// holds the buffer's size and receives the name's length; a buffer too
+// small fails with ERROR_BUFFER_OVERFLOW and the size needed (with the
+// terminating zero).
+#define MAX_COMPUTERNAME_LENGTH 15
+BOOL GetComputerNameA(char* buffer, DWORD* size);
+
 // The processor-identification instruction's function 1, EDX bit 4.
 bool CpuHasTimeStampCounter();
 // Serialises the processor (the identification instruction).
