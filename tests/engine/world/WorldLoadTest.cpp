@@ -3,6 +3,7 @@
 #include "core/CameraProperties.h"
 #include "core/Client.h"
 #include "core/DataSources.h"
+#include "engine/level/LevelTestSupport.h"
 #include "support/FileFixtures.h"
 
 #include <algorithm>
@@ -396,4 +397,85 @@ TEST_F(WorldLoadTest, UnloadReleasesTheFirstRendererResourceOnly)
     EXPECT_EQ(1, CountCalls(host.device, "ReleaseTexture", first));
 }
 
+}  // namespace test
+
+namespace test {
+namespace {
+
+TEST_F(WorldLoadTest, TheLevelsKeysReachTheLandscapeTheWeatherTheObstaclesAndTheCamera)
+{
+    Client* client = g_Kernel->GetClient();
+    CStr obstaclesBefore = client->ai_static_obstacles_enabled.GetText();
+    client->ai_static_obstacles_enabled.SetFromString("true", true);
+    Write("level/static_obstacles.xml", "<Boxes><Box min=\"0 0 0\" max=\"1 1 1\" origin=\"0 0 0\"/></Boxes>");
+    Write("level/WeatherDetail.xml", "<NoWeatherHere/>");
+    Write("data/Weather.xml", "<Weather/>");
+    std::string description = "<?xml version=\"1.0\" ?>\n<Ini><Section name=\"LEVEL\">"
+                              "<Key name=\"PATH\">" + m_temp.file("level") + "</Key>"
+                              "<Key name=\"REFLECTIONTINT\">10 20 30</Key>"
+                              "<Key name=\"WATERLEVEL\">2</Key></Section>"
+                              "<Section name=\"CAMERA\"><Key name=\"X\">1.5</Key><Key name=\"Y\">2.5</Key>"
+                              "<Key name=\"Z\">3.5</Key><Key name=\"A\">10</Key><Key name=\"B\">20</Key>"
+                              "<Key name=\"G\">30</Key></Section></Ini>\n";
+    Write("data/levels/keys.xml", description);
+    Rescan();
+    WeatherHost* previousWeatherHost = SetWeatherHost(world.get());
+    CameraProperties camera;
+    KernelLog log;
+    bool loaded = world->Load("data\\levels\\keys.xml", &camera, true);
+    SetWeatherHost(previousWeatherHost);
+    client->ai_static_obstacles_enabled.SetFromString(obstaclesBefore.c_str(), true);
+    ASSERT_TRUE(loaded);
+
+    // The weather joined its file to the folder and its closing separator.
+    EXPECT_TRUE(log.Contains("Error: WeatherManager can't find Root node in " + m_temp.file("level") +
+                             "\\WeatherDetail.xml"));
+    EXPECT_EQ(1u, landscape->boxes.size());
+    EXPECT_FLOAT_EQ(1.5f, camera.WorldOrigin.x);
+    EXPECT_FLOAT_EQ(3.5f, camera.WorldOrigin.z);
+    EXPECT_FLOAT_EQ(10, camera.RotYaw);
+    EXPECT_FLOAT_EQ(30, camera.RotRoll);
+
+    // The landscape's host is the world, answering from the level.
+    LandscapeHost* level = landscape->GetHost();
+    ASSERT_EQ(static_cast<LandscapeHost*>(world.get()), level);
+    EXPECT_STREQ("cameraMap.raw", level->GetLevelText("CAMERAMAP").c_str());
+    EXPECT_EQ(0xFF0A141Eu, level->GetLevelColor("REFLECTIONTINT"));
+    EXPECT_FLOAT_EQ(2, level->GetLevelFloat("WATERLEVEL"));
+    level->SetWaterLevel(4.25f);
+    EXPECT_FLOAT_EQ(4.25f, LevelOf().GetNumber("WATERLEVEL"));
+}
+
+TEST_F(WorldLoadTest, ARealLandscapeReadsTheLevelsRasterFilesThroughTheWorld)
+{
+    levelKeys["LEVELSIZE"] = "1";
+    levelKeys["HIGHMAP"] = "heights.bin";
+    WriteLevel("data/levels/real.xml", {levelKeys.begin(), levelKeys.end()});
+    Rescan();
+    World real;
+    KernelLog log;
+    // No raster file is there: the load stops at the height field.
+    EXPECT_FALSE(real.Load("data\\levels\\real.xml", nullptr, true));
+    std::string folder = m_temp.file("level");
+    EXPECT_TRUE(log.Contains("Cannot read colormap: " + folder + "\\colormap.raw"));
+    EXPECT_TRUE(log.Contains("Cannot read heightfield: " + folder + "\\heights.bin"));
+    real.Unload();
+}
+
+TEST_F(WorldLoadTest, ANewLevelOfSizeFourHasABlankLandscapeOfThatSizeAndSavesAsTheGoldenFile)
+{
+    World fresh;
+    CameraProperties camera;
+    fresh.CreateNew(&camera, 4, 0.0f);
+    EXPECT_EQ(4, fresh.GetLandSize());
+    EXPECT_EQ(4, fresh.GetLandscape()->GetLevelSize());
+    std::string saved = m_temp.file("new_level.xml");
+    ASSERT_TRUE(fresh.GetLevel()->SaveDescription(saved.c_str(), &camera));
+    std::vector<std::string> golden = DescriptionEntries(LevelData("new_level_4.xml"));
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(golden, DescriptionEntries(saved));
+    fresh.Unload();
+}
+
+}  // namespace
 }  // namespace test
