@@ -1,37 +1,53 @@
 #include "core/CameraProperties.h"
 
+#include "core/NumberText.h"
 #include "core/Xml.h"
-#include "core/stringqel.h"
 
-#include <cstdio>
-#include <cstdlib>
+namespace {
+
+void ReadAngle(XmlNode* node, const char* name, float& out)
+{
+    if (const char* text = node->GetAttribute(name))
+        out = static_cast<float>(TextToDouble(text));
+}
+
+CStr Fixed(float value)
+{
+    char buffer[64];
+    FormatFixed(buffer, sizeof buffer, value, 3);
+    return CStr(buffer);
+}
+
+}  // namespace
 
 void CameraProperties::LoadFromXml(XmlNode* node)
 {
-    if (!node)
+    if (!node || node->IsNull())
         return;
     if (const char* origin = node->GetAttribute("WorldOrigin"))
     {
-        CVector v = WorldOrigin;
-        if (sscanf(origin, "%f %f %f", &v.x, &v.y, &v.z) == 3)
-            WorldOrigin = v;
+        // Like "%f %f %f": the components read up to the first that is not
+        // a number keep their values, the rest stay as they were.
+        float* parts[3] = {&WorldOrigin.x, &WorldOrigin.y, &WorldOrigin.z};
+        const char* cursor = origin;
+        for (float* part : parts)
+            if (ScanFloat(cursor, *part, &cursor) != 1)
+                break;
     }
-    if (const char* yaw = node->GetAttribute("RotYaw"))
-        RotYaw = static_cast<float>(atof(yaw));
-    if (const char* pitch = node->GetAttribute("RotPitch"))
-        RotPitch = static_cast<float>(atof(pitch));
-    if (const char* roll = node->GetAttribute("RotRoll"))
-        RotRoll = static_cast<float>(atof(roll));
+    ReadAngle(node, "RotYaw", RotYaw);
+    ReadAngle(node, "RotPitch", RotPitch);
+    ReadAngle(node, "RotRoll", RotRoll);
 }
 
-void CameraProperties::SaveToXml(XmlNode* node) const
+void CameraProperties::SaveToXml(XmlNode* node)
 {
-    if (!node)
+    if (!node || node->IsNull())
         return;
-    node->SetAttribute("WorldOrigin", StrFormat("%.3f %.3f %.3f", WorldOrigin.x, WorldOrigin.y, WorldOrigin.z).c_str());
-    node->SetAttribute("RotYaw", StrFormat("%.3f", RotYaw).c_str());
-    node->SetAttribute("RotPitch", StrFormat("%.3f", RotPitch).c_str());
-    node->SetAttribute("RotRoll", StrFormat("%.3f", RotRoll).c_str());
+    CStr origin = Fixed(WorldOrigin.x) + " " + Fixed(WorldOrigin.y) + " " + Fixed(WorldOrigin.z);
+    node->SetAttribute("WorldOrigin", origin.c_str());
+    node->SetAttribute("RotYaw", Fixed(RotYaw).c_str());
+    node->SetAttribute("RotPitch", Fixed(RotPitch).c_str());
+    node->SetAttribute("RotRoll", Fixed(RotRoll).c_str());
 }
 
 void CameraProperties::SetFov(float angle, float width, float height)

@@ -1,31 +1,34 @@
 #pragma once
-// CameraProperties: a camera's place and angles with its fields of view,
-// read from and written to an XML node. The level description, the
-// cinematic player and the game logic pass it around; the application
-// holds the one of the running game.
+// CameraProperties: the application's camera record: where the camera
+// stands, how it is turned and how wide it sees. The level description
+// fills it with a level's start camera; the application keeps its own
+// record, which adds its field of view to the XML form.
 #include "core/CVector.h"
+#include "core/KernelAlloc.h"
 
 class XmlNode;
 
 class CameraProperties
 {
 public:
+    KERNEL_ALLOCATED
+
     CameraProperties() = default;
     virtual ~CameraProperties() {}
 
-    // "WorldOrigin" ("%f %f %f"), "RotYaw", "RotPitch", "RotRoll", each only
-    // when present; a null node reads nothing.
+    // "WorldOrigin" ("%f %f %f") and "RotYaw", "RotPitch", "RotRoll", each
+    // only when present; a null node reads nothing. Numbers in the C locale.
     virtual void LoadFromXml(XmlNode* node);
-    // "WorldOrigin" as "%.3f %.3f %.3f", the angles as "%.3f".
-    virtual void SaveToXml(XmlNode* node) const;
-    // The angle covers the shorter side; the longer side's field grows
-    // with the aspect.
+    // "WorldOrigin" as "%.3f %.3f %.3f", then the three angles as "%.3f".
+    virtual void SaveToXml(XmlNode* node);
+    // The angle spans the shorter side of the screen; the longer side gets
+    // the angle scaled by the aspect ratio.
     void SetFov(float angle, float width, float height);
 
-    CVector WorldOrigin = CVector(0.0f, 0.0f, 0.0f);
-    float RotYaw = 0.0f;
-    float RotPitch = 0.0f;
-    float RotRoll = 0.0f;
-    float FovX = 0.0f;
-    float FovY = 0.0f;
+    CVector WorldOrigin{0, 0, 0};
+    float RotYaw = 0;    // degrees
+    float RotPitch = 0;  // degrees
+    float RotRoll = 0;   // degrees
+    float FovX = 0;      // degrees
+    float FovY = 0;      // degrees
 };

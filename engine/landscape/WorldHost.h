@@ -83,9 +83,9 @@ public:
     // The current weather's water values and its current sun colour.
     virtual WeatherWater GetWeatherWater() { return WeatherWater(); }
 
-    // ---- the level description (Level)
-    // The path of one of the level's files ("STATIC_OBSTACLES",
-    // "PLAYER_PASSMAP", ...) as Level::MakeFilePath forms it; empty when the
+    // ---- the level description (the world's Level), for the game logic
+    // The path of one of the level's files ("STATICOBSTACLES",
+    // "PLAYERPASSMAP", ...) as Level::MakeFilePath forms it; empty when the
     // level names none.
     virtual CStr MakeLevelFilePath(const char* /*key*/) { return CStr(); }
     // A number of the level description ("SUN_AZIMUTH", "MINSAFEX", ...);
@@ -97,10 +97,6 @@ public:
     virtual CStr GetLevelText(const char* /*key*/) { return CStr(); }
     // The level's folder, to which its own files are joined with "\".
     virtual CStr GetLevelFolder() { return CStr(); }
-    // Level::LoadDescription of the level file into the description record.
-    virtual bool LoadLevelDescription(const CStr& /*fileName*/, void* /*record*/, bool /*quiet*/) { return false; }
-    // Level::InitDefaults: the description of a new level of that size.
-    virtual void InitLevelDefaults(void* /*record*/, int /*levelSize*/) {}
 
     // ---- the player pass map (PlayerPassMap)
     // Loads the pass map file; true when it holds data.

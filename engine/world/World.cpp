@@ -34,10 +34,14 @@ World::World(Landscape* landscape) : m_landscape(landscape ? landscape : new Lan
         m_variables[i].Init(kVariables[i].name, kVariables[i].value, CVAR_INT, CVAR_NORMAL);
     m_scene.SetWorld(this);
     m_roads.SetLandscape(m_landscape);
+    m_landscape->SetHost(this);
     // The newest world's level is the current one.
     if (g_Kernel && g_Kernel->FindClass("Level"))
     {
-        m_level = g_Kernel->New("Level");
+        Object* made = g_Kernel->New("Level");
+        m_level = dynamic_cast<Level*>(made);
+        if (made && !m_level)
+            delete made;
         if (m_level)
         {
             g_Kernel->UnregisterObject("CurrentLevel");
@@ -89,10 +93,48 @@ RenderDevice* World::GetRenderDevice()
     return host ? host->GetRenderDevice() : nullptr;
 }
 
+int World::GetLevelSize()
+{
+    return m_level ? m_level->GetLevelSize() : 0;
+}
+
 CStr World::GetLevelFolder()
 {
-    WorldHost* host = GetWorldHost();
-    return host ? host->GetLevelFolder() : CStr();
+    // The weather joins its file names straight to the folder.
+    if (!m_level || m_level->GetPath().empty())
+        return CStr();
+    return m_level->GetPath() + "\\";
+}
+
+CStr World::GetWeatherDetailFileName()
+{
+    return m_level ? m_level->GetTextOrDefault("WEATHERDETAIL") : CStr("WeatherDetail.xml");
+}
+
+float World::GetSkyDomeDivider()
+{
+    return m_level ? m_level->GetNumber("SKYDOMEDIVIDER") : 8.0f;
+}
+
+CStr World::GetLevelText(const char* key)
+{
+    return m_level ? m_level->GetTextOrDefault(key) : CStr();
+}
+
+float World::GetLevelFloat(const char* key)
+{
+    return m_level ? m_level->GetNumber(key) : 0.0f;
+}
+
+void World::SetWaterLevel(float level)
+{
+    if (m_level)
+        m_level->SetNumber("WATERLEVEL", level);
+}
+
+uint32_t World::GetLevelColor(const char* key)
+{
+    return m_level ? m_level->GetColor(key) : 0;
 }
 
 int World::GetItemId(const CStr& name)

@@ -4,7 +4,9 @@
 // made from. It is the scene graph's SceneWorld.
 //
 // The landscape is handed in at construction (a new Landscape when none is
-// given) and owned from then on, so tests give a recording subclass.
+// given) and owned from then on, so tests give a recording subclass. The
+// world's level description (Level) answers the landscape and the weather
+// what they ask of the level.
 #include "core/KernelAlloc.h"
 #include "core/stringqel.h"
 #include "scene/SceneGraph.h"
@@ -14,7 +16,9 @@
 #include "scene/SceneWorld.h"
 #include "world/WorldClient.h"
 #include "landscape/Landscape.h"
+#include "landscape/LandscapeHost.h"
 #include "landscape/roads/RoadManager.h"
+#include "level/Level.h"
 #include "wheelTraces/WheelTraceManager.h"
 
 #include <ode/ode.h>
@@ -22,6 +26,7 @@
 #include <map>
 #include <vector>
 
+class CameraProperties;
 class Object;
 class Landscape;
 class SgNode;
@@ -38,7 +43,7 @@ struct PrefabEntry
     std::vector<SgNode*, KernelAllocator<SgNode*>> variants;
 };
 
-class World : public SceneWorld, public WeatherHost
+class World : public SceneWorld, public WeatherHost, public LandscapeHost
 {
 public:
     KERNEL_ALLOCATED
@@ -66,13 +71,24 @@ public:
     // ---- WeatherHost: what the weather manager asks of the world
     RenderDevice* GetRenderDevice() override;
     SgNode* GetRootNode() override { return m_scene.GetRoot(); }
-    int GetLevelSize() override { return GetLandSize(); }
+    // The level's LEVELSIZE (also the landscape's).
+    int GetLevelSize() override;
+    // PATH and its closing "\".
     CStr GetLevelFolder() override;
+    CStr GetWeatherDetailFileName() override;
+    float GetSkyDomeDivider() override;
     // The client's item ids and the game client's nodes.
     int GetItemId(const CStr& name) override;
     SgNode* CreateNodeFromId(int id) override;
     // Registers the five weather classes.
     static void RegisterWeatherClasses();
+
+    // ---- LandscapeHost: the level's keys as the landscape reads them
+    // A text key with its load default taken for an empty text.
+    CStr GetLevelText(const char* key) override;
+    float GetLevelFloat(const char* key) override;
+    void SetWaterLevel(float level) override;
+    uint32_t GetLevelColor(const char* key) override;
 
     // The owning client (the back pointer), null when none.
     void SetClient(WorldClient* client) { m_client = client; }
@@ -81,17 +97,18 @@ public:
     void OnCreated() {}
 
     // ---- level load and teardown (World_load.cpp)
-    // Loads a level in its fixed, logged order. False when the level
+    // Loads a level in its fixed, logged order; the camera record (when
+    // given) receives the level's start camera. False when the level
     // description, the landscape, the servers or the world file fail; what
     // loaded before stays for the caller to unload.
-    bool Load(const CStr& levelName, void* description, bool quiet);
+    bool Load(const CStr& levelName, CameraProperties* camera, bool quiet);
     // Releases the level: landscape, wheel traces, prefabs, weather,
     // boundary planes, roads and every scene node.
     void Unload();
     // Sets up a new, empty level of that size: the level's defaults, the
     // game server, a flat landscape at groundHeight, the sky, the weather
     // and the common roads file.
-    void CreateNew(void* description, int levelSize, float groundHeight);
+    void CreateNew(CameraProperties* camera, int levelSize, float groundHeight);
     // The renderer resource ids 0 and 1, -1 when none; Unload releases the
     // first through the render device.
     int GetRenderResourceId(int index) const { return index == 0 || index == 1 ? m_renderIds[index] : -1; }
@@ -151,9 +168,9 @@ public:
         m_roads.DrawRoads(cells, count, pass, filter, false);
     }
 
-    // The level description object registered as "CurrentLevel"; null
-    // while no "Level" class is registered.
-    Object* GetLevel() const { return m_level; }
+    // The level description registered as "CurrentLevel"; null while no
+    // "Level" class is registered (a load then fails).
+    Level* GetLevel() const { return m_level; }
 
     // The world's eight console variables, in their registration order.
     static const int kVariableCount = 8;
@@ -228,7 +245,7 @@ private:
     void SetBoundaryPlanes();
 
     Clock m_clock = nullptr;
-    Object* m_level = nullptr;
+    Level* m_level = nullptr;
     dGeomID m_planes[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     float m_sunAzimuth = 45;
     float m_sunHeight = 0;

@@ -90,19 +90,19 @@ bool World::LoadWorld(const CStr& path)
                     stack.push_back(child);
             }
         }
-        WorldHost* host = GetWorldHost();
-        CStr obstacles = host ? host->MakeLevelFilePath("STATIC_OBSTACLES") : CStr();
+        CStr obstacles = m_level ? m_level->GetText("STATICOBSTACLES") : CStr();
         if (!obstacles.empty())
-            LoadStaticObstacles(obstacles);
+            LoadStaticObstacles(m_level->MakeFilePath(obstacles));
     }
 
     // Every cell the player's pass map leaves unmarked blocks the player.
-    if (WorldHost* host = GetWorldHost())
+    WorldHost* host = GetWorldHost();
+    if (host && m_level)
     {
-        CStr passMap = host->GetLevelText("PLAYER_PASSMAP");
+        CStr passMap = m_level->GetText("PLAYERPASSMAP");
         if (!passMap.empty())
         {
-            if (host->LoadPlayerPassMap(host->GetLevelFolder() + "\\" + passMap))
+            if (host->LoadPlayerPassMap(m_level->MakeFilePath(passMap)))
             {
                 int cells = 2 * m_landscape->GetCellGridSize();
                 for (int i = 0; i < cells; ++i)

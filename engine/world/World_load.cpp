@@ -18,7 +18,6 @@ const char* const kServersFile = "data\\models\\servers.xml";
 const char* const kCommonServersFile = "data\\models\\commonservers.xml";
 const char* const kPrefabsFile = "data\\models\\prefabs.xml";
 const char* const kNewLevelRoadsFile = "data/models/Roads.xml";
-const char* const kRoadsetFile = "Roads.xml";
 
 CStr Stage(const char* what, uint32_t ms)
 {
@@ -35,7 +34,7 @@ uint32_t World::Now() const
     return timer ? timer->GetTime() : 0;
 }
 
-bool World::Load(const CStr& levelName, void* description, bool quiet)
+bool World::Load(const CStr& levelName, CameraProperties* camera, bool quiet)
 {
     WorldHost* worldHost = GetWorldHost();
     ServerHost* serverHost = GetServerHost();
@@ -49,12 +48,13 @@ bool World::Load(const CStr& levelName, void* description, bool quiet)
         client->levFileName.SetFromString(levelName.c_str(), true);
         levelFile = client->levFileName.GetText();
     }
-    if (!worldHost || !worldHost->LoadLevelDescription(levelFile, description, quiet))
+    if (!m_level || !m_level->LoadDescription(levelFile, camera, quiet))
     {
         KLOG(LOG_LEVEL_INFO, CStr("Level file ") + levelName + " not found");
         return false;
     }
-    worldHost->InitServer();
+    if (worldHost)
+        worldHost->InitServer();
     m_weather.CreateSky();
 
     uint32_t stage = Now();
@@ -69,11 +69,11 @@ bool World::Load(const CStr& levelName, void* description, bool quiet)
     if (serverHost)
     {
         DataServer data(*serverHost);
-        CStr own = worldHost->GetLevelText("SERVERS");
+        CStr own = m_level->GetText("SERVERS");
         servers = !own.empty() && data.LoadServers(own, quiet);
         if (!servers)
             servers = data.LoadServers(kServersFile, quiet);
-        CStr ownCommon = worldHost->GetLevelText("STATICSERVERS");
+        CStr ownCommon = m_level->GetText("STATICSERVERS");
         if (ownCommon.empty() || !data.LoadServers(ownCommon, quiet))
             servers = data.LoadServers(kCommonServersFile, quiet) || servers;
     }
@@ -81,7 +81,7 @@ bool World::Load(const CStr& levelName, void* description, bool quiet)
     if (!servers)
         return false;
 
-    CStr folder = worldHost->GetLevelFolder();
+    CStr folder = m_level->GetPath();
     if (!CreatePrefabsFromFile(folder + "\\prefabs.xml") && !CreatePrefabsFromFile(kPrefabsFile))
         KLOG(LOG_LEVEL_INFO, "Could not find prefabs.xml");
     if (serverHost)
@@ -111,19 +111,15 @@ bool World::Load(const CStr& levelName, void* description, bool quiet)
     SetBoundaryPlanes();
 
     stage = Now();
-    CStr roadset = worldHost->GetLevelText("ROADSET");
-    if (roadset.empty())
-        roadset = kRoadsetFile;
     m_roads.Init();
-    m_roads.LoadFromXml((folder + "\\" + roadset).c_str());
-    m_roads.LoadRoadNodes((folder + "\\" + worldHost->GetLevelText("ROADMAP")).c_str());
+    m_roads.LoadFromXml(m_level->MakeFilePath(m_level->GetTextOrDefault("ROADSET")).c_str());
+    m_roads.LoadRoadNodes(m_level->MakeFilePath(m_level->GetText("ROADMAP")).c_str());
     KLOG(LOG_LEVEL_INFO, Stage("Roads loaded in: ", Now() - stage));
     return true;
 }
 
 void World::SetBoundaryPlanes()
 {
-    WorldHost* host = GetWorldHost();
     const struct
     {
         int slot;
@@ -138,12 +134,12 @@ void World::SetBoundaryPlanes()
     };
     for (const auto& p : planes)
     {
-        float d = p.sign * (host ? host->GetLevelValue(p.key) : 0.0f);
+        float d = p.sign * (m_level ? m_level->GetNumber(p.key) : 0.0f);
         dGeomID& slot = m_planes[p.slot];
         if (slot)
             OdeLayer::dGeomPlaneSetParams(slot, p.a, 0, p.c, d);
         else
-            slot = dCreatePlane(host ? host->GetRootSpace() : nullptr, p.a, 0, p.c, d);
+            slot = dCreatePlane(WorldRootSpace(), p.a, 0, p.c, d);
     }
 }
 
@@ -176,14 +172,13 @@ void World::Unload()
     m_scene.Clear();
 }
 
-void World::CreateNew(void* description, int levelSize, float groundHeight)
+void World::CreateNew(CameraProperties* camera, int levelSize, float groundHeight)
 {
-    WorldHost* host = GetWorldHost();
-    if (host)
-    {
-        host->InitLevelDefaults(description, levelSize);
+    // The blank landscape takes its size from the new level.
+    if (m_level)
+        m_level->InitDefaults(camera, levelSize);
+    if (WorldHost* host = GetWorldHost())
         host->InitServer();
-    }
     m_landscape->CreateBlank(groundHeight);
     m_weather.CreateSky();
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;

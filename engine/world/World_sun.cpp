@@ -1,6 +1,5 @@
 #include "world/World.h"
 
-#include "landscape/WorldHost.h"
 
 #include <cmath>
 
@@ -8,10 +7,9 @@ namespace {
 
 const float kDegreesToRadians = 0.017453292f;
 
-float LevelValue(const char* key)
+float LevelValue(const Level* level, const char* key)
 {
-    WorldHost* host = GetWorldHost();
-    return host ? host->GetLevelValue(key) : 0.0f;
+    return level ? level->GetNumber(key) : 0.0f;
 }
 
 }  // namespace
@@ -26,19 +24,19 @@ void World::UpdateSunDirection()
     switch (GetDayPhase())
     {
     case 0:
-        m_sunHeight = LevelValue("SUN_RISE_ASCENTION");
+        m_sunHeight = LevelValue(m_level, "SUN_RISE_ASCENTION");
         break;
     case 1:
-        m_sunHeight = LevelValue("SUN_DAY_ASCENTION");
+        m_sunHeight = LevelValue(m_level, "SUN_DAY_ASCENTION");
         break;
     case 2:
-        m_sunHeight = LevelValue("SUN_SET_ASCENTION");
+        m_sunHeight = LevelValue(m_level, "SUN_SET_ASCENTION");
         break;
     default:
         m_sunHeight = 0;
         break;
     }
-    m_sunAzimuth = LevelValue("SUN_AZIMUTH");
+    m_sunAzimuth = LevelValue(m_level, "SUN_AZIMUTH");
     float h = m_sunHeight * kDegreesToRadians;
     float a = m_sunAzimuth * kDegreesToRadians;
     float x = std::cos(h) * std::cos(a) * 20000.0f;

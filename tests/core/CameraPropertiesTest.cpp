@@ -1,63 +1,111 @@
-#include "core/CameraProperties.h"
+#include "XmlTestSupport.h"
 
-#include "core/Kernel.h"
-#include "core/Xml.h"
-#include "core/ref_ptr.h"
+#include "core/CameraProperties.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(CameraProperties, XmlRoundTripKeepsThreeDecimals)
+ref_ptr<XmlNode> Element(XmlDocument* doc)
 {
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    ref_ptr<XmlNode> node(doc->CreateNode(XML_NODE_ELEMENT, "Camera"));
-    CameraProperties saved;
-    saved.WorldOrigin = CVector(1.5f, -2.25f, 300.125f);
-    saved.RotYaw = 45.0f;
-    saved.RotPitch = -12.3456f;
-    saved.RotRoll = 0.5f;
-    saved.SaveToXml(node.get());
-    EXPECT_STREQ(node->GetAttribute("WorldOrigin"), "1.500 -2.250 300.125");
-    EXPECT_STREQ(node->GetAttribute("RotPitch"), "-12.346");
-
-    CameraProperties loaded;
-    loaded.LoadFromXml(node.get());
-    EXPECT_FLOAT_EQ(loaded.WorldOrigin.z, 300.125f);
-    EXPECT_FLOAT_EQ(loaded.RotYaw, 45.0f);
-    EXPECT_NEAR(loaded.RotPitch, -12.346f, 1e-4);
-    EXPECT_FLOAT_EQ(loaded.RotRoll, 0.5f);
+    ref_ptr<XmlNode> e(doc->CreateNode(XML_NODE_ELEMENT, "Camera"));
+    doc->AppendChild(e.get());
+    return e;
 }
 
-TEST(CameraProperties, MissingAttributesKeepTheirValues)
+TEST(CameraProperties, ConstructionZeroesEveryValue)
 {
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    ref_ptr<XmlNode> node(doc->CreateNode(XML_NODE_ELEMENT, "Camera"));
-    node->SetAttribute("RotYaw", "10");
     CameraProperties camera;
-    camera.RotPitch = 7.0f;
-    camera.WorldOrigin = CVector(1, 2, 3);
-    camera.LoadFromXml(node.get());
-    EXPECT_FLOAT_EQ(camera.RotYaw, 10.0f);
-    EXPECT_FLOAT_EQ(camera.RotPitch, 7.0f) << "no RotPitch: the previous pitch";
-    EXPECT_FLOAT_EQ(camera.WorldOrigin.y, 2.0f);
-    camera.LoadFromXml(nullptr);
-    EXPECT_FLOAT_EQ(camera.RotYaw, 10.0f);
+    EXPECT_EQ(0, camera.WorldOrigin.x);
+    EXPECT_EQ(0, camera.WorldOrigin.y);
+    EXPECT_EQ(0, camera.WorldOrigin.z);
+    EXPECT_EQ(0, camera.RotYaw);
+    EXPECT_EQ(0, camera.RotPitch);
+    EXPECT_EQ(0, camera.RotRoll);
+    EXPECT_EQ(0, camera.FovX);
+    EXPECT_EQ(0, camera.FovY);
 }
 
-TEST(CameraProperties, FieldOfViewCoversTheShorterSide)
+TEST(CameraProperties, SetFovScalesTheLongerSide)
 {
-    struct Case
+    const struct
     {
         float angle, width, height, fovX, fovY;
+    } cases[] = {
+        {90, 800, 600, 120, 90},
+        {90, 600, 800, 90, 67.5f},
+        {60, 500, 500, 60, 60},
     };
-    for (const Case& c : {Case{90, 800, 600, 120, 90}, Case{90, 600, 800, 90, 67.5f}, Case{60, 500, 500, 60, 60}})
+    for (const auto& c : cases)
     {
         CameraProperties camera;
         camera.SetFov(c.angle, c.width, c.height);
-        EXPECT_FLOAT_EQ(camera.FovX, c.fovX) << c.width << "x" << c.height;
-        EXPECT_FLOAT_EQ(camera.FovY, c.fovY) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(c.fovX, camera.FovX) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(c.fovY, camera.FovY) << c.width << "x" << c.height;
     }
+}
+
+TEST(CameraProperties, SavedRecordWritesFixedPointAndReadsBackThroughAFile)
+{
+    test::CommaLocale comma;
+    CameraProperties camera;
+    camera.WorldOrigin = CVector(54.348f, -63.34f, 354.97f);
+    camera.RotYaw = -3.934f;
+    camera.RotPitch = 0.376f;
+    camera.RotRoll = 12.5f;
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> e = Element(doc.get());
+    camera.SaveToXml(e.get());
+    EXPECT_STREQ("54.348 -63.340 354.970", e->GetAttribute("WorldOrigin"));
+    EXPECT_STREQ("-3.934", e->GetAttribute("RotYaw"));
+    EXPECT_STREQ("0.376", e->GetAttribute("RotPitch"));
+    EXPECT_STREQ("12.500", e->GetAttribute("RotRoll"));
+
+    ref_ptr<XmlDocument> again = test::Parse(test::Save(doc.get()));
+    ref_ptr<XmlNode> read = test::Cursor(again.get());
+    ASSERT_TRUE(again->FirstChild(read.get(), "Camera"));
+    CameraProperties loaded;
+    loaded.LoadFromXml(read.get());
+    EXPECT_FLOAT_EQ(54.348f, loaded.WorldOrigin.x);
+    EXPECT_FLOAT_EQ(-63.34f, loaded.WorldOrigin.y);
+    EXPECT_FLOAT_EQ(354.97f, loaded.WorldOrigin.z);
+    EXPECT_FLOAT_EQ(-3.934f, loaded.RotYaw);
+    EXPECT_FLOAT_EQ(0.376f, loaded.RotPitch);
+    EXPECT_FLOAT_EQ(12.5f, loaded.RotRoll);
+}
+
+TEST(CameraProperties, MissingAttributesAndANullNodeKeepTheRecord)
+{
+    CameraProperties camera;
+    camera.WorldOrigin = CVector(1, 2, 3);
+    camera.RotYaw = 4;
+    camera.RotPitch = 5;
+    camera.RotRoll = 6;
+    camera.LoadFromXml(nullptr);
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> e = Element(doc.get());
+    e->SetAttribute("RotYaw", "7.5");
+    e->SetAttribute("RotRoll", "8");
+    camera.LoadFromXml(e.get());
+    EXPECT_EQ(1, camera.WorldOrigin.x);
+    EXPECT_EQ(3, camera.WorldOrigin.z);
+    EXPECT_FLOAT_EQ(7.5f, camera.RotYaw);
+    EXPECT_FLOAT_EQ(5, camera.RotPitch);  // no "RotPitch": the old pitch stays
+    EXPECT_FLOAT_EQ(8, camera.RotRoll);
+}
+
+TEST(CameraProperties, AnOriginCutShortKeepsTheComponentsItDoesNotGive)
+{
+    CameraProperties camera;
+    camera.WorldOrigin = CVector(1, 2, 3);
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> e = Element(doc.get());
+    e->SetAttribute("WorldOrigin", "10.5 x 30");
+    camera.LoadFromXml(e.get());
+    EXPECT_FLOAT_EQ(10.5f, camera.WorldOrigin.x);
+    EXPECT_EQ(2, camera.WorldOrigin.y);
+    EXPECT_EQ(3, camera.WorldOrigin.z);
 }
 
 }  // namespace

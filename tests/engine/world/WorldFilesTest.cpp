@@ -144,8 +144,10 @@ TEST_F(WorldFilesTest, BrokenAndMissingObstacleFiles)
 TEST_F(WorldFilesTest, PassableNodesAndObstaclesWhenStaticObstaclesAreOn)
 {
     g_Kernel->GetClient()->ai_static_obstacles_enabled.SetFromString("true", true);
-    worldHost.levelFiles["STATIC_OBSTACLES"] =
-        Write("boxes.xml", "<Boxes><Box min=\"0 0 0\" max=\"1 1 1\" origin=\"0 0 0\"/></Boxes>");
+    Write("boxes.xml", "<Boxes><Box min=\"0 0 0\" max=\"1 1 1\" origin=\"0 0 0\"/></Boxes>");
+    // The level names its obstacles file under its own key.
+    LevelOf().SetText("PATH", m_temp.path().c_str());
+    LevelOf().SetText("STATICOBSTACLES", "boxes.xml");
     // Only the animated-model kinds answer the passable property.
     std::string file = Write("world.xml", "<World name=\"root\">"
                                           "<Node name=\"plain\" class=\"PrefabTestNode\">"
@@ -160,8 +162,8 @@ TEST_F(WorldFilesTest, PassableNodesAndObstaclesWhenStaticObstaclesAreOn)
 TEST_F(WorldFilesTest, PassMapBlockersOnlyForUnmarkedCells)
 {
     ASSERT_TRUE(landscape->PrepareGrids(1));  // 4 collision cells a side: 8 pass cells
-    worldHost.folder = "lev";
-    worldHost.levelTexts["PLAYER_PASSMAP"] = "pass.map";
+    LevelOf().SetText("PATH", "lev");
+    LevelOf().SetText("PLAYERPASSMAP", "pass.map");
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j)
             worldHost.marked.insert({i, j});

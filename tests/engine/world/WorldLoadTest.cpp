@@ -1,7 +1,9 @@
 #include "WorldTestSupport.h"
 
+#include "core/CameraProperties.h"
 #include "core/Client.h"
 #include "core/DataSources.h"
+#include "engine/level/LevelTestSupport.h"
 #include "support/FileFixtures.h"
 
 #include <algorithm>
@@ -29,17 +31,17 @@ protected:
     {
         m_previous = SetWorldHost(&worldHost);
         worldHost.space = dSimpleSpaceCreate(nullptr);
-        worldHost.levelValues = {{"MINSAFEX", 10}, {"MAXSAFEX", 500}, {"MINSAFEY", 20}, {"MAXSAFEY", 400}};
+        levelKeys = {{"MINSAFEX", "10"}, {"MAXSAFEX", "500"}, {"MINSAFEY", "20"}, {"MAXSAFEY", "400"},
+                     {"PATH", m_temp.file("level")}, {"ROADMAP", "map.xml"}};
         mkdir(m_temp.file("data").c_str(), 0755);
         mkdir(m_temp.file("data/models").c_str(), 0755);
+        mkdir(m_temp.file("data/levels").c_str(), 0755);
         mkdir(m_temp.file("level").c_str(), 0755);
-        worldHost.folder = m_temp.file("level");
         Write("data/models/servers.xml", "<Servers/>");
         Write("data/models/commonservers.xml", "<Servers/>");
         Write("level/world.xml", "<World name=\"root\" LastId=\"3\"><Node name=\"Rock\" class=\"PrefabTestNode\"/></World>");
         Write("level/prefabs.xml", PrefabList("level/trees.xml"));
         Write("level/trees.xml", "<Prefabs><Node name=\"Tree\" class=\"PrefabTestNode\"/></Prefabs>");
-        worldHost.levelTexts = {{"ROADMAP", "map.xml"}, {"ROADNODES", "nodes.xml"}};
         Rescan();
         g_clock = 0;
         world->SetClock(StepClock);
@@ -74,8 +76,15 @@ protected:
         }
         return stages;
     }
-    bool Load(bool quiet = true) { return world->Load("levels\\one.xml", nullptr, quiet); }
+    // Writes the level's description from levelKeys and loads it.
+    bool Load(bool quiet = true)
+    {
+        WriteLevel("data/levels/one.xml", {levelKeys.begin(), levelKeys.end()});
+        Rescan();
+        return world->Load("data\\levels\\one.xml", nullptr, quiet);
+    }
 
+    std::map<std::string, std::string> levelKeys;
     RecordingWorldHost worldHost;
     WorldHost* m_previous = nullptr;
     WorkingDir cwd;
@@ -91,7 +100,7 @@ TEST_F(WorldLoadTest, TheStagesInOrderWithTheirTimes)
     EXPECT_EQ(expected, Stages(log));
     EXPECT_TRUE(log.Contains("%%%% read/parse xml: 10"));
     EXPECT_TRUE(log.Contains("%%%% link nodes: 10"));
-    EXPECT_STREQ("levels\\one.xml", g_Kernel->GetClient()->levFileName.GetText().c_str());
+    EXPECT_STREQ("data\\levels\\one.xml", g_Kernel->GetClient()->levFileName.GetText().c_str());
     EXPECT_EQ(3, world->GetLastNodeId());
     EXPECT_EQ(0, world->FindPrefab("Tree"));
 }
@@ -99,14 +108,19 @@ TEST_F(WorldLoadTest, TheStagesInOrderWithTheirTimes)
 TEST_F(WorldLoadTest, TheNeighboursInOrder)
 {
     ASSERT_TRUE(Load());
-    std::vector<std::string> expected = {"level levels\\one.xml quiet", "server init", "landscape load",
-                                         "collision grid", "collision link Rock"};
+    // The player's pass map is the level's default one, under its folder.
+    std::vector<std::string> expected = {"server init",
+                                         "landscape load",
+                                         "collision grid",
+                                         "pass map " + m_temp.file("level") + "\\player_passmap.bin",
+                                         "pass map freed",
+                                         "collision link Rock"};
     EXPECT_EQ(expected, journal);
 }
 
 TEST_F(WorldLoadTest, RoadsAreReadUnderTheLevelFolder)
 {
-    std::string folder = worldHost.folder;
+    std::string folder = m_temp.file("level");
     struct Case
     {
         const char* roadset;       // the level's "ROADSET", "" when it names none
@@ -124,7 +138,7 @@ TEST_F(WorldLoadTest, RoadsAreReadUnderTheLevelFolder)
         std::remove(m_temp.file("level/Roads.xml").c_str());
         std::remove(m_temp.file("level/mine.xml").c_str());
         std::remove(m_temp.file("level/map.xml").c_str());
-        worldHost.levelTexts["ROADSET"] = c.roadset;
+        levelKeys["ROADSET"] = c.roadset;
         if (c.roadsetExists)
             Write("level/" + c.roadsetFile, "<Roads/>");
         if (c.nodesExist)
@@ -150,11 +164,10 @@ TEST_F(WorldLoadTest, TheRoadsLieOnTheWorldsLandscape)
 
 TEST_F(WorldLoadTest, ALevelDescriptionThatFails)
 {
-    worldHost.levelLoads = false;
     KernelLog log;
-    EXPECT_FALSE(Load());
-    EXPECT_TRUE(log.Contains("Level file levels\\one.xml not found"));
-    EXPECT_EQ(std::vector<std::string>{"level levels\\one.xml quiet"}, journal);
+    EXPECT_FALSE(world->Load("data\\levels\\none.xml", nullptr, true));
+    EXPECT_TRUE(log.Contains("Level file data\\levels\\none.xml not found"));
+    EXPECT_TRUE(journal.empty());
 }
 
 TEST_F(WorldLoadTest, ALandscapeThatFails)
@@ -192,12 +205,12 @@ TEST_F(WorldLoadTest, TheServersResult)
             Write("data/models/servers.xml", "<Servers/>");
         if (c.commonCommonExists)
             Write("data/models/commonservers.xml", "<Servers/>");
-        worldHost.levelTexts.erase("SERVERS");
-        worldHost.levelTexts.erase("STATICSERVERS");
+        levelKeys.erase("SERVERS");
+        levelKeys.erase("STATICSERVERS");
         if (*c.ownServers)
-            worldHost.levelTexts["SERVERS"] = m_temp.file(std::string("level/servers_") + c.ownServers + ".xml");
+            levelKeys["SERVERS"] = m_temp.file(std::string("level/servers_") + c.ownServers + ".xml");
         if (*c.ownCommon)
-            worldHost.levelTexts["STATICSERVERS"] = m_temp.file("level/servers_ok.xml");
+            levelKeys["STATICSERVERS"] = m_temp.file("level/servers_ok.xml");
         Write("level/servers_ok.xml", "<Servers/>");
         Rescan();
         KernelLog log;
@@ -270,7 +283,7 @@ TEST_F(WorldLoadTest, TheBoundaryPlanes)
 
     // A second load moves the planes it already has.
     dGeomID first = world->GetBoundaryPlane(0);
-    worldHost.levelValues["MINSAFEX"] = 15;
+    levelKeys["MINSAFEX"] = "15";
     ASSERT_TRUE(Load());
     EXPECT_EQ(first, world->GetBoundaryPlane(0));
     dVector4 params;
@@ -338,12 +351,16 @@ TEST_F(WorldLoadTest, CreateNewSetsUpAnEmptyLevel)
     Write("data/models/Roads.xml", "<Roads/>");
     Rescan();
     KernelLog log;
-    int record = 0;
-    world->CreateNew(&record, 32, 5.0f);
+    CameraProperties camera;
+    world->CreateNew(&camera, 32, 5.0f);
     SetWeatherHost(previousWeatherHost);
     EXPECT_FALSE(log.Contains("Can't read roadset file"));
-    std::vector<std::string> expected = {"level defaults record 32", "server init", "blank 5"};
+    std::vector<std::string> expected = {"server init", "blank 5"};
     EXPECT_EQ(expected, journal);
+    // The level's defaults and start camera come first.
+    EXPECT_EQ(32, LevelOf().GetLevelSize());
+    EXPECT_FLOAT_EQ(4056, LevelOf().GetNumber("MAXSAFEX"));
+    EXPECT_FLOAT_EQ(354.97f, camera.WorldOrigin.z);
     EXPECT_TRUE(MadeResource(host.device, "Sky"));
     EXPECT_NE(nullptr, world->GetRoadManager().GetRoot());
     // A new level has no nodes and no boundary planes yet.
@@ -380,4 +397,85 @@ TEST_F(WorldLoadTest, UnloadReleasesTheFirstRendererResourceOnly)
     EXPECT_EQ(1, CountCalls(host.device, "ReleaseTexture", first));
 }
 
+}  // namespace test
+
+namespace test {
+namespace {
+
+TEST_F(WorldLoadTest, TheLevelsKeysReachTheLandscapeTheWeatherTheObstaclesAndTheCamera)
+{
+    Client* client = g_Kernel->GetClient();
+    CStr obstaclesBefore = client->ai_static_obstacles_enabled.GetText();
+    client->ai_static_obstacles_enabled.SetFromString("true", true);
+    Write("level/static_obstacles.xml", "<Boxes><Box min=\"0 0 0\" max=\"1 1 1\" origin=\"0 0 0\"/></Boxes>");
+    Write("level/WeatherDetail.xml", "<NoWeatherHere/>");
+    Write("data/Weather.xml", "<Weather/>");
+    std::string description = "<?xml version=\"1.0\" ?>\n<Ini><Section name=\"LEVEL\">"
+                              "<Key name=\"PATH\">" + m_temp.file("level") + "</Key>"
+                              "<Key name=\"REFLECTIONTINT\">10 20 30</Key>"
+                              "<Key name=\"WATERLEVEL\">2</Key></Section>"
+                              "<Section name=\"CAMERA\"><Key name=\"X\">1.5</Key><Key name=\"Y\">2.5</Key>"
+                              "<Key name=\"Z\">3.5</Key><Key name=\"A\">10</Key><Key name=\"B\">20</Key>"
+                              "<Key name=\"G\">30</Key></Section></Ini>\n";
+    Write("data/levels/keys.xml", description);
+    Rescan();
+    WeatherHost* previousWeatherHost = SetWeatherHost(world.get());
+    CameraProperties camera;
+    KernelLog log;
+    bool loaded = world->Load("data\\levels\\keys.xml", &camera, true);
+    SetWeatherHost(previousWeatherHost);
+    client->ai_static_obstacles_enabled.SetFromString(obstaclesBefore.c_str(), true);
+    ASSERT_TRUE(loaded);
+
+    // The weather joined its file to the folder and its closing separator.
+    EXPECT_TRUE(log.Contains("Error: WeatherManager can't find Root node in " + m_temp.file("level") +
+                             "\\WeatherDetail.xml"));
+    EXPECT_EQ(1u, landscape->boxes.size());
+    EXPECT_FLOAT_EQ(1.5f, camera.WorldOrigin.x);
+    EXPECT_FLOAT_EQ(3.5f, camera.WorldOrigin.z);
+    EXPECT_FLOAT_EQ(10, camera.RotYaw);
+    EXPECT_FLOAT_EQ(30, camera.RotRoll);
+
+    // The landscape's host is the world, answering from the level.
+    LandscapeHost* level = landscape->GetHost();
+    ASSERT_EQ(static_cast<LandscapeHost*>(world.get()), level);
+    EXPECT_STREQ("cameraMap.raw", level->GetLevelText("CAMERAMAP").c_str());
+    EXPECT_EQ(0xFF0A141Eu, level->GetLevelColor("REFLECTIONTINT"));
+    EXPECT_FLOAT_EQ(2, level->GetLevelFloat("WATERLEVEL"));
+    level->SetWaterLevel(4.25f);
+    EXPECT_FLOAT_EQ(4.25f, LevelOf().GetNumber("WATERLEVEL"));
+}
+
+TEST_F(WorldLoadTest, ARealLandscapeReadsTheLevelsRasterFilesThroughTheWorld)
+{
+    levelKeys["LEVELSIZE"] = "1";
+    levelKeys["HIGHMAP"] = "heights.bin";
+    WriteLevel("data/levels/real.xml", {levelKeys.begin(), levelKeys.end()});
+    Rescan();
+    World real;
+    KernelLog log;
+    // No raster file is there: the load stops at the height field.
+    EXPECT_FALSE(real.Load("data\\levels\\real.xml", nullptr, true));
+    std::string folder = m_temp.file("level");
+    EXPECT_TRUE(log.Contains("Cannot read colormap: " + folder + "\\colormap.raw"));
+    EXPECT_TRUE(log.Contains("Cannot read heightfield: " + folder + "\\heights.bin"));
+    real.Unload();
+}
+
+TEST_F(WorldLoadTest, ANewLevelOfSizeFourHasABlankLandscapeOfThatSizeAndSavesAsTheGoldenFile)
+{
+    World fresh;
+    CameraProperties camera;
+    fresh.CreateNew(&camera, 4, 0.0f);
+    EXPECT_EQ(4, fresh.GetLandSize());
+    EXPECT_EQ(4, fresh.GetLandscape()->GetLevelSize());
+    std::string saved = m_temp.file("new_level.xml");
+    ASSERT_TRUE(fresh.GetLevel()->SaveDescription(saved.c_str(), &camera));
+    std::vector<std::string> golden = DescriptionEntries(LevelData("new_level_4.xml"));
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(golden, DescriptionEntries(saved));
+    fresh.Unload();
+}
+
+}  // namespace
 }  // namespace test

@@ -21,10 +21,10 @@ protected:
 
 TEST_F(WorldSunTest, SunDirectionPerDayPhase)
 {
-    worldHost.levelValues = {{"SUN_RISE_ASCENTION", 30},
-                             {"SUN_DAY_ASCENTION", 60},
-                             {"SUN_SET_ASCENTION", 10},
-                             {"SUN_AZIMUTH", 90}};
+    LevelOf().SetNumber("SUN_RISE_ASCENTION", 30);
+    LevelOf().SetNumber("SUN_DAY_ASCENTION", 60);
+    LevelOf().SetNumber("SUN_SET_ASCENTION", 10);
+    LevelOf().SetNumber("SUN_AZIMUTH", 90);
     const float d = 0.017453292f;
     struct Case
     {
@@ -47,7 +47,8 @@ TEST_F(WorldSunTest, SunDirectionPerDayPhase)
 
 TEST_F(WorldSunTest, AtNightTheSunIsOnTheHorizon)
 {
-    worldHost.levelValues = {{"SUN_DAY_ASCENTION", 60}, {"SUN_AZIMUTH", 30}};
+    LevelOf().SetNumber("SUN_DAY_ASCENTION", 60);
+    LevelOf().SetNumber("SUN_AZIMUTH", 30);
     SetPhase(3);
     world->UpdateSunDirection();
     CVector sun = world->GetSunDirection();
@@ -153,15 +154,8 @@ TEST_F(WorldSunTest, TheEightVariablesComeAndGoInTableOrder)
     EXPECT_EQ(expected, calls);
 }
 
-class Level : public Object
-{
-    DECLARE_RTCLASS(Level)
-};
-IMPLEMENT_RTCLASS(Level, Object, nullptr)
-
 TEST_F(WorldSunTest, EachNewWorldsLevelIsTheCurrentOne)
 {
-    g_Kernel->RegisterClass(Level::GetStaticClass());
     {
         World first(new RecordingLandscape(nullptr));
         ASSERT_NE(nullptr, first.GetLevel());
@@ -175,7 +169,6 @@ TEST_F(WorldSunTest, EachNewWorldsLevelIsTheCurrentOne)
         // The second world's level went with it.
         EXPECT_EQ(nullptr, g_Kernel->FindObject("CurrentLevel"));
     }
-    g_Kernel->UnregisterClass(Level::GetStaticClass());
     EXPECT_EQ(nullptr, g_Kernel->FindObject("CurrentLevel"));
 }
 

@@ -76,6 +76,7 @@ WorldTest::WorldTest()
     host.servers.lights = &lights;
     host.servers.sprites = &sprites;
     m_previousHost = SetServerHost(&host);
+    RegisterLevelClass();
     landscape = new RecordingLandscape(&journal);
     world.reset(new World(landscape));
     host.world = world.get();
@@ -87,6 +88,16 @@ WorldTest::~WorldTest()
     host.world = nullptr;
     host.servers = SceneServers();
     SetServerHost(m_previousHost);
+    g_Kernel->UnregisterClass(Level::GetStaticClass());
+}
+
+std::string WorldTest::WriteLevel(const std::string& name,
+                                  const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    std::string text = "<?xml version=\"1.0\" ?>\n<Ini><Section name=\"LEVEL\">\n";
+    for (const auto& key : keys)
+        text += "<Key name=\"" + key.first + "\">" + key.second + "</Key>\n";
+    return Write(name, text + "</Section></Ini>\n");
 }
 
 std::string WorldTest::Write(const std::string& name, const std::string& text)

@@ -1,7 +1,9 @@
 #pragma once
 // World tests' fixture: an application frame with a recording render
 // device, four named servers and a message-box record; a world over a
-// recording landscape, set as the host's world; node classes for prefabs.
+// recording landscape, set as the host's world, with its level description
+// (the "Level" class registered while the test runs); node classes for
+// prefabs.
 #include "core/Kernel.h"
 #include "landscape/Landscape.h"
 #include "plugins/RecordingRenderDevice.h"
@@ -123,22 +125,7 @@ public:
     void UpdateServer(int arg) override { m_journal->push_back("server " + std::to_string(arg)); }
     void FlushNodeUpdates() override { m_journal->push_back("flush node updates"); }
     void RenderDynamicScene() override { m_journal->push_back("dynamic scene"); }
-    bool LoadLevelDescription(const CStr& fileName, void*, bool quiet) override
-    {
-        m_journal->push_back(std::string("level ") + fileName.c_str() + (quiet ? " quiet" : ""));
-        return levelLoads;
-    }
-    CStr GetLevelText(const char* key) override
-    {
-        auto found = levelTexts.find(key);
-        return found == levelTexts.end() ? CStr() : CStr(found->second.c_str());
-    }
-    CStr GetLevelFolder() override { return folder.c_str(); }
     void InitServer() override { m_journal->push_back("server init"); }
-    void InitLevelDefaults(void* record, int levelSize) override
-    {
-        m_journal->push_back(std::string("level defaults ") + (record ? "record " : "") + std::to_string(levelSize));
-    }
     Object* GetPlayerVehicle() override { return vehicle; }
     Object* vehicle = nullptr;
     dSpaceID GetRootSpace() override { return space; }
@@ -152,25 +139,7 @@ public:
 
     std::set<std::pair<int, int>> marked;  // the pass map's marked cells; empty: no data
 
-    bool levelLoads = true;
-    std::map<std::string, std::string> levelTexts;
-    std::string folder;
     dSpaceID space = nullptr;
-
-    CStr MakeLevelFilePath(const char* key) override
-    {
-        auto found = levelFiles.find(key);
-        return found == levelFiles.end() ? CStr() : CStr(found->second.c_str());
-    }
-
-    float GetLevelValue(const char* key) override
-    {
-        auto found = levelValues.find(key);
-        return found == levelValues.end() ? 0.0f : found->second;
-    }
-
-    std::map<std::string, std::string> levelFiles;
-    std::map<std::string, float> levelValues;
 
 private:
     std::vector<std::string>* m_journal;
@@ -226,6 +195,10 @@ protected:
 
     // Writes a file into the test's folder and answers its path.
     std::string Write(const std::string& name, const std::string& text);
+    // Writes a level description whose LEVEL section holds the keys, in
+    // their order, and answers its path.
+    std::string WriteLevel(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys);
+    Level& LevelOf() { return *world->GetLevel(); }
 
     std::vector<std::string> journal;
     TestServerHost host;
