@@ -47,6 +47,20 @@ private:
     KernelAllocFn m_saved;
 };
 
+// Makes the first allocation of exactly size bytes fail while it lives;
+// every other allocation succeeds (containers, which cannot take a failure,
+// go on working). Hits counts the allocations of that size seen.
+class FailAllocationOfSize
+{
+public:
+    explicit FailAllocationOfSize(size_t size);
+    ~FailAllocationOfSize();
+    int Hits() const;
+
+private:
+    KernelAllocFn m_saved;
+};
+
 // Makes file calls fail or come out short while it lives. A call matches
 // when its kind is call and its path contains pathPart.
 class FileFault
