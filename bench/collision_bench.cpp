@@ -7,7 +7,7 @@
 #include "BenchTiming.h"
 #include "core/Random.h"
 #include "landscape/Landscape.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <ode/ode.h>
 

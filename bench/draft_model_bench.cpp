@@ -4,7 +4,7 @@
 // every chunk; saved, against writing the same bytes to a temporary file
 // and renaming it.
 #include "BenchTiming.h"
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 
 #include "file/ChunkFile.h"
 

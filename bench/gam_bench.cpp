@@ -3,7 +3,7 @@
 // with the null device, against the floor of reading the same file with
 // ChunkFile and copying each chunk once.
 #include "BenchTiming.h"
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 
 #include "file/ChunkFile.h"
 #include "plugins/RecordingRenderDevice.h"

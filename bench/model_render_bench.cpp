@@ -7,8 +7,8 @@
 // pass should be at least 5 times faster with at most 1/50 of the calls.
 #include "BenchTiming.h"
 
-#include "AnimatedModel.h"
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModel.h"
+#include "models/AnimatedModelInstance.h"
 #include "plugins/RecordingRenderDevice.h"
 #include "scene/NameIndexRegistry.h"
 #include "scene/SgNode.h"

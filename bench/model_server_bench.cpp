@@ -12,8 +12,8 @@
 #include "BenchServersFile.h"
 #include "BenchTiming.h"
 
-#include "../tests/engine/DraftBytes.h"
-#include "AnimatedModel.h"
+#include "../tests/engine/models/DraftBytes.h"
+#include "models/AnimatedModel.h"
 #include "core/DataSources.h"
 #include "core/Kernel.h"
 #include "scene/NameIndexRegistry.h"

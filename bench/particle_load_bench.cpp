@@ -4,7 +4,7 @@
 // CreateParticleSystemFromDesc. Textures and effects go to a recording
 // device with recording off, as the null renderer does.
 #include "BenchTiming.h"
-#include "ParticleSystem.h"
+#include "particles/ParticleSystem.h"
 
 #include "core/Kernel.h"
 #include "plugins/RecordingRenderDevice.h"

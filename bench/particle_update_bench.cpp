@@ -3,8 +3,8 @@
 // structure-of-arrays loop doing the same integration, spin, ageing and key
 // lookups. Prints the time of one frame of each and their ratio.
 #include "BenchTiming.h"
-#include "ParticleSystem.h"
-#include "ParticleSystemInstance.h"
+#include "particles/ParticleSystem.h"
+#include "particles/ParticleSystemInstance.h"
 
 #include <cmath>
 #include <cstdint>

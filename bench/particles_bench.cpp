@@ -16,7 +16,7 @@
 #include "BenchHosts.h"
 #include "BenchTiming.h"
 
-#include "ParticleSystem.h"
+#include "particles/ParticleSystem.h"
 #include "core/DataSources.h"
 #include "core/Kernel.h"
 #include "file/LittleEndian.h"

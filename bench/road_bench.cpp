@@ -5,13 +5,13 @@
 // per link, as the rules read. Both must give equal twins, links and types.
 // Also prints BuildAll's time per node (pieces, buffers, collision meshes).
 // Target: the graph at least 10x faster than the brute force at 10,000.
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "BenchHosts.h"
 #include "BenchLevel.h"
 #include "BenchTiming.h"
 #include "landscape/Landscape.h"
 #include "landscape/roads/RoadManager.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <ode/ode.h>
 

@@ -5,6 +5,7 @@
 #include "core/Kernel.h"
 #include "scene/SceneClasses.h"
 #include "scene/SceneGraph.h"
+#include "landscape/Landscape.h"
 
 #include <algorithm>
 #include <chrono>
@@ -101,6 +102,7 @@ void Run(bench::SceneHost& host, bench::LevelWorld& world, int count)
 
 int main()
 {
+    SetSceneTerrainClass(Landscape::GetStaticClass());
     RegisterSceneClasses();
     g_Kernel->RegisterClass(BenchBox::GetStaticClass());
     bench::SceneHost host;

@@ -3,8 +3,8 @@
 // advanced, posed, its bones evaluated and its mesh skinned, against the
 // floor of a plain loop doing the same weighted transforms on the same
 // arrays.
-#include "AnimatedModel.h"
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModel.h"
+#include "models/AnimatedModelInstance.h"
 
 #include <algorithm>
 #include <chrono>

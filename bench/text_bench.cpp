@@ -11,7 +11,7 @@
 #include "core/Kernel.h"
 #include "plugins/RecordingRenderDevice.h"
 #include "ui/GfxServer.h"
-#include "QuadBatch.h"
+#include "core/QuadBatch.h"
 #include "ui/TextDraw.h"
 #include "ui/TextLayout.h"
 #include "ui/TextWrap.h"

@@ -9,6 +9,7 @@
 #include "scene/ConvexVolume.h"
 #include "scene/SceneClasses.h"
 #include "scene/SceneGraph.h"
+#include "landscape/Landscape.h"
 
 #include <cmath>
 #include <cstdio>
@@ -165,6 +166,7 @@ void Run(bench::SceneHost& host, bench::LevelWorld& world, int count)
 
 int main()
 {
+    SetSceneTerrainClass(Landscape::GetStaticClass());
     RegisterSceneClasses();
     for (rtClass* record : {BenchBox::GetStaticClass(), BenchRock::GetStaticClass(), BenchTree::GetStaticClass(),
                             BenchHut::GetStaticClass()})

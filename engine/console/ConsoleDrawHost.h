@@ -32,7 +32,7 @@ public:
     virtual int DrawDebugText(float x, float y, uint32_t colour, const CStr& text, int flags, int fontIndex) = 0;
 
     // A screen rectangle of one ARGB colour with its corners' texture
-    // coordinates, drawn as the screen quads draw it (ui/ScreenQuads.h).
+    // coordinates, drawn as the screen quads draw it (core/ScreenQuads.h).
     // Whatever texture and blend state is set applies.
     virtual void DrawScreenRectUV(float x0, float y0, float u0, float v0, float x1, float y1, float u1, float v1,
                                   uint32_t colour);

@@ -8,7 +8,7 @@
 #include "core/Client.h"
 #include "core/Timer.h"
 #include "plugins/RenderDevice.h"
-#include "ui/ScreenQuads.h"
+#include "core/ScreenQuads.h"
 
 #include <cstring>
 

@@ -1,7 +1,9 @@
 #include "core/Client.h"
 
 #include "console/ConsoleImp.h"
+#include "core/ClientItemsHost.h"
 #include "core/Kernel.h"
+#include "core/Log.h"
 
 Client::Client()
 {
@@ -59,4 +61,41 @@ int Client::LoadConsoleConfig(const CStr& fileName)
 int Client::SaveConsoleConfig(const CStr& fileName)
 {
     return m_console ? m_console->SaveConfig(fileName) : 0;
+}
+
+ClientItemsHost* Client::SetItemsHost(ClientItemsHost* host)
+{
+    ClientItemsHost* previous = m_itemsHost;
+    m_itemsHost = host;
+    return previous;
+}
+
+int Client::GetItemId(const CStr& name)
+{
+    if (m_itemsHost)
+        return m_itemsHost->GetItemId(name);
+    if (name.empty())
+        return ITEM_ID_GAME_UNIT;
+    KLOG(LOG_LEVEL_INFO, CStr("Cant find server item for name: '") + name + "'");
+    return -1;
+}
+
+CStr Client::GetItemName(int id)
+{
+    return m_itemsHost ? m_itemsHost->GetItemName(id) : CStr();
+}
+
+float Client::GetGroundHeight(float x, float z)
+{
+    return m_itemsHost ? m_itemsHost->GetGroundHeight(x, z) : 0.0f;
+}
+
+float Client::GetUnitProperty3008(int id, int sequence)
+{
+    return m_itemsHost ? m_itemsHost->GetUnitProperty3008(id, sequence) : 0.0f;
+}
+
+float Client::GetUnitProperty3009(int id, int sequence)
+{
+    return m_itemsHost ? m_itemsHost->GetUnitProperty3009(id, sequence) : -1.0f;
 }

@@ -20,6 +20,7 @@
 #include "core/stringqel.h"
 #include "win32/Types.h"
 
+class ClientItemsHost;
 class IConsole;
 
 // Server item ids: one kind flag plus the item's index (below 0x100000) in
@@ -49,7 +50,7 @@ public:
 
     IConsole* GetConsole() const { return m_console; }
 
-    // ---- server item ids (Client_items.cpp, built with the world)
+    // ---- server item ids, answered by the items host (ClientItemsHost.h)
     // The id of the first server (animated models, projectors, lights,
     // sprites) or prefab holding the name; an empty name answers the first
     // game unit, an unknown one -1 (logged).
@@ -63,9 +64,13 @@ public:
     // its marked frame (-1 when none).
     float GetUnitProperty3008(int id, int sequence);
     float GetUnitProperty3009(int id, int sequence);
+    // Installs the host; answers the one it replaces. Null: no servers, no
+    // world.
+    ClientItemsHost* SetItemsHost(ClientItemsHost* host);
 
     IConsole* m_console = nullptr;
     HWND m_mainWindow = nullptr;
+    ClientItemsHost* m_itemsHost = nullptr;
 
 #define CVAR(member, type, text, flags) ConsoleVar member;
 #define CVAR_ARRAY(member, count) ConsoleVar member[count];

@@ -7,7 +7,7 @@
 //   teardown . . . . . Release
 #include "landscape/Grass.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/Kernel.h"
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeRender.h"

@@ -200,17 +200,6 @@ void Landscape::ToggleWireframe()
     wireframe.SetFromString(wireframe.GetBool() ? "0" : "1", false);
 }
 
-int ViewDistanceSquares()
-{
-    float divider = g_Kernel->GetClient()->lsViewDistanceDivider.GetFloat();
-    float squares = divider * 8.0f + 4.0f;
-    if (!(squares >= 4.0f))
-        return 4;
-    if (squares >= 12.0f)
-        return 12;
-    return static_cast<int>(squares);
-}
-
 void Landscape::GetViewDistances(float& start, float& end) const
 {
     float n = static_cast<float>(ViewDistanceSquares());

@@ -34,7 +34,8 @@
 #include "landscape/LensFlares.h"
 #include "landscape/Vector2.h"
 #include "scene/ConvexVolume.h"
-#include "scene/SgNode.h"
+#include "scene/SceneWorld.h"
+#include "scene/SceneTerrain.h"
 
 #include <cstdint>
 #include <map>
@@ -117,7 +118,7 @@ struct TileDrawList
 
 typedef KVector<CVector> ShoreLine;
 
-class Landscape : public SgNode
+class Landscape : public SceneTerrain
 {
     DECLARE_RTCLASS(Landscape)
 public:
@@ -158,7 +159,7 @@ public:
     float GetGridHeight(int col, int row) const;
     void SetGridHeight(int col, int row, float value);
     float GetHeight(float x, float z) const;
-    virtual float GetHeightClamped(float x, float z, int ignored, int deep);
+    float GetHeightClamped(float x, float z, int ignored, int deep) override;
     void SetHeight(float x, float z, float value);
     static float GetHeightScale() { return kHeightScale; }
     static float GetHeightFloor() { return -99999.0f; }
@@ -169,19 +170,19 @@ public:
     // Box: min x, y, z, max x, y, z; the y range is set from the squares
     // under it (upper edges inside a square include that square); left as
     // it is while no level is loaded.
-    virtual void FitBoxToHeights(float box[6]);
+    void FitBoxToHeights(float box[6]) override;
     void FitBoxToHeights(float box[6], float extra);
     void GetSquareGroundBounds(float& low, float& high, int col, int row) const;
     void GetSquareWaterBounds(float& low, float& high, int col, int row) const;
     bool HasWaterInSquare(int col, int row) const;
     bool HasWaterAt(int col, int row) const;
     Tile& GetSoilCell(int col, int row) { return m_tiles[col + row * m_cellGridSize]; }
-    virtual uint8_t GetSoilAt(float x, float z);
+    uint8_t GetSoilAt(float x, float z) override;
     void Update() {}
     void SetPassFlag() { m_renderReflection = 1; }
     void BuildTileTexCoords();
     // Start and end of the fade of the far terrain, in world units.
-    virtual void GetViewDistances(float& start, float& end) const;
+    void GetViewDistances(float& start, float& end) const override;
 
     // ---- water, cells, lightmap (Landscape.cpp)
     float GetWaterLevel(int col, int row) const;
@@ -204,8 +205,8 @@ public:
     const CStr& GetTilesPath() const { return m_tilesPath; }
 
     // ---- scene-graph hooks of the collision cells (later)
-    virtual void UpdateNodeGeomTransforms(SgNode* node);
-    virtual void UnlinkNodeFromCollisionCell(SgNode* node, int x, int z, bool last);
+    void UpdateNodeGeomTransforms(SgNode* node) override;
+    void UnlinkNodeFromCollisionCell(SgNode* node, int x, int z, bool last) override;
 
     // ---- collision cells, terrain geometry and static node geometry
     // (Landscape_collision.cpp, Landscape_statics.cpp, Landscape_collisionDebug.cpp)
@@ -213,8 +214,8 @@ public:
     // ground triangles of collision cell (col, row) and, with testMeshes,
     // the extra collision meshes; true and the distance in out on a hit,
     // out untouched otherwise.
-    virtual bool TraceRayInCell(float& out, int col, int row, const CVector& origin, const CVector& direction,
-                                bool testMeshes);
+    bool TraceRayInCell(float& out, int col, int row, const CVector& origin, const CVector& direction,
+                        bool testMeshes) override;
     // Builds the collision cells, a water mesh object for every wet water
     // cell (in its own cell only) and the terrain's height-field object;
     // the second half of FinishLoad. True.
@@ -305,14 +306,14 @@ public:
     // ---- the drawing servers' ground (Landscape_drawServers.cpp)
     // The lowest and highest ground height of 128-unit cell (x, z); false,
     // both untouched, outside the level or while none is loaded.
-    virtual bool GetCellHeightRange(int x, int z, float& low, float& high) const;
+    bool GetCellHeightRange(int x, int z, float& low, float& high) const override;
     // One cell of a projectors or lights pass: DrawCellForProjection.
-    virtual void DrawProjectedCell(int x, int z, ShaderEffect* program);
+    void DrawProjectedCell(int x, int z, ShaderEffect* program) override;
     // A ground sprite: the texture transform of stage 0 maps the square of
     // half extents 0.5 / scale around position (turned by angle, radians)
     // onto 0 ... 1, the patches under it are drawn in colour, and stage 0 is
     // cleared.
-    virtual void DrawSprite(uint32_t colour, const CVector& position, const float scale[2], float angle);
+    void DrawSprite(uint32_t colour, const CVector& position, const float scale[2], float angle) override;
 
     // ---- construction buffers, tile set file, blank landscape
     // (Landscape_buffers.cpp, Landscape_tileset.cpp, Landscape_blank.cpp)
@@ -785,6 +786,11 @@ int ClampedGridIndex(int col, int row, int size);
 // one block, n x (2n + 4).
 int BuildPatchStripIndices(uint16_t* out, int n, int step, int pitch);
 void BuildGridTriangleIndices(uint32_t* out, int first, int n);
-// The view distance in squares from lsViewDistanceDivider: the integer part
-// of divider x 8 + 4, within 4 ... 12.
-int ViewDistanceSquares();
+
+// The level's landscape as the libraries above it see the world's terrain
+// (the landscape is the only terrain there is); null without a world or a
+// level.
+inline Landscape* LandscapeOf(SceneWorld* world)
+{
+    return world ? static_cast<Landscape*>(world->GetLandscape()) : nullptr;
+}

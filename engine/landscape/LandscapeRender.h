@@ -14,7 +14,7 @@
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
 #include "scene/servers/ServerHost.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 namespace landscape_render {
 

@@ -8,7 +8,7 @@
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "scene/NameIndexRegistry.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,7 +17,7 @@
 #include "landscape/roads/RoadManager.h"
 #include "plugins/RenderDevice.h"
 #include "scene/servers/StatGroup.h"
-#include "ui/ScreenQuads.h"
+#include "core/ScreenQuads.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,12 +3,12 @@
 // linked into the collision cells they cover.
 #include "landscape/Landscape.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "scene/NodeRecords.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <cmath>
 #include <new>

@@ -5,14 +5,11 @@
 #include "core/stringqel.h"
 #include "landscape/LandscapeRender.h"
 #include "plugins/RenderDevice.h"
-#include "ui/ScreenQuads.h"
+#include "core/ScreenQuads.h"
 #include "win32/Time.h"
 
 #include <algorithm>
 #include <cmath>
-
-int32_t g_flareTextures[6] = {-1, -1, -1, -1, -1, -1};
-int32_t g_flareGlowTexture = -1;
 
 namespace LensFlares {
 
@@ -41,31 +38,6 @@ Clock SetClock(Clock clock)
     Clock previous = g_clock;
     g_clock = clock ? clock : SystemClock;
     return previous;
-}
-
-bool LoadTextures()
-{
-    RenderDevice* device = Device();
-    if (!device)
-        return true;
-    for (int i = 0; i < 6; ++i)
-        g_flareTextures[i] = device->LoadTexture((CStr("data\\fx\\flare") + CStr(i) + ".bmp").c_str(), 2);
-    g_flareGlowTexture = device->LoadTexture("data\\fx\\flare0.bmp", 2);
-    return true;
-}
-
-void ReleaseTextures()
-{
-    RenderDevice* device = Device();
-    for (int32_t& texture : g_flareTextures)
-    {
-        if (device && texture >= 0)
-            device->ReleaseTexture(&texture);
-        texture = -1;
-    }
-    if (device && g_flareGlowTexture >= 0)
-        device->ReleaseTexture(&g_flareGlowTexture);
-    g_flareGlowTexture = -1;
 }
 
 bool Overlaps(float lo, float hi, float centre, float size)

@@ -6,13 +6,12 @@
 // flag 4 tests the sight lines to the sun, flag 8 draws glow and white-out.
 //
 // The seven textures are process-wide: the lights server loads them with
-// its own resources and releases them with its own.
+// its own resources and releases them with its own (FlareTextures.h).
 #include "core/CVector.h"
+#include "scene/servers/FlareTextures.h"
 
 #include <cstdint>
 
-extern int32_t g_flareTextures[6];      // "data\fx\flare0.bmp" ... "flare5.bmp"
-extern int32_t g_flareGlowTexture;      // "data\fx\flare0.bmp" a second time
 
 struct FlareState
 {
@@ -38,8 +37,6 @@ extern const Sprite kSprites[6];
 typedef uint32_t (*Clock)();
 Clock SetClock(Clock clock);
 
-bool LoadTextures();
-void ReleaseTextures();
 // Triangles drawn, two per screen quad.
 int Draw(FlareState& state, int mode, const CVector& sun, float sizeFactor, float intensityFactor);
 // The interval [centre - size / 2, centre + size / 2] meets [lo, hi]

@@ -1,7 +1,7 @@
 #include "scene/SceneClasses.h"
 
 #include "core/Kernel.h"
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "scene/SgDecalsNode.h"
 #include "scene/SgGameUnitNode.h"
 #include "scene/SgLinesNode.h"
@@ -17,6 +17,7 @@
 namespace {
 
 ServerHost* g_serverHost = nullptr;
+rtClass* g_terrainClass = nullptr;
 
 }  // namespace
 
@@ -24,7 +25,19 @@ ServerHost* SetServerHost(ServerHost* host)
 {
     ServerHost* previous = g_serverHost;
     g_serverHost = host;
+    // The models draw their debug overlays through the same host.
+    SetModelDrawHost(host);
     return previous;
+}
+
+void SetSceneTerrainClass(rtClass* terrainClass)
+{
+    g_terrainClass = terrainClass;
+}
+
+rtClass* GetSceneTerrainClass()
+{
+    return g_terrainClass;
 }
 
 ServerHost* GetServerHost()
@@ -37,7 +50,7 @@ void RegisterSceneClasses()
     if (!g_Kernel)
         return;
     rtClass* records[] = {SgNode::GetStaticClass(),
-                          Landscape::GetStaticClass(),
+                          g_terrainClass,
                           SgStaticModelNode::GetStaticClass(),
                           SgAnimatedModelNode::GetStaticClass(),
                           SgGameUnitNode::GetStaticClass(),
@@ -51,6 +64,6 @@ void RegisterSceneClasses()
                           SgSpriteNode::GetStaticClass(),
                           SgLoadpointNode::GetStaticClass()};
     for (rtClass* record : records)
-        if (!g_Kernel->FindClass(CStr(record->m_name)))
+        if (record && !g_Kernel->FindClass(CStr(record->m_name)))
             g_Kernel->RegisterClass(record);
 }

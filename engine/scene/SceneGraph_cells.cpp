@@ -14,7 +14,7 @@
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/ConvexVolume.h"
 #include "scene/SceneWorld.h"
@@ -36,7 +36,7 @@ SceneWorld* CurrentWorld()
     return ServerWorld();
 }
 
-Landscape* CurrentLandscape()
+SceneTerrain* CurrentLandscape()
 {
     SceneWorld* world = CurrentWorld();
     return world ? world->GetLandscape() : nullptr;
@@ -52,7 +52,7 @@ int ClassList(const SgNode* node)
     return node->GetClass()->m_classId;
 }
 
-void UnlinkFromCollisionCell(Landscape* land, SgNode* node, int x, int z, bool last)
+void UnlinkFromCollisionCell(SceneTerrain* land, SgNode* node, int x, int z, bool last)
 {
     land->UnlinkNodeFromCollisionCell(node, x, z, last);
     for (Object* c = node->GetFirstChild(); c; c = c->GetNextSibling())
@@ -62,7 +62,7 @@ void UnlinkFromCollisionCell(Landscape* land, SgNode* node, int x, int z, bool l
 
 void FitToHeights(float box[6])
 {
-    if (Landscape* land = CurrentLandscape())
+    if (SceneTerrain* land = CurrentLandscape())
         land->FitBoxToHeights(box);
 }
 
@@ -140,7 +140,7 @@ void SceneGraph::UnlinkNodeFromCells(SgNode* node)
         return;
     node->m_cellRect = nullptr;
     int list = record->classList;
-    Landscape* land = CurrentLandscape();
+    SceneTerrain* land = CurrentLandscape();
     for (int x = record->x0; x <= record->x1; ++x)
         for (int z = record->z0; z <= record->z1; ++z)
         {

@@ -14,7 +14,7 @@
 //   textures, stencil  . . UpdateShadowTextureSizes, CollectStencilShadowCasters
 #include "scene/SceneGraph.h"
 
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SceneWorld.h"
 #include "scene/SgAnimatedModelNode.h"
@@ -118,7 +118,7 @@ void ChannelRgba(uint32_t channel, float t, float out[4])
 
 // Flattens each caster's world matrix, draws them in one batch as kind 1
 // and puts every matrix back.
-void DrawFlattened(SceneNodeVector& nodes, ResourceServer* server, Landscape* land, const CVector& sun,
+void DrawFlattened(SceneNodeVector& nodes, ResourceServer* server, SceneTerrain* land, const CVector& sun,
                    std::vector<CMatrix, KernelAllocator<CMatrix>>& saved)
 {
     if (nodes.empty())
@@ -141,7 +141,7 @@ void DrawFlattened(SceneNodeVector& nodes, ResourceServer* server, Landscape* la
 // sun, and scratch lists that keep their room from cell to cell.
 struct CasterBatch
 {
-    CasterBatch(ResourceServer* server, Landscape* ground, const CVector& sunDirection, int size, int32_t frameNumber)
+    CasterBatch(ResourceServer* server, SceneTerrain* ground, const CVector& sunDirection, int size, int32_t frameNumber)
         : animated(server), land(ground), sun(sunDirection), landSize(size), frame(frameNumber)
     {
     }
@@ -166,7 +166,7 @@ struct CasterBatch
     }
 
     ResourceServer* animated;
-    Landscape* land;
+    SceneTerrain* land;
     CVector sun;
     int landSize;
     int32_t frame;
@@ -239,7 +239,7 @@ void SceneGraph::RenderProjectedShadows()
     const int farRings = IntVar(&Client::g_shadowFarDist, 3);
 
     float viewStart = 0.0f, viewEnd = 0.0f;
-    if (Landscape* land = world->GetLandscape())
+    if (SceneTerrain* land = world->GetLandscape())
         land->GetViewDistances(viewStart, viewEnd);
     const float fadeStart = std::min(0.75f * viewStart, 128.0f);
     const float fadeEnd = std::min((static_cast<float>(farRings) - 0.5f) * 128.0f, 0.75f * viewEnd);
@@ -444,7 +444,7 @@ void SceneGraph::PutShadowsOnGround(const ShadowCell* cells, int count, float fa
     if (w > 0)
     {
         const float s = (1.0f - 4.0f / static_cast<float>(w)) / (static_cast<float>(span) * 128.0f);
-        Landscape* land = world->GetLandscape();
+        SceneTerrain* land = world->GetLandscape();
         for (int i = 0; i < count && i < 3; ++i)
         {
             float colour[4];
@@ -667,7 +667,7 @@ void SceneGraph::RenderDetailedShadows(const CVector& c, float radius, int textu
         d.RestoreDeviceStateC();
     }
     d.SetDeviceStateC(2);
-    if (Landscape* land = world->GetLandscape())
+    if (SceneTerrain* land = world->GetLandscape())
         for (int32_t key : keys)
             land->DrawProjectedCell(key & 0xFFFF, key >> 16, m_lsDetailShadowShader);
     d.RestoreDeviceStateC();

@@ -10,7 +10,7 @@
 
 #include "core/Kernel.h"
 #include "core/Log.h"
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "scene/SceneWorld.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/SgGameUnitNode.h"
@@ -158,12 +158,12 @@ int CellOf(int v)
 // other class after them by class id.
 int OrderKinds(const TraceKindSet& kinds, const rtClass* out[SCENE_CELL_CLASS_LISTS])
 {
-    const rtClass* fixed[4] = {Landscape::GetStaticClass(), SgGameUnitNode::GetStaticClass(),
+    const rtClass* fixed[4] = {GetSceneTerrainClass(), SgGameUnitNode::GetStaticClass(),
                                SgAnimatedModelNode::GetStaticClass(), SgStaticModelNode::GetStaticClass()};
     bool defaults = kinds.count(nullptr) != 0;
     int count = 0;
     for (const rtClass* record : fixed)
-        if (defaults || kinds.count(record))
+        if (record && (defaults || kinds.count(record)))
             out[count++] = record;
     int known = count;
     for (const rtClass* record : kinds)
@@ -202,8 +202,9 @@ SgNode* SceneGraph::TraceLine(CVector& out, const CVector& start, const CVector&
     SgNode* hits[SCENE_CELL_CLASS_LISTS] = {};
     std::fill(best, best + SCENE_CELL_CLASS_LISTS, NO_HIT);
     SceneWorld* world = CurrentWorld();
-    Landscape* land = world ? world->GetLandscape() : nullptr;
-    int landId = Landscape::GetStaticClass()->m_classId;
+    SceneTerrain* land = world ? world->GetLandscape() : nullptr;
+    const rtClass* terrainClass = GetSceneTerrainClass();
+    int landId = terrainClass ? terrainClass->m_classId : -1;
     if (landId >= 0 && landId < SCENE_CELL_CLASS_LISTS)
         hits[landId] = land;
     m_traceTested.Clear();
@@ -235,7 +236,7 @@ SgNode* SceneGraph::TraceLine(CVector& out, const CVector& start, const CVector&
                 int id = order[k]->m_classId;
                 if (id < 0 || id >= SCENE_CELL_CLASS_LISTS)
                     continue;
-                if (order[k] == Landscape::GetStaticClass())
+                if (order[k] == terrainClass)
                 {
                     if (land)
                         land->TraceRayInCell(best[id], cx, cz, start, d, (flags & 1) != 0);

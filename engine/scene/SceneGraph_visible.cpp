@@ -7,7 +7,7 @@
 //   one node . . . . . . . AddNodeWithSubtree, AddNodeToDrawList
 #include "scene/SceneGraph.h"
 
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/ConvexVolume.h"
 #include "scene/SgSoundSourceNode.h"

@@ -1,6 +1,6 @@
 #include "scene/ShadowVolumes.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NameIndexRegistry.h"
 #include "scene/nodes/NodeSupport.h"

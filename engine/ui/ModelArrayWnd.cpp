@@ -1,7 +1,7 @@
 #include "ui/ModelArrayWnd.h"
 
-#include "AnimatedModel.h"
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModel.h"
+#include "models/AnimatedModelInstance.h"
 #include "plugins/RenderDevice.h"
 
 #include <new>

@@ -1,7 +1,7 @@
 #include "ui/ModelWnd.h"
 
-#include "AnimatedModel.h"
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModel.h"
+#include "models/AnimatedModelInstance.h"
 #include "core/Kernel.h"
 #include "core/Timer.h"
 #include "plugins/RenderDevice.h"

@@ -1,6 +1,6 @@
 #include "ui/TextDraw.h"
 
-#include "QuadBatch.h"
+#include "core/QuadBatch.h"
 #include "plugins/RenderDevice.h"
 #include "ui/Font.h"
 #include "ui/FontSymbol.h"

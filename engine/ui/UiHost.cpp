@@ -1,7 +1,7 @@
 #include "ui/UiHost.h"
 
 #include "plugins/RenderDevice.h"
-#include "ui/ScreenQuads.h"
+#include "core/ScreenQuads.h"
 
 void UiHost::DrawRect(float x0, float y0, float x1, float y1, uint32_t colour)
 {

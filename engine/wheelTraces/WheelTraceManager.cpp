@@ -298,7 +298,7 @@ void WheelTraceManager::SetPointColour(int trace, int point, uint32_t colour)
 void WheelTraceManager::Render()
 {
     SceneWorld* world = ServerWorld();
-    Landscape* landscape = world ? world->GetLandscape() : nullptr;
+    Landscape* landscape = LandscapeOf(world);
     if (landscape)
         Render(landscape->m_viewFrustum);
 }

@@ -3,10 +3,9 @@
 #include "console/IConsole.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
-#include "GameClient.h"
-#include "Weather/Weather.h"
+#include "weather/Weather.h"
 #include "landscape/Landscape.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
 

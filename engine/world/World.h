@@ -8,10 +8,12 @@
 #include "core/KernelAlloc.h"
 #include "core/stringqel.h"
 #include "scene/SceneGraph.h"
-#include "Weather/WeatherHost.h"
-#include "Weather/WeatherManager.h"
+#include "weather/WeatherHost.h"
+#include "weather/WeatherManager.h"
 #include "core/ConsoleVar.h"
 #include "scene/SceneWorld.h"
+#include "world/WorldClient.h"
+#include "landscape/Landscape.h"
 #include "landscape/roads/RoadManager.h"
 #include "wheelTraces/WheelTraceManager.h"
 
@@ -20,7 +22,6 @@
 #include <map>
 #include <vector>
 
-class GameClient;
 class Object;
 class Landscape;
 class SgNode;
@@ -74,8 +75,8 @@ public:
     static void RegisterWeatherClasses();
 
     // The owning client (the back pointer), null when none.
-    void SetClient(GameClient* client) { m_client = client; }
-    GameClient* GetClient() const { return m_client; }
+    void SetClient(WorldClient* client) { m_client = client; }
+    WorldClient* GetClient() const { return m_client; }
     // The start hook the owner calls once the world exists.
     void OnCreated() {}
 
@@ -233,7 +234,7 @@ private:
     float m_sunHeight = 0;
     StatGroup* m_aiOtherUpdate = nullptr;  // "AI other update", none without a registry
     SceneGraph m_scene;
-    GameClient* m_client = nullptr;
+    WorldClient* m_client = nullptr;
     CVector m_sunDirection{0, 1, 0};
     int m_lastNodeId = 0;
     int m_renderIds[2] = {-1, -1};

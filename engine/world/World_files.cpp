@@ -11,7 +11,7 @@
 #include "landscape/Landscape.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/SgNode.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <algorithm>
 #include <cstdint>

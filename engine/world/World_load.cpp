@@ -9,7 +9,7 @@
 #include "scene/SgNode.h"
 #include "scene/servers/DataServer.h"
 #include "scene/servers/ServerHost.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 namespace {
 

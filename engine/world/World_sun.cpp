@@ -1,6 +1,6 @@
 #include "world/World.h"
 
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "landscape/Grass.h"
 #include "landscape/Landscape.h"
 #include "scene/servers/StatGroup.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 void World::Update()
 {

@@ -1,4 +1,5 @@
 #pragma once
-// The scene's class records ("SgNode", "Landscape"): the game's start-up
-// registers them once; records already registered are left as they are.
+// The scene's class records ("SgNode", the terrain's class when one is set
+// (SceneTerrain.h), the node kinds): the game's start-up registers them
+// once; records already registered are left as they are.
 void RegisterSceneClasses();

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class Landscape;
+class SceneTerrain;
 class Object;
 class SceneGraph;
 
@@ -27,7 +27,7 @@ public:
     virtual int GetLandSize() = 0;
     virtual CVector GetSunDirection() = 0;
     // Null while no level is loaded.
-    virtual Landscape* GetLandscape() = 0;
+    virtual SceneTerrain* GetLandscape() = 0;
     virtual SceneGraph* GetSceneGraph() = 0;
     // The current weather's diffuse and ambient colours, 0xRRGGBB words
     // (an alpha byte, when given, is taken as it is).

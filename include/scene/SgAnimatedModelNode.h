@@ -11,7 +11,7 @@
 // Properties 8704-8721 (see the .cpp's table); 8707 reads a pointer to the
 // skin selection, not the number. The obstacle of 8717 is a counted object
 // made by the server host; the node holds one reference while it exists.
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModelInstance.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgNode.h"
 

@@ -1,6 +1,7 @@
 #include "core/Client.h"
 
 #include "console/ConsoleImp.h"
+#include "core/ClientItemsHost.h"
 #include "core/Kernel.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,69 @@ TEST(Client, ASecondClientLeavesTheKernelsConsoleNamed)
         EXPECT_NE(static_cast<Object*>(fresh.GetConsole()), before);
     }
     EXPECT_EQ(g_Kernel->FindObject("console"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers from a fixed table and keeps what it was asked.
+class RecordingItems : public ClientItemsHost
+{
+public:
+    int GetItemId(const CStr& name) override
+    {
+        asked += std::string("id ") + name.c_str() + ";";
+        return 0x800003;
+    }
+    CStr GetItemName(int id) override
+    {
+        asked += "name " + std::to_string(id) + ";";
+        return "lamp";
+    }
+    float GetGroundHeight(float x, float z) override
+    {
+        asked += "ground " + std::to_string(int(x)) + " " + std::to_string(int(z)) + ";";
+        return 7.5f;
+    }
+    float GetUnitProperty3008(int id, int sequence) override
+    {
+        asked += "3008 " + std::to_string(id) + " " + std::to_string(sequence) + ";";
+        return 2.0f;
+    }
+    float GetUnitProperty3009(int id, int sequence) override
+    {
+        asked += "3009 " + std::to_string(id) + " " + std::to_string(sequence) + ";";
+        return 0.25f;
+    }
+    std::string asked;
+};
+
+TEST(ClientItems, WithoutAHostTheClientAnswersAsWithNoServersAndNoWorld)
+{
+    Client* client = g_Kernel->GetClient();
+    ClientItemsHost* previous = client->SetItemsHost(nullptr);
+    EXPECT_EQ(ITEM_ID_GAME_UNIT, client->GetItemId(""));
+    EXPECT_EQ(-1, client->GetItemId("tank"));
+    EXPECT_STREQ("", client->GetItemName(ITEM_ID_GAME_UNIT).c_str());
+    EXPECT_FLOAT_EQ(0.0f, client->GetGroundHeight(3, 4));
+    EXPECT_FLOAT_EQ(0.0f, client->GetUnitProperty3008(ITEM_ID_GAME_UNIT, 1));
+    EXPECT_FLOAT_EQ(-1.0f, client->GetUnitProperty3009(ITEM_ID_GAME_UNIT, 1));
+    client->SetItemsHost(previous);
+}
+
+TEST(ClientItems, EveryQuestionGoesToTheHostWithItsArguments)
+{
+    Client* client = g_Kernel->GetClient();
+    RecordingItems items;
+    ClientItemsHost* previous = client->SetItemsHost(&items);
+    EXPECT_EQ(0x800003, client->GetItemId("glow"));
+    EXPECT_STREQ("lamp", client->GetItemName(0x800003).c_str());
+    EXPECT_FLOAT_EQ(7.5f, client->GetGroundHeight(3, 4));
+    EXPECT_FLOAT_EQ(2.0f, client->GetUnitProperty3008(0x200001, 2));
+    EXPECT_FLOAT_EQ(0.25f, client->GetUnitProperty3009(0x200001, 3));
+    EXPECT_EQ("id glow;name 8388611;ground 3 4;3008 2097153 2;3009 2097153 3;", items.asked);
+    EXPECT_EQ(&items, client->SetItemsHost(previous));
 }
 
 }  // namespace

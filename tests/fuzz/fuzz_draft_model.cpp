@@ -1,7 +1,7 @@
 // Draft model files from arbitrary bytes, read once without render
 // resources and once with the recording device. A model that loads is saved
 // and read back: what the writer makes of a loaded model must load again.
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "FuzzSupport.h"
 #include "plugins/RecordingRenderDevice.h"
 

@@ -1,8 +1,8 @@
 // GAM model files from arbitrary bytes, loaded with the null device. A model
 // that loads is bound to an instance, animated, saved and read back: what
 // the writer makes of a loaded model must load again.
-#include "AnimatedModel.h"
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModel.h"
+#include "models/AnimatedModelInstance.h"
 #include "FuzzSupport.h"
 #include "plugins/RecordingRenderDevice.h"
 

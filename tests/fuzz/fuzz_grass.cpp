@@ -3,7 +3,7 @@
 // into a fresh table, culled and drawn, edited and released. Counts and
 // indices of the file must be refused or read without touching memory
 // outside what they were given.
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "FuzzSceneHost.h"
 #include "FuzzLevel.h"
 #include "FuzzSupport.h"

@@ -5,7 +5,7 @@
 // added on request, the effect names are resolved, every item is queried
 // and shown by a model node that plays every action, the report is written,
 // a second load keeps a subset, and everything is released.
-#include "../engine/DraftBytes.h"
+#include "../engine/models/DraftBytes.h"
 #include "FuzzSceneHost.h"
 #include "FuzzSupport.h"
 #include "core/Kernel.h"

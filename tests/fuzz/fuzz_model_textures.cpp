@@ -1,9 +1,9 @@
 // The model texture table file from arbitrary bytes, read from where the
 // engine reads it, then names resolved through what it holds: a resolved
 // path must always come out with backslashes and without ASCII capitals.
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "FuzzSupport.h"
-#include "ModelTextures.h"
+#include "models/ModelTextures.h"
 #include "core/DataSources.h"
 #include "core/Kernel.h"
 

@@ -3,7 +3,7 @@
 // records for the cache reader. Whatever a description read, writing its
 // record, reading that and writing again must give the same bytes.
 #include "FuzzSupport.h"
-#include "ParticleSystem.h"
+#include "particles/ParticleSystem.h"
 #include "core/Kernel.h"
 #include "core/Xml.h"
 #include "core/ref_ptr.h"

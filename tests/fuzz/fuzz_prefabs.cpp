@@ -8,6 +8,7 @@
 #include "scene/SceneClasses.h"
 #include "scene/SgNode.h"
 #include "world/World.h"
+#include "landscape/Landscape.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     static bool registered = false;
     if (!registered)
     {
+        SetSceneTerrainClass(Landscape::GetStaticClass());
         RegisterSceneClasses();
         registered = true;
     }

@@ -5,11 +5,11 @@
 #include "FuzzSceneHost.h"
 #include "FuzzLevel.h"
 #include "FuzzSupport.h"
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/Kernel.h"
 #include "landscape/Landscape.h"
 #include "landscape/roads/RoadManager.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <cstdio>
 #include <cstdlib>

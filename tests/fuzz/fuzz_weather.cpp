@@ -3,8 +3,8 @@
 // and drawing, is saved, read back and saved again, and the two saves must
 // be the same bytes.
 #include "FuzzSupport.h"
-#include "Weather/WeatherHost.h"
-#include "Weather/WeatherManager.h"
+#include "weather/WeatherHost.h"
+#include "weather/WeatherManager.h"
 #include "core/Kernel.h"
 #include "plugins/RecordingRenderDevice.h"
 

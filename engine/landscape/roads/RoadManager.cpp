@@ -1,7 +1,7 @@
 // RoadManager: construction, roadsets and the road-node file.
 #include "landscape/roads/RoadManager.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "core/Log.h"

@@ -1,7 +1,7 @@
 // RoadManager: per-frame visibility and drawing of the pieces.
 #include "landscape/roads/RoadManager.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Timer.h"

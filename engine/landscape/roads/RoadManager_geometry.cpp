@@ -1,7 +1,7 @@
 // RoadManager: building a node's piece and welding its seams.
 #include "landscape/roads/RoadManager.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/GeomObject.h"
 #include "core/Kernel.h"
 #include "core/KernelAlloc.h"
@@ -9,7 +9,7 @@
 #include "landscape/Landscape.h"
 #include "landscape/LandscapeRender.h"
 #include "landscape/Vector2.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // RoadManager: links, twins, piece types and the covered-cell table.
 #include "landscape/roads/RoadManager.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/GeomObject.h"
 #include "core/Log.h"
 #include "landscape/Landscape.h"

@@ -1,6 +1,6 @@
 #include "landscape/roads/RoadNode.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/GeomObject.h"
 #include "core/Kernel.h"
 #include "core/Log.h"

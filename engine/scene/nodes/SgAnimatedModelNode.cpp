@@ -14,7 +14,7 @@
 //   8719 last update time  8720 upright          8721 casts shadow
 #include "scene/SgAnimatedModelNode.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "NodeSupport.h"
 #include "scene/SceneGraph.h"
 #include "scene/servers/ResourceServer.h"

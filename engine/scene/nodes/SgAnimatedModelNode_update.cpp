@@ -2,9 +2,9 @@
 // flag.
 #include "scene/SgAnimatedModelNode.h"
 
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModelInstance.h"
 #include "NodeSupport.h"
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
@@ -80,7 +80,7 @@ bool SgAnimatedModelNode::Render(int flags, const CMatrix& m, float, float)
     if (nodes::SwitchOn(&Client::FogOfWar, true))
     {
         SceneWorld* world = scene ? scene->CurrentWorld() : nullptr;
-        Landscape* landscape = world ? world->GetLandscape() : nullptr;
+        SceneTerrain* landscape = world ? world->GetLandscape() : nullptr;
         int32_t belong = 1000;
         GetPropertyRaw(SGNODE_PROP_BELONG, &belong);
         // Other sides' units are drawn only where the player has seen the

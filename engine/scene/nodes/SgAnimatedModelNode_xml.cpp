@@ -2,7 +2,7 @@
 // element, "ndmAction" and "passable" in the link pass.
 #include "scene/SgAnimatedModelNode.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/Xml.h"
 #include "core/XmlFile.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/Kernel.h"
 #include "core/Timer.h"
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "scene/NameIndexRegistry.h"
 #include "scene/SceneCell.h"
 #include "scene/SceneWorld.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-Landscape* CurrentLandscape()
+SceneTerrain* CurrentLandscape()
 {
     SceneWorld* world = ServerWorld();
     return world ? world->GetLandscape() : nullptr;
@@ -91,7 +91,7 @@ int SgNode::UpdateXForms(bool checkChanged, bool force)
         m_changes = 0;
         CVector p = m_position;
         if (m_onGround)
-            if (Landscape* land = CurrentLandscape())
+            if (SceneTerrain* land = CurrentLandscape())
                 p.y += land->GetHeightClamped(p.x, p.z, -1, 1);
         m_localMatrix.SetFromQuaternionAndPosition(m_rotation, p);
         for (int j = 0; j < 3; ++j)
@@ -122,7 +122,7 @@ int SgNode::UpdateXForms(bool checkChanged, bool force)
             else
                 m_worldRotation.Normalize();
         }
-        if (Landscape* land = CurrentLandscape())
+        if (SceneTerrain* land = CurrentLandscape())
             land->UpdateNodeGeomTransforms(this);
     }
     if (!checkChanged || m_changed || force)

@@ -25,7 +25,7 @@
 // The application frame's services (effect ids by name, nodes from ids, the
 // set of model sound names, the render device, the statistics) come through
 // ServerHost; without a host the server loads models and creates nothing.
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "scene/servers/ResourceServer.h"
 
 #include <cstdint>

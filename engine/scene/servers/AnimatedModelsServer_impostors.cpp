@@ -10,7 +10,7 @@
 // from vertex-program register 20.
 #include "scene/servers/AnimatedModelsServer.h"
 
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModelInstance.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "core/Log.h"

@@ -8,7 +8,7 @@
 // an effect both share keeps running instead of being recreated.
 #include "scene/servers/AnimatedModelsServer.h"
 
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModelInstance.h"
 #include "scene/NodeRecords.h"
 #include "scene/SceneGraph.h"
 #include "scene/SgAnimatedModelNode.h"

@@ -10,13 +10,13 @@
 // pushed into the first shader of the pass that has each.
 #include "scene/servers/AnimatedModelsServer.h"
 
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModelInstance.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/MatrixTransform.h"
 #include "core/Timer.h"
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NameIndexRegistry.h"
 #include "scene/SceneGraph.h"
@@ -126,7 +126,7 @@ void AnimatedModelsServer::UpdateFrameConstants()
         m_shared[18 - kSharedFirst] = Unpack(world->GetPlantColor());
         m_shared[19 - kSharedFirst] = Unpack(world->GetSpecularColor());
         float start = 0, end = 0;
-        if (Landscape* landscape = world->GetLandscape())
+        if (SceneTerrain* landscape = world->GetLandscape())
             landscape->GetViewDistances(start, end);
         float f = world->GetReduceDistFactor();
         float span = f * end - f * start;

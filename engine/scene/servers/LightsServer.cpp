@@ -6,7 +6,7 @@
 #include "core/Kernel.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
-#include "landscape/LensFlares.h"
+#include "scene/servers/FlareTextures.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NodeRecords.h"
 #include "scene/SceneGraph.h"
@@ -152,7 +152,7 @@ void LightsServer::DrawLight(const LightDesc& descriptor, const CMatrix& node)
     RenderDevice* device = ServerRenderDevice();
     SceneWorld* world = ServerWorld();
     SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
-    Landscape* landscape = world ? world->GetLandscape() : nullptr;
+    SceneTerrain* landscape = world ? world->GetLandscape() : nullptr;
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
 
     int far = client ? client->g_projectorsFarDist.GetInt() : 3;

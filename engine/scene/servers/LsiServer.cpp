@@ -1,7 +1,7 @@
 // LsiServer: the four marker icons and their lines on the ground.
 #include "scene/servers/LsiServer.h"
 
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NodeRecords.h"
 #include "scene/SceneWorld.h"
@@ -43,7 +43,7 @@ public:
 
 private:
     ServerHost* m_host;
-    Landscape* m_landscape = nullptr;
+    SceneTerrain* m_landscape = nullptr;
     CVector m_centre;
     uint32_t m_colour;
     float m_cos, m_sin;

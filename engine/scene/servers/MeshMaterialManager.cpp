@@ -1,6 +1,6 @@
 #include "scene/servers/MeshMaterialManager.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/Client.h"
 #include "core/DataSources.h"
 #include "core/Kernel.h"

@@ -1,8 +1,8 @@
 // ParticlesServer: items, queries, the shared state and its pools.
 #include "scene/servers/ParticlesServer.h"
 
-#include "ParticleIndexBuffers.h"
-#include "ParticleSystem.h"
+#include "particles/ParticleIndexBuffers.h"
+#include "particles/ParticleSystem.h"
 #include "core/Log.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgNode.h"

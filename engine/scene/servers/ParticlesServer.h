@@ -32,8 +32,8 @@
 // ParticlesServer_render.cpp (the batch).
 
 #include "PoolManager.h"
-#include "ParticleSystemDesc.h"
-#include "ParticleSystemInstance.h"
+#include "particles/ParticleSystemDesc.h"
+#include "particles/ParticleSystemInstance.h"
 #include "scene/ParticleNodeServices.h"
 #include "scene/servers/ModelLinkRecord.h"
 #include "scene/servers/ResourceServer.h"

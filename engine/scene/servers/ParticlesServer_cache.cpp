@@ -8,7 +8,7 @@
 // makes a single item, so a damaged cache adds nothing.
 #include "scene/servers/ParticlesServer.h"
 
-#include "ParticleSystem.h"
+#include "particles/ParticleSystem.h"
 #include "core/DataSources.h"
 #include "core/KernelAlloc.h"
 #include "core/Log.h"

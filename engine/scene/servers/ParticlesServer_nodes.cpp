@@ -2,7 +2,7 @@
 // per-frame update and emission at points.
 #include "scene/servers/ParticlesServer.h"
 
-#include "ParticleSystem.h"
+#include "particles/ParticleSystem.h"
 #include "core/KernelAlloc.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgGameUnitNode.h"

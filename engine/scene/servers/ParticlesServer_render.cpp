@@ -7,11 +7,11 @@
 // ties, so the draw order is the same in every run.
 #include "scene/servers/ParticlesServer.h"
 
-#include "ParticleSystem.h"
+#include "particles/ParticleSystem.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
@@ -82,7 +82,7 @@ void ParticlesServer::FillShaderParams(ParticleShaderParams& params) const
     params.ambient = UnpackColour(world->GetAmbientColor());
     params.diffuse = UnpackColour(world->GetDiffuseColor());
     float start = 0.0f, end = 0.0f;
-    if (Landscape* landscape = world->GetLandscape())
+    if (SceneTerrain* landscape = world->GetLandscape())
         landscape->GetViewDistances(start, end);
     float r = world->GetReduceDistFactor();
     float span = r * end - r * start;

@@ -4,7 +4,7 @@
 
 #include "core/Client.h"
 #include "core/Kernel.h"
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
@@ -54,7 +54,7 @@ void EndLitPass(RenderDevice& device)
     SetPassSamplers(device, 4, 1);
 }
 
-void WalkLitCells(SceneGraph* scene, Landscape* landscape, int far, const SphereFilter& reach,
+void WalkLitCells(SceneGraph* scene, SceneTerrain* landscape, int far, const SphereFilter& reach,
                   ShaderEffect* ground, NodeSet& lit, CellKeys& cells, int32_t& cellCount)
 {
     // A ring limit of 0 walks no ring at all.

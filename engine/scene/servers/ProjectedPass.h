@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-class Landscape;
+class SceneTerrain;
 class NodeSet;
 class RenderDevice;
 class SceneGraph;
@@ -34,7 +34,7 @@ using CellKeys = std::vector<int32_t, KernelAllocator<int32_t>>;
 // whose bounding sphere, at the middle of its height range, the reach keeps
 // has its ground drawn with the shader, its key added to cells and the
 // nodes the reach keeps in it added to lit; cellCount grows by one for it.
-void WalkLitCells(SceneGraph* scene, Landscape* landscape, int far, const SphereFilter& reach,
+void WalkLitCells(SceneGraph* scene, SceneTerrain* landscape, int far, const SphereFilter& reach,
                   ShaderEffect* ground, NodeSet& lit, CellKeys& cells, int32_t& cellCount);
 
 // The lit models in one batch of the animated models server (when there is

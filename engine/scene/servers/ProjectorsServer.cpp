@@ -8,7 +8,7 @@
 #include "core/Timer.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/ConvexVolume.h"
 #include "scene/NodeRecords.h"
@@ -192,7 +192,7 @@ void ProjectorsServer::DrawProjector(const ProjectorDescriptor& descriptor, cons
     RenderDevice* device = ServerRenderDevice();
     SceneWorld* world = ServerWorld();
     SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
-    Landscape* landscape = world ? world->GetLandscape() : nullptr;
+    SceneTerrain* landscape = world ? world->GetLandscape() : nullptr;
     Client* client = ConsoleClient();
 
     CVector eye(node.m[3][0], node.m[3][1], node.m[3][2]);

@@ -6,6 +6,7 @@
 // no device, no world and no counters: nodes then skip what needs them.
 
 #include "core/stringqel.h"
+#include "models/ModelDrawHost.h"
 #include "scene/servers/SceneServers.h"
 
 #include <cstdint>
@@ -19,11 +20,13 @@ class SceneWorld;
 class SoundDevice;
 class StatGroupRegistry;
 
-class ServerHost
+// The render device, the code page, text and the immediate primitives are
+// the models' draw host's (models/ModelDrawHost.h): the application answers
+// them once for both.
+class ServerHost : public ModelDrawHost
 {
 public:
     virtual ~ServerHost() {}
-    virtual RenderDevice* GetRenderDevice() = 0;
     // The sound device; null when the application runs without sound
     // (sound nodes and the sound servers then play nothing).
     virtual SoundDevice* GetSoundDevice() { return nullptr; }
@@ -45,18 +48,6 @@ public:
     virtual void DrawScreenRectUV(float /*left*/, float /*top*/, float /*uLeft*/, float /*vTop*/, float /*right*/,
                                   float /*bottom*/, float /*uRight*/, float /*vBottom*/, uint32_t /*colour*/)
     {
-    }
-    // The application's code page, passed with every font selection.
-    virtual int GetCodePage() { return 1251; }
-    // Selects the UI server's font for the following DrawText calls.
-    virtual void SelectUIFont(const CStr& /*face*/, float /*height*/, int /*style*/, int /*codePage*/) {}
-    // Draws text at (x, y) of the 1024 x 768 layout in the selected UI
-    // font; the scene passes flags 0 and font -1 (the selected one).
-    // Answers what the UI's text drawing answers; 0 when nothing is drawn.
-    virtual int DrawText(float /*x*/, float /*y*/, uint32_t /*colour*/, const CStr& /*text*/, int /*flags*/,
-                         int /*fontIndex*/)
-    {
-        return 0;
     }
 
     // ---- model and effect nodes
@@ -87,12 +78,6 @@ public:
     virtual void AddModelSoundName(const CStr& /*soundId*/) {}
 
     // ---- debug drawing of collision geometry
-    // The application's immediate primitives, in the device's current world
-    // matrix; colours are 0xAARRGGBB.
-    virtual void DrawLine(const CVector& /*from*/, const CVector& /*to*/, uint32_t /*colour*/) {}
-    virtual void DrawTriangle(const CVector& /*a*/, const CVector& /*b*/, const CVector& /*c*/, uint32_t /*colour*/) {}
-    // The twelve edges of the axis-aligned box between the two corners.
-    virtual void DrawBox(const CVector& /*min*/, const CVector& /*max*/, uint32_t /*colour*/) {}
 
     // ---- world
     // The application's modal in-game message box.

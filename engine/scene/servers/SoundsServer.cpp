@@ -1,6 +1,6 @@
 #include "scene/servers/SoundsServer.h"
 
-#include "SoundTypeNames.h"
+#include "models/SoundTypeNames.h"
 #include "core/Client.h"
 #include "core/Log.h"
 #include "core/Xml.h"

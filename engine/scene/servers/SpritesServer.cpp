@@ -3,7 +3,7 @@
 
 #include "core/Client.h"
 #include "core/Kernel.h"
-#include "landscape/Landscape.h"
+#include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NodeRecords.h"
 #include "scene/SceneGraph.h"
@@ -138,7 +138,7 @@ void SpritesServer::RenderItem(int id, void* params)
     const float scale[2] = {record->scaleX * 1.5f, record->scaleZ * 1.5f};
     device->SetTexture(0, GetTexture(id), -1.0);
     SceneWorld* world = ServerWorld();
-    if (Landscape* landscape = world ? world->GetLandscape() : nullptr)
+    if (SceneTerrain* landscape = world ? world->GetLandscape() : nullptr)
         landscape->DrawSprite(static_cast<uint32_t>(record->colour), *record->position, scale, record->angle);
 }
 

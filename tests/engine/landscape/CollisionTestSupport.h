@@ -5,11 +5,11 @@
 // physics flags, the ground-ray query) and a server host that records the
 // debug primitives.
 #include "LandscapeTestSupport.h"
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/GeomObject.h"
 #include "landscape/CollisionCell.h"
 #include "scene/servers/ResourceServer.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <map>
 #include <string>

@@ -2,7 +2,7 @@
 // file, and the drawing of the plants as recorded device calls.
 #include "LandscapeRenderSupport.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "file/ChunkFile.h"
 #include "landscape/Grass.h"
 #include "support/FileFixtures.h"

@@ -9,7 +9,7 @@
 #include "core/Kernel.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <memory>
 

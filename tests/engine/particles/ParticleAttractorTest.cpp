@@ -1,6 +1,6 @@
-#include "PS_Attractors.h"
-#include "ParticleSystemDesc.h"
-#include "ParticleSystemInstance.h"
+#include "particles/ParticleForces.h"
+#include "particles/ParticleSystemDesc.h"
+#include "particles/ParticleSystemInstance.h"
 #include "ParticleTestSupport.h"
 
 #include "core/Kernel.h"

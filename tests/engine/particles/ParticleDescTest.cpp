@@ -1,5 +1,5 @@
-#include "AnimatedModelInstance.h"
-#include "ParticleSystemKinds.h"
+#include "models/AnimatedModelInstance.h"
+#include "particles/ParticleSystemKinds.h"
 #include "ParticleTestSupport.h"
 
 #include <cmath>

@@ -1,11 +1,11 @@
 // Drawing of every particle kind, read from the recording device's calls.
-#include "ParticleHost.h"
-#include "ParticleIndexBuffers.h"
-#include "ParticlePools.h"
-#include "ParticleSystemInstance.h"
-#include "ParticleSystemKinds.h"
+#include "particles/ParticleHost.h"
+#include "particles/ParticleIndexBuffers.h"
+#include "particles/ParticlePools.h"
+#include "particles/ParticleSystemInstance.h"
+#include "particles/ParticleSystemKinds.h"
 #include "ParticleTestSupport.h"
-#include "QuadBatch.h"
+#include "core/QuadBatch.h"
 
 #include <cmath>
 #include <string>

@@ -1,5 +1,5 @@
-#include "PS_Attractors.h"
-#include "ParticleSystemInstance.h"
+#include "particles/ParticleForces.h"
+#include "particles/ParticleSystemInstance.h"
 #include "ParticleTestSupport.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ParticleSystemKinds.h"
+#include "particles/ParticleSystemKinds.h"
 #include "ParticleTestSupport.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // Pools, instances, update and emission of the particle run time.
-#include "ParticlePools.h"
-#include "ParticleSystemInstance.h"
-#include "ParticleSystemKinds.h"
+#include "particles/ParticlePools.h"
+#include "particles/ParticleSystemInstance.h"
+#include "particles/ParticleSystemKinds.h"
 #include "ParticleTestSupport.h"
 
 #include "core/Kernel.h"

@@ -2,8 +2,8 @@
 // Shared set-up of the particle tests: a recording render device set as the
 // particles' device, the fixture folder, and files written on the fly.
 
-#include "ParticleSystem.h"
-#include "ParticleSystemRandom.h"
+#include "particles/ParticleSystem.h"
+#include "particles/ParticleSystemRandom.h"
 #include "plugins/RecordingRenderDevice.h"
 #include "support/TestSupport.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/Timer.h"
 #include "scene/SceneClasses.h"
+#include "landscape/Landscape.h"
 
 #include <cstring>
 
@@ -96,6 +97,7 @@ void RegisterOnce(rtClass* record)
 
 SceneTest::SceneTest()
 {
+    SetSceneTerrainClass(Landscape::GetStaticClass());
     RegisterSceneClasses();
     for (rtClass* record : {BoxNode::GetStaticClass(), SgSoundSourceNode::GetStaticClass(),
                             SgSpriteNode::GetStaticClass(), UpdatingNode::GetStaticClass()})

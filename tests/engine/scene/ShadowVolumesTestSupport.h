@@ -4,7 +4,7 @@
 // the statistics lines it leaves.
 #include "SceneTestSupport.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/Client.h"
 #include "core/KernelAlloc.h"
 #include "scene/ShadowVolumes.h"

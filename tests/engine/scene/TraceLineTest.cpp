@@ -326,3 +326,25 @@ TEST_F(TraceTest, NonFiniteEndpointsAnswerNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TraceTest, WithoutATerrainClassTheGroundIsNeverTried)
+{
+    // The scene knows the terrain's kind only from the class the landscape
+    // sets; without it the trace asks the ground nothing and nodes still hit.
+    CVector a(100, 10, 100), b(600, 10, 100);
+    ground.hits[{1, 0}] = 1;
+    auto* model = Place<SgStaticModelNode>("model", CVector(160, 10, 100), 8.7f);
+    rtClass* terrain = GetSceneTerrainClass();
+    ASSERT_NE(nullptr, terrain);
+    SetSceneTerrainClass(nullptr);
+    ground.calls.clear();
+    SgNode* hit = Trace(a, b, {nullptr});
+    SetSceneTerrainClass(terrain);
+    EXPECT_EQ(model, hit);
+    EXPECT_TRUE(ground.calls.empty());
+    EXPECT_EQ(&ground, Trace(a, b, {nullptr}));
+}
+
+}  // namespace

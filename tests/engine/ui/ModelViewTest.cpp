@@ -4,8 +4,8 @@
 // recording device sees them.
 #include "LayoutTestSupport.h"
 
-#include "AnimatedModel.h"
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModel.h"
+#include "models/AnimatedModelInstance.h"
 #include "FileFixtures.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
@@ -78,7 +78,7 @@ class ViewWorld : public SceneWorld
 public:
     int GetLandSize() override { return 16; }
     CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    Landscape* GetLandscape() override { return nullptr; }
+    SceneTerrain* GetLandscape() override { return nullptr; }
     SceneGraph* GetSceneGraph() override { return scene; }
     SceneGraph* scene = nullptr;
 };

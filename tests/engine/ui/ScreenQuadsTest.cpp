@@ -2,7 +2,7 @@
 // recording device's vertex writes.
 #include "UiTestSupport.h"
 
-#include "ui/ScreenQuads.h"
+#include "core/ScreenQuads.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // render device was given read back from its log, and a server fixture
 // that reads its files from tests/data/ui.
 
-#include "QuadBatch.h"
+#include "core/QuadBatch.h"
 #include "plugins/RecordingRenderDevice.h"
 #include "plugins/RecordingSoundDevice.h"
 #include "ui/GfxServer.h"

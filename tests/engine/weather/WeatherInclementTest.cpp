@@ -2,7 +2,7 @@
 // lightning.
 #include "WeatherTestSupport.h"
 
-#include "Weather/WeatherInclement.h"
+#include "weather/WeatherInclement.h"
 #include "core/Kernel.h"
 #include "core/XmlFile.h"
 #include "support/TestSupport.h"

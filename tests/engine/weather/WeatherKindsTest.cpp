@@ -2,7 +2,7 @@
 // settings, water, the view-distance factor, writing back, and the wind.
 #include "WeatherTestSupport.h"
 
-#include "Weather/WeatherInclement.h"
+#include "weather/WeatherInclement.h"
 #include "core/Kernel.h"
 #include "core/Random.h"
 #include "support/TestSupport.h"

@@ -3,8 +3,8 @@
 // load, and the getters without a weather.
 #include "WeatherTestSupport.h"
 
-#include "PS_Attractors.h"
-#include "ParticleSystemInstance.h"
+#include "particles/ParticleForces.h"
+#include "particles/ParticleSystemInstance.h"
 #include "core/Kernel.h"
 #include "core/Xml.h"
 #include "core/XmlFile.h"

@@ -3,8 +3,8 @@
 // fake application (recording device, scene graph), a clock the test moves,
 // the weather classes registered and the engine generator seeded.
 #include "../scene/SceneTestSupport.h"
-#include "Weather/WeatherHost.h"
-#include "Weather/WeatherManager.h"
+#include "weather/WeatherHost.h"
+#include "weather/WeatherManager.h"
 #include "core/Timer.h"
 #include "support/FakeClock.h"
 

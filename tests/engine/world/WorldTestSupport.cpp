@@ -2,6 +2,7 @@
 
 #include "core/Timer.h"
 #include "scene/SceneClasses.h"
+#include "landscape/Landscape.h"
 
 #include <cstring>
 
@@ -66,6 +67,7 @@ void RegisterOnce(rtClass* record)
 
 WorldTest::WorldTest()
 {
+    SetSceneTerrainClass(Landscape::GetStaticClass());
     RegisterSceneClasses();
     RegisterOnce(PrefabTestNode::GetStaticClass());
     RegisterOnce(CountingNode::GetStaticClass());

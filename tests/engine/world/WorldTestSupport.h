@@ -11,10 +11,10 @@
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
-#include "Weather/Weather.h"
+#include "weather/Weather.h"
 #include "core/OrientedBox.h"
 #include "world/World.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <gtest/gtest.h>
 

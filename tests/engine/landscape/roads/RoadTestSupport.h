@@ -4,14 +4,14 @@
 // squares are all visible, a server host with the recording render device,
 // and a road manager set up on that landscape. Road models are built in
 // memory: one static mesh of position-and-normal vertices.
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "LandscapeTestSupport.h"
 #include "landscape/Landscape.h"
 #include "landscape/roads/RoadManager.h"
 #include "landscape/roads/RoadNode.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
-#include "world/WorldHost.h"
+#include "landscape/WorldHost.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "../NodeXmlSupport.h"
 #include "../../../core/XmlTestSupport.h"
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "core/Client.h"
 #include "core/Serialization.h"
 #include "scene/SgAnimatedModelNode.h"

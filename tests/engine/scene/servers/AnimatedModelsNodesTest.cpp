@@ -3,7 +3,7 @@
 // per-frame update.
 #include "AnimatedModelsTestSupport.h"
 
-#include "AnimatedModelInstance.h"
+#include "models/AnimatedModelInstance.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/servers/ModelLinkRecord.h"

@@ -1,6 +1,6 @@
 #include "AnimatedModelsTestSupport.h"
 
-#include "DraftBytes.h"
+#include "../../models/DraftBytes.h"
 #include "scene/SgAnimatedModelNode.h"
 
 namespace test {

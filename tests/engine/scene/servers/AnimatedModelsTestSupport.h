@@ -4,7 +4,7 @@
 // model files built from the draft format's rules; model lists written into
 // the test's folder; and a scene around one server.
 #include "../SceneTestSupport.h"
-#include "DraftBytes.h"
+#include "../../models/DraftBytes.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/servers/AnimatedModelsServer.h"
 #include "scene/servers/StatGroup.h"

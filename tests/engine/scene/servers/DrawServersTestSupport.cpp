@@ -2,6 +2,7 @@
 
 #include "core/Timer.h"
 #include "scene/SceneClasses.h"
+#include "landscape/Landscape.h"
 
 #include <cstdio>
 
@@ -90,6 +91,7 @@ int RecordingModelsServer::RenderNodes(SgNode** nodes, int count, NodePassParams
 
 DrawServersTest::DrawServersTest()
 {
+    SetSceneTerrainClass(Landscape::GetStaticClass());
     RegisterSceneClasses();
     host.world = &world;
     host.servers.animatedModels = &models;

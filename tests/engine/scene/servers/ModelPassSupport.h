@@ -4,8 +4,8 @@
 // memory, and a world whose colours, shadow intensity and impostor flag the
 // test sets.
 #include "../SceneTestSupport.h"
-#include "AnimatedModelInstance.h"
-#include "ModelRenderFixture.h"
+#include "models/AnimatedModelInstance.h"
+#include "../../models/ModelRenderFixture.h"
 #include "scene/servers/AnimatedModelsServer.h"
 #include "scene/servers/MeshMaterialManager.h"
 #include "scene/servers/StatGroup.h"

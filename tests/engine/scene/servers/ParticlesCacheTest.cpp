@@ -2,7 +2,7 @@
 // back, the fall-back to the references, and damaged files.
 #include "ParticlesTestSupport.h"
 
-#include "PS_Attractors.h"
+#include "particles/ParticleForces.h"
 #include "core/DataSources.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // and a scene around one particles server whose cache lives in the test's
 // own folder.
 #include "../SceneTestSupport.h"
-#include "ParticleSystem.h"
+#include "particles/ParticleSystem.h"
 #include "scene/SgParticlesNode.h"
 #include "scene/servers/ParticlesServer.h"
 #include "scene/servers/StatGroup.h"

@@ -1,0 +1,3 @@
+#include "models/SoundTypeNames.h"
+
+const CStr g_SoundTypeNames[kSoundTypeCount] = {CStr("SINGLE"), CStr("DOUBLE"), CStr("TRIPLE"), CStr("FAKE")};

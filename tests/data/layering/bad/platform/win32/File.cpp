@@ -1,0 +1,2 @@
+// Platform code may use the shared value headers, never the engine.
+#include "core/Kernel.h"
