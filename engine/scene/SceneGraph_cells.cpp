@@ -10,10 +10,10 @@
 //   check  . . . . . . . . ValidateCells
 #include "scene/SceneGraph.h"
 
-#include "AnimatedModel.h"
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
+#include "models/AnimatedModel.h"
 #include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/ConvexVolume.h"

@@ -111,17 +111,21 @@ DWORD FaultHook(FileCall call, const char* path, DWORD* count)
 
 }  // namespace
 
-FailAllocation::FailAllocation(int nth) : m_saved(g_Kernel->m_allocate)
+AllocationHook::AllocationHook(KernelAllocFn replacement) : m_saved(g_Kernel->m_allocate)
 {
     g_realAlloc = m_saved;
-    g_failFrom = nth;
-    g_calls = 0;
-    g_Kernel->m_allocate = CountingAlloc;
+    g_Kernel->m_allocate = replacement;
 }
 
-FailAllocation::~FailAllocation()
+AllocationHook::~AllocationHook()
 {
     g_Kernel->m_allocate = m_saved;
+}
+
+FailAllocation::FailAllocation(int nth) : AllocationHook(CountingAlloc)
+{
+    g_failFrom = nth;
+    g_calls = 0;
 }
 
 int FailAllocation::Calls() const
@@ -129,17 +133,10 @@ int FailAllocation::Calls() const
     return g_calls;
 }
 
-FailAllocationOfSize::FailAllocationOfSize(size_t size) : m_saved(g_Kernel->m_allocate)
+FailAllocationOfSize::FailAllocationOfSize(size_t size) : AllocationHook(SizeFailingAlloc)
 {
-    g_realAlloc = m_saved;
     g_failSize = size;
     g_sizeHits = 0;
-    g_Kernel->m_allocate = SizeFailingAlloc;
-}
-
-FailAllocationOfSize::~FailAllocationOfSize()
-{
-    g_Kernel->m_allocate = m_saved;
 }
 
 int FailAllocationOfSize::Hits() const

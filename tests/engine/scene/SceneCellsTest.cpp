@@ -2,7 +2,7 @@
 // visibility mask and the ring walk around the camera.
 #include "SceneTestSupport.h"
 
-#include "AnimatedModel.h"
+#include "models/AnimatedModel.h"
 #include "scene/ConvexVolume.h"
 #include "scene/SgGameUnitNode.h"
 #include "support/TestSupport.h"

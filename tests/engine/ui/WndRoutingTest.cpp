@@ -77,19 +77,24 @@ TEST_F(RoutingTest, NotificationsFollowTheStyleBits)
     }
 }
 
+// The notification codes the parent got since the last call, without the
+// mouse entering and leaving (7, 8).
+std::vector<int> ClickCodes(test::ScriptedUiHost& host, NotifyLog* parent)
+{
+    host.Pump();
+    std::vector<int> out;
+    for (auto& e : parent->entries)
+        if (e.code != 7 && e.code != 8)
+            out.push_back(e.code);
+    parent->entries.clear();
+    return out;
+}
+
 TEST_F(RoutingTest, DelayedAndDoubleClicksUnderTheFakeClock)
 {
     NotifyLog* parent = Make<NotifyLog>(nullptr, WndRect(0, 0, 400, 400), WS_VISIBLE);
     Wnd* w = Make(parent, WndRect(10, 10, 20, 20), WS_VISIBLE | WS_NOTIFY_MOUSE | WS_DOUBLE_CLICKS, 5);
-    auto codes = [&] {
-        host.Pump();
-        std::vector<int> out;
-        for (auto& e : parent->entries)
-            if (e.code != 7 && e.code != 8)
-                out.push_back(e.code);
-        parent->entries.clear();
-        return out;
-    };
+    auto codes = [&] { return ClickCodes(host, parent); };
     // A single click comes once the delay has passed since the release.
     Mouse(AM_LBUTTON, 15, 15, 1);
     Mouse(AM_LBUTTON, 15, 15, 0);
@@ -132,15 +137,7 @@ TEST_F(RoutingTest, ASecondPressAtTheDelayIsADoubleClickAndOneLaterANewClick)
     {
         NotifyLog* parent = Make<NotifyLog>(nullptr, WndRect(0, 0, 400, 400), WS_VISIBLE);
         Make(parent, WndRect(10, 10, 20, 20), WS_VISIBLE | WS_NOTIFY_MOUSE | WS_DOUBLE_CLICKS, 5);
-        auto codes = [&] {
-            host.Pump();
-            std::vector<int> out;
-            for (auto& e : parent->entries)
-                if (e.code != 7 && e.code != 8)
-                    out.push_back(e.code);
-            parent->entries.clear();
-            return out;
-        };
+        auto codes = [&] { return ClickCodes(host, parent); };
         clock.Advance(5000);
         Mouse(AM_LBUTTON, 15, 15, 1);
         Mouse(AM_LBUTTON, 15, 15, 0);

@@ -141,6 +141,16 @@ protected:
         EXPECT_NEAR(right.v, v, 1e-5f);
     }
 
+    // A table of two entries, both loaded; their ids.
+    void LoadTwoTextures(int& t0, int& t1)
+    {
+        manager->SetTextureCount(2);
+        manager->LoadTexture(0, "data/fx/skid0.tga");
+        manager->LoadTexture(1, "data/fx/skid1.tga");
+        t0 = manager->GetTextureTable()[0];
+        t1 = manager->GetTextureTable()[1];
+    }
+
     TraceHost host;
     std::unique_ptr<WheelTraceManager> manager;
     char wheels[600] = {};  // their addresses are the wheels
@@ -357,10 +367,8 @@ TEST_F(WheelTraceTest, WithAllTracesActiveANewWheelTakesTheLastAndTheOldOwnerLos
 TEST_F(WheelTraceTest, ResetClearsTracesTexturesAndWheels)
 {
     Make();
-    manager->SetTextureCount(2);
-    manager->LoadTexture(0, "data/fx/skid0.tga");
-    manager->LoadTexture(1, "data/fx/skid1.tga");
-    const int t0 = manager->GetTextureTable()[0], t1 = manager->GetTextureTable()[1];
+    int t0 = -1, t1 = -1;
+    LoadTwoTextures(t0, t1);
     ASSERT_GE(t0, 0);
     ASSERT_GE(t1, 0);
     SetGameTime(900);
@@ -417,10 +425,8 @@ TEST_F(WheelTraceTest, TextureTableLoadsOnlyEmptyEntriesInRange)
 TEST_F(WheelTraceTest, ANewTextureCountReleasesTheTexturesTheTableHeld)
 {
     Make();
-    manager->SetTextureCount(2);
-    manager->LoadTexture(0, "data/fx/skid0.tga");
-    manager->LoadTexture(1, "data/fx/skid1.tga");
-    const int t0 = manager->GetTextureTable()[0], t1 = manager->GetTextureTable()[1];
+    int t0 = -1, t1 = -1;
+    LoadTwoTextures(t0, t1);
     ASSERT_GE(t0, 0);
     ASSERT_GE(t1, 0);
     host.device.Log().Clear();
