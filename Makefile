@@ -1,9 +1,11 @@
 # Front door of the project: `make run` starts the editor on the sample data,
 # `make test` checks the layering of platform/, builds with the sanitizers
-# and runs every test.
+# and runs every test, then builds and runs them again optimised as the
+# product ships (a test that only holds without optimisation fails there).
 JOBS   ?= $(shell nproc)
 RUNDIR := build/release
 TESTDIR := build/test
+RELTESTDIR := build/release-test
 
 .PHONY: run test deps build bench fuzz clean
 
@@ -16,16 +18,21 @@ $(RUNDIR)/build.ninja: | deps
 $(TESTDIR)/build.ninja: | deps
 	cmake -S . -B $(TESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPV_SANITIZE=ON -DPV_BENCH=OFF
 
+$(RELTESTDIR)/build.ninja: | deps
+	cmake -S . -B $(RELTESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPV_TESTS=ON -DPV_BENCH=OFF
+
 build: deps $(RUNDIR)/build.ninja
 	cmake --build $(RUNDIR) -j $(JOBS)
 
 run: build
 	@scripts/run-editor $(RUNDIR)
 
-test: deps $(TESTDIR)/build.ninja
+test: deps $(TESTDIR)/build.ninja $(RELTESTDIR)/build.ninja
 	scripts/check-layering
 	cmake --build $(TESTDIR) -j $(JOBS)
 	cd $(TESTDIR) && ctest --output-on-failure -j $(JOBS)
+	cmake --build $(RELTESTDIR) -j $(JOBS)
+	cd $(RELTESTDIR) && ctest --output-on-failure -j $(JOBS)
 
 # Mutation runs of every fuzz target with clang's libFuzzer, FUZZ_SECONDS
 # each, as many at once as there are processors; new findings land in

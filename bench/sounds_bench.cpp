@@ -1,4 +1,4 @@
-// The sounds server at scale: a generated sounds file of 1k, 5k and 20k
+// The sounds server at scale: a generated sounds file of 1k, 5k, 20k and 50k
 // models (single, double and triple in turn) loaded by a list naming every
 // one, then by a list naming every second one (half the items dropped, the
 // rest kept), each against TinyXML's bare parse of the same sounds file.
@@ -90,7 +90,7 @@ int main()
     client->snd_Enable.SetFromString("yes", true);
     std::printf("%8s %10s %10s %8s %10s %8s %10s %8s\n", "models", "parse ms", "read ms", "ratio", "full ms", "ratio",
                 "half ms", "ratio");
-    for (int count : {1000, 5000, 20000})
+    for (int count : {1000, 5000, 20000, 50000})
     {
         std::string soundsPath = (dir / ("sounds" + std::to_string(count) + ".xml")).string();
         Save(soundsPath, SoundsFile(count));

@@ -7,7 +7,9 @@
 // n objects, stores index i into object i and queues every index as free.
 // The queue is used as a stack: Acquire hands out the most recently freed
 // object (a fresh pool hands out its last object first), making a new one
-// when none is free; Release pushes an object's index again. Objects live
+// when none is free; Release pushes an object's index again (releasing an
+// object that is already free asserts and is ignored, so that two Acquires
+// never hand out the same object). Objects live
 // until the pool is destroyed. T must be default-constructible and
 // allocate through the kernel (KERNEL_ALLOCATED). Main thread only.
 
@@ -41,6 +43,7 @@ public:
             object->m_poolIndex = static_cast<int>(m_objects.size());
             m_objects.push_back(object);
             m_free.push_back(object->m_poolIndex);
+            m_isFree.push_back(1);
         }
         return true;
     }
@@ -52,10 +55,12 @@ public:
             return nullptr;
         int index = m_free.back();
         m_free.pop_back();
+        m_isFree[index] = 0;
         return m_objects[index];
     }
 
-    // Queues the object as free again; an object of another pool is misuse.
+    // Queues the object as free again; an object of another pool, or one
+    // already free, is misuse.
     void Release(T* object)
     {
         QEL_ASSERT(object && object->m_poolIndex >= 0 && size_t(object->m_poolIndex) < m_objects.size() &&
@@ -63,6 +68,10 @@ public:
         if (!object || object->m_poolIndex < 0 || size_t(object->m_poolIndex) >= m_objects.size() ||
             m_objects[object->m_poolIndex] != object)
             return;
+        QEL_ASSERT(!m_isFree[object->m_poolIndex]);
+        if (m_isFree[object->m_poolIndex])
+            return;
+        m_isFree[object->m_poolIndex] = 1;
         m_free.push_back(object->m_poolIndex);
     }
 
@@ -80,4 +89,6 @@ private:
     // A vector used as a stack: popping never gives memory back, so a
     // warm pool hands objects out and takes them back without allocating.
     std::vector<int, KernelAllocator<int>> m_free;
+    // Per object: 1 while its index is queued in m_free.
+    std::vector<char, KernelAllocator<char>> m_isFree;
 };

@@ -66,10 +66,12 @@ bool GameClient::Update(int a, int b)
     return true;
 }
 
+// Only the nodes set to be deleted go, whatever their time; the level's own
+// nodes stay.
 void GameClient::ClearSceneNodes()
 {
     if (m_world)
-        m_world->GetSceneGraph()->Clear();
+        m_world->GetSceneGraph()->DeleteScheduledNodes();
 }
 
 namespace {

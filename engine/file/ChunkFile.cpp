@@ -221,16 +221,32 @@ int ChunkFile::Close()
         if (rc == CHUNK_OK && (!closed || !MoveFileExA(m_temp.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING)))
             rc = CHUNK_FAILED;
         if (rc != CHUNK_OK)
-        {
-            DeleteFileA(m_temp.c_str());
-            KLOG(LOG_LEVEL_INFO, CStr("ChunkFile::Close error - could not write ") + m_target + ", the old file stays");
-        }
+            DropTemporary();
     }
     else
         ReleaseRead();
     m_name = CStr();
     m_open = false;
     return rc;
+}
+
+void ChunkFile::DropTemporary()
+{
+    DeleteFileA(m_temp.c_str());
+    KLOG(LOG_LEVEL_INFO, CStr("ChunkFile::Close error - could not write ") + m_target + ", the old file stays");
+}
+
+int ChunkFile::Abandon()
+{
+    if (!Writing())
+        return Close();
+    FreePieces();
+    CloseHandle(m_file);
+    m_file = nullptr;
+    DropTemporary();
+    m_name = CStr();
+    m_open = false;
+    return CHUNK_FAILED;
 }
 
 int ChunkFile::WriteAll()

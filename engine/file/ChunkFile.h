@@ -7,6 +7,7 @@
 // Writers collect pieces (copied, or referenced without copying until Close)
 // and Close writes the file: into a temporary file beside the target, which
 // replaces the target only when every write and the close succeeded.
+// A writer whose own steps failed calls Abandon instead of Close.
 // Every operation answers a result code (ChunkResult); a directory that does
 // not fit the file is refused with a log line.
 #include "core/KernelAlloc.h"
@@ -65,6 +66,12 @@ public:
 
     int Open(const char* name, int mode);
     int Close();
+    // Ends a write without writing: the temporary file is deleted and the
+    // target keeps its old bytes. For a writer whose own steps failed.
+    int Abandon();
+    // Close when the writer's own steps all succeeded, Abandon otherwise;
+    // CHUNK_OK only when the file was written.
+    int Finish(bool stepsSucceeded) { return stepsSucceeded ? Close() : Abandon(); }
 
     int GetName(const char*& name);
     int GetVersion(uint32_t& version);
@@ -112,6 +119,7 @@ private:
     int WriteAll();
     void FreePieces();
     void ReleaseRead();
+    void DropTemporary();
 
     std::vector<Chunk, KernelAllocator<Chunk>> m_chunks;
     bool m_open = false;

@@ -169,15 +169,16 @@ uint16_t DecodeTriangles(const unsigned char* source, uint32_t count, uint16_t* 
     return highest;
 }
 
-void EncodeTriangles(const uint16_t* indices, uint32_t count, unsigned char* out)
+// base: what the indices in memory carry on top of the file's own.
+void EncodeTriangles(const uint16_t* indices, uint32_t count, int base, unsigned char* out)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint16_t* t = indices + size_t(i) * 3;
         unsigned char* o = out + size_t(i) * kTriangleSize;
-        PutU16(o, t[2]);
-        PutU16(o + 2, t[1]);
-        PutU16(o + 4, t[0]);
+        PutU16(o, static_cast<uint16_t>(t[2] - base));
+        PutU16(o + 2, static_cast<uint16_t>(t[1] - base));
+        PutU16(o + 4, static_cast<uint16_t>(t[0] - base));
     }
 }
 
@@ -508,8 +509,8 @@ bool GSModel::Save(const char* fileName)
 {
     if (m_vertexFormat != kVertexFormat || !fileName)
         return false;
-    // Every chunk is encoded before the container opens: once it is open,
-    // closing it writes the file, so nothing may fail in between.
+    // Every chunk is encoded before the container opens; a step that fails
+    // once it is open abandons the write and the old file stays.
     EncodedChunks chunks;
     EncodeChunks(chunks);
     ChunkFile file;
@@ -518,14 +519,12 @@ bool GSModel::Save(const char* fileName)
         KLOG(LOG_LEVEL_INFO, CStr("GSModel::Save -- cannot open ") + fileName + " for writing");
         return false;
     }
-    file.SetName("GSM");
-    file.SetVersion(HasCollisionMesh() ? 3 : 2);
+    bool ok = file.SetName("GSM") == CHUNK_OK && file.SetVersion(HasCollisionMesh() ? 3 : 2) == CHUNK_OK;
     for (const auto& chunk : chunks)
-    {
-        file.AddChunk(chunk.first);
-        file.AppendDataRef(chunk.first, static_cast<uint32_t>(chunk.second.size()), chunk.second.data());
-    }
-    if (file.Close() != CHUNK_OK)
+        ok = ok && file.AddChunk(chunk.first) == CHUNK_OK &&
+             file.AppendDataRef(chunk.first, static_cast<uint32_t>(chunk.second.size()), chunk.second.data()) ==
+                 CHUNK_OK;
+    if (file.Finish(ok) != CHUNK_OK)
     {
         // The chunk file has logged why; the old file stays.
         KLOG(LOG_LEVEL_INFO, CStr("GSModel::Save -- could not write ") + fileName);
@@ -550,7 +549,9 @@ void GSModel::EncodeChunks(EncodedChunks& chunks) const
     EncodeVertices(m_vertices, m_vertexCount, vertices.data());
     chunks.emplace_back(kChunkVertices, std::move(vertices));
     Bytes triangles(size_t(m_triangleCount) * kTriangleSize);
-    EncodeTriangles(m_indices, m_triangleCount, triangles.data());
+    // A model placed in the static scene's shared buffer holds its indices
+    // moved by its base vertex; the file keeps the model's own.
+    EncodeTriangles(m_indices, m_triangleCount, m_baseVertex, triangles.data());
     chunks.emplace_back(kChunkTriangles, std::move(triangles));
 
     if (m_collisionPrimitiveCount)
@@ -570,7 +571,7 @@ void GSModel::EncodeChunks(EncodedChunks& chunks) const
         EncodeCollisionVertices(m_collisionVertices, m_collisionVertexCount, collisionVertices.data());
         chunks.emplace_back(kChunkCollisionVertices, std::move(collisionVertices));
         Bytes collisionTriangles(size_t(m_collisionTriangleCount) * kTriangleSize);
-        EncodeTriangles(m_collisionTriangles, m_collisionTriangleCount, collisionTriangles.data());
+        EncodeTriangles(m_collisionTriangles, m_collisionTriangleCount, 0, collisionTriangles.data());
         chunks.emplace_back(kChunkCollisionTriangles, std::move(collisionTriangles));
     }
 }

@@ -249,9 +249,9 @@ bool Grass::Save(const char* path)
               file.AddChunk(kTilesChunk) == CHUNK_OK &&
               (records.empty() ||
                file.AppendData(kTilesChunk, uint32_t(records.size()), records.data()) == CHUNK_OK);
-    // A failed write leaves the old file: the container writes beside it
-    // and renames only after a good close.
-    if (file.Close() != CHUNK_OK || !ok)
+    // A failed step or write leaves the old file: the container writes
+    // beside it and renames only after a good close.
+    if (file.Finish(ok) != CHUNK_OK)
     {
         KLOG(LOG_LEVEL_INFO, CStr("Grass::Save - could not create file ") + path);
         return false;

@@ -477,6 +477,7 @@ public:
     // level, so that later passes are rejected early behind them.
     void DrawDepthGuard();
     void DrawRoadsAndTraces();
+    void DrawRoadsOfRings(int ringLimit, bool onlyVisible);
     const ConvexVolume& GetViewFrustum() const { return m_viewFrustum; }
     const ConvexVolume& GetReflectionFrustum() const { return m_reflectionFrustum; }
     bool IsWaterInFrustum() const { return m_waterInFrustum != 0; }

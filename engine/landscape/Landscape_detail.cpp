@@ -435,8 +435,10 @@ void Landscape::DrawDetailPass()
     device->SetStageCount(1);
     device->EnableLight(0, false);
     device->EnableLighting(false, 0);
-    // The roads of the editing view are drawn by the road manager, which
-    // the world calls itself.
+    // The editing view builds no road batches of its own: the roads of
+    // every square of rings 0 to n go here.
+    if (g_landscapeEditing && vars.g_drawRoads.GetBool())
+        DrawRoadsOfRings(m_viewDistance + 1, false);
     if (g_landscapeEditing && vars.g_drawShores.GetBool())
     {
         device->SetTexture(0, -1, -1.0);

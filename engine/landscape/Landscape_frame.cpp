@@ -476,6 +476,27 @@ void Landscape::DrawDepthGuard()
     device->SetColourWriteMask(15, 0);
 }
 
+// The roads of the squares of rings 0 up to ringLimit (exclusive), each as
+// (row << 16) | column; onlyVisible leaves out the squares not in view.
+void Landscape::DrawRoadsOfRings(int ringLimit, bool onlyVisible)
+{
+    SceneGraph* scene = Scene();
+    SceneWorld* world = World();
+    if (!scene)
+        return;
+    KVector<int32_t> cells;
+    cells.reserve(1000);
+    scene->BeginVisibleCells(0, ringLimit);
+    int x, z, visible, ring;
+    while (scene->NextVisibleCell(x, z, visible, ring))
+        if (visible || !onlyVisible)
+            cells.push_back(int32_t(uint32_t(z) << 16 | uint32_t(x)));
+    if (m_roadManager)
+        m_roadManager->DrawRoads(cells.data(), int(cells.size()), 0, nullptr, false);
+    else if (world)
+        world->DrawRoads(cells.data(), int(cells.size()), 0, nullptr);
+}
+
 void Landscape::DrawRoadsAndTraces()
 {
     Client& vars = Vars();
@@ -484,18 +505,8 @@ void Landscape::DrawRoadsAndTraces()
     RenderDevice* device = Device();
     if (vars.g_drawRoads.GetBool() && scene && device)
     {
-        KVector<int32_t> cells;
-        cells.reserve(1000);
-        scene->BeginVisibleCells(0, m_viewDistance);
-        int x, z, visible, ring;
-        while (scene->NextVisibleCell(x, z, visible, ring))
-            if (visible)
-                cells.push_back(int32_t(uint32_t(z) << 16 | uint32_t(x)));
         device->SetDeviceStateA(0);
-        if (m_roadManager)
-            m_roadManager->DrawRoads(cells.data(), int(cells.size()), 0, nullptr, false);
-        else if (world)
-            world->DrawRoads(cells.data(), int(cells.size()), 0, nullptr);
+        DrawRoadsOfRings(m_viewDistance, true);
         device->RestoreDeviceStateA();
     }
     if (vars.g_drawWheelTraces.GetBool() && world)

@@ -21,6 +21,18 @@ float Dot(const CVector& a, const CVector& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
+// The height-grid cell of a world coordinate, truncated toward zero as the
+// grid has always been read; false for NaN, infinities and values no level
+// reaches, which an int cannot hold.
+bool ToCell(float world, int& cell)
+{
+    const float scaled = world * 0.125f;
+    if (!(std::fabs(scaled) < 1.0e8f))
+        return false;
+    cell = static_cast<int>(scaled);
+    return true;
+}
+
 }  // namespace
 
 float Landscape::GetGridHeight(int col, int row) const
@@ -37,8 +49,9 @@ void Landscape::SetGridHeight(int col, int row, float value)
 
 float Landscape::GetHeight(float x, float z) const
 {
-    int col = static_cast<int>(x * 0.125f);
-    int row = static_cast<int>(z * 0.125f);
+    int col = 0, row = 0;
+    if (!ToCell(x, col) || !ToCell(z, row))
+        return 0.0f;
     if (col < 0 || row < 0 || col > m_gridSize - 1 || row > m_gridSize - 1 || m_heights.empty())
         return 0.0f;
     const float* h = &m_heights[col + row * (m_gridSize + 1)];
@@ -60,8 +73,9 @@ float Landscape::GetHeightClamped(float x, float z, int, int deep)
 
 void Landscape::SetHeight(float x, float z, float value)
 {
-    int col = static_cast<int>(x * 0.125f);
-    int row = static_cast<int>(z * 0.125f);
+    int col = 0, row = 0;
+    if (!ToCell(x, col) || !ToCell(z, row))
+        return;
     if (col < 0 || row < 0 || col >= m_gridSize - 1 || row >= m_gridSize - 1 || m_heights.empty())
         return;
     m_heights[col + row * (m_gridSize + 1)] = value;
@@ -72,8 +86,9 @@ void Landscape::SetHeight(float x, float z, float value)
 // so a point of square (col, row) answers its far corner's normal.
 CVector Landscape::GetNormal(float x, float z) const
 {
-    int col = static_cast<int>(x * 0.125f);
-    int row = static_cast<int>(z * 0.125f);
+    int col = 0, row = 0;
+    if (!ToCell(x, col) || !ToCell(z, row))
+        return CVector(0, 0, 1);
     if (col < 0 || row < 0 || col + 2 >= m_gridSize + 1 || row + 2 >= m_gridSize + 1 || m_heights.empty())
         return CVector(0, 0, 1);
     auto h = [this](int c, int r) { return m_heights[c + r * (m_gridSize + 1)]; };

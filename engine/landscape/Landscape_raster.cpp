@@ -228,7 +228,7 @@ bool Landscape::SaveNormalMap(const char* path)
     bool ok = file.SetName("RIV") == CHUNK_OK && file.SetVersion(1) == CHUNK_OK &&
               file.AddChunk(kDataChunk) == CHUNK_OK &&
               file.AppendData(kDataChunk, uint32_t(bytes.size()), bytes.data()) == CHUNK_OK;
-    if (file.Close() != CHUNK_OK || !ok)
+    if (file.Finish(ok) != CHUNK_OK)
     {
         KLOG(LOG_LEVEL_INFO, CStr("Couldn't save normal map to file ") + path);
         return false;
@@ -349,7 +349,7 @@ bool Landscape::SaveShoreLines(const char* path)
         ok = file.AddChunk(kShoreSetChunk) == CHUNK_OK &&
              file.AppendData(kShoreSetChunk, uint32_t(set.size()), set.data()) == CHUNK_OK;
     }
-    if (file.Close() != CHUNK_OK || !ok)
+    if (file.Finish(ok) != CHUNK_OK)
     {
         KLOG(LOG_LEVEL_INFO, CStr("Couldn't save shore line to file ") + path);
         return false;

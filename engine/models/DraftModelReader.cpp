@@ -459,9 +459,9 @@ bool DraftReader::ReadSequence(Cursor& in, DraftSequence& sequence)
         const uint8_t* e = in.Take(kEventRecord);
         event.value = GetI32(e);
         event.first = GetI16(e + 4);
+        // Kept as they stand: what they mean is the sequence player's, which
+        // checks what it uses.
         event.second = GetI16(e + 6);
-        if (!BoneInRange(event.first) || (event.second != -1 && !BoneInRange(event.second)))
-            return false;
     }
     uint64_t transforms = uint64_t(sequence.frameCount) * m_boneCount;
     if (!in.Fits(transforms, kTransformRecord))

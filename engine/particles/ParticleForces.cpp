@@ -254,6 +254,23 @@ void Attractor::WriteDesc(AttractorDesc& desc) const
 
 // ---- SpaceAttractor
 
+namespace {
+
+const char* const kPeriodNames[3] = {"PeriodX", "PeriodY", "PeriodZ"};
+
+// A period the sine mode can divide by: 0, negative or not finite gives
+// velocities of NaN, so such a period becomes 2 with a line in the log.
+float UsablePeriod(float period, const CStr& name, int axis)
+{
+    if (period > 0.0f && std::isfinite(period))
+        return period;
+    KLOG(LOG_LEVEL_INFO, CStr("Space attractor ") + name + ": " + kPeriodNames[axis] + " " +
+                             Fixed3(period) + " is not a positive period, 2 is taken");
+    return 2.0f;
+}
+
+}  // namespace
+
 void SpaceAttractor::LoadFromXml(XmlDocument* document, XmlNode* element)
 {
     m_name = Attr(element, "Name") ? Attr(element, "Name") : "";
@@ -265,12 +282,11 @@ void SpaceAttractor::LoadFromXml(XmlDocument* document, XmlNode* element)
     int mode = !HasText(funcMode) || !strcmp(funcMode, "rnd") ? 0 : 1;
     // Each period defaults to the one of the axis before it, and is read
     // only when FuncMode is given.
-    static const char* const periods[3] = {"PeriodX", "PeriodY", "PeriodZ"};
     float period = 2.0f;
     for (int i = 0; i < 3; ++i)
     {
-        if (HasText(funcMode))
-            ReadFloat(emitter.get(), periods[i], period);
+        if (HasText(funcMode) && ReadFloat(emitter.get(), kPeriodNames[i], period))
+            period = UsablePeriod(period, m_name, i);
         m_funcs[i].mode = mode;
         m_funcs[i].omega = kPi / period;
     }
@@ -280,6 +296,14 @@ void SpaceAttractor::LoadFromXml(XmlDocument* document, XmlNode* element)
     LoadEmitterOn(emitter.get());
     LoadTimeMode(emitter.get());
     LoadTimes(emitter.get());
+}
+
+void SpaceAttractor::ReadDesc(const AttractorDesc& desc)
+{
+    Attractor::ReadDesc(desc);
+    // The record keeps pi / period.
+    for (int i = 0; i < 3; ++i)
+        m_funcs[i].omega = kPi / UsablePeriod(kPi / m_funcs[i].omega, m_name, i);
 }
 
 void SpaceAttractor::SaveToXml(XmlDocument* document, XmlNode* parent) const

@@ -190,6 +190,7 @@ class SpaceAttractor : public Attractor
 public:
     void LoadFromXml(XmlDocument* document, XmlNode* element) override;
     void SaveToXml(XmlDocument* document, XmlNode* parent) const override;
+    void ReadDesc(const AttractorDesc& desc) override;
     void InitParticle(Particle& p, float t, const CMatrix& m, bool orient, float scale) override;
     void InitEmitter(ParticleSystemInstance& inst, const CMatrix& m, bool orient, float scale) override;
     void UpdateParticle(Particle& p, float t, const CMatrix& m, bool orient, float scale) override;

@@ -13,6 +13,7 @@
 #include "core/ref_ptr.h"
 #include "file/FileObject.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -379,7 +380,8 @@ void ParticleSystem::ReadDesc(const ParticleEffectDesc& d, const AttractorDescAr
     e.phase = d.GetFloat(D::PHASE);
     e.emitLength = d.GetFloat(D::EMIT_LENGTH);
     e.repeatPeriod = d.GetFloat(D::REPEAT_PERIOD);
-    e.maxParticles = d.GetUInt(D::MAX_PARTICLES);
+    // As the XML reader takes it: an emitter holds at most 200 particles.
+    e.maxParticles = std::min(d.GetUInt(D::MAX_PARTICLES), 200u);
     e.particleAgeMin = d.GetFloat(D::PARTICLE_AGE_MIN);
     e.particleAgeMax = d.GetFloat(D::PARTICLE_AGE_MAX);
     e.resetTime = d.GetFloat(D::RESET_TIME);

@@ -4,6 +4,7 @@
 //
 //   grid geometry  . . . . SceneLandSize, ClampCell, CellOfCoordinate
 //   linking  . . . . . . . LinkNodeToCells .. InvalidateCellRect
+//   statistics . . . . . . CellStatistics
 //   visibility mask  . . . MarkVisibleCells, MarkVisibleBox, MarkCellRect
 //   ring table . . . . . . BuildRingTable, BeginVisibleCells, NextVisibleCell
 //   check  . . . . . . . . ValidateCells
@@ -12,10 +13,12 @@
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
+#include "models/AnimatedModel.h"
 #include "scene/SceneTerrain.h"
 #include "plugins/RenderDevice.h"
 #include "scene/ConvexVolume.h"
 #include "scene/SceneWorld.h"
+#include "scene/SgGameUnitNode.h"
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
 
@@ -189,6 +192,58 @@ void SceneGraph::InvalidateCellRect(int x0, int z0, int x1, int z1)
                     node->m_changes = SGNODE_CHANGED_SCALE | SGNODE_CHANGED_POSITION | SGNODE_CHANGED_ROTATION;
                     node->UpdateXForms(false, true);
                 }
+}
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+namespace {
+
+// The skin meshes of a model node and of its descendants: their number and
+// their triangles. Nodes that keep no skin state add nothing.
+void AddSkinMeshes(SgNode* node, CellStatisticsRecord& record)
+{
+    SkinSelection* skin = nullptr;
+    if (node->IsKindOf(SgAnimatedModelNode::GetStaticClass()) &&
+        node->GetPropertyRaw(ANODE_PROP_SKIN_CONFIG, &skin) && skin)
+    {
+        record.parts = static_cast<int16_t>(record.parts + static_cast<int>(skin->meshes.size()));
+        for (const ModelMesh* mesh : skin->meshes)
+            if (mesh)
+                record.triangles += mesh->m_drawIndexCount / 3;
+    }
+    for (Object* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+        if (child->IsKindOf(SgNode::GetStaticClass()))
+            AddSkinMeshes(static_cast<SgNode*>(child), record);
+}
+
+}  // namespace
+
+void SceneGraph::CellStatistics(std::vector<CellStatisticsRecord, KernelAllocator<CellStatisticsRecord>>& out)
+{
+    const int size = SceneLandSize();
+    out.assign(static_cast<size_t>(size) * size, CellStatisticsRecord());
+    const int modelLists[] = {SgAnimatedModelNode::GetStaticClass()->m_classId,
+                              SgGameUnitNode::GetStaticClass()->m_classId};
+    for (int x = 0; x < size; ++x)
+        for (int z = 0; z < size; ++z)
+        {
+            SceneCell& cell = GetCell(x, z);
+            cell.visited = true;
+            CellStatisticsRecord& record = out[static_cast<size_t>(x) * size + z];
+            int nodes = 0;
+            for (const SceneNodeList& list : cell.lists)
+                nodes += static_cast<int>(list.size());
+            record.nodes = static_cast<int16_t>(nodes);
+            for (int id : modelLists)
+            {
+                if (id < 0 || id >= SCENE_CELL_CLASS_LISTS)
+                    continue;
+                record.models = static_cast<int16_t>(record.models + static_cast<int>(cell.lists[id].size()));
+                for (SgNode* node : cell.lists[id])
+                    AddSkinMeshes(node, record);
+            }
+        }
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // check of the node sets.
 #include "scene/SceneGraph.h"
 
+#include <algorithm>
+#include <cstring>
+
 void SceneGraph::ReleaseSubtree(SgNode* node, bool finishing)
 {
     node->m_finishing = finishing;
@@ -77,6 +80,10 @@ void SceneGraph::DeleteScheduledNodes()
 void SceneGraph::Clear()
 {
     m_clearing = true;
+    // Every node goes: the frame's lists go with them at once instead of
+    // node by node.
+    std::memset(m_drawCounts, 0, sizeof m_drawCounts);
+    m_nearCount = 0;
     for (Object* c = m_root.GetFirstChild(); c; c = c->GetNextSibling())
         if (c->IsKindOf(SgNode::GetStaticClass()) && IsNodeLinked(static_cast<SgNode*>(c)))
             UnlinkNodeFromCells(static_cast<SgNode*>(c));
@@ -104,6 +111,25 @@ void SceneGraph::ForgetNode(SgNode* node)
     m_scheduledNodes.Erase(node);
     m_selfRemovingNodes.Erase(node);
     m_movedNodes.Erase(node);
+    DropFromDrawLists(node);
+}
+
+// A node destroyed between the gather and the passes leaves the frame's
+// lists, which keep their order. Only a node listed in the last gather can
+// be there; the destructor already sees the base class, so every list is
+// searched.
+void SceneGraph::DropFromDrawLists(SgNode* node)
+{
+    if (node->m_drawnFrame != m_gatherFrame)
+        return;
+    auto drop = [node](SgNode** nodes, int32_t& count) {
+        SgNode** end = std::remove(nodes, nodes + count, node);
+        count = static_cast<int32_t>(end - nodes);
+    };
+    for (int list = 0; list < SCENE_CELL_CLASS_LISTS; ++list)
+        if (m_drawCounts[list])
+            drop(&m_drawLists[static_cast<size_t>(list * kDrawListCapacity)], m_drawCounts[list]);
+    drop(m_nearNodes.data(), m_nearCount);
 }
 
 bool SceneGraph::ValidateSets() const

@@ -115,6 +115,7 @@ void SceneGraph::GatherVisibleNodes(bool reset, const ConvexVolume& volume, bool
     m_gatherEye = device ? device->GetViewPosition() : CVector(0, 0, 0);
     m_nearRadius = m_nearFilter ? m_nearFilter->Radius() : 0.0f;
     int32_t frame = FrameNumber();
+    m_gatherFrame = frame;
 
     BeginVisibleCells(0, ViewDistanceSquares());
     int x = 0, z = 0, visible = 0, ring = 0;

@@ -15,6 +15,11 @@ ModalWnd::~ModalWnd()
 {
     if (g_WndStation && g_WndStation->IsInModalStack(this))
         g_WndStation->EndModal(this, 0);
+    // Leaves the tree while it is still a modal window: from the base's
+    // destructor the station would no longer see one and would not tell
+    // the game (message 41).
+    if (Wnd* parent = GetParentWnd())
+        parent->RemoveChildNow(this);
 }
 
 Object* ModalWnd::Clone()

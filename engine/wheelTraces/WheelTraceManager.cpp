@@ -75,6 +75,10 @@ void WheelTraceManager::ClearTrace(WheelTrace& trace) { trace = WheelTrace(); }
 
 void WheelTraceManager::SetTextureCount(int n)
 {
+    // The table's old textures would be lost references otherwise.
+    if (m_device)
+        for (int& texture : m_textures)
+            m_device->ReleaseTexture(&texture);
     m_textures.assign(static_cast<size_t>(n > 0 ? n : 0), -1);
     for (WheelTrace& trace : m_traces)
         trace.pointCount = 0;
@@ -220,7 +224,10 @@ void WheelTraceManager::AddTracePoint(const CVector& position, const Quaternion&
         return;
     }
     const CVector m = Middle(pair);
-    trace.v += (Middle(trace.current) - m).Length() / h;
+    // A wheel without width has no scale for v: v stays, rather than
+    // every later point getting inf or NaN.
+    if (h > 0.0f)
+        trace.v += (Middle(trace.current) - m).Length() / h;
     const float minDist = MinDistance();
     if ((Middle(trace.previous) - m).LengthSq() > minDist * minDist)
     {

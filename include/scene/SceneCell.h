@@ -70,6 +70,15 @@ private:
         m_index;
 };
 
+// What one cell holds, for level statistics.
+struct CellStatisticsRecord
+{
+    int32_t triangles = 0;  // of the skin meshes of the cell's model nodes
+    int16_t nodes = 0;      // in all the cell's lists
+    int16_t models = 0;     // in its animated-model and game-unit lists
+    int16_t parts = 0;      // skin meshes of those nodes and their descendants
+};
+
 struct SceneCell
 {
     // Per class id, the nodes listed in this cell in linking order.

@@ -125,6 +125,9 @@ public:
     bool IsNodeLinked(const SgNode* node) const;
     bool RelinkNode(SgNode* node, bool force);
     void InvalidateCellRect(int x0, int z0, int x1, int z1);
+    // One record per cell of the level, cell (x, z) at x × land size + z;
+    // every cell is marked visited.
+    void CellStatistics(std::vector<CellStatisticsRecord, KernelAllocator<CellStatisticsRecord>>& out);
     SceneCell& GetCell(int x, int z) { return m_cells[static_cast<size_t>(z * SCENE_GRID_SIZE + x)]; }
     bool IsCellVisited(int x, int z) { return GetCell(x, z).visited; }
     void MarkVisibleCells(ConvexVolume& volume, uint8_t bit);
@@ -302,6 +305,7 @@ public:
     int32_t m_drawCounts[SCENE_CELL_CLASS_LISTS] = {};
     std::vector<SgNode*, KernelAllocator<SgNode*>> m_nearNodes;  // 500
     int32_t m_nearCount = 0;
+    int32_t m_gatherFrame = 0;  // the frame the lists were gathered in
 
     NodeSet m_updatingNodes;
     NodeSet m_scheduledNodes;
@@ -316,6 +320,7 @@ private:
     void LinkShadowCaster(SgNode* node, CellRect* record);
     void MarkVisibleBox(ConvexVolume& volume, float box[6], uint8_t bit);
     bool ValidateSets() const;
+    void DropFromDrawLists(SgNode* node);
     bool ValidateCells() const;
 
     std::vector<SceneCell, KernelAllocator<SceneCell>> m_cells;

@@ -1,5 +1,6 @@
 // Crashes in forked children: each leaves its report, dump and game-log copy
 // under one number, and ends by its signal.
+#include "support/Faults.h"
 #include "support/TestSupport.h"
 
 #include "core/DataSources.h"
@@ -29,20 +30,40 @@ namespace {
 constexpr int kNullWriteLine = __LINE__ + 4;
 NO_SANITIZE void WriteThroughNull()
 {
-    volatile int* p = nullptr;
+    volatile int* volatile p = nullptr;
     *p = 1;
 }
 
-NO_SANITIZE int ReadFromLowAddress()
+NO_SANITIZE void ReadFromLowAddress()
 {
-    volatile int* p = reinterpret_cast<int*>(16);
-    return *p;
+    volatile int* volatile p = reinterpret_cast<int*>(16);
+    test::g_faultSink = *p;
 }
 
-NO_SANITIZE int DivideByZero()
+NO_SANITIZE void DivideByZero()
 {
     volatile int zero = 0;
-    return 7 / zero;
+    test::g_faultSink = 7 / zero;
+}
+
+volatile char* volatile g_page = nullptr;
+
+NO_SANITIZE void WriteToReadOnlyPage()
+{
+    *g_page = 1;
+}
+
+NO_SANITIZE void ReadFromNoAccessPage()
+{
+    test::g_faultSink = *g_page;
+}
+
+// The report spells an address with sixteen hex digits.
+std::string Address16(const volatile void* p)
+{
+    char text[32];
+    snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+    return text;
 }
 
 NO_SANITIZE int Overflow(int depth)
@@ -180,6 +201,34 @@ TEST_F(StackwalkerCrashTest, EachKindOfFaultIsNamed)
         {
             EXPECT_NE(report.find("\nToo much frames: 200\n"), std::string::npos);
         }
+    }
+}
+
+// The read/write word comes from the fault itself: a write to a page that
+// may only be read, a read of a page that may not be touched at all.
+TEST_F(StackwalkerCrashTest, AReadAndAWriteOfProtectedPagesAreToldApart)
+{
+    struct Case
+    {
+        int rights;
+        void (*body)();
+        const char* attempt;
+    };
+    const Case cases[] = {
+        {PROT_READ, [] { Stackwalker::Install(1, true); WriteToReadOnlyPage(); }, "write"},
+        {PROT_NONE, [] { Stackwalker::Install(1, true); ReadFromNoAccessPage(); }, "read"},
+    };
+    unsigned number = 0;
+    for (const Case& c : cases)
+    {
+        g_page = test::MapPage(c.rights);
+        ASSERT_NE(g_page, nullptr);
+        int status = RunChild(m_dir.path(), c.body);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.attempt << " " << status;
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV) << c.attempt;
+        char n[8];
+        snprintf(n, sizeof n, "%04u", number++);
+        ExpectFilesOf(n, std::string("ACCESS VIOLATION  ") + c.attempt + " attempt to address " + Address16(g_page) + " ");
     }
 }
 

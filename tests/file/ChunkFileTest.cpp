@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <zlib.h>
 
 namespace {
@@ -233,6 +234,28 @@ TEST_F(ChunkFileTest, AFailedWriteKeepsTheOldFile)
     }
     EXPECT_EQ("old", test::ReadFile(Path("keep")));
     EXPECT_TRUE(log.Contains("ChunkFile::Close error"));
+}
+
+TEST_F(ChunkFileTest, AnAbandonedWriteLeavesTheOldFileAndNoTemporary)
+{
+    test::WriteFile(Path("keep"), "old");
+    ChunkFile f;
+    ASSERT_EQ(CHUNK_OK, f.Open(Path("keep").c_str(), CHUNK_WRITE));
+    f.AddChunk(1);
+    f.AppendData(1, 3, "new");
+    test::KernelLog log;
+    EXPECT_EQ(CHUNK_FAILED, f.Finish(false));
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ("old", test::ReadFile(Path("keep")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "keep");
+    EXPECT_TRUE(log.Contains("ChunkFile::Close error"));
+    // The object takes the next write as usual.
+    ASSERT_EQ(CHUNK_OK, f.Open(Path("keep").c_str(), CHUNK_WRITE));
+    f.AddChunk(1);
+    f.AppendData(1, 3, "new");
+    EXPECT_EQ(CHUNK_OK, f.Finish(true));
+    EXPECT_NE("old", test::ReadFile(Path("keep")));
 }
 
 TEST_F(ChunkFileTest, AShortReadThroughTheDataSourcesIsRefused)

@@ -80,6 +80,16 @@ void* CountingAlloc(size_t size, const char* file, int line)
     return g_realAlloc(size, file, line);
 }
 
+size_t g_failSize = 0;
+int g_sizeHits = 0;
+
+void* SizeFailingAlloc(size_t size, const char* file, int line)
+{
+    if (size == g_failSize && g_sizeHits++ == 0)
+        return nullptr;
+    return g_realAlloc(size, file, line);
+}
+
 FileCall g_faultCall;
 std::string g_faultPath;
 DWORD g_faultError = 0;
@@ -101,22 +111,37 @@ DWORD FaultHook(FileCall call, const char* path, DWORD* count)
 
 }  // namespace
 
-FailAllocation::FailAllocation(int nth) : m_saved(g_Kernel->m_allocate)
+AllocationHook::AllocationHook(KernelAllocFn replacement) : m_saved(g_Kernel->m_allocate)
 {
     g_realAlloc = m_saved;
-    g_failFrom = nth;
-    g_calls = 0;
-    g_Kernel->m_allocate = CountingAlloc;
+    g_Kernel->m_allocate = replacement;
 }
 
-FailAllocation::~FailAllocation()
+AllocationHook::~AllocationHook()
 {
     g_Kernel->m_allocate = m_saved;
+}
+
+FailAllocation::FailAllocation(int nth) : AllocationHook(CountingAlloc)
+{
+    g_failFrom = nth;
+    g_calls = 0;
 }
 
 int FailAllocation::Calls() const
 {
     return g_calls;
+}
+
+FailAllocationOfSize::FailAllocationOfSize(size_t size) : AllocationHook(SizeFailingAlloc)
+{
+    g_failSize = size;
+    g_sizeHits = 0;
+}
+
+int FailAllocationOfSize::Hits() const
+{
+    return g_sizeHits;
 }
 
 FileFault::FileFault(FileCall call, const std::string& pathPart, DWORD error, DWORD shortenTo)

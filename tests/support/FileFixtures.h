@@ -34,17 +34,37 @@ struct PackEntrySpec
 std::string BuildPack(const std::vector<PackEntrySpec>& entries, int version = 1, int64_t dirSizeOverride = -1,
                       int64_t countOverride = -1);
 
-// Makes the kernel's allocation callback fail from the nth call on (1 is
-// the next call) while it lives.
-class FailAllocation
+// Puts a replacement in place of the kernel's allocation callback while it
+// lives; the replacement passes what it lets through to the saved one.
+class AllocationHook
 {
-public:
-    explicit FailAllocation(int nth);
-    ~FailAllocation();
-    int Calls() const;
+protected:
+    explicit AllocationHook(KernelAllocFn replacement);
+    ~AllocationHook();
+    AllocationHook(const AllocationHook&) = delete;
+    AllocationHook& operator=(const AllocationHook&) = delete;
 
 private:
     KernelAllocFn m_saved;
+};
+
+// Makes the kernel's allocation callback fail from the nth call on (1 is
+// the next call) while it lives.
+class FailAllocation : private AllocationHook
+{
+public:
+    explicit FailAllocation(int nth);
+    int Calls() const;
+};
+
+// Makes the first allocation of exactly size bytes fail while it lives;
+// every other allocation succeeds (containers, which cannot take a failure,
+// go on working). Hits counts the allocations of that size seen.
+class FailAllocationOfSize : private AllocationHook
+{
+public:
+    explicit FailAllocationOfSize(size_t size);
+    int Hits() const;
 };
 
 // Makes file calls fail or come out short while it lives. A call matches

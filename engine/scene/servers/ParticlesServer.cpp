@@ -114,12 +114,40 @@ void ParticlesServer::DeleteSystems()
     }
     m_items.clear();
     m_nameIndex.clear();
+    m_addedNames.clear();
     m_ranksStale = true;
+}
+
+namespace {
+
+std::string AsciiLowered(const char* name)
+{
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+}  // namespace
+
+int ParticlesServer::FindAddedName(const char* name) const
+{
+    if (!name)
+        return -1;
+    auto it = m_addedNames.find(AsciiLowered(name));
+    return it == m_addedNames.end() ? -1 : it->second;
+}
+
+void ParticlesServer::IndexAddedName(const CStr& name, int id)
+{
+    m_addedNames.emplace(AsciiLowered(name.c_str()), id);
 }
 
 void ParticlesServer::AppendSystem(ParticleSystem* system, const CStr& name, const CStr& path)
 {
     m_items.emplace_back(system, path, path, name);
+    IndexAddedName(m_items.back().name, GetItemCount() - 1);
     m_ranksStale = true;
 }
 
@@ -133,6 +161,7 @@ void ParticlesServer::AppendSystem(ParticleSystem* system, const char* name, int
     item.name = CStr(name, length);
     item.sourcePath = CStr(name, length);
     item.savedFile = CStr(name, length);
+    IndexAddedName(item.name, GetItemCount() - 1);
     m_ranksStale = true;
 }
 
@@ -145,7 +174,9 @@ ParticleSystem* ParticlesServer::GetSystem(int id) const
 
 int ParticlesServer::AddItem(const char* fileRef, const char* name)
 {
-    int existing = GetItemByName(name, false);
+    // The same answer as a scan of the items (GetItemByName without the
+    // index), without the scan: loading n references stays linear.
+    int existing = FindAddedName(name);
     if (existing != -1)
         return existing;
     CStr path;

@@ -39,6 +39,8 @@
 #include "scene/servers/ResourceServer.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class ParticleSystem;
@@ -215,6 +217,10 @@ private:
     // saved file (a cache item).
     void AppendSystem(ParticleSystem* system, const char* name, int length);
     void DeleteSystems();
+    // The item AddItem takes a name to: the first of that name, compared
+    // as the scan over the items compares (ASCII letters without case).
+    int FindAddedName(const char* name) const;
+    void IndexAddedName(const CStr& name, int id);
 
     StatGroup* m_renderStats = nullptr;
     StatGroup* m_updateStats = nullptr;
@@ -224,6 +230,10 @@ private:
     // rebuilt when the items changed.
     std::vector<uint64_t, KernelAllocator<uint64_t>> m_ranks;
     bool m_ranksStale = true;
+    // ASCII-lowered name to the first item of that name.
+    std::unordered_map<std::string, int, std::hash<std::string>, std::equal_to<std::string>,
+                       KernelAllocator<std::pair<const std::string, int>>>
+        m_addedNames;
     bool m_tooManyLogged = false;  // an oversized batch was logged once
     BatchEntry m_batch[kMaxNodesPerClass];
     uint64_t m_order[kMaxNodesPerClass];

@@ -233,7 +233,7 @@ bool RecordingRenderDevice::FillTexture(int texture, int width, int height, cons
 
 bool RecordingRenderDevice::SaveTexture(int texture, const char* fileName)
 {
-    bool ok = FindTexture(texture, "SaveTexture") && fileName && *fileName;
+    bool ok = FindTexture(texture, "SaveTexture") && fileName && *fileName && !m_failingSaves.count(fileName);
     Rec("SaveTexture").I(texture).T(fileName).Result(ok);
     return ok;
 }

@@ -106,6 +106,28 @@ TEST_F(ItemIdsTest, NodesFromIdsPerKind)
     EXPECT_EQ(nullptr, game->CreateNodeFromId(-1));
 }
 
+TEST_F(ItemIdsTest, ClearingTheSceneNodesDeletesTheScheduledOnesOnly)
+{
+    SceneGraph* scene = game->GetWorld()->GetSceneGraph();
+    auto add = [&](const char* name) {
+        SgNode* node = new SgNode;
+        node->SetName(name);
+        scene->GetRoot()->AddChild(node);
+        return node;
+    };
+    SgNode* future = add("future");
+    SgNode* past = add("past");
+    add("kept");
+    scene->ScheduleNodeDeletion(future, 1 << 30);
+    scene->ScheduleNodeDeletion(past, 1);
+    game->ClearSceneNodes();
+    std::vector<std::string> left;
+    for (Object* c = scene->GetRoot()->GetFirstChild(); c; c = c->GetNextSibling())
+        left.push_back(c->GetName().c_str());
+    EXPECT_EQ(left, std::vector<std::string>{"kept"});
+    EXPECT_TRUE(scene->Validate());
+}
+
 TEST_F(ItemIdsTest, PrefabNamesAndNodes)
 {
     std::string file = Write("rocks.xml",

@@ -362,6 +362,33 @@ TEST_F(GSModelFile, SaveWritesTheFileItLoadedFrom)
     }
 }
 
+TEST_F(GSModelFile, AModelPlacedInTheSharedBufferSavesItsOwnTriangles)
+{
+    const std::vector<GsmTriangle> triangles = {{0, 1, 2}, {2, 0, 1}};
+    Chunks chunks = {{1, test::GsmChunkHeader(3, 2, 0x5A, "Rock.TGA")},
+                     {2, test::GsmVertices(kVertices)},
+                     {3, test::GsmTriangles(triangles)}};
+    std::string original = test::ChunkContainer(chunks, "GSM", 2);
+    GSModel placed(&m_device), fresh(&m_device);
+    ASSERT_TRUE(placed.Load(Write(original).c_str()));
+    ASSERT_TRUE(fresh.Load(Write(original, "fresh.gsm").c_str()));
+    ASSERT_TRUE(placed.CheckModelling("rock", 100, 0));
+    ASSERT_EQ(placed.GetIndices()[0], fresh.GetIndices()[0] + 100);
+
+    std::string saved = m_dir.file("saved.gsm");
+    ASSERT_TRUE(placed.Save(saved.c_str()));
+    EXPECT_EQ(test::ReadFile(saved), original);
+    GSModel loaded(&m_device);
+    ASSERT_TRUE(loaded.Load(saved.c_str()));
+    EXPECT_EQ(std::vector<uint16_t>(loaded.GetIndices(), loaded.GetIndices() + 6),
+              std::vector<uint16_t>(fresh.GetIndices(), fresh.GetIndices() + 6));
+    // The placed model keeps drawing from its place.
+    EXPECT_EQ(placed.GetIndices()[0], fresh.GetIndices()[0] + 100);
+    std::string again = m_dir.file("again.gsm");
+    ASSERT_TRUE(placed.Save(again.c_str()));
+    EXPECT_EQ(test::ReadFile(again), test::ReadFile(saved));
+}
+
 TEST_F(GSModelFile, AStreamModelSavesAsAContainer)
 {
     GSModel model;

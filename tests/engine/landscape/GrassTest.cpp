@@ -5,6 +5,9 @@
 #include "models/AnimatedModel.h"
 #include "file/ChunkFile.h"
 #include "landscape/Grass.h"
+#include "support/FileFixtures.h"
+
+#include <filesystem>
 
 #include <cmath>
 #include <cstring>
@@ -438,6 +441,31 @@ TEST_F(GrassTest, WrongContainerAndModelMessages)
     grass().Load(path.c_str());
     EXPECT_TRUE(log.Contains("Error loading level grass: could not load model a.gam"));
     EXPECT_EQ(grass().GetTileRecordCount(), 0);
+}
+
+TEST_F(GrassTest, ASaveWhosePieceCannotBeCopiedKeepsTheOldFile)
+{
+    Ready();
+    grass().AddInstance(0, CVector(10, 1, 10), 0, 1, false);
+    std::string path = dir.file("grass.xml");
+    ASSERT_TRUE(grass().Save(path.c_str()));
+    const std::string old = ReadFile(path);
+
+    grass().AddInstance(0, CVector(11, 1, 10), 0, 1, false);
+    // One tile, one kind, two plants: 12 + 8 + 2 x 24 bytes, a size the
+    // byte vectors that build the record never take when they grow, so the
+    // failure hits the container's copy of the tiles chunk.
+    {
+        FailAllocationOfSize fail(68);
+        EXPECT_FALSE(grass().Save(path.c_str()));
+        EXPECT_EQ(fail.Hits(), 1);
+    }
+    EXPECT_EQ(ReadFile(path), old);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind("~pv", 0), 0u) << "a temporary file stayed";
+
+    ASSERT_TRUE(grass().Save(path.c_str()));
+    EXPECT_NE(ReadFile(path), old);
 }
 
 TEST_F(GrassTest, SaveIntoAMissingFolderFails)

@@ -5,6 +5,7 @@
 #include "core/DataSources.h"
 #include "file/ChunkFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
@@ -296,6 +297,30 @@ TEST_F(DetailTest, EditingModeDrawsTilesInChunksAndMarksBlendedCells)
 }  // namespace
 
 namespace {
+
+TEST_F(DetailTest, EditingModeDrawsTheRoadsOfEverySquareOfTheRings)
+{
+    ReadHalves();
+    OnlyVisible({{1, 0}});
+    land->SetViewDistance(1);
+    // Outside the editing view the detail pass leaves the roads alone.
+    land->DrawDetailPass();
+    EXPECT_EQ(host.world.roadPass, -1);
+    SetLandscapeEditing(1);
+    land->DrawDetailPass();
+    std::vector<int32_t> cells = host.world.roadCells;
+    std::sort(cells.begin(), cells.end());
+    // Rings 0 and 1 around square (0, 0) cover the 2 x 2 level, seen or not.
+    EXPECT_EQ(cells, (std::vector<int32_t>{0, 1, 1 << 16, (1 << 16) | 1}));
+    EXPECT_EQ(host.world.roadPass, 0);
+    host.world.roadCells.clear();
+    host.world.roadPass = -1;
+    vars.g_drawRoads.SetFromString("no", true);
+    land->DrawDetailPass();
+    vars.g_drawRoads.SetFromString("yes", true);
+    SetLandscapeEditing(0);
+    EXPECT_EQ(host.world.roadPass, -1);
+}
 
 TEST_F(DetailTest, AlphaSetBeyondTheTablesBlendsWithTheFirstSet)
 {

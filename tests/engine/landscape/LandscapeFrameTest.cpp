@@ -5,6 +5,7 @@
 
 #include "landscape/Grass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -385,6 +386,63 @@ TEST_F(FrameTest, WaterShaderLevel11ReflectsSkyOnlyAndCopiesTheFrame)
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0]->Int(0), land->GetRefractionTarget());
     EXPECT_EQ(std::count(host.world.skyDraws.begin(), host.world.skyDraws.end(), true), 1);
+    EXPECT_TRUE(device.OpenStacks().empty());
+}
+
+TEST_F(FrameTest, TheMapsShowAsTwoSquaresReflectionThenRefraction)
+{
+    land->LoadWaterShaders();
+    const int maps[2] = {land->GetReflectionTarget(), land->GetRefractionTarget()};
+    ASSERT_GE(maps[0], 0);
+    ASSERT_GE(maps[1], 0);
+    vars.g_showReflRefrMaps.SetFromString("yes", true);
+    land->RenderWorld();
+    vars.g_showReflRefrMaps.SetFromString("no", true);
+    const auto& calls = device.Log().Calls();
+    // From the last stage set-up of the frame on.
+    size_t at = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i].ToString() == "SetTextureStageOp(0, 1, 1)")
+            at = i;
+    ASSERT_LT(at, calls.size());
+    ASSERT_GE(at, 2u);
+    EXPECT_EQ(calls[at - 2].ToString(), "SetBlendMode(0, 0)");
+    EXPECT_EQ(calls[at - 1].ToString(), "SetAlphaTestRef(0)");
+    EXPECT_EQ(calls[at + 1].ToString(), "SetTextureStageOp(0, 2, 1)");
+    EXPECT_EQ(calls[at + 2].ToString(), "SetStageCount(1)");
+    std::vector<int> bound;
+    std::vector<std::vector<ScreenVertex>> quads;
+    for (size_t i = at; i < calls.size(); ++i)
+    {
+        if (calls[i].name == "SetTexture" && calls[i].Int(0) == 0)
+            bound.push_back(int(calls[i].Int(1)));
+        if (calls[i].name == "UnlockBuffer")
+            quads.push_back(calls[i].Array<ScreenVertex>(1));
+    }
+    EXPECT_EQ(bound, (std::vector<int>{maps[0], maps[1]}));
+    ASSERT_EQ(quads.size(), 2u);
+    float left[2], top[2];
+    for (int q = 0; q < 2; ++q)
+    {
+        ASSERT_EQ(quads[q].size(), 4u);
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        for (const ScreenVertex& v : quads[q])
+        {
+            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+            y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+            EXPECT_EQ(v.colour, 0xFFFFFFFFu);
+            EXPECT_TRUE(v.u == 0.0f || v.u == 1.0f);
+            EXPECT_TRUE(v.v == 0.0f || v.v == 1.0f);
+        }
+        EXPECT_FLOAT_EQ(x1 - x0, 256.0f) << q;
+        EXPECT_FLOAT_EQ(y1 - y0, 256.0f) << q;
+        left[q] = x0;
+        top[q] = y0;
+    }
+    EXPECT_FLOAT_EQ(left[1] - left[0], 256.0f) << "the refraction lies right of the reflection";
+    EXPECT_FLOAT_EQ(top[1], top[0]);
+    EXPECT_LE(left[0], 0.5f);
+    EXPECT_LE(top[0], 0.5f);
     EXPECT_TRUE(device.OpenStacks().empty());
 }
 

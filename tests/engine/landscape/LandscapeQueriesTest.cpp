@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace test {
 namespace {
@@ -38,6 +39,32 @@ TEST_F(LandscapeQueries, HeightsOnOneRaisedSample)
     EXPECT_FLOAT_EQ(5.0f, land->GetHeight(-1, 0));  // column 0 by truncation
     EXPECT_FLOAT_EQ(0.0f, land->GetHeight(-8, 0));
     EXPECT_FLOAT_EQ(0.0f, land->GetHeight(8.0f * N, 0));
+}
+
+TEST_F(LandscapeQueries, CoordinatesNoGridHoldsAnswerTheNeutralValues)
+{
+    Flat(5);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inside = 20.0f;
+    const std::pair<float, float> cases[] = {
+        {nan, inside}, {inside, nan}, {inf, inside}, {-inf, inside}, {inside, inf},
+        {inside, -inf}, {1e30f, inside}, {-1e30f, inside}, {inside, 1e30f}, {inside, -1e30f},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(0.0f, land->GetHeight(c.first, c.second)) << c.first << " " << c.second;
+        CVector n = land->GetNormal(c.first, c.second);
+        EXPECT_EQ(0.0f, n.x) << c.first << " " << c.second;
+        EXPECT_EQ(0.0f, n.y) << c.first << " " << c.second;
+        EXPECT_EQ(1.0f, n.z) << c.first << " " << c.second;
+        land->SetHeight(c.first, c.second, 99);
+    }
+    // No sample was written.
+    for (int r = 0; r <= N; ++r)
+        for (int col = 0; col <= N; ++col)
+            ASSERT_EQ(5.0f, land->GetGridHeight(col, r)) << col << " " << r;
+    EXPECT_FLOAT_EQ(5.0f, land->GetHeight(inside, inside));
 }
 
 TEST_F(LandscapeQueries, ClampedHeightHasTwoFloors)

@@ -43,6 +43,19 @@ TEST_F(LandscapeRaster, HeightLayoutIsChosenBySize)
     }
 }
 
+TEST_F(LandscapeRaster, SixteenBitHeightsAreUnsigned)
+{
+    ASSERT_TRUE(land->PrepareGrids(L));
+    const uint16_t stored[] = {0, 1000, 32767, 32768, 40000, 65535};
+    std::string bytes;
+    for (size_t i = 0; i < size_t(N) * N; ++i)
+        bytes += U16(stored[i % 6]);
+    ASSERT_TRUE(land->ParseHeightField(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    const float expected[] = {0.0f, 120.0f, 3932.04f, 3932.16f, 4800.0f, 7864.2f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(expected[i], land->GetHeights()[i], 0.01f) << stored[i];
+}
+
 TEST_F(LandscapeRaster, ColourMapShorterThanTheGridIsRefused)
 {
     ASSERT_TRUE(land->PrepareGrids(L));

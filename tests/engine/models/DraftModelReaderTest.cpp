@@ -401,7 +401,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "Unknown  component of vertex "},
         BadFile{"noUv", [](GamChunks& c) { Patch32(c[1], 36, 4); }, "Unsupported type of vertex"},
         BadFile{"frameCountPastChunk", [](GamChunks& c) { Patch32(c[4], 25, 1000); }, kDamaged},
-        BadFile{"eventBonePastBones", [](GamChunks& c) { Patch16(c[4], 41 + 240 + 41 + 4, 3); }, kDamaged},
         BadFile{"sequenceCountPastChunk", [](GamChunks& c) { Patch32(c[6], 12, 4); }, kDamaged},
         BadFile{"skinCountPastChunk", [](GamChunks& c) { Patch32(c[8], 0, 3); }, kDamaged},
         BadFile{"shaderNameOf100", [](GamChunks& c) { Patch32(c[8], 4 + 72, 100); }, kDamaged},

@@ -181,6 +181,44 @@ TEST_F(DraftWriterTest, ReadWriteReadGivesTheSameModel)
     EXPECT_EQ(second.m_meshes[2].m_components[3].size, 16);
 }
 
+TEST_F(DraftWriterTest, SequenceEventsOutsideTheBonesAreKeptAndWrittenBack)
+{
+    GamChunks source = Fixture();
+    std::vector<Transform> stand = {At(0, 0, 0), At(1, 0, 0), At(0, 2, 0), At(0, 0, 0), At(1, 0, 0), At(0, 3, 0)};
+    // Three bones; both 16-bit values of each event lie outside them.
+    source[4] = SequenceBlock("STAND1", 2, 10, 5, {}, stand).s +
+                SequenceBlock("ATTACK1", 1, 7, 0, {{900, 7, 1234}, {0, -5, 300}},
+                              {At(5, 0, 0), At(6, 0, 0), At(7, 0, 0, 0.6f, 0.8f)}).s +
+                SequenceBlock("BLOCK1", 1, 3, 0, {}, {At(0, 0, 0), At(0, 0, 0), At(0, 0, 0)}).s;
+    AnimatedModel model;
+    Load(model, source);
+    ASSERT_EQ(model.m_sequences.size(), 3u);
+    const ModelSequence& attack = model.m_sequences[1];
+    ASSERT_EQ(attack.links.size(), 2u);
+    EXPECT_EQ(attack.links[0].bone, 7);
+    EXPECT_EQ(attack.links[0].start, 900);
+    EXPECT_EQ(attack.links[0].newParent, 1234);
+    EXPECT_EQ(attack.links[1].bone, -5);
+    EXPECT_EQ(attack.links[1].start, 0);
+    EXPECT_EQ(attack.links[1].newParent, 300);
+
+    std::string path = dir.file("events.sam");
+    ASSERT_TRUE(model.Save(path.c_str()));
+    ChunkFile file;
+    ASSERT_EQ(file.Open(path.c_str(), CHUNK_READ), CHUNK_OK);
+    ChunkInfo info;
+    ASSERT_EQ(file.GetChunkInfo(4, info), CHUNK_OK);
+    // ATTACK1's events follow STAND1's block (41 + 6 x 40) and its own header.
+    const size_t events = 41 + 6 * 40 + 41;
+    ASSERT_GE(info.size, events + 16);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.data) + events, 16), source[4].substr(events, 16));
+    file.Close();
+    // Read again, the values are the same.
+    AnimatedModel back;
+    ASSERT_TRUE(back.LoadFromDraft(path.c_str(), false));
+    EXPECT_EQ(back.m_sequences[1].links[0].newParent, 1234);
+}
+
 TEST_F(DraftWriterTest, WrittenChunks)
 {
     struct Case

@@ -73,4 +73,25 @@ TEST(PoolManager, HandsOutFreeObjectsAndGrows)
     EXPECT_EQ(pool.GetFreeCount(), 0);
 }
 
+TEST(PoolManager, ASecondReleaseIsRefusedAndTheObjectHandedOutOnce)
+{
+    PoolManager<Pooled> pool(1);
+    Pooled* a = pool.Acquire();
+    ASSERT_NE(a, nullptr);
+    pool.Release(a);
+    test::AssertRecorder asserts;
+    pool.Release(a);
+    EXPECT_EQ(asserts.expressions().size(), 1u);
+    EXPECT_EQ(pool.GetFreeCount(), 1);
+    Pooled* first = pool.Acquire();
+    Pooled* second = pool.Acquire();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    // Released once more after being handed out again, it is free as usual.
+    pool.Release(first);
+    EXPECT_EQ(pool.GetFreeCount(), 1);
+    EXPECT_EQ(asserts.expressions().size(), 1u);
+}
+
 }  // namespace

@@ -179,6 +179,27 @@ TEST_F(AttractorTest, SpaceReadsItsModesAndPeriods)
     }
 }
 
+TEST_F(AttractorTest, SpaceWithAnUnusablePeriodTakesTwoAndMovesFinitely)
+{
+    for (const char* period : {"0", "-3", "1e39"})
+    {
+        test::KernelLog log;
+        Attractor* a = LoadOne(std::string("<Attr Name=\"w\" Class=\"Space\"><Force Min=\"1 1 1\" Max=\"2 2 2\" />"
+                                           "<Emitter FuncMode=\"sin\" SystemMode=\"cart\" WorkMode=\"vel\" PeriodX=\"") +
+                               period + "\" /></Attr>");
+        ASSERT_TRUE(a) << period;
+        for (const AxisFunc& f : a->m_funcs)
+            EXPECT_FLOAT_EQ(f.omega, 3.1415927f / 2) << period;
+        EXPECT_TRUE(log.Contains("Space attractor w: PeriodX")) << period;
+        a->UpdateState(0.5f);
+        Particle p = ParticleAt(CVector(0, 0, 0));
+        a->InitParticle(p, 0.5f, CMatrix::Identity(), false, 1.0f);
+        a->UpdateParticle(p, 0.5f, CMatrix::Identity(), false, 1.0f);
+        for (float v : {p.velocity.x, p.velocity.y, p.velocity.z, p.acceleration.x, p.acceleration.y, p.acceleration.z})
+            EXPECT_TRUE(std::isfinite(v)) << period;
+    }
+}
+
 TEST_F(AttractorTest, SpaceActsByStateOnParticlesOrTheEmitter)
 {
     SpaceAttractor a;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <typeinfo>
 
 using ptest::ParticleTest;
@@ -350,6 +351,56 @@ TEST_F(ParticleTest, ADamagedTrailLengthIsClamped)
         d.SetInt(ParticleEffectDesc::TRAIL_LEN, c.stored);
         SystemPtr s(CreateParticleSystemFromDesc(d, AttractorDescArray()));
         EXPECT_EQ(s->m_trailLen, c.read) << c.stored;
+    }
+}
+
+TEST_F(ParticleTest, ARecordsParticleCountIsClampedAsTheXmlReaderClampsIt)
+{
+    const struct
+    {
+        uint32_t stored, read;
+    } cases[] = {{0, 0}, {120, 120}, {200, 200}, {201, 200}, {0xFFFFFFFFu, 200}};
+    for (const auto& c : cases)
+    {
+        ParticleEffectDesc d;
+        d.SetText(ParticleEffectDesc::CLASS_NAME, ParticleEffectDesc::kNameField, "StripAll");
+        d.SetUInt(ParticleEffectDesc::MAX_PARTICLES, c.stored);
+        SystemPtr s(CreateParticleSystemFromDesc(d, AttractorDescArray()));
+        EXPECT_EQ(s->m_emitter.maxParticles, c.read) << c.stored;
+    }
+}
+
+TEST_F(ParticleTest, ASpaceRecordWithAnUnusablePeriodTakesTwo)
+{
+    const float pi = 3.1415927f;
+    // The record holds pi / period.
+    const float omegas[] = {std::numeric_limits<float>::infinity(), -pi / 3, 0.0f,
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (float omega : omegas)
+    {
+        AttractorDesc a;
+        a.SetText(AttractorDesc::NAME, AttractorDesc::kNameField, "wave");
+        a.SetText(AttractorDesc::CLASS_NAME, AttractorDesc::kNameField, "Space");
+        a.SetFlag(AttractorDesc::ENABLED, true);
+        for (int i = 0; i < 3; ++i)
+        {
+            AxisFunc f;
+            f.min = 1.0f;
+            f.max = 2.0f;
+            f.omega = i == 1 ? omega : pi / 4;
+            f.mode = 1;
+            a.SetAxisFunc(AttractorDesc::FUNCS + 16 * i, f);
+        }
+        ParticleEffectDesc d;
+        d.SetText(ParticleEffectDesc::CLASS_NAME, ParticleEffectDesc::kNameField, "StripAll");
+        test::KernelLog log;
+        SystemPtr s(CreateParticleSystemFromDesc(d, AttractorDescArray(1, a)));
+        ASSERT_EQ(s->GetAttractors().size(), 1u) << omega;
+        const Attractor* space = s->GetAttractors()[0];
+        EXPECT_FLOAT_EQ(space->m_funcs[0].omega, pi / 4) << omega;
+        EXPECT_FLOAT_EQ(space->m_funcs[1].omega, pi / 2) << omega;
+        EXPECT_FLOAT_EQ(space->m_funcs[2].omega, pi / 4) << omega;
+        EXPECT_TRUE(log.Contains("Space attractor wave: PeriodY")) << omega;
     }
 }
 

@@ -15,9 +15,18 @@ namespace {
 
 using ptest::SystemPtr;
 
+// One animated-model draw as the host was asked for it.
+struct ModelDraw
+{
+    AnimatedModel* model;
+    AnimatedModelInstance* instance;
+    CMatrix local;
+};
+
 struct RecordingHost : ParticleHost
 {
     QuadBatch* batch = nullptr;
+    std::vector<ModelDraw> modelDraws;
     bool blocked = false;
     int rayTests = 0;
     bool landscape = false;
@@ -37,6 +46,10 @@ struct RecordingHost : ParticleHost
             return false;
         splinters.push_back(s);
         return true;
+    }
+    void DrawAnimatedModel(AnimatedModel* model, AnimatedModelInstance* instance, const CMatrix& local) override
+    {
+        modelDraws.push_back({model, instance, local});
     }
     bool HasLandscape() override { return landscape; }
     int GetCellGridSize() override { return 64; }
@@ -495,6 +508,100 @@ TEST_F(Draw, SkinWithResetTimeFourShowsKeyFiveAtTimeOne)
     inst.vertexCounts = inst.triangleCounts = nullptr;
     inst.meshIndices = nullptr;
     inst.meshCount = 0;
+}
+
+void ExpectMatrix(const CMatrix& actual, const CMatrix& expected, const std::string& what)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(actual.m[r][c], expected.m[r][c], 1e-5f) << what << " [" << r << "][" << c << "]";
+}
+
+TEST_F(Draw, ModelDrawsTheModelAtEveryParticleTurnedAlongItsVelocity)
+{
+    SystemPtr ps = LoadText("Model", "<Model Name=\"data/models/none.gam\" />");
+    ASSERT_TRUE(ps);
+    auto* kind = dynamic_cast<ModelParticleSystem*>(ps.get());
+    ASSERT_NE(kind, nullptr);
+    ASSERT_NE(kind->GetModel(), nullptr);
+    ASSERT_NE(kind->GetModelInstance(), nullptr);
+    CMatrix owner = CMatrix::Identity();
+    owner.m[3][0] = 100;
+    for (bool local : {false, true})
+    {
+        SCOPED_TRACE(local ? "local space" : "world space");
+        inst.Release(&device);
+        ps->m_updateXForm = local;
+        Emit(*ps, {CVector(1, 2, 3), CVector(4, 5, 6)});
+        ASSERT_EQ(inst.count, 2u);
+        inst.startDelay = 0;
+        // Newest first: the particle born at (4, 5, 6), then the first.
+        struct Want
+        {
+            CVector velocity, origin;
+            float size;
+        } want[2] = {{CVector(0, 0, 3), CVector(10, 0, 0), 2.0f}, {CVector(1, 1, 0), CVector(0, 20, 0), 0.5f}};
+        int k = 0;
+        for (Particle* p = inst.firstParticle; p; p = p->next, ++k)
+        {
+            p->velocity = want[k].velocity;
+            p->origin = want[k].origin;
+            p->size = want[k].size;
+        }
+        std::vector<CVector> positions;
+        for (Particle* p = inst.firstParticle; p; p = p->next)
+            positions.push_back(p->position);
+        device.Log().Clear();
+        host.modelDraws.clear();
+        EXPECT_EQ(ps->Render(owner, inst), 1);
+        EXPECT_TRUE(inst.drawn);
+
+        std::vector<std::string> steps;
+        std::vector<CMatrix> worlds;
+        for (const RecordedCall& call : device.Log().Calls())
+            if (call.name == "SetWorldMatrix" || call.name == "ResetWorldMatrix" || call.name == "SetCullMode")
+            {
+                steps.push_back(call.ToString());
+                if (call.name == "SetWorldMatrix")
+                    worlds.push_back(call.Matrix(0));
+            }
+        std::vector<std::string> expectedSteps;
+        if (local)
+            expectedSteps.push_back("SetWorldMatrix");
+        expectedSteps.push_back("SetCullMode(2, 0)");
+        for (int i = 0; i < 2; ++i)
+        {
+            expectedSteps.push_back("SetWorldMatrix");
+            expectedSteps.push_back("ResetWorldMatrix(1)");
+        }
+        if (local)
+            expectedSteps.push_back("ResetWorldMatrix(1)");
+        ASSERT_EQ(steps.size(), expectedSteps.size());
+        for (size_t i = 0; i < steps.size(); ++i)
+            EXPECT_EQ(steps[i].substr(0, expectedSteps[i].size()), expectedSteps[i]) << i;
+
+        ASSERT_EQ(host.modelDraws.size(), 2u);
+        ASSERT_EQ(worlds.size(), local ? 3u : 2u);
+        if (local)
+            ExpectMatrix(worlds[0], owner, "the owner's transform");
+        for (int i = 0; i < 2; ++i)
+        {
+            const ModelDraw& draw = host.modelDraws[size_t(i)];
+            EXPECT_EQ(draw.model, kind->GetModel());
+            EXPECT_EQ(draw.instance, kind->GetModelInstance());
+            CMatrix scale = CMatrix::Identity();
+            scale.m[0][0] = scale.m[1][1] = scale.m[2][2] = want[i].size;
+            ExpectMatrix(draw.local, scale, "scale " + std::to_string(i));
+            CMatrix turn;
+            turn.LookAt(CVector(0, 0, 0), want[i].velocity, CVector(0, 0, 1));
+            const CVector at = local ? positions[size_t(i)] : want[i].origin + positions[size_t(i)];
+            turn.m[3][0] = at.x;
+            turn.m[3][1] = at.y;
+            turn.m[3][2] = at.z;
+            ExpectMatrix(worlds[size_t(i) + (local ? 1 : 0)], turn, "placement " + std::to_string(i));
+        }
+    }
+    EXPECT_TRUE(device.OpenStacks().empty());
 }
 
 TEST_F(Draw, PhysicModelSpawnsSplinters)

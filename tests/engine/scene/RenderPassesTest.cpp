@@ -14,6 +14,7 @@
 #include "scene/SgSpriteNode.h"
 #include "scene/SgStaticModelNode.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -256,6 +257,51 @@ TEST_F(PassesTest, ClassWhoseFirstNodeHasNoServerIsSkipped)
     List(SgAnimatedModelNode::GetStaticClass(), "am", &animated);
     scene->Render(0);
     EXPECT_EQ(Lines{"anim nodes am k0 011"}, log.lines);
+}
+
+// Accepts every node within 100 units.
+class AcceptNear : public NearFilter
+{
+public:
+    bool Accept(SgNode*, float) override { return true; }
+    float Radius() override { return 100.0f; }
+};
+
+TEST_F(PassesTest, ANodeDestroyedBetweenTheGatherAndThePassesIsNotDrawn)
+{
+    SetCamera(CVector(650, 0, 650));
+    passHost.servers.sounds = &other;
+    Switch(&Client::snd_Enable, true);
+    scene->SetNearFilter(new AcceptNear);
+    SgNode* sounds[2];
+    const char* soundNames[2] = {"kept", "gone"};
+    for (int i = 0; i < 2; ++i)
+    {
+        sounds[i] = Add<::SgSoundSourceNode>(soundNames[i]);
+        sounds[i]->SetPosition(CVector(650.0f + 10 * i, 0, 700));
+    }
+    SgNode* nearKept = Box<test::BoxNode>("near kept", CVector(650, 0, 690), 1);
+    SgNode* nearGone = Box<test::BoxNode>("near gone", CVector(660, 0, 690), 1);
+    nearKept->m_nearCulled = nearGone->m_nearCulled = true;
+    scene->Update();
+    for (SgNode* node : sounds)
+        scene->LinkNodeToCells(node);
+    MarkAllVisible();
+    scene->GatherVisibleNodes(false, everything, true);
+    ASSERT_EQ(ClassList(::SgSoundSourceNode::GetStaticClass()), (Lines{"kept", "gone"}));
+    ASSERT_EQ(NearList(), (Lines{"near kept", "near gone"}));
+
+    scene->DestroyNode(sounds[1]);
+    scene->DestroyNode(nearGone);
+    EXPECT_EQ(ClassList(::SgSoundSourceNode::GetStaticClass()), Lines{"kept"});
+    EXPECT_EQ(NearList(), Lines{"near kept"});
+    log.lines.clear();
+    scene->Render(0);
+    // One bracket per node drawn.
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "other -2"), 2) << ::testing::PrintToString(log.lines);
+    log.lines.clear();
+    scene->Render(1);
+    EXPECT_EQ(log.lines, Lines{"anim list near kept"});
 }
 
 TEST_F(PassesTest, OtherPassesDrawNothing)

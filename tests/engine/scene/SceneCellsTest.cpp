@@ -2,7 +2,9 @@
 // visibility mask and the ring walk around the camera.
 #include "SceneTestSupport.h"
 
+#include "models/AnimatedModel.h"
 #include "scene/ConvexVolume.h"
+#include "scene/SgGameUnitNode.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -196,6 +198,58 @@ TEST_F(SceneCells, InvalidateCellRectUpdatesTheNodesOfTheClampedCells)
         EXPECT_EQ(outside->m_worldPosition.y, -1.0f);
     }
     ExpectValid();
+}
+
+TEST_F(SceneCells, StatisticsCountNodesModelsAndTheSkinMeshesOfModelsAndTheirDescendants)
+{
+    ModelMesh meshes[4];
+    const int indexCounts[4] = {30, 9, 6, 3};
+    for (int i = 0; i < 4; ++i)
+        meshes[i].m_drawIndexCount = indexCounts[i];
+    // Cell (1, 2): a model with two skin meshes and a model child with one,
+    // a game unit with one, and a box.
+    const CVector centre(192, 0, 320);
+    auto* model = Add<SgAnimatedModelNode>("model");
+    model->m_skinState.meshes = {&meshes[0], &meshes[1]};
+    auto* child = Add<SgAnimatedModelNode>("child", model);
+    child->m_skinState.meshes = {&meshes[2]};
+    Add<BoxNode>("child box", model);
+    auto* unit = Add<SgGameUnitNode>("unit");
+    unit->m_skinState.meshes = {&meshes[3]};
+    for (SgNode* node : {static_cast<SgNode*>(model), static_cast<SgNode*>(unit)})
+        node->SetPosition(centre);
+    BoxNode* box = Placed("box", centre);
+    BoxNode* alone = Placed("alone", CVector(5 * 128 + 64, 0, 5 * 128 + 64));
+    scene->Update();
+    for (SgNode* node : {static_cast<SgNode*>(model), static_cast<SgNode*>(unit), static_cast<SgNode*>(box),
+                         static_cast<SgNode*>(alone)})
+        scene->LinkNodeToCells(node);
+    scene->GatherVisibleNodes(true, ConvexVolume(), false);  // clears the visited flags
+
+    std::vector<CellStatisticsRecord, KernelAllocator<CellStatisticsRecord>> records;
+    scene->CellStatistics(records);
+    ASSERT_EQ(records.size(), 16u * 16u);
+    const CellStatisticsRecord& full = records[1 * 16 + 2];
+    EXPECT_EQ(full.triangles, 10 + 3 + 2 + 1);
+    EXPECT_EQ(full.nodes, 3);
+    EXPECT_EQ(full.models, 2);
+    EXPECT_EQ(full.parts, 4);
+    const CellStatisticsRecord& one = records[5 * 16 + 5];
+    EXPECT_EQ(one.nodes, 1);
+    EXPECT_EQ(one.models, 0);
+    EXPECT_EQ(one.parts, 0);
+    EXPECT_EQ(one.triangles, 0);
+    int listed = 0;
+    for (const CellStatisticsRecord& r : records)
+        listed += r.nodes;
+    EXPECT_EQ(listed, 4);
+    for (int x = 0; x < 16; ++x)
+        for (int z = 0; z < 16; ++z)
+            ASSERT_TRUE(scene->IsCellVisited(x, z)) << x << " " << z;
+    // The meshes end with the test body, before the nodes.
+    for (SgNode* node : {static_cast<SgNode*>(model), static_cast<SgNode*>(unit)})
+        static_cast<SgAnimatedModelNode*>(node)->m_skinState.meshes.clear();
+    child->m_skinState.meshes.clear();
 }
 
 TEST_F(SceneCells, MarkCellRectOfOneCellTouchesOnlyThatCell)

@@ -8,6 +8,7 @@
 #include "ui/ComboBoxWnd.h"
 #include "ui/StringsListBoxWnd.h"
 
+#include <cmath>
 #include <memory>
 
 using namespace layouttest;
@@ -99,6 +100,21 @@ TEST_F(ComboBoxTest, HeightsWhileOpenAndClosed)
     EXPECT_FLOAT_EQ(TextHeight("a") + TextHeight("b"), c->GetList()->GetRect().height);
     c->Close();
     EXPECT_FLOAT_EQ(h, c->GetRect().height);
+}
+
+TEST_F(ComboBoxTest, ItemsThatFillTheLimitExactlyAreAllShown)
+{
+    ComboBoxWnd* c = Combo(nullptr, 100, 100);
+    float h = LineHeight();
+    float items = TextHeight("a") + TextHeight("b") + TextHeight("c");
+    c->SetMaxListHeight(items);
+    c->Open();
+    EXPECT_FLOAT_EQ(items, c->GetList()->GetRect().height);
+    EXPECT_FLOAT_EQ(h + items, c->GetRect().height);
+    EXPECT_FLOAT_EQ(items, c->GetListRect().height);
+    // A hair less and the last item no longer fits.
+    c->SetMaxListHeight(std::nextafter(items, 0.0f));
+    EXPECT_FLOAT_EQ(TextHeight("a") + TextHeight("b"), c->GetList()->GetRect().height);
 }
 
 TEST_F(ComboBoxTest, AComboMadeByCreateShowsNoItemUntilItsHeightIsSet)

@@ -68,6 +68,12 @@ TEST_F(EditWndTest, KeysOverTheRawAndTheVisibleText)
         {"@ff00ff00ab", 0, {RIGHT, RIGHT, RIGHT}, "@ff00ff00ab", "ab", 2, 0},
         {"@ff00ff00ab", 1, {LEFT, LEFT}, "@ff00ff00ab", "ab", 0, 0},
         {"@ff00ff00ab", 1, {'c'}, "@ff00ff00acb", "acb", 2, 1},
+        // A code that ends the text, with nothing after its eight digits,
+        // is as invisible as one inside it.
+        {"ab@ff00ff00", 0, {END}, "ab@ff00ff00", "ab", 2, 0},
+        {"ab@ff00ff00", 2, {BACKSPACE}, "a@ff00ff00", "a", 1, 1},
+        {"ab@ff00ff00", 2, {RIGHT}, "ab@ff00ff00", "ab", 2, 0},
+        {"ab@ff00ff00", 2, {'c'}, "ab@ff00ff00c", "abc", 3, 1},
         // A short colour code hides only its "@"; "$" and "&" are hidden.
         {"@12$x&", 2, {}, "@12$x&", "12x", 2, 0},
         {"#a", 1, {}, "#a", "a", 1, 0},
@@ -123,6 +129,20 @@ TEST_F(EditWndTest, AColourCodeWithEndPutsTheCursorAfterTheWholeRawText)
     EXPECT_FLOAT_EQ(w, e->GetCursorX());
     e->SetCursor(1);
     g_GfxServer->MeasureText(CStr("@ff00ff00a"), e->GetFontIndex(), 0, 0, w, h);
+    EXPECT_FLOAT_EQ(w, e->GetCursorX());
+}
+
+TEST_F(EditWndTest, AColourCodeThatEndsTheTextHasNoWidthForTheCaret)
+{
+    std::unique_ptr<EditWnd> e(MakeEdit(nullptr));
+    e->SetText("ab@ff00ff00");
+    EXPECT_EQ(2, e->GetVisibleLength());
+    e->OnKey(HOME, 0, true);
+    e->OnKey(END, 0, true);
+    EXPECT_EQ(2, e->GetCursor());
+    float w = 0, h = 0;
+    g_GfxServer->MeasureText(CStr("ab"), e->GetFontIndex(), 0, 0, w, h);
+    EXPECT_GT(w, 0.0f);
     EXPECT_FLOAT_EQ(w, e->GetCursorX());
 }
 

@@ -200,6 +200,27 @@ TEST_F(FontXmlTest, GridCellsAlternateInDictionaryOrder)
     EXPECT_EQ(0u, m_host.render.GetLiveTextureCount() - font->m_textures.size()) << "the grids are released";
 }
 
+TEST_F(FontXmlTest, AGridPageThatCannotBeSavedFailsTheWholeSaveAndTheOtherPagesStillGo)
+{
+    UseFontsFile(FontFixture("fonts_grid.xml"));
+    ASSERT_TRUE(m_manager.LoadFonts());
+    Font* font = m_manager.GetFontByIndex(0);
+    ASSERT_EQ(font->m_textures.size(), 2u);
+    for (int failing = 0; failing < 2; ++failing)
+    {
+        RecordingRenderDevice& device = m_host.render;
+        device.FailSave(font->GetGridFileName(failing).c_str());
+        device.Log().Clear();
+        EXPECT_FALSE(font->SaveTextureGrids()) << failing;
+        const CallLog& log = device.Log();
+        ASSERT_EQ(log.Count("SaveTexture"), 2u) << failing;
+        EXPECT_EQ(log.Find("SaveTexture", 1 - failing)->Text(1), font->GetGridFileName(1 - failing).c_str());
+        EXPECT_EQ(0u, device.GetLiveTextureCount() - font->m_textures.size()) << "the grids are released";
+        device.FailSave(font->GetGridFileName(failing).c_str(), false);
+    }
+    EXPECT_TRUE(font->SaveTextureGrids());
+}
+
 TEST_F(FontXmlTest, ASymbolOutsideTheDictionaryLoadsWithoutMetricsAndIsFreed)
 {
     GetCharDictionary().m_chars = "AB";

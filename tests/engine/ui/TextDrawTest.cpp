@@ -3,6 +3,7 @@
 #include "TextTestSupport.h"
 #include "ui/TextDraw.h"
 #include "ui/TextLayout.h"
+#include "ui/Wnd.h"
 
 #include <cstring>
 #include <vector>
@@ -198,6 +199,27 @@ TEST_F(GfxServerText, MeasuringOnOneLineAndWrapped)
     m_server.MeasureText("ab cd ef", 99, 2, 30.0f, w, h);
     EXPECT_FLOAT_EQ(20.0f, w) << "an invalid index keeps the current font";
     EXPECT_FLOAT_EQ(48.0f, h);
+}
+
+TEST_F(GfxServerText, ATooltipWiderThanThreeHundredUnitsWrapsAtThatWidth)
+{
+    // "abcd " is 36 units: sixty of them make one line of 2160.
+    std::string tip;
+    for (int i = 0; i < 60; ++i)
+        tip += "abcd ";
+    Wnd owner;
+    owner.SetTip(tip.c_str());
+    Wnd* pane = owner.CreateTooltipWindow();
+    ASSERT_NE(pane, nullptr);
+    float tw = 0, th = 0;
+    m_server.MeasureText(tip.c_str(), 2, 2, 300.0f, tw, th);
+    EXPECT_LE(tw, 300.0f);
+    EXPECT_GE(tw, 300.0f - 36.0f) << "the lines are filled up to the width";
+    EXPECT_GE(th, 7 * 16.0f);
+    const float e = pane->GetPaneEdgeWidth();
+    EXPECT_FLOAT_EQ(pane->GetRect().width, tw + 2 * (e + 12));
+    EXPECT_FLOAT_EQ(pane->GetRect().height, th + 2 * (e + 8));
+    delete pane;
 }
 
 TEST_F(GfxServerText, DrawingStartsAtTheClientOriginPlusTheOffset)

@@ -257,6 +257,30 @@ TEST_F(TooltipTest, ThePaneStaysOnTheVirtualScreen)
     }
 }
 
+TEST_F(TooltipTest, MovingToAnotherTippedWindowHidesTheFirstPaneBeforeTheSecondTimes)
+{
+    Wnd* parent = Make(nullptr, WndRect(0, 0, 800, 600), WS_VISIBLE);
+    Wnd* first = Make(parent, WndRect(100, 100, 50, 50), WS_VISIBLE);
+    Wnd* second = Make(parent, WndRect(150, 100, 50, 50), WS_VISIBLE);
+    first->SetTip("first");
+    second->SetTip("second");
+    Mouse(AM_MOUSE_MOVE, 120, 120);
+    Frame(600);
+    ASSERT_NE(nullptr, first->GetTooltipWindow());
+    ASSERT_EQ(first, station.GetTooltipOwner());
+    Mouse(AM_MOUSE_MOVE, 170, 120);
+    Frame(100);
+    EXPECT_EQ(nullptr, first->GetTooltipWindow());
+    EXPECT_NE(first, station.GetTooltipOwner());
+    EXPECT_EQ(nullptr, second->GetTooltipWindow());
+    EXPECT_EQ(parent, station.GetFirstChild()) << "no pane is shown";
+    EXPECT_GT(second->GetTooltipTimer(), 0);
+    Frame(450);
+    ASSERT_NE(nullptr, second->GetTooltipWindow());
+    EXPECT_EQ(second, station.GetTooltipOwner());
+    EXPECT_EQ(second->GetTooltipWindow(), station.GetFirstChild());
+}
+
 TEST_F(TooltipTest, AClickHidesItUntilTheMouseEntersAgain)
 {
     Wnd* parent = Make(nullptr, WndRect(0, 0, 800, 600), WS_VISIBLE);

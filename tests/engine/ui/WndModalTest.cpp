@@ -103,6 +103,23 @@ TEST_F(ModalTest, DestroyingAModalWindowEndsItsRunWithZero)
     EXPECT_EQ(nullptr, station.GetFirstChild());
 }
 
+TEST_F(ModalTest, ADestroyedModalWindowIsReportedOnceWithItsHandle)
+{
+    Wnd* holder = Make(&station, WndRect(0, 0, 600, 500), WS_VISIBLE);
+    ModalWnd* d = Dialog();
+    holder->AddChild(d);
+    const int handle = d->GetStationHandle();
+    ASSERT_NE(handle, 0);
+    host.DropPosted();
+    delete d;
+    std::vector<int> removed;
+    for (const AppMessage& m : host.Ring())
+        if (m.m_type == 41)
+            removed.push_back(static_cast<int>(m.m_p1));
+    EXPECT_EQ(removed, std::vector<int>{handle});
+    EXPECT_EQ(holder->GetFirstChild(), nullptr);
+}
+
 TEST_F(ModalTest, AChildOfIdFourDoesNotEndTheRun)
 {
     ModalWnd* d = Dialog();

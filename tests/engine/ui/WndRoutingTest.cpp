@@ -5,6 +5,8 @@
 #include "core/Client.h"
 #include "plugins/AppMessage.h"
 
+#include <algorithm>
+
 using namespace wndtest;
 
 namespace {
@@ -75,19 +77,24 @@ TEST_F(RoutingTest, NotificationsFollowTheStyleBits)
     }
 }
 
+// The notification codes the parent got since the last call, without the
+// mouse entering and leaving (7, 8).
+std::vector<int> ClickCodes(test::ScriptedUiHost& host, NotifyLog* parent)
+{
+    host.Pump();
+    std::vector<int> out;
+    for (auto& e : parent->entries)
+        if (e.code != 7 && e.code != 8)
+            out.push_back(e.code);
+    parent->entries.clear();
+    return out;
+}
+
 TEST_F(RoutingTest, DelayedAndDoubleClicksUnderTheFakeClock)
 {
     NotifyLog* parent = Make<NotifyLog>(nullptr, WndRect(0, 0, 400, 400), WS_VISIBLE);
     Wnd* w = Make(parent, WndRect(10, 10, 20, 20), WS_VISIBLE | WS_NOTIFY_MOUSE | WS_DOUBLE_CLICKS, 5);
-    auto codes = [&] {
-        host.Pump();
-        std::vector<int> out;
-        for (auto& e : parent->entries)
-            if (e.code != 7 && e.code != 8)
-                out.push_back(e.code);
-        parent->entries.clear();
-        return out;
-    };
+    auto codes = [&] { return ClickCodes(host, parent); };
     // A single click comes once the delay has passed since the release.
     Mouse(AM_LBUTTON, 15, 15, 1);
     Mouse(AM_LBUTTON, 15, 15, 0);
@@ -117,6 +124,43 @@ TEST_F(RoutingTest, DelayedAndDoubleClicksUnderTheFakeClock)
     EXPECT_TRUE(codes().empty());
     (void)w;
     delete parent;
+}
+
+TEST_F(RoutingTest, ASecondPressAtTheDelayIsADoubleClickAndOneLaterANewClick)
+{
+    const struct
+    {
+        uint32_t gap;
+        bool doubleClick;
+    } cases[] = {{299, true}, {300, true}, {301, false}};
+    for (const auto& c : cases)
+    {
+        NotifyLog* parent = Make<NotifyLog>(nullptr, WndRect(0, 0, 400, 400), WS_VISIBLE);
+        Make(parent, WndRect(10, 10, 20, 20), WS_VISIBLE | WS_NOTIFY_MOUSE | WS_DOUBLE_CLICKS, 5);
+        auto codes = [&] { return ClickCodes(host, parent); };
+        clock.Advance(5000);
+        Mouse(AM_LBUTTON, 15, 15, 1);
+        Mouse(AM_LBUTTON, 15, 15, 0);
+        clock.Advance(c.gap);
+        Mouse(AM_LBUTTON, 15, 15, 1);
+        Mouse(AM_LBUTTON, 15, 15, 0);
+        std::vector<int> seen = codes();
+        clock.Advance(1000);
+        station.Render();
+        std::vector<int> later = codes();
+        if (c.doubleClick)
+        {
+            EXPECT_EQ(seen, std::vector<int>{4}) << c.gap;
+            EXPECT_TRUE(later.empty()) << c.gap;
+        }
+        else
+        {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 4), 0) << c.gap;
+            seen.insert(seen.end(), later.begin(), later.end());
+            EXPECT_NE(std::count(seen.begin(), seen.end(), 1), 0) << c.gap << ": the second press is a click";
+        }
+        delete parent;
+    }
 }
 
 TEST_F(RoutingTest, StyleBitsPassNotificationsOnAndDeliverAtOnce)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -138,6 +139,16 @@ protected:
         EXPECT_EQ(right.u, 1.0f);
         EXPECT_NEAR(left.v, v, 1e-5f);
         EXPECT_NEAR(right.v, v, 1e-5f);
+    }
+
+    // A table of two entries, both loaded; their ids.
+    void LoadTwoTextures(int& t0, int& t1)
+    {
+        manager->SetTextureCount(2);
+        manager->LoadTexture(0, "data/fx/skid0.tga");
+        manager->LoadTexture(1, "data/fx/skid1.tga");
+        t0 = manager->GetTextureTable()[0];
+        t1 = manager->GetTextureTable()[1];
     }
 
     TraceHost host;
@@ -356,10 +367,8 @@ TEST_F(WheelTraceTest, WithAllTracesActiveANewWheelTakesTheLastAndTheOldOwnerLos
 TEST_F(WheelTraceTest, ResetClearsTracesTexturesAndWheels)
 {
     Make();
-    manager->SetTextureCount(2);
-    manager->LoadTexture(0, "data/fx/skid0.tga");
-    manager->LoadTexture(1, "data/fx/skid1.tga");
-    const int t0 = manager->GetTextureTable()[0], t1 = manager->GetTextureTable()[1];
+    int t0 = -1, t1 = -1;
+    LoadTwoTextures(t0, t1);
     ASSERT_GE(t0, 0);
     ASSERT_GE(t1, 0);
     SetGameTime(900);
@@ -411,6 +420,57 @@ TEST_F(WheelTraceTest, TextureTableLoadsOnlyEmptyEntriesInRange)
     Drive(&wheels[0], 10, {0, 1, 3});
     manager->SetTextureCount(1);
     EXPECT_EQ(manager->GetTrace(0).pointCount, 0);
+}
+
+TEST_F(WheelTraceTest, ANewTextureCountReleasesTheTexturesTheTableHeld)
+{
+    Make();
+    int t0 = -1, t1 = -1;
+    LoadTwoTextures(t0, t1);
+    ASSERT_GE(t0, 0);
+    ASSERT_GE(t1, 0);
+    host.device.Log().Clear();
+    manager->SetTextureCount(3);
+    EXPECT_EQ(host.device.Log().Texts("ReleaseTexture"),
+              (std::vector<std::string>{"ReleaseTexture(" + std::to_string(t0) + ")",
+                                        "ReleaseTexture(" + std::to_string(t1) + ")"}));
+    EXPECT_EQ(host.device.GetTextureRefs(t0), 0);
+    EXPECT_EQ(host.device.GetTextureRefs(t1), 0);
+    EXPECT_EQ(manager->GetTextureTable(), (std::vector<int, KernelAllocator<int>>{-1, -1, -1}));
+    // The entries take a texture again.
+    manager->LoadTexture(0, "data/fx/skid0.tga");
+    EXPECT_GE(manager->GetTextureTable()[0], 0);
+}
+
+TEST_F(WheelTraceTest, AWheelWithoutWidthLeavesVAsItWas)
+{
+    for (float width : {0.0f, -3.0f})
+    {
+        SCOPED_TRACE(width);
+        Make();
+        SetFrame(10);
+        manager->AllocateTrace(&wheels[0], 0);
+        Report(&wheels[0], 0, 0);
+        SetFrame(11);
+        Report(&wheels[0], 0, 3);
+        SetFrame(12);
+        Report(&wheels[0], 0, 6);  // v = 3 / 1
+        for (uint32_t frame = 13; frame < 16; ++frame)
+        {
+            SetFrame(frame);
+            manager->AddTracePoint(CVector(0, 0, 3.0f * (frame - 10)), Quaternion(), width, &wheels[0], 0, false);
+        }
+        const WheelTrace& trace = manager->GetTrace(0);
+        EXPECT_NEAR(trace.v, 3.0f, 1e-5f);
+        EXPECT_GT(trace.pointCount, 3);
+        for (int point = 0; point < trace.pointCount; ++point)
+        {
+            TexturedVertex left = Vertex(0, point, 0);
+            EXPECT_TRUE(std::isfinite(left.v)) << point;
+            EXPECT_LE(left.v, 3.0f + 1e-5f) << point;
+        }
+        manager.reset();
+    }
 }
 
 TEST_F(WheelTraceTest, BoundingSphereGrowsToTakeInEachPoint)

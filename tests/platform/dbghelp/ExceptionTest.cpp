@@ -1,6 +1,7 @@
 // Fatal signals reach the filter once, in a forked child, with the
 // exception's code and parameters; the filter's answer decides what follows.
 #include "dbghelp/Exception.h"
+#include "support/Faults.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +20,35 @@ namespace {
 
 NO_SANITIZE void WriteNull()
 {
-    volatile int* p = nullptr;
+    volatile int* volatile p = nullptr;
     *p = 1;
 }
 
-NO_SANITIZE int ReadLow()
+NO_SANITIZE void ReadLow()
 {
-    volatile int* p = reinterpret_cast<int*>(0x20);
-    return *p;
+    volatile int* volatile p = reinterpret_cast<int*>(0x20);
+    test::g_faultSink = *p;
 }
 
-NO_SANITIZE int DivideByZero()
+NO_SANITIZE void DivideByZero()
 {
     volatile int zero = 0;
-    return 7 / zero;  // 1 / x would be folded into a comparison
+    test::g_faultSink = 7 / zero;  // 1 / x would be folded into a comparison
+}
+
+// Pages mapped before the fork: one that may only be read, one that may not
+// be touched.
+volatile char* volatile g_readOnly = nullptr;
+volatile char* volatile g_noAccess = nullptr;
+
+NO_SANITIZE void WriteReadOnly()
+{
+    *g_readOnly = 1;
+}
+
+NO_SANITIZE void ReadNoAccess()
+{
+    test::g_faultSink = *g_noAccess;
 }
 
 NO_SANITIZE int Overflow(int depth)
@@ -99,6 +115,11 @@ Outcome RunChild(void (*body)())
 
 TEST(ExceptionFilter, FaultsArriveWithTheirCodesAndEndByTheirSignal)
 {
+    g_readOnly = test::MapPage(PROT_READ);
+    g_noAccess = test::MapPage(PROT_NONE);
+    ASSERT_TRUE(g_readOnly && g_noAccess);
+    const uint64_t readOnly = reinterpret_cast<uintptr_t>(g_readOnly);
+    const uint64_t noAccess = reinterpret_cast<uintptr_t>(g_noAccess);
     const struct
     {
         const char* what;
@@ -110,6 +131,10 @@ TEST(ExceptionFilter, FaultsArriveWithTheirCodesAndEndByTheirSignal)
          {EXCEPTION_ACCESS_VIOLATION, 2, 1, 0}},
         {"low read", [] { SetUnhandledExceptionFilter(ReportAndEnd); ReadLow(); }, SIGSEGV,
          {EXCEPTION_ACCESS_VIOLATION, 2, 0, 0x20}},
+        {"read-only page write", [] { SetUnhandledExceptionFilter(ReportAndEnd); WriteReadOnly(); }, SIGSEGV,
+         {EXCEPTION_ACCESS_VIOLATION, 2, 1, readOnly}},
+        {"no-access page read", [] { SetUnhandledExceptionFilter(ReportAndEnd); ReadNoAccess(); }, SIGSEGV,
+         {EXCEPTION_ACCESS_VIOLATION, 2, 0, noAccess}},
         {"division", [] { SetUnhandledExceptionFilter(ReportAndEnd); DivideByZero(); }, SIGFPE,
          {EXCEPTION_INT_DIVIDE_BY_ZERO, 0, 0, 0}},
         {"overflow", [] { SetUnhandledExceptionFilter(ReportAndEnd); Overflow(0); }, SIGSEGV,

@@ -54,6 +54,15 @@ public:
     // Loads of this file (texture, effect, program) fail, and so do render
     // textures of that name (FailLoad("") for the unnamed ones).
     void FailLoad(const char* fileName);
+    // Saves into this file fail (SaveTexture answers false; still recorded)
+    // until switched off again.
+    void FailSave(const char* fileName, bool fail = true)
+    {
+        if (fail)
+            m_failingSaves.insert(fileName ? fileName : "");
+        else
+            m_failingSaves.erase(fileName ? fileName : "");
+    }
     // The size a loaded texture file reports; 64 x 64 when not set.
     void SetTextureFileSize(const char* fileName, int width, int height);
     void SetEffectSetup(const char* fileName, const RecordingEffectSetup& setup);
@@ -408,6 +417,7 @@ private:
 
     // Compared with the caller's text directly, without a copy per load.
     std::set<std::string, std::less<>> m_failingLoads;
+    std::set<std::string, std::less<>> m_failingSaves;
     std::map<std::string, std::pair<int, int>> m_textureFileSizes;
     // Setups are shared by the effects loaded under them and never change:
     // a later SetEffectSetup makes a new one for the loads after it.

@@ -29,6 +29,13 @@
 //   2 ColouredVertex (16 bytes), 4 ScreenVertex (28), 6 TexturedVertex (24).
 // - Primitive kinds: 1 line list, 3 triangle list, 4 triangle strip,
 //   5 triangle fan. Clear flags: 1 colour, 2 depth, 4 stencil.
+// - DrawIndexed and its kin read their indices as they stand in the index
+//   buffer, counted from the first vertex the index source was set with
+//   (SetIndexBuffer); baseVertex and vertexCount only say which range of
+//   vertices those indices reach (lowest index, number of vertices), they
+//   are not added to the indices. A caller whose indices were already moved
+//   onto its place in a shared buffer (a static model's, by its base vertex)
+//   passes that base as the lowest index they reach.
 // - Stacked states come in pairs (SetDeviceStateX / RestoreDeviceStateX,
 //   Push* / Pop*, Begin* / End*): each set is undone by its restore before
 //   the caller returns. The meaning of state-set numbers, blend modes,

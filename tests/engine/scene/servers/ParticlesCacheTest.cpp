@@ -267,6 +267,18 @@ TEST_F(ParticlesCache, EffectTwiceGivesTwoItemsAndTheIndexFindsTheLater)
     EXPECT_EQ(DescOf(2), PatternDesc("Fake", 2));
 }
 
+TEST_F(ParticlesCache, AddingANameAgainAnswersItsFirstItemWithPlainLetterCase)
+{
+    EXPECT_EQ(particles->AddItem("file:fx/a.xml", "Fire"), 0);
+    EXPECT_EQ(particles->AddItem("file:fx/b.xml", "FIRE"), 0);
+    EXPECT_EQ(particles->AddItem("file:fx/b.xml", "fire2"), 1);
+    // Cyrillic capital and small a (code page 1251) are two names here.
+    EXPECT_EQ(particles->AddItem("file:fx/c.xml", "\xC0"), 2);
+    EXPECT_EQ(particles->AddItem("file:fx/c.xml", "\xE0"), 3);
+    EXPECT_EQ(particles->AddItem("file:fx/a.xml", "\xC0"), 2);
+    EXPECT_EQ(ItemNames(), (Names{"Fire", "fire2", "\xC0", "\xE0"}));
+}
+
 TEST_F(ParticlesCache, FailedSaveKeepsTheOldCache)
 {
     const std::string old = CacheFile(2, {EffectRecord("old", PatternDesc("Fake", 9))});
