@@ -1,5 +1,5 @@
 # Front door of the project: `make run` starts the editor on the sample data,
-# `make test` checks the layering of platform/, builds with the sanitizers
+# `make test` checks the order of the libraries, builds with the sanitizers
 # and runs every test, then builds and runs them again optimised as the
 # product ships (a test that only holds without optimisation fails there).
 JOBS   ?= $(shell nproc)
