@@ -115,7 +115,8 @@ public:
     bool PumpWindowMessages();
     bool IsQuitRequested() const { return m_quitRequested; }
     // The frame's drawing step: the game's PrepareFrame and RenderScene with
-    // the display-reset flag, which it consumes.
+    // the display-reset flag, which it consumes; nothing without a device,
+    // while rendering is off or while the frame is stopped.
     void RenderFrame();
 
     // ---- input (Application_input.cpp)

@@ -62,7 +62,9 @@ bool Application::PumpWindowMessages()
 
 void Application::RenderFrame()
 {
-    if (!m_renderDevice)
+    // A stopped frame neither steps nor draws; nothing is drawn while
+    // rendering is off.
+    if (!m_renderDevice || !m_renderingEnabled || m_frameStopped)
         return;
     PrepareFrame();
     RenderScene(TakeDisplayReset());

@@ -59,6 +59,12 @@ namespace detail {
 
 HWND Foreground() { return IsLive(g_foreground) ? g_foreground : nullptr; }
 
+void ForgetForeground(HWND hwnd)
+{
+    if (g_foreground == hwnd)
+        g_foreground = nullptr;
+}
+
 void Activate(HWND topLevel)
 {
     if (topLevel && (!IsLive(topLevel) || topLevel->parent))

@@ -96,6 +96,7 @@ void Free(HWND hwnd)
         siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
     }
     Live().erase(hwnd);
+    ForgetForeground(hwnd);
     // Its posted messages go with it (a later window may get its address).
     g_posted.erase(std::remove_if(g_posted.begin(), g_posted.end(), [hwnd](const Posted& p) { return p.hwnd == hwnd; }),
                    g_posted.end());

@@ -147,6 +147,8 @@ bool NextPosted(HWND hwnd, UINT first, UINT last, bool remove, MSG& msg);
 // when it moves; null hands the foreground to another application.
 HWND Foreground();
 void Activate(HWND topLevel);
+// A destroyed window stops being the foreground (its address may be reused).
+void ForgetForeground(HWND hwnd);
 
 // Notifications to the parent.
 void NotifyCommand(HWND control, UINT code);

@@ -5,6 +5,7 @@
 #include "plugins/InputDevice.h"
 
 #include <deque>
+#include <functional>
 
 namespace test {
 
@@ -31,6 +32,9 @@ public:
     void Extra(uint32_t bits) { m_extra = bits; }
 
     int updates = 0;
+    // Runs at every poll (the fixture's guard against a loop that never
+    // ends).
+    std::function<void()> onUpdate;
     int layoutToggles = 0;
     int flushes = 0;
     int activeCalls = 0;
@@ -42,6 +46,8 @@ public:
     void Update() override
     {
         ++updates;
+        if (onUpdate)
+            onUpdate();
         m_dx = m_nextDx, m_dy = m_nextDy, m_wheel = m_nextWheel;
         m_nextDx = m_nextDy = m_nextWheel = 0;
     }

@@ -27,6 +27,15 @@ protected:
         window = CreateWindowExA(0, "TestMainWindow", "", WS_POPUP | WS_SYSMENU, 0, 0, 1024, 768, nullptr, nullptr,
                                  nullptr, nullptr);
         app->SetMainWindow(window);
+        // No loop of a test may run for ever: a loop still polling after
+        // 100000 frames fails the test and is stopped.
+        input.onUpdate = [this] {
+            if (input.updates == 100000)
+            {
+                ADD_FAILURE() << "the loop did not end";
+                app->RequestStop();
+            }
+        };
     }
     void TearDown() override
     {

@@ -64,6 +64,20 @@ TEST_F(AppFixture, ReadMessagePeeksOrRemovesOnEmptyAndWrappedRings)
     EXPECT_FALSE(app->ReadMessage(m, true));
 }
 
+TEST_F(AppFixture, NothingIsDrawnWhileRenderingIsOffOrTheFrameIsStopped)
+{
+    app->DisableRendering();
+    app->RenderFrame();
+    EXPECT_EQ(app->renders, 0);
+    app->EnableRendering();
+    app->StopFrame();
+    app->RenderFrame();
+    EXPECT_EQ(app->renders, 0);
+    app->SetFrameStopped(false);
+    app->RenderFrame();
+    EXPECT_EQ(app->renders, 1);
+}
+
 TEST_F(AppFixture, StopFrameEmptiesTheRingAndFlushesInputOnce)
 {
     app->PostMessage(AM_GAME_FIRST);
