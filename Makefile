@@ -6,6 +6,9 @@ JOBS   ?= $(shell nproc)
 RUNDIR := build/release
 TESTDIR := build/test
 RELTESTDIR := build/release-test
+# The optimised test build: the product's -O2, with line tables only (all the
+# crash handler's tests read), which halves what full debug information costs.
+RELTESTFLAGS := -O2 -g1 -DNDEBUG
 
 .PHONY: run test deps build bench fuzz clean
 
@@ -19,7 +22,8 @@ $(TESTDIR)/build.ninja: | deps
 	cmake -S . -B $(TESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPV_SANITIZE=ON -DPV_BENCH=OFF
 
 $(RELTESTDIR)/build.ninja: | deps
-	cmake -S . -B $(RELTESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPV_TESTS=ON -DPV_BENCH=OFF
+	cmake -S . -B $(RELTESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPV_TESTS=ON -DPV_BENCH=OFF \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$(RELTESTFLAGS)" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$(RELTESTFLAGS)"
 
 build: deps $(RUNDIR)/build.ninja
 	cmake --build $(RUNDIR) -j $(JOBS)
