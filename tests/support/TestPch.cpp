@@ -1,0 +1,1 @@
+// The precompiled test headers need one source to be built from.
