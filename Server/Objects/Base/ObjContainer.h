@@ -55,6 +55,13 @@ public:
     // Refused: assertion "!\"Not implemented\"", null.
     Object* Clone() override;
 
+    // Creates the container by class name, makes it theObjects and
+    // registers it as "g_ObjContainer" for scripts; the global holds one
+    // reference. Null when the class is not registered.
+    static ObjContainer* CreateGlobal();
+    // Unregisters and releases the global container.
+    static void DestroyGlobal();
+
     // ---- lookups
     // Null for a negative, stale or free id.
     Obj* GetEntityByObjId(int id) const { return m_allObjects.Find(id); }
