@@ -34,7 +34,7 @@ protected:
 
 TEST_F(ObjTest, ANewObjectStartsAliveWithTheDefaults)
 {
-    ASSERT_EQ(6, world.prototypes.GetPrototypeCount());
+    ASSERT_EQ(7, world.prototypes.GetPrototypeCount());
     int id = world.Create("a");
     TestThing* a = world.Thing(id);
     ASSERT_NE(nullptr, a);

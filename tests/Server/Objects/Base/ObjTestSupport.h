@@ -8,7 +8,8 @@
 // properties of its own (a float, a text saved always, an id never saved,
 // a vector); each processed event is noted in a journal. "TestQuest" is a
 // dynamic quest. The prototypes: "thing" (base price 0), "priced" (250),
-// "still" (not updating), "quest", and "broken", whose info makes nothing.
+// "still" (not updating), "quest", "trader" (a coefficient source), "bare"
+// (a plain game object), and "broken", whose info makes nothing.
 #include "Server/DynamicQuestManager.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/Obj.h"
@@ -188,6 +189,13 @@ private:
     static rtClass* Base() { return TestThing::GetStaticClass(); }
 };
 
+// Nothing but the game object's own part.
+class TestBare : public Obj
+{
+public:
+    explicit TestBare(const PrototypeInfo* info) : Obj(info) {}
+};
+
 // A coefficient source for the value tests.
 class TestTrader : public TestThing, public ISchwarzCoefficientSource
 {
@@ -214,6 +222,8 @@ public:
             return new TestQuest(this);
         if (m_className == "TestTrader")
             return new TestTrader(this);
+        if (m_className == "TestBare")
+            return new TestBare(this);
         return new TestThing(this);
     }
     unsigned GetBasePrice() const override { return m_price; }
@@ -228,7 +238,7 @@ public:
 
 inline PrototypeInfo* CreateThingInfo(const CStr& className)
 {
-    if (className == "TestThing" || className == "TestQuest" || className == "TestTrader")
+    if (className == "TestThing" || className == "TestQuest" || className == "TestTrader" || className == "TestBare")
         return new ThingInfo;
     if (className == "TestNothing")
         return new PrototypeInfo;
@@ -336,6 +346,7 @@ private:
             "<Prototype Class=\"TestQuest\" Name=\"quest\" />\n"
             "<Prototype Class=\"TestTrader\" Name=\"trader\" />\n"
             "<Prototype Class=\"TestNothing\" Name=\"broken\" />\n"
+            "<Prototype Class=\"TestBare\" Name=\"bare\" />\n"
             "</Prototypes>\n";
         TempDir dir;
         WriteFile(dir.file("prototypes.xml"), text);
