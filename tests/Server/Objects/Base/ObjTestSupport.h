@@ -8,7 +8,7 @@
 // properties of its own (a float, a text saved always, an id never saved,
 // a vector); each processed event is noted in a journal. "TestQuest" is a
 // dynamic quest. The prototypes: "thing" (base price 0), "priced" (250),
-// "still" (not updating), "quest", "trader" (a coefficient source), "bare"
+// "still" (not updating), "dynamicQuestDestroy", "trader" (a coefficient source), "bare"
 // (a plain game object), and "broken", whose info makes nothing.
 #include "Server/DynamicQuestManager.h"
 #include "Server/ObjectInterfaces.h"
@@ -298,6 +298,7 @@ public:
                                 TestQuest::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
+        RegisterStatisticClasses();
         m_previousFactory = PrototypeManager::SetInfoFactory(CreateThingInfo);
         G_PROTOTYPE_MANAGER = &prototypes;
         LoadPrototypes();
@@ -343,7 +344,7 @@ private:
             "<Prototype Class=\"TestThing\" Name=\"thing\" />\n"
             "<Prototype Class=\"TestThing\" Name=\"priced\" Price=\"250\" />\n"
             "<Prototype Class=\"TestThing\" Name=\"still\" IsUpdating=\"false\" />\n"
-            "<Prototype Class=\"TestQuest\" Name=\"quest\" />\n"
+            "<Prototype Class=\"TestQuest\" Name=\"dynamicQuestDestroy\" />\n"
             "<Prototype Class=\"TestTrader\" Name=\"trader\" />\n"
             "<Prototype Class=\"TestNothing\" Name=\"broken\" />\n"
             "<Prototype Class=\"TestBare\" Name=\"bare\" />\n"
