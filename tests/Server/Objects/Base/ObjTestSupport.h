@@ -23,9 +23,10 @@
 #include "scene/NameIndexRegistry.h"
 #include "scene/servers/ServerHost.h"
 
-#include "support/TestSupport.h"
-
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -349,9 +350,16 @@ private:
             "<Prototype Class=\"TestNothing\" Name=\"broken\" />\n"
             "<Prototype Class=\"TestBare\" Name=\"bare\" />\n"
             "</Prototypes>\n";
-        TempDir dir;
-        WriteFile(dir.file("prototypes.xml"), text);
-        prototypes.LoadPrototypes(dir.file("prototypes.xml").c_str());
+        // A file of its own: test programs may run side by side.
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("pv_objects_prototypes_" + std::to_string(std::random_device()()) + ".xml");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << text;
+        }
+        prototypes.LoadPrototypes(path.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
     }
 
     PrototypeManager::InfoFactory m_previousFactory;
