@@ -221,7 +221,9 @@ void Obj::Remove()
 {
     MarkDead();
     m_flags |= OBJ_FLAG_REMOVED;
-    if (theObjects)
+    // The queue keeps slots: an object without an id would name the last
+    // slot and remove whatever lives there.
+    if (theObjects && m_id != INVALID_ID)
         theObjects->QueueRemoval(m_id);
 }
 

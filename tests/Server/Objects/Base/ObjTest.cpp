@@ -90,6 +90,20 @@ TEST_F(ObjTest, RemovingADeadObjectAnnouncesNothingAgainButStillQueuesIt)
     EXPECT_TRUE(objects.Validate());
 }
 
+TEST_F(ObjTest, AnObjectWithoutAnIdRemovesNothingElse)
+{
+    PrototypeInfo* info = world.prototypes.GetPrototypeInfo(world.Prototype("thing"));
+    Obj* last = info->CreateObject();
+    last->SetId(ObjSlotTable::kSlots - 1);
+    ASSERT_TRUE(objects.AddObjectWithId(last));
+    TestThing loose(info);
+    loose.Remove();
+    EXPECT_TRUE(loose.IsRemoved());
+    objects.ProcessQueues();
+    EXPECT_EQ(last, objects.GetEntityByObjId(ObjSlotTable::kSlots - 1));
+    EXPECT_TRUE(objects.Validate());
+}
+
 TEST_F(ObjTest, SubscriptionTables)
 {
     int parent = world.Create("parent");
