@@ -242,6 +242,16 @@ TEST_F(ObjTest, ValueFollowsTheBasePriceAndTheSourcesCoefficient)
     EXPECT_EQ(250, priced->GetSchwarzFor(free));
 }
 
+TEST_F(ObjTest, TheDisplayNameIsTheFullNameElseThePrototypesCapitalised)
+{
+    TestThing* crate = world.Thing(world.Create("crate7"));
+    EXPECT_STREQ("Thing", crate->GetDisplayName().c_str());
+    world.prototypes.SetDisplayName(CStr("thing"), CStr("ящик"));
+    EXPECT_STREQ("Ящик", crate->GetDisplayName().c_str());
+    objects.SetFullName(CStr("crate7"), CStr("Старый ящик"));
+    EXPECT_STREQ("Старый ящик", crate->GetDisplayName().c_str());
+}
+
 TEST_F(ObjTest, TheTimeOutCountsDownByTheAIFrameTime)
 {
     TestThing* a = world.Thing(world.Create("a"));
