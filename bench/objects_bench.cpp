@@ -37,17 +37,33 @@ std::vector<CStr> Names(int count)
 // Keeps the optimiser from dropping a lookup loop.
 volatile uintptr_t g_sink = 0;
 
+// The best time of the work over the runs, each run after an untimed
+// preparation.
+template <class Prepare, class Work>
+double BestOf(Prepare prepare, Work work)
+{
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        prepare();
+        double start = bench::Now();
+        work();
+        best = std::min(best, bench::Now() - start);
+    }
+    return best;
+}
+
 Figures TimeContainer(test::ObjectWorld& world, const std::vector<CStr>& names)
 {
     ObjContainer& objects = *world.container;
     const int prototype = world.Prototype("bare");
     std::vector<int> ids(names.size());
     Figures f;
-    f.create = bench::Best(kRuns, [&] {
-        objects.RemoveAllObjects(true);
-        for (size_t i = 0; i < names.size(); ++i)
-            ids[i] = objects.CreateObject(prototype, names[i], -1, -1);
-    });
+    f.create = BestOf([&] { objects.RemoveAllObjects(true); },
+                      [&] {
+                          for (size_t i = 0; i < names.size(); ++i)
+                              ids[i] = objects.CreateObject(prototype, names[i], -1, -1);
+                      });
     f.byId = bench::Best(kRuns, [&] {
         uintptr_t sum = 0;
         for (int pass = 0; pass < kLookupPasses; ++pass)
@@ -62,18 +78,17 @@ Figures TimeContainer(test::ObjectWorld& world, const std::vector<CStr>& names)
         g_sink = g_sink + sum;
     });
     // Each run removes a full set; the refill is not timed.
-    for (int run = 0; run < kRuns; ++run)
-    {
-        objects.RemoveAllObjects(true);
-        for (size_t i = 0; i < names.size(); ++i)
-            ids[i] = objects.CreateObject(prototype, names[i], -1, -1);
-        double start = bench::Now();
-        for (int id : ids)
-            objects.GetEntityByObjId(id)->Remove();
-        objects.ProcessQueues();
-        double t = bench::Now() - start;
-        f.remove = run == 0 ? t : std::min(f.remove, t);
-    }
+    f.remove = BestOf(
+        [&] {
+            objects.RemoveAllObjects(true);
+            for (size_t i = 0; i < names.size(); ++i)
+                ids[i] = objects.CreateObject(prototype, names[i], -1, -1);
+        },
+        [&] {
+            for (int id : ids)
+                objects.GetEntityByObjId(id)->Remove();
+            objects.ProcessQueues();
+        });
     objects.RemoveAllObjects(true);
     return f;
 }
@@ -93,7 +108,6 @@ Figures TimeMaps(test::ObjectWorld& world, const std::vector<CStr>& names)
         byName.clear();
     };
     auto fill = [&] {
-        clear();
         for (size_t i = 0; i < names.size(); ++i)
         {
             Obj* object = info->CreateObject();
@@ -106,7 +120,7 @@ Figures TimeMaps(test::ObjectWorld& world, const std::vector<CStr>& names)
         }
     };
     Figures f;
-    f.create = bench::Best(kRuns, fill);
+    f.create = BestOf(clear, fill);
     f.byId = bench::Best(kRuns, [&] {
         uintptr_t sum = 0;
         for (int pass = 0; pass < kLookupPasses; ++pass)
@@ -127,10 +141,7 @@ Figures TimeMaps(test::ObjectWorld& world, const std::vector<CStr>& names)
         }
         g_sink = g_sink + sum;
     });
-    for (int run = 0; run < kRuns; ++run)
-    {
-        fill();
-        double start = bench::Now();
+    f.remove = BestOf([&] { clear(); fill(); }, [&] {
         for (int id : ids)
         {
             auto it = byId.find(id);
@@ -138,9 +149,7 @@ Figures TimeMaps(test::ObjectWorld& world, const std::vector<CStr>& names)
             delete it->second;
             byId.erase(it);
         }
-        double t = bench::Now() - start;
-        f.remove = run == 0 ? t : std::min(f.remove, t);
-    }
+    });
     clear();
     return f;
 }
