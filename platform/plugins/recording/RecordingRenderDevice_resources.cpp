@@ -95,7 +95,7 @@ int RecordingRenderDevice::LoadTexture(const char* fileName, int flags)
 int RecordingRenderDevice::CreateTexture(const char* name, int width, int height, int format)
 {
     int id = -1;
-    if (width > 0 && height > 0)
+    if (width > 0 && height > 0 && m_failingLoads.count(name ? name : "") == 0)
         id = AddTexture(name ? name : "", width, height);
     Rec("CreateTexture").T(name).I(width).I(height).I(format).Result(id);
     return id;

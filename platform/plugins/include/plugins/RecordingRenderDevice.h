@@ -51,8 +51,8 @@ public:
     void SetRecording(bool on) { m_log.SetEnabled(on); }
 
     // ---- what the device answers (not recorded)
-    // Loads of this file (texture, effect, program) fail, and so do render
-    // textures of that name (FailLoad("") for the unnamed ones).
+    // Loads of this file (texture, effect, program) fail, and so do created
+    // and render textures of that name (FailLoad("") for the unnamed ones).
     void FailLoad(const char* fileName);
     // Saves into this file fail (SaveTexture answers false; still recorded)
     // until switched off again.
