@@ -45,14 +45,8 @@ TEST_F(VideoPlayerFailure, NoSourceAnswersEFail)
 TEST_F(VideoPlayerFailure, FilesThatDoNotPlayLogTheStepAndTheReason)
 {
     test::TempDir dir;
-    std::string wave("RIFF\x24\x01\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00"
-                     "\x02\x00\x10\x00" "data\x00\x01\x00\x00", 44);
-    wave.append(256, '\0');
-    test::WriteFile(dir.file("sound.wav"), wave);
-    std::string junk;
-    for (int i = 0; i < 4096; ++i)
-        junk += char((i * 7919) >> 3);
-    test::WriteFile(dir.file("junk.wmv"), junk);
+    test::WriteSilentWave(dir.file("sound.wav"));
+    test::WriteJunk(dir.file("junk.wmv"));
     struct Case
     {
         std::string file;

@@ -26,17 +26,8 @@ TEST(VideoPlayerFfmpeg, ALosslessClipPlaysToItsEndAndEveryDrawnFrameIsExact)
         if (!player.Draw())
             continue;
         ++drawn;
-        int pitch = 0;
-        const std::vector<uint8_t>* bytes = host.device.GetTexturePixels(g_videoTexture, &pitch);
-        ASSERT_NE(bytes, nullptr);
-        std::vector<uint32_t> image;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-            {
-                uint32_t pixel;
-                memcpy(&pixel, bytes->data() + size_t(y) * pitch + x * 4, 4);
-                image.push_back(pixel);
-            }
+        std::vector<uint32_t> image = test::VideoTextureImage(host.device, 64, 48);
+        ASSERT_EQ(image.size(), size_t(64 * 48));
         int frame = int((image[0] >> 16) & 0xFF);  // the pattern names its frame
         EXPECT_GT(frame, lastFrame);
         EXPECT_LT(frame, 10);

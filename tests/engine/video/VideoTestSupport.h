@@ -3,12 +3,14 @@
 // rectangle recorded into the device's log as "DrawTexturedRect", and a
 // source factory that makes synthetic sources and keeps the last one.
 
+#include "VideoPattern.h"
 #include "plugins/RecordingRenderDevice.h"
 #include "video/SyntheticVideoSource.h"
 #include "video/VideoPlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace test {
@@ -26,6 +28,25 @@ public:
 
     RecordingRenderDevice device;
 };
+
+// The video texture's content as top-down rows of pixels, the frame's
+// part only; empty when there is no such texture.
+inline std::vector<uint32_t> VideoTextureImage(const RecordingRenderDevice& device, int width, int height)
+{
+    int pitch = 0;
+    const std::vector<uint8_t>* bytes = device.GetTexturePixels(g_videoTexture, &pitch);
+    std::vector<uint32_t> image;
+    if (!bytes || bytes->size() < size_t(pitch) * height)
+        return image;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint32_t pixel;
+            memcpy(&pixel, bytes->data() + size_t(y) * pitch + x * 4, 4);
+            image.push_back(pixel);
+        }
+    return image;
+}
 
 // Every Play of the test makes a synthetic source of the settings.
 class VideoPlayerFixture : public ::testing::Test
@@ -47,40 +68,12 @@ protected:
         VideoPlayer::SetSourceFactory(nullptr);
     }
 
-    // The texture's content as rows of pixels, the frame's part only.
-    std::vector<uint32_t> TextureImage(int width, int height)
-    {
-        int pitch = 0;
-        const std::vector<uint8_t>* bytes = host.device.GetTexturePixels(g_videoTexture, &pitch);
-        std::vector<uint32_t> image;
-        if (!bytes || bytes->size() < size_t(pitch) * height)
-            return image;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                uint32_t pixel;
-                memcpy(&pixel, bytes->data() + size_t(y) * pitch + x * 4, 4);
-                image.push_back(pixel);
-            }
-        return image;
-    }
+    std::vector<uint32_t> TextureImage(int width, int height) { return VideoTextureImage(host.device, width, height); }
 
     SyntheticVideoSettings settings;
     SyntheticVideoSource* source = nullptr;
     RecordingVideoHost host;
     VideoPlayer player;
 };
-
-// Whether the image is the synthetic pattern of frame f.
-inline ::testing::AssertionResult IsPattern(const std::vector<uint32_t>& image, int width, int height, int f)
-{
-    if (image.size() != size_t(width) * height)
-        return ::testing::AssertionFailure() << "image of " << image.size() << " pixels";
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (image[size_t(y) * width + x] != SyntheticPixel(f, x, y))
-                return ::testing::AssertionFailure() << "frame " << f << " differs at (" << x << ", " << y << ")";
-    return ::testing::AssertionSuccess();
-}
 
 }  // namespace test

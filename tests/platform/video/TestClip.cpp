@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <cstdio>
 #include <cstring>
 
 namespace test {
@@ -110,6 +111,38 @@ std::string WriteTestClip(const std::string& path, int width, int height, int fr
     if (!w.Encode(nullptr, stream) || av_write_trailer(w.format) < 0)
         return "cannot finish the file";
     return "";
+}
+
+namespace {
+
+void Write(const std::string& path, const std::string& bytes)
+{
+    if (FILE* f = fopen(path.c_str(), "wb"))
+    {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+}
+
+}  // namespace
+
+void WriteSilentWave(const std::string& path)
+{
+    // 128 16-bit mono samples at 8000 Hz.
+    std::string wave("RIFF\x24\x01\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00"
+                     "\x02\x00\x10\x00"
+                     "data\x00\x01\x00\x00",
+                     44);
+    wave.append(256, '\0');
+    Write(path, wave);
+}
+
+void WriteJunk(const std::string& path)
+{
+    std::string junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char((i * 7919) >> 3);
+    Write(path, junk);
 }
 
 }  // namespace test

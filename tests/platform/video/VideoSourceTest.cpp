@@ -1,4 +1,5 @@
 #include "TestClip.h"
+#include "VideoPattern.h"
 #include "TestSupport.h"
 #include "video/FfmpegVideoSource.h"
 #include "video/SyntheticVideoSource.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+using test::IsPattern;
 using Clock = std::chrono::steady_clock;
 
 // Keeps every sample as an image of top-down rows, with its arrival time.
@@ -67,18 +69,6 @@ private:
     std::mutex m_mutex;
     std::vector<Frame> m_frames;
 };
-
-// Whether the image is the pattern of frame f.
-::testing::AssertionResult IsPattern(const std::vector<uint32_t>& pixels, int width, int height, int f)
-{
-    if (pixels.size() != size_t(width) * height)
-        return ::testing::AssertionFailure() << "image of " << pixels.size() << " pixels";
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (pixels[size_t(y) * width + x] != SyntheticPixel(f, x, y))
-                return ::testing::AssertionFailure() << "frame " << f << " differs at (" << x << ", " << y << ")";
-    return ::testing::AssertionSuccess();
-}
 
 // Polls until the end of the stream, at most a few seconds.
 bool WaitForEnd(VideoSource& source)
@@ -298,16 +288,8 @@ TEST(FfmpegVideoSource, CodePage1251NamesReachTheFileSystemAsUtf8)
 TEST(FfmpegVideoSource, FailuresSayWhyInFfmpegsWords)
 {
     test::TempDir dir;
-    // A RIFF wave file of 100 silent samples: audio, no video.
-    std::string wave("RIFF\x00\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00"
-                     "\x02\x00\x10\x00" "data\xc8\x00\x00\x00", 44);
-    wave[4] = char(36 + 200);
-    wave.append(200, '\0');
-    test::WriteFile(dir.file("sound.wav"), wave);
-    std::string junk;
-    for (int i = 0; i < 4096; ++i)
-        junk += char((i * 7919) >> 3);
-    test::WriteFile(dir.file("junk.mkv"), junk);
+    test::WriteSilentWave(dir.file("sound.wav"));
+    test::WriteJunk(dir.file("junk.mkv"));
     struct Case
     {
         const char* file;
