@@ -22,7 +22,9 @@ Application::Application()
     // post through the application.
     SetHost(&m_uiHost);
     m_commands.SetHost(&m_commandHost);
-    m_oneFrame = m_profilers.FindOrAddGroup("OneFrame");
+    m_oneFrame = m_profilers.GetGroup(m_profilers.AddGroup("OneFrame", 30));
+    m_renderGroup = m_profilers.GetGroup(m_profilers.AddGroup("Render", 30));
+    m_uiRenderGroup = m_profilers.GetGroup(m_profilers.AddGroup(" - UI Render", 30));
     m_sleep = ::Sleep;
     m_camera.FovX = 120.0f;
     m_camera.FovY = 90.0f;

@@ -658,7 +658,7 @@ void RecordingRenderDevice::DrawPrimitive(int kind, int firstVertex, int primiti
 {
     Rec("DrawPrimitive").I(kind).I(firstVertex).I(primitiveCount);
     m_stats.draws++;
-    m_stats.triangles += kind == RENDER_LINE_LIST ? 0 : primitiveCount;
+    m_stats.triangles += kind == RENDER_LINE_LIST || kind == RENDER_LINE_STRIP ? 0 : primitiveCount;
 }
 
 void RecordingRenderDevice::DrawIndexed(int kind, int baseVertex, int vertexCount, int firstIndex, int primitiveCount)
