@@ -8,6 +8,7 @@
 #include "core/Kernel.h"
 #include "plugins/InputDevice.h"
 #include "ui/wndbase.h"
+#include "video/VideoPlayer.h"
 #include "win32/Process.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 Application* g_App = nullptr;
 
 Application::Application()
-    : m_focusHandler(this), m_impulseHost(*this), m_uiHost(*this), m_commandHost(*this)
+    : m_focusHandler(this), m_impulseHost(*this), m_uiHost(*this), m_commandHost(*this), m_videoHost(*this)
 {
     g_App = this;
     // Before any window is made: the station and its UI server draw and
@@ -31,10 +32,13 @@ Application::Application()
     if (g_Kernel)
         g_Kernel->m_appAssertHandler = AssertionHook;
     RegisterScriptFunctions();
+    CreateVideoPlayer();
 }
 
 Application::~Application()
 {
+    // The video's texture goes back to the device before the device goes.
+    DeleteVideoPlayer();
     ReleaseInputConsumer();
     // The interfaces the plug-ins made go before their libraries.
     if (GetSoundModule())

@@ -32,6 +32,7 @@
 #include "scene/servers/StatGroup.h"
 #include "ui/UiHost.h"
 #include "ui/WndStation.h"
+#include "video/VideoHost.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,7 @@ class CmdArgs;
 class Timer;
 struct OrientedBox;
 class GameInputHandler;
+class VideoPlayer;
 class InputDevice;
 class SoundDevice;
 class XmlDocument;
@@ -295,6 +297,8 @@ public:
     QuadBatch* GetQuadBatch() { return &m_quads; }
     ImpulseHost* GetImpulseHost() { return &m_impulseHost; }
     UiHost* GetUiHost() { return &m_uiHost; }
+    // The video player, made with the application; null once it is gone.
+    VideoPlayer* GetVideoPlayer() const { return m_videoPlayer.get(); }
     AppCommandHost* GetCommandHost() { return &m_commandHost; }
     // The console commands and the display flags they switch.
     AppCommands& GetCommands() { return m_commands; }
@@ -324,6 +328,10 @@ private:
     bool PollVideo();
     // Draws and presents the video's frame in place of the game's.
     void DrawVideoFrame();
+    // The player is made with the application and stopped and deleted
+    // before the devices go.
+    void CreateVideoPlayer();
+    void DeleteVideoPlayer();
 
     // ---- the frame's steps (Application_frame.cpp)
     void StepSound(Timer* timer);
@@ -393,6 +401,17 @@ private:
         int OnInput(const AppMessage& message, Wnd* window) override;
         void BeforeMessageBox() override;
         void AfterMessageBox() override;
+
+    private:
+        Application& m_app;
+    };
+    class VideoAdaptor : public VideoHost
+    {
+    public:
+        explicit VideoAdaptor(Application& app) : m_app(app) {}
+        RenderDevice* GetRenderDevice() override;
+        void DrawTexturedRect(float left, float top, float uLeft, float vTop, float right, float bottom, float uRight,
+                              float vBottom, uint32_t colour) override;
 
     private:
         Application& m_app;
@@ -468,6 +487,8 @@ private:
     ImpulseAdaptor m_impulseHost;
     UiAdaptor m_uiHost;
     CommandAdaptor m_commandHost;
+    VideoAdaptor m_videoHost;
+    std::unique_ptr<VideoPlayer> m_videoPlayer;
 };
 
 extern Application* g_App;
