@@ -57,6 +57,10 @@
 //   SetTextureFactor; SetAlphaRef and the user interface's
 //   SetTextureStageMode (the alpha-test reference) are SetAlphaTestRef.
 // - The text switch of the UI's text states (on with 1) is SetAlphaTestRef.
+// - The three render-state calls around a video frame (each with 0) are
+//   SetDeviceStateC, SetDeviceStateE and SetDeviceStateA, as around the
+//   window station's pass; the three closing ones are RestoreDeviceStateA,
+//   RestoreDeviceStateC and RestoreDeviceStateE.
 // - ClearTextureStage is ResetTextureStage; UnbindTexture is SetDeviceModeI;
 //   SetStageMode is SelectStageMode; SetStageFlags is SetTexCoordIndex.
 // - SetStageTextures (which passes the id by pointer) is SetTexture (the
