@@ -27,9 +27,9 @@ int VideoPlayer::Draw()
         return 0;
     }
     device->Clear(kClearFlags, kBlack);
-    device->SetDeviceStateA(0);
-    device->SetDeviceStateB(0);
     device->SetDeviceStateC(0);
+    device->SetDeviceStateE(0);
+    device->SetDeviceStateA(0);
     device->SetTextureStageOp(0, 1, 1);
     device->SetTextureStageOp(0, 2, 0);
     device->SetTexture(0, g_videoTexture, -1.0);
@@ -40,9 +40,9 @@ int VideoPlayer::Draw()
     float u = textureWidth > 0 ? float(frameWidth) / float(textureWidth) : 0.0f;
     float v = textureHeight > 0 ? float(frameHeight) / float(textureHeight) : 0.0f;
     m_host->DrawTexturedRect(0.0f, 0.0f, 0.0f, 0.0f, kScreenWidth, kScreenHeight, u, v, kWhite);
-    device->RestoreDeviceStateC();
-    device->RestoreDeviceStateB();
     device->RestoreDeviceStateA();
+    device->RestoreDeviceStateC();
+    device->RestoreDeviceStateE();
     device->EndScene();
     device->Present();
     SetEvent(g_textureFree);

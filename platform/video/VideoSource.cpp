@@ -124,25 +124,17 @@ HRESULT VideoSource::Fail(HRESULT result, const std::string& reason)
 
 std::string VideoPathToUtf8(const char* path)
 {
-    std::string out;
-    for (const char* p = path ? path : ""; *p; ++p)
-    {
-        char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(*p));
-        if (c == 0)
-            c = 0xFFFD;  // the one byte 1251 leaves undefined
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    const char* text = path ? path : "";
+    int wide = MultiByteToWideChar(1251, 0, text, -1, nullptr, 0);
+    if (wide <= 0)
+        return std::string();
+    std::wstring code(size_t(wide), L'\0');
+    MultiByteToWideChar(1251, 0, text, -1, &code[0], wide);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, code.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return std::string();
+    std::string out(size_t(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, code.c_str(), -1, &out[0], bytes, nullptr, nullptr);
+    out.resize(size_t(bytes) - 1);  // the terminator
     return out;
 }

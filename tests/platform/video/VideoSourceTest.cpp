@@ -93,6 +93,16 @@ HRESULT Connect(VideoSource& source, RecordingSink& sink, const char* path)
     return hr;
 }
 
+// Opens and starts a stepped source and steps it to its end.
+void PlayStepped(SyntheticVideoSource& source, RecordingSink& sink)
+{
+    ASSERT_EQ(Connect(source, sink, "any"), S_OK);
+    ASSERT_EQ(source.Start(&sink), S_OK);
+    while (source.Step())
+    {
+    }
+}
+
 TEST(SyntheticVideoSource, FramesCarryThePatternInEitherRowOrder)
 {
     for (bool bottomUp : {false, true})
@@ -135,11 +145,7 @@ TEST(SyntheticVideoSource, TheShortFrameIsOneRowShort)
     settings.stepped = true;
     SyntheticVideoSource source(settings);
     RecordingSink sink;
-    ASSERT_EQ(Connect(source, sink, "any"), S_OK);
-    ASSERT_EQ(source.Start(&sink), S_OK);
-    while (source.Step())
-    {
-    }
+    PlayStepped(source, sink);
     std::vector<RecordingSink::Frame> frames = sink.Frames();
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].length, size_t(64 * 4 * 48));
@@ -148,12 +154,11 @@ TEST(SyntheticVideoSource, TheShortFrameIsOneRowShort)
     EXPECT_EQ(frames[2].length, size_t(64 * 4 * 48));
 }
 
-TEST(SyntheticVideoSource, ThreadPacesFramesAndPostsNoticesBeforeTheEnd)
+TEST(SyntheticVideoSource, ThreadPacesFramesByTheirTimes)
 {
     SyntheticVideoSettings settings;
     settings.frames = 4;
     settings.frameSeconds = 0.03;
-    settings.noticeFrame = 1;
     SyntheticVideoSource source(settings);
     RecordingSink sink;
     ASSERT_EQ(Connect(source, sink, "any"), S_OK);
@@ -162,7 +167,7 @@ TEST(SyntheticVideoSource, ThreadPacesFramesAndPostsNoticesBeforeTheEnd)
     Clock::time_point give_up = start + std::chrono::seconds(20);
     while (sink.Frames().size() < 4 && Clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(WaitForEnd(source) || false);
+    ASSERT_TRUE(WaitForEnd(source));
     std::vector<RecordingSink::Frame> frames = sink.Frames();
     ASSERT_EQ(frames.size(), 4u);
     for (int f = 0; f < 4; ++f)
@@ -179,11 +184,7 @@ TEST(SyntheticVideoSource, NoticeComesFirstThenTheEnd)
     settings.stepped = true;
     SyntheticVideoSource source(settings);
     RecordingSink sink;
-    ASSERT_EQ(Connect(source, sink, "any"), S_OK);
-    ASSERT_EQ(source.Start(&sink), S_OK);
-    while (source.Step())
-    {
-    }
+    PlayStepped(source, sink);
     EXPECT_EQ(source.PollEvent(), VIDEO_EVENT_OTHER);
     EXPECT_EQ(source.PollEvent(), VIDEO_EVENT_END_OF_STREAM);
 }
