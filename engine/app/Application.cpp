@@ -8,6 +8,7 @@
 #include "core/Kernel.h"
 #include "plugins/InputDevice.h"
 #include "ui/wndbase.h"
+#include "video/VideoPlayer.h"
 #include "win32/Process.h"
 
 #include <algorithm>
@@ -15,24 +16,29 @@
 Application* g_App = nullptr;
 
 Application::Application()
-    : m_focusHandler(this), m_impulseHost(*this), m_uiHost(*this), m_commandHost(*this)
+    : m_focusHandler(this), m_impulseHost(*this), m_uiHost(*this), m_commandHost(*this), m_videoHost(*this)
 {
     g_App = this;
     // Before any window is made: the station and its UI server draw and
     // post through the application.
     SetHost(&m_uiHost);
     m_commands.SetHost(&m_commandHost);
-    m_oneFrame = m_profilers.FindOrAddGroup("OneFrame");
+    m_oneFrame = m_profilers.GetGroup(m_profilers.AddGroup("OneFrame", 30));
+    m_renderGroup = m_profilers.GetGroup(m_profilers.AddGroup("Render", 30));
+    m_uiRenderGroup = m_profilers.GetGroup(m_profilers.AddGroup(" - UI Render", 30));
     m_sleep = ::Sleep;
     m_camera.FovX = 120.0f;
     m_camera.FovY = 90.0f;
     if (g_Kernel)
         g_Kernel->m_appAssertHandler = AssertionHook;
     RegisterScriptFunctions();
+    CreateVideoPlayer();
 }
 
 Application::~Application()
 {
+    // The video's texture goes back to the device before the device goes.
+    DeleteVideoPlayer();
     ReleaseInputConsumer();
     // The interfaces the plug-ins made go before their libraries.
     if (GetSoundModule())

@@ -14,6 +14,7 @@
 // WM_DESTROY -> WM_QUIT; from then on every loop ends at its next pump.
 // Main thread only.
 #include "app/AppCommands.h"
+#include "app/FrameTimeGraph.h"
 #include "core/QuadBatch.h"
 #include "app/MessageRing.h"
 #include "app/NameRegistry.h"
@@ -27,15 +28,21 @@
 #include "impulses/GameImpulse.h"
 #include "win32/Types.h"
 #include "plugins/RenderDevice.h"
+#include "scene/NameIndexRegistry.h"
 #include "scene/servers/StatGroup.h"
 #include "ui/UiHost.h"
 #include "ui/WndStation.h"
+#include "video/VideoHost.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CmdArgs;
+class Timer;
+struct OrientedBox;
 class GameInputHandler;
+class VideoPlayer;
 class InputDevice;
 class SoundDevice;
 class XmlDocument;
@@ -114,10 +121,85 @@ public:
     void RequestStop() { m_stopLoop = true; }
     bool PumpWindowMessages();
     bool IsQuitRequested() const { return m_quitRequested; }
-    // The frame's drawing step: the game's PrepareFrame and RenderScene with
-    // the display-reset flag, which it consumes; nothing without a device,
-    // while rendering is off or while the frame is stopped.
-    void RenderFrame();
+
+    // ---- the frame (Application_frame.cpp, Application_overlays.cpp)
+    // One frame: a playing video replaces it whole; otherwise the timer and
+    // sound step, the game prepares, and unless the frame is stopped,
+    // rendering is off or the device cannot draw, the scene, the window
+    // station and the switched-on overlays are drawn, a requested
+    // screenshot taken and the frame presented. The frame-information text
+    // is rebuilt every frame that is not stopped. Always true.
+    bool RenderFrame();
+    // "%.3f fps [WxHxformat]" of the last frame.
+    const CStr& GetFrameInfo() const { return m_frameInfo; }
+    // The colour the frame is cleared to (ARGB, 0 at construction).
+    void SetClearColor(uint32_t colour) { m_clearColour = colour; }
+    uint32_t GetClearColor() const { return m_clearColour; }
+    // Processor time-stamp ticks per second; the profiler overlay's
+    // milliseconds divide by it (0: unknown, every figure reads 0).
+    void SetCpuClock(uint64_t ticksPerSecond) { m_cpuClock = ticksPerSecond; }
+    uint64_t GetCpuClock() const { return m_cpuClock; }
+    // The frame's named counters and text lines; the counter overlay prints
+    // them and empties the lines every drawn frame.
+    NameIndexRegistry& GetCounters() { return m_counters; }
+    // The graphs of the graphical statistics; null before their first frame.
+    const FrameTimeGraph* GetStatsGraph(int index) const
+    {
+        return index >= 0 && index < kStatsGraphs && m_graphs ? &m_graphs[index] : nullptr;
+    }
+    static constexpr int kStatsGraphs = 7;
+    // The profiler groups of the frame and the window station's pass.
+    StatGroup* GetOneFrameGroup() const { return m_oneFrame; }
+    StatGroup* GetRenderGroup() const { return m_renderGroup; }
+    StatGroup* GetUiRenderGroup() const { return m_uiRenderGroup; }
+
+    // ---- text (renderHelpers.cpp): the UI's string drawing, in the UI
+    // server's fonts. Screen pixels; flag 1 centres the text on (x, y); a
+    // font index other than -1 becomes the current font. Answers the
+    // triangles drawn, 4 a glyph.
+    virtual int DrawString(float x, float y, uint32_t colour, const CStr& text, int flags, int fontIndex);
+    // In the scene, facing the camera; flag 1 centres, flag 2 draws over
+    // everything; "^" and a digit 0-7 set the colour of what follows.
+    int DrawString3D(const CVector& position, const CStr& text, int flags, float scale);
+    void BeginTextRender();
+    void EndTextRender();
+
+    // ---- debug primitives (renderHelpers.cpp). Immediate: each locks just
+    // its vertices in the device's dynamic buffer and draws at once, in the
+    // device's current world matrix (3-D) or in screen pixels (Screen*).
+    // Colours are ARGB. Nothing is drawn without a device.
+    void DrawLine(const CVector& from, const CVector& to, uint32_t colour);
+    // Three lines through p along x, y and z, each half long either way.
+    void DrawCross(const CVector& p, float half, uint32_t colour);
+    void DrawCrossAt(const CVector& p, float half, uint32_t colour) { DrawCross(p, half, colour); }
+    // Filled, with texture coordinates (0,0), (1,0), (1,1) per triangle.
+    void DrawTriangle(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
+                      uint32_t colour);
+    // Triangles (p0, p1, p2) and (p0, p2, p3).
+    void DrawQuad(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2, float z2,
+                  float x3, float y3, float z3, uint32_t colour);
+    // The twelve edges of the axis-aligned box, with no texture on stages
+    // 0 and 1.
+    void DrawBox(const CVector& min, const CVector& max, uint32_t colour);
+    void DrawScreenLine(float x1, float y1, float x2, float y2, uint32_t colour);
+    void DrawScreenRectFrame(float x1, float y1, float x2, float y2, uint32_t colour);
+    // Corners in virtual units (the 1024 x 768 layout).
+    void DrawRectFrame(float x1, float y1, float x2, float y2, uint32_t colour);
+    void DrawRect(float x0, float y0, float x1, float y1, uint32_t colour) { m_uiHost.DrawRect(x0, y0, x1, y1, colour); }
+    void DrawTexturedRect(float x0, float y0, float u0, float v0, float x1, float y1, float u1, float v1,
+                          uint32_t colour)
+    {
+        m_uiHost.DrawTexturedRect(x0, y0, u0, v0, x1, y1, u1, v1, colour);
+    }
+    // The quad batch (core/QuadBatch.h): begin with format 4 or 6, queue
+    // quads, flush. A quad that would fill the batch flushes it first.
+    void BeginPrimitiveBatch(int format) { m_quads.BeginPrimitiveBatch(format); }
+    ScreenVertex* AllocBatchQuad28() { return m_quads.AllocBatchQuad28(); }
+    TexturedVertex* AllocBatchQuad24() { return m_quads.AllocBatchQuad24(); }
+    void FlushPrimitiveBatch() { m_quads.FlushPrimitiveBatch(); }
+    // A square of half size h about (cx, cy) in screen pixels, queued in
+    // the format-4 batch.
+    void AddScreenSquare(float cx, float cy, float h, uint32_t colour);
 
     // ---- input (Application_input.cpp)
     int PollInput();
@@ -215,7 +297,11 @@ public:
     QuadBatch* GetQuadBatch() { return &m_quads; }
     ImpulseHost* GetImpulseHost() { return &m_impulseHost; }
     UiHost* GetUiHost() { return &m_uiHost; }
+    // The video player, made with the application; null once it is gone.
+    VideoPlayer* GetVideoPlayer() const { return m_videoPlayer.get(); }
     AppCommandHost* GetCommandHost() { return &m_commandHost; }
+    // The console commands and the display flags they switch.
+    AppCommands& GetCommands() { return m_commands; }
     StatGroupRegistry& GetProfilers() { return m_profilers; }
     // The code page of the UI texts.
     int GetCodePage() const { return m_codePage; }
@@ -233,9 +319,38 @@ public:
 protected:
     // What the frame tells the station and a game of its video player.
     void SetVideoPlaying(bool on) { m_videoPlaying = on; }
-    virtual void SkipVideo() {}
+    // Stops the playing video (a released Escape).
+    virtual void SkipVideo();
 
 private:
+    // ---- the video player's part of the frame (Application_video.cpp)
+    // Whether a video plays this frame.
+    bool PollVideo();
+    // Draws and presents the video's frame in place of the game's.
+    void DrawVideoFrame();
+    // The player is made with the application and stopped and deleted
+    // before the devices go.
+    void CreateVideoPlayer();
+    void DeleteVideoPlayer();
+
+    // ---- the frame's steps (Application_frame.cpp)
+    void StepSound(Timer* timer);
+    void DrawFrame();
+    void DrawScene(bool deviceReset);
+    void TakeScreenshot();
+    void UpdateFrameInfo(Timer* timer);
+    // ---- the overlays (Application_overlays.cpp), in drawing order
+    void DrawOverlays();
+    void SelectOverlayFont();
+    void DrawGraphicalStats();
+    void SampleGraphs(int* used, uint32_t* colours);
+    void DrawGraphLines(int used, const uint32_t* colours);
+    float DrawMemoryStats();
+    float DrawProfilers(float y);
+    void DrawCounters(float y);
+    void DrawDeviceMemoryStats();
+    void DrawDeviceStats();
+
     bool HandleKeyDown(const AppMessage& message);
     bool HandleKeyUp(const AppMessage& message);
     void ResumeStoppedFrame();
@@ -286,6 +401,17 @@ private:
         int OnInput(const AppMessage& message, Wnd* window) override;
         void BeforeMessageBox() override;
         void AfterMessageBox() override;
+
+    private:
+        Application& m_app;
+    };
+    class VideoAdaptor : public VideoHost
+    {
+    public:
+        explicit VideoAdaptor(Application& app) : m_app(app) {}
+        RenderDevice* GetRenderDevice() override;
+        void DrawTexturedRect(float left, float top, float uLeft, float vTop, float right, float bottom, float uRight,
+                              float vBottom, uint32_t colour) override;
 
     private:
         Application& m_app;
@@ -347,11 +473,22 @@ private:
     GameInputHandler* m_inputConsumer = nullptr;
     StatGroupRegistry m_profilers;
     StatGroup* m_oneFrame = nullptr;
+    StatGroup* m_renderGroup = nullptr;
+    StatGroup* m_uiRenderGroup = nullptr;
+    NameIndexRegistry m_counters;
+    CStr m_frameInfo;
+    uint32_t m_clearColour = 0;
+    uint64_t m_cpuClock = 0;
+    // Made on the first frame that shows them, kept to the end.
+    std::unique_ptr<FrameTimeGraph[]> m_graphs;
+    int m_graphResource = -1;
     QuadBatch m_quads;
     AppCommands m_commands;
     ImpulseAdaptor m_impulseHost;
     UiAdaptor m_uiHost;
     CommandAdaptor m_commandHost;
+    VideoAdaptor m_videoHost;
+    std::unique_ptr<VideoPlayer> m_videoPlayer;
 };
 
 extern Application* g_App;

@@ -59,13 +59,3 @@ bool Application::PumpWindowMessages()
     }
     return !m_quitRequested;
 }
-
-void Application::RenderFrame()
-{
-    // A stopped frame neither steps nor draws; nothing is drawn while
-    // rendering is off.
-    if (!m_renderDevice || !m_renderingEnabled || m_frameStopped)
-        return;
-    PrepareFrame();
-    RenderScene(TakeDisplayReset());
-}

@@ -1,5 +1,6 @@
 #include "win32/File.h"
 
+#include "SyncHandles.h"
 #include "win32/CodePage.h"
 
 #include <cerrno>
@@ -432,6 +433,8 @@ BOOL CloseHandle(HANDLE handle)
             path = m->path;
             delete m;
         }
+        else if (CloseEventHandle(handle))
+            return Succeed();
         else
             return Fail(ERROR_INVALID_HANDLE);
     }

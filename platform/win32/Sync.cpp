@@ -1,6 +1,13 @@
 #include "win32/Sync.h"
 
+#include "SyncHandles.h"
+#include "win32/Error.h"
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <cstdint>
 #include <linux/futex.h>
 #include <new>
@@ -100,4 +107,96 @@ void LeaveCriticalSection(CRITICAL_SECTION* cs)
         s->state.store(0, std::memory_order_relaxed);
     else if (s->state.exchange(0, std::memory_order_release) == 2)
         FutexWake(&s->state);
+}
+
+// ---- events
+
+namespace {
+
+struct Event
+{
+    std::mutex mutex;
+    std::condition_variable signalled;
+    bool state = false;
+};
+
+std::mutex& EventsLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::set<void*>& Events()
+{
+    static std::set<void*> s;
+    return s;
+}
+
+Event* AsEvent(HANDLE h)
+{
+    std::lock_guard<std::mutex> guard(EventsLock());
+    return Events().count(h) ? static_cast<Event*>(h) : nullptr;
+}
+
+}  // namespace
+
+HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char* name)
+{
+    if (manualReset || name)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Event* e = new Event;
+    e->state = initialState != FALSE;
+    std::lock_guard<std::mutex> guard(EventsLock());
+    Events().insert(e);
+    SetLastError(ERROR_SUCCESS);
+    return e;
+}
+
+BOOL SetEvent(HANDLE event)
+{
+    Event* e = AsEvent(event);
+    if (!e)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> guard(e->mutex);
+        e->state = true;
+    }
+    e->signalled.notify_one();
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    Event* e = AsEvent(handle);
+    if (!e)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    std::unique_lock<std::mutex> lock(e->mutex);
+    auto taken = [e] { return e->state; };
+    if (milliseconds == INFINITE)
+        e->signalled.wait(lock, taken);
+    else if (!e->signalled.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds),
+                                      taken))
+        return WAIT_TIMEOUT;
+    e->state = false;
+    return WAIT_OBJECT_0;
+}
+
+bool CloseEventHandle(HANDLE handle)
+{
+    {
+        std::lock_guard<std::mutex> guard(EventsLock());
+        if (!Events().erase(handle))
+            return false;
+    }
+    delete static_cast<Event*>(handle);
+    return true;
 }

@@ -53,4 +53,6 @@ void FakeClock::Advance(uint32_t ms)
     g_Kernel->m_timer->NextFrame();
 }
 
+void FakeClock::Move(uint32_t ms) { g_now += ms; }
+
 }  // namespace test

@@ -21,6 +21,8 @@ public:
     // Moves the clock and steps the timer's frame, so the real frame time is
     // ms.
     void Advance(uint32_t ms);
+    // Moves the clock only: the next frame step takes the ms.
+    void Move(uint32_t ms);
 
 private:
     Timer* m_saved = nullptr;

@@ -26,7 +26,7 @@ RecordingRenderDevice::RecordingRenderDevice()
     // The layouts the engine writes itself, and the ones its drawing code
     // states: 7 (position, normal, uv), 14 (sky), 17 (landscape pieces),
     // 20 (grass).
-    m_strides = {{2, 16}, {4, 28}, {5, 28}, {6, 24}, {7, 32}, {14, 32}, {17, 8}, {20, 24}};
+    m_strides = {{2, 16}, {3, 20}, {4, 28}, {5, 28}, {6, 24}, {7, 32}, {14, 32}, {17, 8}, {20, 24}};
 }
 
 RecordingRenderDevice::~RecordingRenderDevice() = default;

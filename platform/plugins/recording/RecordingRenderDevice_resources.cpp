@@ -95,7 +95,7 @@ int RecordingRenderDevice::LoadTexture(const char* fileName, int flags)
 int RecordingRenderDevice::CreateTexture(const char* name, int width, int height, int format)
 {
     int id = -1;
-    if (width > 0 && height > 0)
+    if (width > 0 && height > 0 && m_failingLoads.count(name ? name : "") == 0)
         id = AddTexture(name ? name : "", width, height);
     Rec("CreateTexture").T(name).I(width).I(height).I(format).Result(id);
     return id;
@@ -173,7 +173,10 @@ void RecordingRenderDevice::CopyTexture(int target, int source)
     Texture* to = FindTexture(target, "CopyTexture");
     Texture* from = FindTexture(source, "CopyTexture");
     if (to && from && to->width == from->width && to->height == from->height)
+    {
         to->pixels = from->pixels;
+        to->pitch = from->pitch;
+    }
 }
 
 void RecordingRenderDevice::CopyToTexture(int target)
@@ -227,6 +230,7 @@ bool RecordingRenderDevice::FillTexture(int texture, int width, int height, cons
         t->bytesPerPixel = bytesPerPixel;
         const uint8_t* p = static_cast<const uint8_t*>(pixels);
         t->pixels.assign(p, p + size);
+        t->pitch = width * bytesPerPixel;
     }
     return ok;
 }
@@ -250,11 +254,25 @@ void* RecordingRenderDevice::LockTexture(int texture, int* rowPitch)
             *rowPitch = 0;
         return nullptr;
     }
-    t->pixels.resize(size_t(t->width) * t->height * t->bytesPerPixel);
+    int pitch = t->width * t->bytesPerPixel + m_textureRowPadding;
+    if (pitch != t->pitch)
+        t->pixels.clear();  // a new padding lays the rows out anew
+    t->pitch = pitch;
+    t->pixels.resize(size_t(pitch) * t->height);
     t->locked = true;
     if (rowPitch)
-        *rowPitch = t->width * t->bytesPerPixel;
+        *rowPitch = pitch;
     return t->pixels.data();
+}
+
+const std::vector<uint8_t>* RecordingRenderDevice::GetTexturePixels(int texture, int* pitch) const
+{
+    auto it = m_textures.find(texture);
+    if (it == m_textures.end())
+        return nullptr;
+    if (pitch)
+        *pitch = it->second.pitch;
+    return &it->second.pixels;
 }
 
 void RecordingRenderDevice::UnlockTexture(int texture)
@@ -640,7 +658,7 @@ void RecordingRenderDevice::DrawPrimitive(int kind, int firstVertex, int primiti
 {
     Rec("DrawPrimitive").I(kind).I(firstVertex).I(primitiveCount);
     m_stats.draws++;
-    m_stats.triangles += kind == RENDER_LINE_LIST ? 0 : primitiveCount;
+    m_stats.triangles += kind == RENDER_LINE_LIST || kind == RENDER_LINE_STRIP ? 0 : primitiveCount;
 }
 
 void RecordingRenderDevice::DrawIndexed(int kind, int baseVertex, int vertexCount, int firstIndex, int primitiveCount)

@@ -110,6 +110,56 @@ TEST_F(StringDraw, AStaleFontIndexIsReplacedBeforeDrawing)
     ExpectQuad(&glyphs[0][0], 9.5f, 21.1f, 17.5f, 37.1f, 0.9f, 1.0f, 0xFF000000u, CellOf(0));
 }
 
+TEST_F(StringDraw, AMissingGlyphIsTwoEmptyQuadsThatDoNotAdvance)
+{
+    // The fixture has no "w": after "a" (advance 6) the pen stays at 16.
+    EXPECT_EQ(12, DrawString(10.0f, 20.0f, 0xFFFFFFFFu, "awb", 0, -1));
+    std::vector<std::vector<ScreenVertex>> glyphs = Glyphs();
+    ASSERT_EQ(3u, glyphs.size());
+    const uitest::Cell none{0, 0, 0, 0};
+    ExpectQuad(&glyphs[1][0], 15.5f, 19.5f, 15.5f, 19.5f, 0.9f, 1.0f, 0xFF000000u, none);
+    ExpectQuad(&glyphs[1][6], 15.5f, 19.5f, 15.5f, 19.5f, 0.8f, 0.9f, 0xFFFFFFFFu, none);
+    EXPECT_FLOAT_EQ(15.5f, glyphs[2][6].x) << "\"b\" where \"w\" was";
+}
+
+TEST_F(StringDraw, TabsAndCarriageReturnsDrawNothingAndDoNotMove)
+{
+    EXPECT_EQ(8, DrawString(10.0f, 20.0f, 0xFFFFFFFFu, "a\t\rb", 0, -1));
+    std::vector<std::vector<ScreenVertex>> glyphs = Glyphs();
+    ASSERT_EQ(2u, glyphs.size());
+    EXPECT_FLOAT_EQ(15.5f, glyphs[1][6].x);
+    EXPECT_FLOAT_EQ(19.5f, glyphs[1][6].y);
+}
+
+TEST_F(StringDraw, AFontIndexStaysSelectedForLaterText)
+{
+    EXPECT_EQ(4, DrawString(0.0f, 0.0f, 0xFFFFFFFFu, "a", 0, 1));
+    Font* chosen = m_server.GetFont(1);
+    ASSERT_NE(nullptr, chosen);
+    EXPECT_EQ(4, DrawString(0.0f, 0.0f, 0xFFFFFFFFu, "a", 0, -1));
+    EXPECT_EQ(chosen, m_server.GetCurrentFont());
+}
+
+TEST_F(StringDraw, TwoStringsOnOnePageSetTheTextureOnce)
+{
+    Font* font = m_server.GetCurrentFont();
+    ASSERT_NE(nullptr, font);
+    ASSERT_FALSE(font->m_textures.empty());
+    const int page = font->m_textures[0];
+    const int before = m_server.m_textTexture;
+    ASSERT_NE(page, before);
+    EXPECT_EQ(8, DrawString(0.0f, 0.0f, 0xFFFFFFFFu, "ab", 0, -1));
+    EXPECT_EQ(4, DrawString(0.0f, 20.0f, 0xFFFFFFFFu, "c", 0, -1));
+    // Each string's text states set the remembered texture; the page itself
+    // is bound once, by the first glyph.
+    std::vector<std::string> binds;
+    for (const RecordedCall& call : m_host.render.Log().Calls())
+        if (call.name == "SetTexture" && call.Int(0) == 0)
+            binds.push_back(std::to_string(call.Int(1)));
+    const std::vector<std::string> expected = {std::to_string(before), std::to_string(page), std::to_string(page)};
+    EXPECT_EQ(expected, binds);
+}
+
 
 // ---- strings in the scene: the recording device's view is the identity, so
 // its axes are right (1, 0, 0), up (0, 1, 0) and forward (0, 0, 1); the two
@@ -197,6 +247,18 @@ TEST_F(StringDraw3D, EveryColourCode)
     ClearLogs();
     EXPECT_EQ(4, DrawString3D(CVector(0, 0, 0), "a^", 0, 1.0f)) << "a closing \"^\" is ignored";
     EXPECT_EQ(0, DrawString3D(CVector(0, 0, 0), "^2", 0, 1.0f)) << "a code alone draws nothing";
+}
+
+TEST_F(StringDraw3D, ACodeThenTwoLettersAndAClosingCaret)
+{
+    EXPECT_EQ(8, DrawString3D(CVector(0, 0, 0), "^4ab^", 0, 1.0f));
+    std::vector<std::vector<TexturedVertex>> glyphs = Glyphs3D();
+    ASSERT_EQ(2u, glyphs.size());
+    for (int k = 6; k < 12; ++k)
+    {
+        EXPECT_EQ(0xFFFF0000u, glyphs[0][k].colour);
+        EXPECT_EQ(0xFFFF0000u, glyphs[1][k].colour);
+    }
 }
 
 TEST_F(StringDraw3D, CentringScaleAndLineFeeds)

@@ -204,6 +204,31 @@ TEST(RecordingRenderDevice, TexturesAreReferenceCounted)
     EXPECT_EQ(d.LoadShader("missing.tga", 1), nullptr);
 }
 
+TEST(RecordingRenderDevice, TextureLocksHonourTheRowPaddingAndKeepWhatWasWritten)
+{
+    RecordingRenderDevice d;
+    d.SetTextureRowPadding(24);
+    int t = d.CreateTexture("$Tex", 4, 3, 5);
+    int pitch = 0;
+    uint8_t* rows = static_cast<uint8_t*>(d.LockTexture(t, &pitch));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(pitch, 4 * 4 + 24);
+    rows[2 * pitch + 15] = 0xAB;  // the last byte of the last row
+    d.UnlockTexture(t);
+    int kept = 0;
+    const std::vector<uint8_t>* pixels = d.GetTexturePixels(t, &kept);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(kept, pitch);
+    EXPECT_EQ(pixels->size(), size_t(3 * pitch));
+    EXPECT_EQ((*pixels)[2 * pitch + 15], 0xAB);
+    EXPECT_EQ(d.Log().Find("UnlockTexture")->Bytes(1).size(), size_t(3 * pitch));
+    EXPECT_EQ(d.GetTexturePixels(t + 100, &kept), nullptr);
+
+    d.FailLoad("$Refused");
+    EXPECT_EQ(d.CreateTexture("$Refused", 4, 4, 5), -1);
+    EXPECT_TRUE(d.Log().Errors().empty());
+}
+
 TEST(RecordingRenderDevice, VertexConstantsAreSettableAndQueriesCountedUntilReleased)
 {
     RecordingRenderDevice d;

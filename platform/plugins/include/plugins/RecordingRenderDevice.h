@@ -51,8 +51,8 @@ public:
     void SetRecording(bool on) { m_log.SetEnabled(on); }
 
     // ---- what the device answers (not recorded)
-    // Loads of this file (texture, effect, program) fail, and so do render
-    // textures of that name (FailLoad("") for the unnamed ones).
+    // Loads of this file (texture, effect, program) fail, and so do created
+    // and render textures of that name (FailLoad("") for the unnamed ones).
     void FailLoad(const char* fileName);
     // Saves into this file fail (SaveTexture answers false; still recorded)
     // until switched off again.
@@ -63,6 +63,9 @@ public:
         else
             m_failingSaves.erase(fileName ? fileName : "");
     }
+    // Bytes after each row of a locked texture, so its pitch is wider than
+    // the row (0 when not set).
+    void SetTextureRowPadding(int bytes) { m_textureRowPadding = bytes; }
     // The size a loaded texture file reports; 64 x 64 when not set.
     void SetTextureFileSize(const char* fileName, int width, int height);
     void SetEffectSetup(const char* fileName, const RecordingEffectSetup& setup);
@@ -103,6 +106,9 @@ public:
     // unknown id.
     const std::vector<uint8_t>* GetVertexBytes(int buffer) const;
     const std::vector<uint16_t>* GetIndices(int buffer) const;
+    // What was written into a texture through its locks, rows *pitch bytes
+    // apart; null for an unknown id.
+    const std::vector<uint8_t>* GetTexturePixels(int texture, int* pitch) const;
     // References a texture holds, 0 once it is gone.
     int GetTextureRefs(int texture) const;
     size_t GetLiveTextureCount() const { return m_textures.size(); }
@@ -359,6 +365,7 @@ private:
         int bytesPerPixel = 4;
         int refs = 1;
         bool locked = false;
+        int pitch = 0;
         std::vector<uint8_t> pixels;
     };
     struct VertexBuffer
@@ -433,6 +440,7 @@ private:
     bool m_beginSceneAnswer = true;
     std::map<std::vector<int>, bool> m_resetAnswers;
     bool m_renderToTextureWorks = true;
+    int m_textureRowPadding = 0;
     bool m_hasCursorPoint = false;
     CVector m_cursorPoint{0, 0, 0};
     RenderQueryResult m_queryResult = {{0, 0, 1, 0}};

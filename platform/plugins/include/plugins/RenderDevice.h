@@ -26,9 +26,13 @@
 // Conventions
 // - Matrices are CMatrix: rows, translation in the fourth row, row vectors.
 // - Vertex formats are the device's codes; the engine fills these itself:
-//   2 ColouredVertex (16 bytes), 4 ScreenVertex (28), 6 TexturedVertex (24).
-// - Primitive kinds: 1 line list, 3 triangle list, 4 triangle strip,
-//   5 triangle fan. Clear flags: 1 colour, 2 depth, 4 stencil.
+//   2 ColouredVertex (16 bytes), 3 ScreenColouredVertex (20, the
+//   statistics graphs' resource), 4 ScreenVertex (28), 6 TexturedVertex
+//   (24).
+// - Primitive kinds: 1 line list, 2 line strip, 3 triangle list, 4 triangle
+//   strip, 5 triangle fan. Clear flags: 1 colour, 2 depth, 4 stencil.
+// - HasCapability(RENDER_CAPABILITY_STENCIL_BUFFER): the back buffer has a
+//   stencil part (the frame then clears it too).
 // - DrawIndexed and its kin read their indices as they stand in the index
 //   buffer, counted from the first vertex the index source was set with
 //   (SetIndexBuffer); baseVertex and vertexCount only say which range of
@@ -52,6 +56,11 @@
 //   SetColorWriteMask is SetColourWriteMask; SetColourFactor is
 //   SetTextureFactor; SetAlphaRef and the user interface's
 //   SetTextureStageMode (the alpha-test reference) are SetAlphaTestRef.
+// - The text switch of the UI's text states (on with 1) is SetAlphaTestRef.
+// - The three render-state calls around a video frame (each with 0) are
+//   SetDeviceStateC, SetDeviceStateE and SetDeviceStateA, as around the
+//   window station's pass; the three closing ones are RestoreDeviceStateA,
+//   RestoreDeviceStateC and RestoreDeviceStateE.
 // - ClearTextureStage is ResetTextureStage; UnbindTexture is SetDeviceModeI;
 //   SetStageMode is SelectStageMode; SetStageFlags is SetTexCoordIndex.
 // - SetStageTextures (which passes the id by pointer) is SetTexture (the
@@ -120,6 +129,13 @@ struct ScreenVertex  // format 4
     float u, v;
 };
 
+struct ScreenColouredVertex  // format 3
+{
+    float x, y;  // screen pixels
+    float z, rhw;
+    uint32_t colour;  // ARGB
+};
+
 struct TexturedVertex  // format 6
 {
     float x, y, z;
@@ -128,12 +144,14 @@ struct TexturedVertex  // format 6
 };
 
 static_assert(sizeof(ColouredVertex) == 16, "format 2 is 16 bytes");
+static_assert(sizeof(ScreenColouredVertex) == 20, "format 3 is 20 bytes");
 static_assert(sizeof(ScreenVertex) == 28, "format 4 is 28 bytes");
 static_assert(sizeof(TexturedVertex) == 24, "format 6 is 24 bytes");
 
 enum RenderVertexFormat
 {
     RENDER_FORMAT_COLOURED = 2,
+    RENDER_FORMAT_SCREEN_COLOURED = 3,
     RENDER_FORMAT_SCREEN = 4,
     RENDER_FORMAT_TEXTURED = 6,
 };
@@ -141,6 +159,7 @@ enum RenderVertexFormat
 enum RenderPrimitiveKind
 {
     RENDER_LINE_LIST = 1,
+    RENDER_LINE_STRIP = 2,
     RENDER_TRIANGLE_LIST = 3,
     RENDER_TRIANGLE_STRIP = 4,
     RENDER_TRIANGLE_FAN = 5,
@@ -151,6 +170,12 @@ enum RenderClearFlags
     RENDER_CLEAR_COLOUR = 1,
     RENDER_CLEAR_DEPTH = 2,
     RENDER_CLEAR_STENCIL = 4,
+};
+
+// Capabilities the engine asks about by these numbers.
+enum RenderCapability
+{
+    RENDER_CAPABILITY_STENCIL_BUFFER = 10,
 };
 
 // CanDraw's answers.
@@ -217,6 +242,7 @@ struct RenderFrameStats
     int samplerStates;
     int transforms;
     int renderTargets;
+    int pixels;  // drawn
 };
 
 // Device memory, bytes.

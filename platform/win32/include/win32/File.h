@@ -72,7 +72,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* high, DWORD method);
 DWORD GetFileSize(HANDLE file, DWORD* high);
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* access, FILETIME* lastWrite);
 BOOL FlushFileBuffers(HANDLE file);
-// Closes file and mapping handles alike.
+// Closes file, mapping and event handles alike.
 BOOL CloseHandle(HANDLE handle);
 
 HANDLE GetCurrentProcess();
