@@ -108,7 +108,8 @@ void Article::RefreshFromPrototype()
     }
     m_basePrice = info->GetBasePrice();
     // Only a ware's prototype says how far its prices stray.
-    m_dispersion = info->m_className == "Ware" ? static_cast<WarePrototypeInfo*>(info)->GetPriceDispersion() : 20.0f;
+    const WarePrototypeInfo* ware = info->m_className == "Ware" ? dynamic_cast<WarePrototypeInfo*>(info) : nullptr;
+    m_dispersion = ware ? ware->GetPriceDispersion() : 20.0f;
 }
 
 void Article::Update(float seconds)
