@@ -221,7 +221,9 @@ void Obj::Remove()
 {
     MarkDead();
     m_flags |= OBJ_FLAG_REMOVED;
-    if (theObjects)
+    // The queue keeps slots: an object without an id would name the last
+    // slot and remove whatever lives there.
+    if (theObjects && m_id != INVALID_ID)
         theObjects->QueueRemoval(m_id);
 }
 
@@ -403,26 +405,31 @@ int Obj::ProcessEvent(const GameEventRecord& event)
 
 // ---- modifiers and damage
 
-void Obj::AddModifier(const CStr& propertyName, const CStr& modification)
+namespace {
+
+// A script's modifier: the name lower-cased whole, the operation and value
+// from the text.
+Modifier ScriptModifier(const CStr& propertyName, const CStr& modification, int senderId)
 {
     Modifier modifier;
     modifier.m_PropertyName = propertyName;
     modifier.m_PropertyName.MakeLower();
-    modifier.m_SenderID = -1;
+    modifier.m_SenderID = senderId;
     modifier.ParseModification(modification);
-    m_modifiers.push_back(modifier);
+    return modifier;
+}
+
+}  // namespace
+
+void Obj::AddModifier(const CStr& propertyName, const CStr& modification)
+{
+    m_modifiers.push_back(ScriptModifier(propertyName, modification, -1));
 }
 
 void Obj::Send(Obj* receiver, const CStr& propertyName, const CStr& modification)
 {
-    if (!receiver)
-        return;
-    Modifier modifier;
-    modifier.m_PropertyName = propertyName;
-    modifier.m_PropertyName.MakeLower();
-    modifier.m_SenderID = m_id;
-    modifier.ParseModification(modification);
-    receiver->QueueModifier(modifier);
+    if (receiver)
+        receiver->QueueModifier(ScriptModifier(propertyName, modification, m_id));
 }
 
 void Obj::Damage(const DamageInfo& damage)

@@ -14,6 +14,8 @@
 #include "scene/NameIndexRegistry.h"
 #include "scene/servers/ServerHost.h"
 
+#include <algorithm>
+
 ObjContainer* theObjects = nullptr;
 
 namespace {
@@ -267,6 +269,9 @@ void ObjContainer::RemoveSlot(int slot)
         if (it != m_names.end() && it->second == object->GetId())
             m_names.erase(it);
     }
+    // A flush after the removal must not reach the deleted object.
+    m_changedPhysicObjects.erase(std::remove(m_changedPhysicObjects.begin(), m_changedPhysicObjects.end(), object),
+                                 m_changedPhysicObjects.end());
     int updatingId = object->GetUpdatingId();
     delete m_allObjects.Remove(slot);
     if (updatingId != -1 && m_updating.IsUsed(updatingId & ObjSlotTable::kSlotMask))

@@ -2,6 +2,7 @@
 
 #include "Server/AIFrameTime.h"
 #include "Server/DamageInfo.h"
+#include "Server/Relationship.h"
 #include "Server/RuntimeMode.h"
 #include "script/ScriptServer.h"
 #include "support/TestSupport.h"
@@ -86,6 +87,20 @@ TEST_F(ObjTest, RemovingADeadObjectAnnouncesNothingAgainButStillQueuesIt)
     objects.ProcessQueues();
     EXPECT_EQ(1, objects.size());
     EXPECT_EQ(nullptr, objects.GetEntityByObjId(id));
+    EXPECT_TRUE(objects.Validate());
+}
+
+TEST_F(ObjTest, AnObjectWithoutAnIdRemovesNothingElse)
+{
+    PrototypeInfo* info = world.prototypes.GetPrototypeInfo(world.Prototype("thing"));
+    Obj* last = info->CreateObject();
+    last->SetId(ObjSlotTable::kSlots - 1);
+    ASSERT_TRUE(objects.AddObjectWithId(last));
+    TestThing loose(info);
+    loose.Remove();
+    EXPECT_TRUE(loose.IsRemoved());
+    objects.ProcessQueues();
+    EXPECT_EQ(last, objects.GetEntityByObjId(ObjSlotTable::kSlots - 1));
     EXPECT_TRUE(objects.Validate());
 }
 
@@ -227,6 +242,16 @@ TEST_F(ObjTest, ValueFollowsTheBasePriceAndTheSourcesCoefficient)
     EXPECT_EQ(250, priced->GetSchwarzFor(free));
 }
 
+TEST_F(ObjTest, TheDisplayNameIsTheFullNameElseThePrototypesCapitalised)
+{
+    TestThing* crate = world.Thing(world.Create("crate7"));
+    EXPECT_STREQ("Thing", crate->GetDisplayName().c_str());
+    world.prototypes.SetDisplayName(CStr("thing"), CStr("ящик"));
+    EXPECT_STREQ("Ящик", crate->GetDisplayName().c_str());
+    objects.SetFullName(CStr("crate7"), CStr("Старый ящик"));
+    EXPECT_STREQ("Старый ящик", crate->GetDisplayName().c_str());
+}
+
 TEST_F(ObjTest, TheTimeOutCountsDownByTheAIFrameTime)
 {
     TestThing* a = world.Thing(world.Create("a"));
@@ -344,6 +369,46 @@ TEST_F(ObjTest, ScriptsReachObjectsThroughTheContainer)
     EXPECT_TRUE(objects.IsPaused());
     EXPECT_FALSE(objects.IsSaveAllowed());
     EXPECT_EQ((std::vector<int>{10, 30, 2, 3, 1212}), objects.GetGameTimeParts());
+}
+
+TEST_F(ObjTest, ContainerScriptMethodsForTimeSavingAndCreation)
+{
+    Relationship relations;
+    relations.m_MinID = 1000;
+    relations.m_MaxID = 1010;
+    g_Relationship = &relations;
+    ScriptServer* scripts = g_Kernel->GetScriptServer();
+    ASSERT_EQ(0, scripts->ExecuteString(
+                     "local c = GET_GLOBAL_OBJECT('g_ObjContainer')\n"
+                     "c:SetGameTime(7, 45, 3, 4, 1215)\n"
+                     "local t = c:GetGameTime()\n"
+                     "local h = c:Get24HourTime()\n"
+                     "local id = c:CreateNewObject(c:GetPrototypeId('priced'), 'made', -1, 1003)\n"
+                     "c:PauseGameTime() c:UnpauseGameTime()\n"
+                     "c:AllowSave(true)\n"
+                     "objResult = t.AsString .. '|' .. h.AsString .. '|' .. tostring(id) .. '|' .. "
+                     "tostring(c:GetEntityByObjId(id):GetBelong()) .. '|' .. tostring(c:IsSaveAllowed()) .. '|' .. "
+                     "tostring(c:GetEntityByObjId(id):GetSchwarz())\n"
+                     "function objText() return objResult end",
+                     "test"));
+    FuncStack stack;
+    ASSERT_EQ(0, scripts->CallFunction("objText", stack, 1));
+    EXPECT_STREQ("7 45 3 4 1215|7 45 0|0|1003|1|250", stack.NextOutArg().GetString());
+    EXPECT_FALSE(objects.IsPaused());
+    g_Relationship = nullptr;
+}
+
+TEST_F(ObjTest, MessagesWithoutAHostGoNowhere)
+{
+    ServerHost* host = SetServerHost(nullptr);
+    EXPECT_EQ(0, ServerSendMessage(APPMSG_OBJECT_DEAD, 3));
+    ServerPostMessage(APPMSG_OBJECT_ADDED, 3);
+    TestThing* a = world.Thing(world.Create("quiet"));
+    ASSERT_NE(nullptr, a);
+    a->Remove();
+    EXPECT_TRUE(a->IsDead());
+    SetServerHost(host);
+    EXPECT_TRUE(world.host.messages.empty());
 }
 
 }  // namespace

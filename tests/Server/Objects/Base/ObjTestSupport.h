@@ -8,7 +8,7 @@
 // properties of its own (a float, a text saved always, an id never saved,
 // a vector); each processed event is noted in a journal. "TestQuest" is a
 // dynamic quest. The prototypes: "thing" (base price 0), "priced" (250),
-// "still" (not updating), "quest", "trader" (a coefficient source), "bare"
+// "still" (not updating), "dynamicQuestDestroy", "trader" (a coefficient source), "bare"
 // (a plain game object), and "broken", whose info makes nothing.
 #include "Server/DynamicQuestManager.h"
 #include "Server/ObjectInterfaces.h"
@@ -23,9 +23,10 @@
 #include "scene/NameIndexRegistry.h"
 #include "scene/servers/ServerHost.h"
 
-#include "support/TestSupport.h"
-
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,7 @@ public:
                                 TestQuest::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
+        RegisterStatisticClasses();
         m_previousFactory = PrototypeManager::SetInfoFactory(CreateThingInfo);
         G_PROTOTYPE_MANAGER = &prototypes;
         LoadPrototypes();
@@ -343,14 +345,21 @@ private:
             "<Prototype Class=\"TestThing\" Name=\"thing\" />\n"
             "<Prototype Class=\"TestThing\" Name=\"priced\" Price=\"250\" />\n"
             "<Prototype Class=\"TestThing\" Name=\"still\" IsUpdating=\"false\" />\n"
-            "<Prototype Class=\"TestQuest\" Name=\"quest\" />\n"
+            "<Prototype Class=\"TestQuest\" Name=\"dynamicQuestDestroy\" />\n"
             "<Prototype Class=\"TestTrader\" Name=\"trader\" />\n"
             "<Prototype Class=\"TestNothing\" Name=\"broken\" />\n"
             "<Prototype Class=\"TestBare\" Name=\"bare\" />\n"
             "</Prototypes>\n";
-        TempDir dir;
-        WriteFile(dir.file("prototypes.xml"), text);
-        prototypes.LoadPrototypes(dir.file("prototypes.xml").c_str());
+        // A file of its own: test programs may run side by side.
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("pv_objects_prototypes_" + std::to_string(std::random_device()()) + ".xml");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << text;
+        }
+        prototypes.LoadPrototypes(path.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
     }
 
     PrototypeManager::InfoFactory m_previousFactory;

@@ -311,7 +311,7 @@ TEST_F(ObjXmlTest, TheLoaderRefusesUnknownPrototypesAndFilteredClasses)
     EXPECT_EQ(-1, LoadObjectFromXml(doc.get(), Parsed("<Object Prototype=\"broken\"/>").get(), ObjectClassFilter()));
     ObjectClassFilter quests{test::TestQuest::GetStaticClass()};
     EXPECT_EQ(-1, LoadObjectFromXml(doc.get(), Parsed("<Object Prototype=\"thing\"/>").get(), quests));
-    EXPECT_NE(-1, LoadObjectFromXml(doc.get(), Parsed("<Object Prototype=\"quest\"/>").get(), quests));
+    EXPECT_NE(-1, LoadObjectFromXml(doc.get(), Parsed("<Object Prototype=\"dynamicQuestDestroy\"/>").get(), quests));
     // A taken name is only logged.
     world.Create("twin");
     EXPECT_NE(nullptr, Load(Parsed("<Object Prototype=\"thing\" Name=\"twin\"/>").get()));
