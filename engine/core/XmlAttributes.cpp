@@ -148,3 +148,33 @@ CStr CStrFromUInt(unsigned value)
 {
     return StrFormat("%u", value);
 }
+
+bool WriteBoolAttribute(XmlNode* node, const char* name, bool value)
+{
+    return node && node->SetAttribute(name, value ? "1" : "0");
+}
+
+bool WriteIntAttribute(XmlNode* node, const char* name, int value)
+{
+    return node && node->SetAttribute(name, CStr(value).c_str());
+}
+
+bool WriteFloatAttribute(XmlNode* node, const char* name, float value)
+{
+    return node && node->SetAttribute(name, CStrFromFloat(value).c_str());
+}
+
+bool WriteVectorAttribute(XmlNode* node, const char* name, const CVector& value)
+{
+    if (!node)
+        return false;
+    // Each number through CStrFromFloat: a plain "%.3f" would follow the
+    // process locale's decimal comma.
+    CStr text = CStrFromFloat(value.x) + " " + CStrFromFloat(value.y) + " " + CStrFromFloat(value.z);
+    return node->SetAttribute(name, text.c_str());
+}
+
+bool WriteStringAttribute(XmlNode* node, const char* name, const CStr& value)
+{
+    return node && node->SetAttribute(name, value.c_str());
+}

@@ -36,6 +36,15 @@ bool XmlGetAttributeVector(XmlNode* node, const char* name, CVector& out);
 CStr CStrFromFloat(float value);
 CStr CStrFromUInt(unsigned value);
 
+// The typed attribute writers of object XML and run-time state, in the C
+// locale: "1" or "0", "%d", "%.3f", "%.3f %.3f %.3f" and the text as it
+// stands. A null node writes nothing; each answers what SetAttribute does.
+bool WriteBoolAttribute(XmlNode* node, const char* name, bool value);
+bool WriteIntAttribute(XmlNode* node, const char* name, int value);
+bool WriteFloatAttribute(XmlNode* node, const char* name, float value);
+bool WriteVectorAttribute(XmlNode* node, const char* name, const CVector& value);
+bool WriteStringAttribute(XmlNode* node, const char* name, const CStr& value);
+
 // Each number as "%.3f", joined by single spaces; "" for an empty list.
 template <class A>
 CStr JoinFloats(const std::vector<float, A>& values)

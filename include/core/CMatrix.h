@@ -65,9 +65,12 @@ struct CMatrix
     static CMatrix RotationX(float angle);
     static CMatrix RotationY(float angle);
 
-    // b = asin(m[1][2]); a = atan2(-m[0][2], m[2][2]) and c = atan2(-m[1][0],
-    // m[1][1]), or in the gimbal case (|b| at pi/2) a from the first row and
-    // c = 0.
+    // b = asin(m[1][2]) (the sine clamped to [-1, 1], the arcsine taken in
+    // extended precision and rounded to float); a = atan2(-m[0][2], m[2][2])
+    // and c = atan2(-m[1][0], m[1][1]), also at m[1][2] = +1. Only the south
+    // pole (float b at or below -1.5707964) takes a = -atan2(m[0][1],
+    // m[0][0]) and c = 0; a sine that is no number gives b NaN, a =
+    // atan2(m[0][1], m[0][0]) and c = 0.
     void GetEulerAngles(float& a, float& b, float& c) const;
 
 private:

@@ -195,4 +195,39 @@ TEST(IntLists, JoinAndParse)
     EXPECT_EQ(values, back);
 }
 
+TEST(XmlAttributes, WritersGiveTheirTextsInTheCLocaleAndReadBack)
+{
+    test::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << comma.why();
+    Element e(nullptr);
+    XmlNode* node = e.node.get();
+    EXPECT_TRUE(WriteBoolAttribute(node, "on", true));
+    EXPECT_TRUE(WriteBoolAttribute(node, "off", false));
+    EXPECT_TRUE(WriteIntAttribute(node, "i", -42));
+    EXPECT_TRUE(WriteFloatAttribute(node, "f", 2.0f / 3.0f));
+    EXPECT_TRUE(WriteVectorAttribute(node, "v", CVector(1.5f, -0.25f, 1000.25f)));
+    EXPECT_TRUE(WriteStringAttribute(node, "s", CStr("Town \xCC\xEE\xF1\xEA\xE2\xE0")));
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } rows[] = {{"on", "1"},         {"off", "0"},
+                {"i", "-42"},        {"f", "0.667"},
+                {"v", "1.500 -0.250 1000.250"},
+                {"s", "Town \xCC\xEE\xF1\xEA\xE2\xE0"}};
+    for (const auto& row : rows)
+        EXPECT_STREQ(row.text, node->GetAttribute(row.name)) << row.name;
+
+    int i = 0;
+    float f = 0;
+    CVector v(0, 0, 0);
+    EXPECT_TRUE(ReadIntAttribute(i, node, "i"));
+    EXPECT_TRUE(ReadFloatAttribute(f, node, "f"));
+    EXPECT_TRUE(XmlGetAttributeVector(node, "v", v));
+    EXPECT_EQ(-42, i);
+    EXPECT_FLOAT_EQ(0.667f, f);
+    EXPECT_FLOAT_EQ(-0.25f, v.y);
+    EXPECT_FALSE(WriteIntAttribute(nullptr, "i", 1));
+}
+
 }  // namespace

@@ -78,6 +78,28 @@ TEST_F(SgNodeTest, TextPropertyAnswersIntoAStringOfAnyLength)
     EXPECT_EQ(std::string(out.c_str()), longText);
 }
 
+TEST_F(SgNodeTest, MovingANodeMarksItsAncestorsUpToTheFirstAlreadyMarked)
+{
+    BoxNode* top = Add<BoxNode>("top");
+    BoxNode* middle = Add<BoxNode>("middle", top);
+    BoxNode* low = Add<BoxNode>("low", middle);
+    BoxNode* leaf = Add<BoxNode>("leaf", low);
+    for (SgNode* node : {static_cast<SgNode*>(top), static_cast<SgNode*>(middle), static_cast<SgNode*>(low)})
+        node->SetChangedFlag(false);
+    middle->SetChangedFlag(true);
+    leaf->SetPosition(CVector(1, 0, 0));
+    EXPECT_TRUE(low->GetChangedFlag());
+    EXPECT_TRUE(middle->GetChangedFlag());
+    EXPECT_FALSE(top->GetChangedFlag()) << "the walk stops at the marked parent";
+
+    low->SetChangedFlag(false);
+    middle->SetChangedFlag(false);
+    leaf->SetRotation(Quaternion(0, 1, 0, 0));
+    EXPECT_TRUE(low->GetChangedFlag());
+    EXPECT_TRUE(middle->GetChangedFlag());
+    EXPECT_TRUE(top->GetChangedFlag());
+}
+
 TEST_F(SgNodeTest, CloneKeepsTransformItemBoxesAndWordsButNoSceneState)
 {
     BoxNode* node = Add<BoxNode>("orig");

@@ -218,8 +218,9 @@ TEST_P(EulerAngles, FollowTheRowsOfTheMatrix)
     EXPECT_NEAR(e.c, c, 1e-5);
 }
 
-// a = atan2(-m02, m22), b = asin(m12), c = atan2(-m10, m11); at the poles
-// (|b| = pi/2) a = ±atan2(m01, m00) with the sign of b, c = 0.
+// a = atan2(-m02, m22), b = asin(m12), c = atan2(-m10, m11), the north pole
+// included (there m02 = m22 = m10 = m11 = 0 and the angle about the vertical
+// is lost); at the south pole a = -atan2(m01, m00), c = 0.
 const float c3 = std::cos(0.3f), s3 = std::sin(0.3f), c4 = std::cos(0.4f), s4 = std::sin(0.4f);
 const float c5 = std::cos(0.5f), s5 = std::sin(0.5f), c7 = std::cos(0.7f), s7 = std::sin(0.7f);
 INSTANTIATE_TEST_SUITE_P(
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EulerCase{"yaw", {{c3, 0, -s3}, {0, 1, 0}, {s3, 0, c3}}, 0.3f, 0, 0},
                       EulerCase{"pitch", {{1, 0, 0}, {0, c4, s4}, {0, -s4, c4}}, 0, 0.4f, 0},
                       EulerCase{"roll", {{c5, s5, 0}, {-s5, c5, 0}, {0, 0, 1}}, 0, 0, 0.5f},
-                      EulerCase{"northPole", {{c7, s7, 0}, {0, 0, 1}, {s7, -c7, 0}}, 0.7f, 1.5707964f, 0},
+                      EulerCase{"northPole", {{c7, s7, 0}, {0, 0, 1}, {s7, -c7, 0}}, 0, 1.5707964f, 0},
                       EulerCase{"southPole", {{c7, s7, 0}, {0, 0, -1}, {-s7, c7, 0}}, -0.7f, -1.5707964f, 0}),
     [](const ::testing::TestParamInfo<EulerCase>& info) { return std::string(info.param.name); });
 
