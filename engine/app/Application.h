@@ -185,7 +185,10 @@ public:
     void DrawScreenRectFrame(float x1, float y1, float x2, float y2, uint32_t colour);
     // Corners in virtual units (the 1024 x 768 layout).
     void DrawRectFrame(float x1, float y1, float x2, float y2, uint32_t colour);
-    void DrawRect(float x0, float y0, float x1, float y1, uint32_t colour) { m_uiHost.DrawRect(x0, y0, x1, y1, colour); }
+    void DrawRect(float x0, float y0, float x1, float y1, uint32_t colour)
+    {
+        m_uiHost.DrawRect(x0, y0, x1, y1, colour);
+    }
     void DrawTexturedRect(float x0, float y0, float u0, float v0, float x1, float y1, float u1, float v1,
                           uint32_t colour)
     {

@@ -222,7 +222,10 @@ TEST_F(Overlays, OverlaysDrawInTheirOrderBeforeTheEffectStats)
     {
         std::string step;
         if (call.name == "Text")
-            step = call.Float(0) == 0.5 ? "profilers" : call.Float(0) >= 824 || call.Float(1) == 0.5 ? "device" : "memory";
+        {
+            const bool device = call.Float(0) >= 824 || call.Float(1) == 0.5;
+            step = call.Float(0) == 0.5 ? "profilers" : device ? "device" : "memory";
+        }
         else if (call.name == "RenderScene" || call.name == "ShowEffectStats" || call.name == "EndScene")
             step = call.name;
         if (!step.empty() && (order.empty() || order.back() != step))
