@@ -31,6 +31,11 @@ void PrintInvalidPointNumber()
         console->PrintF("Error: invalid point number\n");
 }
 
+bool Same(const Quaternion& a, const Quaternion& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
 float Distance(const CVector& a, const CVector& b)
 {
     return (a - b).Length();
@@ -257,7 +262,7 @@ void CameraPath::Evaluate(float time, CVector& position, Quaternion& rotation, f
     float u = (time - p1.flyTime) / duration;
     float pair = p1.speed + p2.speed;
     float s = pair > 0 ? ((p2.speed - p1.speed) * u + 2 * p1.speed) * u / pair : u;
-    if (Distance(p1.coord, p2.coord) > 0.001f)
+    if ((p1.coord - p2.coord).LengthSq() > 0.001f * 0.001f)
     {
         position = CatmullRomPoint(p0.coord, p1.coord, p2.coord, p3.coord, s);
         zoom = CatmullRomValue(p0.zoom, p1.zoom, p2.zoom, p3.zoom, s);
@@ -267,7 +272,26 @@ void CameraPath::Evaluate(float time, CVector& position, Quaternion& rotation, f
         position = p1.coord;
         zoom = p1.zoom;
     }
-    QuaternionSquad(rotation, p0.rotation, s, p1.rotation, p2.rotation, p3.rotation);
+    QuaternionSquadSegment(rotation, p1.rotation, s, ControlOf(j), ControlOf(j + 1), p2.rotation);
+}
+
+const Quaternion& CameraPath::ControlOf(int entry) const
+{
+    if (m_controls.size() != points.size())
+        m_controls.assign(points.size(), SquadControl());
+    SquadControl& c = m_controls[size_t(entry)];
+    const Quaternion& before = points[size_t(entry - 1)].rotation;
+    const Quaternion& at = points[size_t(entry)].rotation;
+    const Quaternion& after = points[size_t(entry + 1)].rotation;
+    if (!c.made || !Same(c.before, before) || !Same(c.at, at) || !Same(c.after, after))
+    {
+        QuaternionSquadControl(c.control, before, at, after);
+        c.before = before;
+        c.at = at;
+        c.after = after;
+        c.made = true;
+    }
+    return c.control;
 }
 
 bool CameraPath::LoadFromXml(XmlNode* node)

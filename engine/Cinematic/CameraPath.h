@@ -101,6 +101,19 @@ public:
     CameraPathPoints points;  // the real points framed by the end handles
     float FullLength = 0;     // arc length from ComputeLength
     float FullTime = 1;       // seconds the path lasts; set by its player
+
+private:
+    // The squad control rotation of an entry, kept with the three rotations
+    // it was made from: a path is evaluated many times between changes, and
+    // a control whose rotations changed (points are public) is made again.
+    struct SquadControl
+    {
+        Quaternion before, at, after, control;
+        bool made = false;
+    };
+    const Quaternion& ControlOf(int entry) const;
+
+    mutable std::vector<SquadControl, KernelAllocator<SquadControl>> m_controls;
 };
 
 // The path answered for a name that has none: no points, FullLength 0,

@@ -155,6 +155,10 @@ public:
     // The fade time for a fade kind when the current mode asks for it.
     float GetFadePeriod(int kind) const;
 
+    typedef std::map<CStr, CameraPath, std::less<CStr>, KernelAllocator<std::pair<const CStr, CameraPath>>> PathTable;
+    // The named paths read so far.
+    const PathTable& GetPaths() const { return m_paths; }
+
     // ---- path editing (indices count real points)
     // Editing plays the path (state 1) and keeps it shown.
     void SetEditing(bool on);
@@ -188,7 +192,6 @@ public:
     ConsoleVar cinematicFadePeriod;
 
 private:
-    typedef std::map<CStr, CameraPath, std::less<CStr>, KernelAllocator<std::pair<const CStr, CameraPath>>> PathTable;
     typedef std::deque<CinematicItem, KernelAllocator<CinematicItem>> ItemQueue;
 
     void Queue() { m_queue.push_back(m_current); }
