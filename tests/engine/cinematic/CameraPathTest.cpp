@@ -253,6 +253,29 @@ TEST_F(CameraPathTest, PlayingFromALaterEntryStartsAtThatEntry)
     EXPECT_TRUE(SameVector(CVector(30, 0, 0), p));
 }
 
+TEST_F(CameraPathTest, ARotationChangedBetweenEvaluationsIsFollowed)
+{
+    CameraPath path = Straight({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+    path.FullTime = 2;
+    path.BuildSpline(1, true);
+    CVector p;
+    Quaternion before, after, fresh;
+    float zoom;
+    path.Evaluate(0.7f, p, before, zoom);
+    path.points[3].rotation = Quaternion(0, 0.6f, 0, 0.8f);
+    path.Evaluate(0.7f, p, after, zoom);
+    CameraPath copy;
+    copy.points = path.points;
+    copy.Evaluate(0.7f, p, fresh, zoom);
+    EXPECT_FALSE(SameRotation(before, after));
+    EXPECT_TRUE(SameRotation(fresh, after));
+    // The squad of the written rotations, control points and all.
+    Quaternion squad;
+    QuaternionSquad(squad, path.points[0].rotation, 0.7f, path.points[1].rotation, path.points[2].rotation,
+                    path.points[3].rotation);
+    EXPECT_TRUE(SameRotation(squad, after));
+}
+
 TEST_F(CameraPathTest, AnEmptyPathIsAtTheOriginWithZoomOne)
 {
     CameraPath empty;
