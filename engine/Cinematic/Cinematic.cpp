@@ -404,31 +404,40 @@ bool Cinematic::SavePath(const CStr& fileName)
 
 // ---- the objects
 
+// Every id is looked up afresh: objects come and go between frames.
+static bool LivePose(int id, CVector& position, Quaternion& rotation)
+{
+    return g_cinematicObjects && g_cinematicObjects->GetPhysicObjPose(id, position, rotation);
+}
+
 CVector Cinematic::GetAimPoint() const
 {
     CVector position;
     Quaternion rotation;
-    if (g_cinematicObjects && g_cinematicObjects->GetPhysicObjPose(m_current.aimId, position, rotation))
-        return position;
-    return m_current.aimPoint;
+    return LivePose(m_current.aimId, position, rotation) ? position : m_current.aimPoint;
+}
+
+void Cinematic::ResolveBase(CVector& position, Quaternion& rotation)
+{
+    if (LivePose(m_current.baseId, position, rotation))
+        return;
+    m_current.baseId = -1;
+    position = CVector(0, 0, 0);
+    rotation = Quaternion();
 }
 
 CVector Cinematic::GetBasePosition()
 {
     CVector position;
     Quaternion rotation;
-    if (g_cinematicObjects && g_cinematicObjects->GetPhysicObjPose(m_current.baseId, position, rotation))
-        return position;
-    m_current.baseId = -1;
-    return CVector(0, 0, 0);
+    ResolveBase(position, rotation);
+    return position;
 }
 
 Quaternion Cinematic::GetBaseRotation()
 {
     CVector position;
     Quaternion rotation;
-    if (g_cinematicObjects && g_cinematicObjects->GetPhysicObjPose(m_current.baseId, position, rotation))
-        return rotation;
-    m_current.baseId = -1;
-    return Quaternion();
+    ResolveBase(position, rotation);
+    return rotation;
 }

@@ -198,6 +198,9 @@ private:
     void UpdatePath(CameraProperties& camera, float dt);
     void UpdateFlyAround(CameraProperties& camera);
     CVector FlyAroundPosition(float t, const CVector& aim) const;
+    // The live base object's pose; a stale base id is cleared for good and
+    // answers the origin and the identity.
+    void ResolveBase(CVector& position, Quaternion& rotation);
     void EditedPointOperation(int which, const CVector& position, const Quaternion& rotation, float zoom);
 
     ItemQueue m_queue;
