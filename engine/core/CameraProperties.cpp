@@ -1,5 +1,6 @@
 #include "core/CameraProperties.h"
 
+#include "core/CMatrix.h"
 #include "core/NumberText.h"
 #include "core/Xml.h"
 
@@ -62,4 +63,11 @@ void CameraProperties::SetFov(float angle, float width, float height)
         FovX = angle;
         FovY = angle / height * width;
     }
+}
+
+void CameraProperties::LookAt(const CVector& point)
+{
+    CMatrix view;
+    view.LookAt(WorldOrigin, point, CVector(0, 1, 0));
+    view.GetEulerAngles(RotYaw, RotPitch, RotRoll);
 }

@@ -24,6 +24,11 @@ public:
     // The angle spans the shorter side of the screen; the longer side gets
     // the angle scaled by the aspect ratio.
     void SetFov(float angle, float width, float height);
+    // Turns the camera to look from WorldOrigin at the point with +y up:
+    // the three angles of the look-at rotation (CMatrix::LookAt), as
+    // MatrixFromEulerAngles takes them back. A point on WorldOrigin gives
+    // whatever the look-at matrix of a zero direction gives (no NaN).
+    void LookAt(const CVector& point);
 
     CVector WorldOrigin{0, 0, 0};
     float RotYaw = 0;    // degrees

@@ -137,6 +137,15 @@ bool XmlGetAttributeVector(XmlNode* node, const char* name, CVector& out)
     return true;
 }
 
+bool XmlGetAttributeQuaternion(XmlNode* node, const char* name, Quaternion& out)
+{
+    const char* text = Attribute(node, name);
+    if (!text)
+        return false;
+    out = StrToQuaternion(text);
+    return true;
+}
+
 CStr CStrFromFloat(float value)
 {
     char text[64];

@@ -7,6 +7,7 @@
 // present attribute is said with it. Numbers are read and written in the C
 // locale, whatever the process locale says.
 #include "core/CVector.h"
+#include "core/Quaternion.h"
 #include "core/NumberText.h"
 #include "core/stringqel.h"
 
@@ -31,6 +32,8 @@ bool ReadFloatAttribute(float& out, XmlNode* node, const char* name);
 bool XmlGetAttributeFloat2(float (&out)[2], XmlNode* node, const char* name);
 // "%f %f %f": numbers the text does not give are 0.
 bool XmlGetAttributeVector(XmlNode* node, const char* name, CVector& out);
+// "%f %f %f %f" as x y z w (StrToQuaternion): an empty text is the identity.
+bool XmlGetAttributeQuaternion(XmlNode* node, const char* name, Quaternion& out);
 
 // "%.3f" and "%u".
 CStr CStrFromFloat(float value);

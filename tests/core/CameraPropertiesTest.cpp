@@ -1,6 +1,7 @@
 #include "XmlTestSupport.h"
 
 #include "core/CameraProperties.h"
+#include "core/CMatrix.h"
 #include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,44 @@ TEST(CameraProperties, AnOriginCutShortKeepsTheComponentsItDoesNotGive)
     EXPECT_FLOAT_EQ(10.5f, camera.WorldOrigin.x);
     EXPECT_EQ(2, camera.WorldOrigin.y);
     EXPECT_EQ(3, camera.WorldOrigin.z);
+}
+
+}  // namespace
+
+namespace {
+
+// The look-at angles rebuild a rotation whose viewing axis (column 2 of the
+// engine's row-vector matrix) points from the camera at the target, with
+// the camera's right axis level (no roll).
+TEST(CameraProperties, LookAtTurnsTheViewingAxisOntoThePoint)
+{
+    const float kHalfPi = 1.5707963f;
+    struct Row
+    {
+        CVector eye, target;
+        float yaw, pitch;
+    } rows[] = {
+        {{0, 0, 0}, {0, 0, 10}, 0, 0},
+        {{0, 0, 0}, {10, 0, 0}, -kHalfPi, 0},
+        {{5, 1, 5}, {5, 11, 15}, 0, kHalfPi / 2},
+        {{1, 2, 3}, {-4, -3, 9}, 0.6947383f, -0.5694440f},
+    };
+    for (const Row& row : rows)
+    {
+        CameraProperties camera;
+        camera.WorldOrigin = row.eye;
+        camera.LookAt(row.target);
+        EXPECT_NEAR(row.yaw, camera.RotYaw, 1e-5f);
+        EXPECT_NEAR(row.pitch, camera.RotPitch, 1e-5f);
+        EXPECT_NEAR(0.0f, camera.RotRoll, 1e-5f);
+        CMatrix m;
+        MatrixFromEulerAngles(m, camera.RotYaw, camera.RotPitch, camera.RotRoll);
+        CVector d = (row.target - row.eye).GetNormalized();
+        EXPECT_NEAR(d.x, m.Get(0, 2), 1e-5f);
+        EXPECT_NEAR(d.y, m.Get(1, 2), 1e-5f);
+        EXPECT_NEAR(d.z, m.Get(2, 2), 1e-5f);
+        EXPECT_NEAR(0.0f, m.Get(1, 0), 1e-5f);
+    }
 }
 
 }  // namespace

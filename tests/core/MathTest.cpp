@@ -229,3 +229,23 @@ TEST(QuaternionMath, ExpLogAndSquad)
 }
 
 }  // namespace
+
+#include "core/CatmullRom.h"
+
+namespace {
+
+// The uniform curve passes through its inner points, is linear on evenly
+// spaced collinear points, and matches the basis written out by hand.
+TEST(CatmullRom, PassesThroughTheInnerPointsWithTheUniformBasis)
+{
+    EXPECT_FLOAT_EQ(2.0f, CatmullRomValue(1, 2, 5, 3, 0));
+    EXPECT_FLOAT_EQ(5.0f, CatmullRomValue(1, 2, 5, 3, 1));
+    // t = 0.5: (-p0 + 9 p1 + 9 p2 - p3) / 16.
+    EXPECT_FLOAT_EQ((-1 + 18 + 45 - 3) / 16.0f, CatmullRomValue(1, 2, 5, 3, 0.5f));
+    CVector p = CatmullRomPoint(CVector(0, 0, 0), CVector(1, 2, 3), CVector(2, 4, 6), CVector(3, 6, 9), 0.25f);
+    EXPECT_FLOAT_EQ(1.25f, p.x);
+    EXPECT_FLOAT_EQ(2.5f, p.y);
+    EXPECT_FLOAT_EQ(3.75f, p.z);
+}
+
+}  // namespace

@@ -122,6 +122,30 @@ TEST(XmlAttributes, FloatsPairsAndVectorsInTheCLocale)
     }
 }
 
+TEST(XmlAttributes, QuaternionsReadFourComponentsAndAnEmptyTextIsTheIdentity)
+{
+    Quaternion q(9, 9, 9, 9);
+    {
+        Element e(nullptr);
+        EXPECT_FALSE(XmlGetAttributeQuaternion(e.node.get(), "a", q));
+        EXPECT_FLOAT_EQ(9.0f, q.w);
+    }
+    {
+        Element e("0.5 -0.5 0.25 -1");
+        EXPECT_TRUE(XmlGetAttributeQuaternion(e.node.get(), "a", q));
+        EXPECT_FLOAT_EQ(0.5f, q.x);
+        EXPECT_FLOAT_EQ(-0.5f, q.y);
+        EXPECT_FLOAT_EQ(0.25f, q.z);
+        EXPECT_FLOAT_EQ(-1.0f, q.w);
+    }
+    {
+        Element e("");
+        EXPECT_TRUE(XmlGetAttributeQuaternion(e.node.get(), "a", q));
+        EXPECT_FLOAT_EQ(0.0f, q.x);
+        EXPECT_FLOAT_EQ(1.0f, q.w);
+    }
+}
+
 TEST(XmlAttributes, UnsignedText)
 {
     EXPECT_EQ("4294967295", std::string(CStrFromUInt(0xFFFFFFFFu).c_str()));

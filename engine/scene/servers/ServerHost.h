@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class AIParam;
+class CameraPath;
 class NameIndexRegistry;
 class Object;
 class SgNode;
@@ -103,6 +104,18 @@ public:
     {
         return 0;
     }
+    // ---- cinematic player and camera paths
+    // The zoom the application applies to its camera (its set-zoom slot);
+    // nothing happens without an application that zooms.
+    virtual void SetZoom(float /*zoom*/) {}
+    // For the game logic: copies the application's camera path of that name
+    // into out, reading "camera_paths.xml" first when the player's table
+    // lacks the name; false, with out the empty path, when it stays unknown.
+    // Without a player: false, out as it was.
+    virtual bool CopyCameraPath(const CStr& /*name*/, CameraPath& /*out*/) { return false; }
+    // Three lines through the point along x, y and z, each from point - half
+    // to point + half on its axis, in the device's current world matrix.
+    virtual void DrawCross(const CVector& /*point*/, float /*halfSize*/, uint32_t /*colour*/) {}
 };
 
 // Answers the previous host; null removes it.
@@ -148,4 +161,11 @@ inline SoundDevice* ServerSoundDevice()
 {
     ServerHost* host = GetServerHost();
     return host ? host->GetSoundDevice() : nullptr;
+}
+
+// The application's set-zoom; nothing without a host.
+inline void ServerSetZoom(float zoom)
+{
+    if (ServerHost* host = GetServerHost())
+        host->SetZoom(zoom);
 }
