@@ -51,7 +51,7 @@ float ApplyPriceCoefficient(const PriceCoefficient& coefficient, float x)
 
 void CameraLookAt(CameraProperties& camera, const CVector& target)
 {
-    CameraLookAtWithUp(camera, target, CVector(0, 1, 0));
+    camera.LookAt(target);
 }
 
 void CameraLookAtWithUp(CameraProperties& camera, const CVector& target, const CVector& up)

@@ -68,6 +68,6 @@ void CameraProperties::SetFov(float angle, float width, float height)
 void CameraProperties::LookAt(const CVector& point)
 {
     CMatrix view;
-    view.LookAt(WorldOrigin, point, CVector(0, 1, 0));
+    view.LookAt(WorldOrigin, point, CVector(0, 1, 0)); // +y up, as the game's cameras stand
     view.GetEulerAngles(RotYaw, RotPitch, RotRoll);
 }
