@@ -5,3 +5,14 @@
 // holds only the calls made through it, so the classes stay free to grow.
 
 class Obj;
+
+// An object that prices others (a town's shop, a trader): the coefficient
+// it applies to an item's base value.
+class ISchwarzCoefficientSource
+{
+public:
+    virtual float GetSchwarzCoefficient(const Obj* item) const = 0;
+
+protected:
+    ~ISchwarzCoefficientSource() {}
+};

@@ -1,5 +1,6 @@
 #include "scene/SceneClasses.h"
 
+#include "core/AIParam.h"
 #include "core/Kernel.h"
 #include "scene/SceneTerrain.h"
 #include "scene/SgDecalsNode.h"
@@ -28,6 +29,28 @@ ServerHost* SetServerHost(ServerHost* host)
     // The models draw their debug overlays through the same host.
     SetModelDrawHost(host);
     return previous;
+}
+
+void ServerPostMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam& value)
+{
+    if (g_serverHost)
+        g_serverHost->PostMessage(type, p1, p2, p3, p4, text, value);
+}
+
+void ServerPostMessage(int type, int p1, int p2, int p3, int p4)
+{
+    if (g_serverHost)
+        g_serverHost->PostMessage(type, p1, p2, p3, p4, CStr(), AIParam());
+}
+
+int ServerSendMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam& value)
+{
+    return g_serverHost ? g_serverHost->SendMessage(type, p1, p2, p3, p4, text, value) : 0;
+}
+
+int ServerSendMessage(int type, int p1, int p2, int p3, int p4)
+{
+    return g_serverHost ? g_serverHost->SendMessage(type, p1, p2, p3, p4, CStr(), AIParam()) : 0;
 }
 
 void SetSceneTerrainClass(rtClass* terrainClass)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class AIParam;
 class GeomUserData;
 class NameIndexRegistry;
 class Object;
@@ -90,6 +91,19 @@ public:
     virtual int GetDifficultyLevel() { return 0; }
     // The current level's name (per-level statistics are kept under it).
     virtual CStr GetLevelName() { return CStr(); }
+
+    // ---- engine messages to the application (an object travels as its id)
+    // Queues the message for the application's next dispatch.
+    virtual void PostMessage(int /*type*/, int /*p1*/, int /*p2*/, int /*p3*/, int /*p4*/, const CStr& /*text*/,
+                             const AIParam& /*value*/)
+    {
+    }
+    // Handles the message at once; the application's result.
+    virtual int SendMessage(int /*type*/, int /*p1*/, int /*p2*/, int /*p3*/, int /*p4*/, const CStr& /*text*/,
+                            const AIParam& /*value*/)
+    {
+        return 0;
+    }
 };
 
 // Answers the previous host; null removes it.
@@ -123,6 +137,12 @@ inline CStr ServerLevelName()
     ServerHost* host = GetServerHost();
     return host ? host->GetLevelName() : CStr();
 }
+
+// The engine message through the host; nothing (and 0) without one.
+void ServerPostMessage(int type, int p1 = 0, int p2 = 0, int p3 = 0, int p4 = 0);
+void ServerPostMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam& value);
+int ServerSendMessage(int type, int p1 = 0, int p2 = 0, int p3 = 0, int p4 = 0);
+int ServerSendMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam& value);
 
 // The host's sound device; null without a host or without sound.
 inline SoundDevice* ServerSoundDevice()
