@@ -181,13 +181,12 @@ AABB GeomUserData::GetAABB() const
     return box;
 }
 
-void GeomUserData::MakeSphere(float radius, const CVector& position)
+bool GeomUserData::MakeSphere(float radius)
 {
     m_sphere = g_sensorSphereMaker ? g_sensorSphereMaker(1, this, radius) : CreateGeomSphere(nullptr, nullptr, radius);
-    if (!m_sphere)
-        return;
-    OdeLayer::dGeomSetProxyData(m_sphere->GetGeom(), this);
-    OdeLayer::dGeomSetPosition(m_sphere->GetGeom(), position.x, position.y, position.z);
+    if (m_sphere)
+        OdeLayer::dGeomSetProxyData(m_sphere->GetGeom(), this);
+    return m_sphere != nullptr;
 }
 
 void GeomUserData::MakeBoxAndSphere(const CVector& sides, const CVector& position, const Quaternion& rotation)
@@ -199,7 +198,8 @@ void GeomUserData::MakeBoxAndSphere(const CVector& sides, const CVector& positio
     OdeLayer::dGeomSetPosition(m_box->GetGeom(), position.x, position.y, position.z);
     m_box->SetQuaternion(rotation);
     const CVector real = m_box->GetLengths();
-    MakeSphere(0.5f * std::sqrt(real.LengthSq()), position);
+    if (MakeSphere(0.5f * std::sqrt(real.LengthSq())))
+        OdeLayer::dGeomSetPosition(m_sphere->GetGeom(), position.x, position.y, position.z);
 }
 
 CMatrix MatrixFromAxes(const CVector& a0, const CVector& a1, const CVector& a2)

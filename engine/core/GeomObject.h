@@ -128,6 +128,16 @@ enum GeomOwnerKind
     GEOM_OWNER_NODE,              // a scene node (SgNode), not a game object
 };
 
+// What GeomUserData::GetOwner answers: the live game object, or the
+// address of what else the proxy stands for with its kind, so that no
+// caller takes a scene node for a game object.
+struct GeomOwner
+{
+    GeomOwnerKind kind = GEOM_OWNER_NONE;
+    Object* object = nullptr;  // GEOM_OWNER_OBJECT: the game object (an Obj of the object container)
+    void* address = nullptr;   // the other kinds
+};
+
 // Makes the sensor sphere of a proxy: passive mode, the proxy it senses
 // for, radius. The game logic points it at its query-space sphere maker.
 typedef Geom* (*SensorSphereMaker)(int passiveMode, GeomUserData* proxy, float radius);
@@ -149,6 +159,10 @@ public:
     // bounding box placed by the node and a sensor sphere around it; without
     // one, only the node as owner. (landscape library)
     explicit GeomUserData(SgNode* node);
+    // The proxy of a physical object, from what it reads of the object: its
+    // id, its body (the sensor sphere rides on it) and its prototype's
+    // "IntersectionRadius". (game-logic library)
+    GeomUserData(int32_t ownerId, dBodyID body, float intersectionRadius);
     ~GeomUserData() { Clear(); }
     GeomUserData(const GeomUserData&) = delete;
     GeomUserData& operator=(const GeomUserData&) = delete;
@@ -177,6 +191,20 @@ public:
     // accumulating box.
     AABB GetAABB() const;
 
+    // ---- the owner (game-logic library: the object container's lookup)
+    // The game object of the owner id while its slot holds it under the
+    // same serial; null otherwise (and always for owner id -1).
+    Object* GetLiveOwner() const;
+    // The owner address with its kind when the owner id is -1, else the live
+    // owner (none when it is gone).
+    GeomOwner GetOwner() const;
+    // The live owner's linear velocity; the zero vector without one.
+    CVector GetOwnerVelocity() const;
+    // Nothing while disabled or while the live owner's node was not found
+    // visible this frame; otherwise the box (or, without one, the sphere)
+    // through the landscape's debug drawing.
+    void DebugDraw() const;
+
     int32_t m_refCount = 0;    // the references held (cells, nodes, owners)
     bool m_enabled = true;
     Geom* m_sphere = nullptr;  // owned
@@ -190,7 +218,8 @@ private:
     // sensor sphere of half its diagonal (from the sides it really got)
     // at the same place.
     void MakeBoxAndSphere(const CVector& sides, const CVector& position, const Quaternion& rotation);
-    void MakeSphere(float radius, const CVector& position);
+    // The sensor sphere carrying this proxy; false when none could be made.
+    bool MakeSphere(float radius);
 };
 
 // The matrix whose first three columns are the three axis vectors; every
