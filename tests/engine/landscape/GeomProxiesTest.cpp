@@ -4,26 +4,13 @@
 
 #include "core/GeomBox.h"
 #include "core/GeomSphere.h"
+#include "support/RecordingSphereMaker.h"
 #include "scene/SgAnimatedModelNode.h"
 
 #include <cmath>
 
 namespace test {
 namespace {
-
-struct SphereCall
-{
-    int mode;
-    GeomUserData* proxy;
-    float radius;
-};
-std::vector<SphereCall> g_sphereCalls;
-
-Geom* RecordingSphereMaker(int mode, GeomUserData* proxy, float radius)
-{
-    g_sphereCalls.push_back({mode, proxy, radius});
-    return CreateGeomSphere(nullptr, nullptr, radius);
-}
 
 // Answers the node proxy, as the application's host does.
 class ObstacleHost : public LevelHost
@@ -40,7 +27,7 @@ protected:
         obstacleHost.world = &levelWorld;
         obstacleHost.servers.animatedModels = &server;
         previous = SetServerHost(&obstacleHost);
-        g_sphereCalls.clear();
+        SphereCalls().clear();
     }
     ~GeomProxies() override
     {
@@ -109,13 +96,13 @@ TEST_F(GeomProxies, AnObstacleIsPlacedAtItsOriginAndTurnedByItsAxes)
     ExpectNear(CVector(7, -2, 19), box.min, "box min");
     ExpectNear(CVector(13, 2, 21), box.max, "box max");
     ExpectNear(CVector(10, 0, 20), proxy->GetPosition(), "sphere");
-    ASSERT_EQ(g_sphereCalls.size(), 1u);
-    EXPECT_EQ(g_sphereCalls[0].mode, 1);
-    EXPECT_EQ(g_sphereCalls[0].proxy, proxy);
-    EXPECT_NEAR(g_sphereCalls[0].radius, 0.5f * std::sqrt(56.0f), 1e-5f);
+    ASSERT_EQ(SphereCalls().size(), 1u);
+    EXPECT_EQ(SphereCalls()[0].mode, 1);
+    EXPECT_EQ(SphereCalls()[0].proxy, proxy);
+    EXPECT_NEAR(SphereCalls()[0].radius, 0.5f * std::sqrt(56.0f), 1e-5f);
     // The union of the sphere's box and the box's.
     AABB all = proxy->GetAABB();
-    const float r = g_sphereCalls[0].radius;
+    const float r = SphereCalls()[0].radius;
     ExpectNear(CVector(10 - r, -r, 20 - r), all.min, "union min");
     ExpectNear(CVector(10 + r, r, 20 + r), all.max, "union max");
     delete proxy;
@@ -143,9 +130,9 @@ TEST_F(GeomProxies, ANodeProxySitsAtTheNodePlusItsTurnedBoxCentre)
     AABB box = proxy->m_box->GetAABB();
     ExpectNear(CVector(99, 5, 197), box.min, "box min");
     ExpectNear(CVector(101, 7, 201), box.max, "box max");
-    ASSERT_EQ(g_sphereCalls.size(), 1u);
-    EXPECT_EQ(g_sphereCalls[0].proxy, proxy);
-    EXPECT_NEAR(g_sphereCalls[0].radius, 0.5f * std::sqrt(24.0f), 1e-5f);
+    ASSERT_EQ(SphereCalls().size(), 1u);
+    EXPECT_EQ(SphereCalls()[0].proxy, proxy);
+    EXPECT_NEAR(SphereCalls()[0].radius, 0.5f * std::sqrt(24.0f), 1e-5f);
     delete proxy;
 
     // Without a model item only the owner is set.
@@ -154,7 +141,7 @@ TEST_F(GeomProxies, ANodeProxySitsAtTheNodePlusItsTurnedBoxCentre)
     EXPECT_EQ(proxy->m_sphere, nullptr);
     EXPECT_EQ(proxy->m_box, nullptr);
     EXPECT_EQ(proxy->m_owner, node);
-    EXPECT_EQ(g_sphereCalls.size(), 1u);
+    EXPECT_EQ(SphereCalls().size(), 1u);
     // Such a proxy covers no cell.
     proxy->AddRef();
     land->LinkObstacleToCells(proxy);

@@ -6,6 +6,7 @@
 #include "core/GeomBox.h"
 #include "core/GeomObject.h"
 #include "core/GeomSphere.h"
+#include "support/RecordingSphereMaker.h"
 #include "core/Timer.h"
 #include "ode/OdeLayer.h"
 #include "plugins/RecordingRenderDevice.h"
@@ -45,19 +46,7 @@ public:
     std::vector<std::string> shapes;
 };
 
-struct SphereCall
-{
-    int mode;
-    GeomUserData* proxy;
-    float radius;
-};
-std::vector<SphereCall> g_sphereCalls;
-
-Geom* RecordingSphereMaker(int mode, GeomUserData* proxy, float radius)
-{
-    g_sphereCalls.push_back({mode, proxy, radius});
-    return CreateGeomSphere(nullptr, nullptr, radius);
-}
+using test::RecordingSphereMaker;
 
 class ProxyOwners : public ::testing::Test
 {
@@ -66,7 +55,7 @@ protected:
     {
         thing = new PhysicThing;
         id = objects.AddObject(thing);
-        g_sphereCalls.clear();
+        test::SphereCalls().clear();
     }
     ~ProxyOwners() override
     {
@@ -103,10 +92,10 @@ TEST_F(ProxyOwners, AnObjectsProxyRidesOnItsBodyWithItsIntersectionRadius)
     CVector p = proxy->GetPosition();
     EXPECT_EQ(p.x, 4.0f);
     EXPECT_EQ(p.z, 6.0f);
-    ASSERT_EQ(g_sphereCalls.size(), 1u);
-    EXPECT_EQ(g_sphereCalls[0].mode, 1);
-    EXPECT_EQ(g_sphereCalls[0].proxy, proxy);
-    EXPECT_EQ(g_sphereCalls[0].radius, 2.5f);
+    ASSERT_EQ(test::SphereCalls().size(), 1u);
+    EXPECT_EQ(test::SphereCalls()[0].mode, 1);
+    EXPECT_EQ(test::SphereCalls()[0].proxy, proxy);
+    EXPECT_EQ(test::SphereCalls()[0].radius, 2.5f);
     EXPECT_EQ(proxy->m_ownerId, id);
     EXPECT_EQ(proxy->m_owner, nullptr);
     delete proxy;
