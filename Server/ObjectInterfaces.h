@@ -3,8 +3,10 @@
 // that asks. A kind test ("is this a vehicle?") is a dynamic_cast to the
 // interface named after the class; the class implements it. Each interface
 // holds only the calls made through it, so the classes stay free to grow.
+#include "core/CVector.h"
 
 class Obj;
+class SgNode;
 
 // An object that prices others (a town's shop, a trader): the coefficient
 // it applies to an item's base value.
@@ -15,4 +17,19 @@ public:
 
 protected:
     ~ISchwarzCoefficientSource() {}
+};
+
+// A physical object (PhysicObj and its kinds), as the collision proxies ask
+// about their owner.
+class IPhysicObj
+{
+public:
+    virtual CVector GetLinearVelocity() const = 0;
+    // The node whose visibility stands for the object on screen: a simple
+    // object's body node, a complex one's first part's node; null when it
+    // has none.
+    virtual SgNode* GetVisibilityNode() const = 0;
+
+protected:
+    ~IPhysicObj() {}
 };

@@ -1,6 +1,10 @@
 #include "core/GeomObject.h"
 
+#include "core/GeomBox.h"
+#include "core/GeomSphere.h"
 #include "ode/OdeLayer.h"
+
+#include <cmath>
 
 IMPLEMENT_RTCLASS(GeomObject, Object, nullptr)
 IMPLEMENT_RTCLASS(GeomObjectWater, GeomObject, nullptr)
@@ -90,6 +94,19 @@ void GeomObject::Release()
     m_indices = nullptr;
 }
 
+namespace {
+
+SensorSphereMaker g_sensorSphereMaker = nullptr;
+
+}  // namespace
+
+SensorSphereMaker GeomUserData::SetSensorSphereMaker(SensorSphereMaker maker)
+{
+    SensorSphereMaker previous = g_sensorSphereMaker;
+    g_sensorSphereMaker = maker;
+    return previous;
+}
+
 int GeomUserData::Release()
 {
     int left = --m_refCount;
@@ -98,12 +115,55 @@ int GeomUserData::Release()
     return left;
 }
 
+void GeomUserData::Init()
+{
+    m_ownerId = -1;
+    m_owner = nullptr;
+    m_ownerKind = GEOM_OWNER_NONE;
+}
+
 void GeomUserData::Clear()
 {
     delete m_sphere;
     delete m_box;
     m_sphere = nullptr;
     m_box = nullptr;
+}
+
+void GeomUserData::Enable()
+{
+    if (m_sphere)
+        m_sphere->Enable();
+    if (m_box)
+        m_box->Enable();
+    m_enabled = true;
+}
+
+void GeomUserData::Disable()
+{
+    if (m_sphere)
+        m_sphere->Disable();
+    if (m_box)
+        m_box->Disable();
+    m_enabled = false;
+}
+
+float GeomUserData::GetRadius() const
+{
+    return m_sphere ? float(dGeomSphereGetRadius(m_sphere->GetGeom())) : 0.0f;
+}
+
+CVector GeomUserData::GetPosition() const
+{
+    if (!m_sphere)
+        return CVector(0, 0, 0);
+    const dReal* p = dGeomGetPosition(m_sphere->GetGeom());
+    return CVector(float(p[0]), float(p[1]), float(p[2]));
+}
+
+Quaternion GeomUserData::GetRotation() const
+{
+    return m_sphere ? m_sphere->GetQuaternion() : Quaternion();
 }
 
 AABB GeomUserData::GetAABB() const
@@ -121,15 +181,39 @@ AABB GeomUserData::GetAABB() const
     return box;
 }
 
-void ToPhysicsQuaternion(const Quaternion& q, dQuaternion out)
+bool GeomUserData::MakeSphere(float radius)
 {
-    out[0] = q.w;
-    out[1] = q.x;
-    out[2] = q.y;
-    out[3] = q.z;
+    m_sphere = g_sensorSphereMaker ? g_sensorSphereMaker(1, this, radius) : CreateGeomSphere(nullptr, nullptr, radius);
+    if (m_sphere)
+        OdeLayer::dGeomSetProxyData(m_sphere->GetGeom(), this);
+    return m_sphere != nullptr;
 }
 
-Quaternion FromPhysicsQuaternion(const dQuaternion q)
+void GeomUserData::MakeBoxAndSphere(const CVector& sides, const CVector& position, const Quaternion& rotation)
 {
-    return Quaternion(float(q[1]), float(q[2]), float(q[3]), float(q[0]));
+    m_box = CreateGeomBox(nullptr, sides, nullptr);
+    if (!m_box)
+        return;
+    OdeLayer::dGeomSetProxyData(m_box->GetGeom(), this);
+    OdeLayer::dGeomSetPosition(m_box->GetGeom(), position.x, position.y, position.z);
+    m_box->SetQuaternion(rotation);
+    const CVector real = m_box->GetLengths();
+    if (MakeSphere(0.5f * std::sqrt(real.LengthSq())))
+        OdeLayer::dGeomSetPosition(m_sphere->GetGeom(), position.x, position.y, position.z);
+}
+
+CMatrix MatrixFromAxes(const CVector& a0, const CVector& a1, const CVector& a2)
+{
+    CMatrix m;
+    const CVector* axes[3] = {&a0, &a1, &a2};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            m.m[i][j] = 0.0f;
+    for (int j = 0; j < 3; ++j)
+    {
+        m.m[0][j] = axes[j]->x;
+        m.m[1][j] = axes[j]->y;
+        m.m[2][j] = axes[j]->z;
+    }
+    return m;
 }

@@ -4,9 +4,11 @@
 #include "landscape/roads/RoadNode.h"
 
 #include "core/Kernel.h"
+#include "core/Log.h"
 #include "landscape/Landscape.h"
 #include "scene/servers/ServerHost.h"
 
+#include <cmath>
 #include <cstring>
 
 CollisionCell::CollisionCell()
@@ -53,6 +55,57 @@ void CollisionCell::RemoveObstacle(GeomUserData* record)
 {
     if (m_obstacles && m_obstacles->erase(record))
         record->Release();
+}
+
+namespace {
+
+// Truncation toward zero of a world coordinate into cells; a value the int
+// cannot hold (NaN included) is marked bad and answered at the nearer end.
+int CellOfCoordinate(double v, bool& bad)
+{
+    const double cell = v * 0.0078125;
+    if (cell > -2147483648.0 && cell < 2147483648.0)
+        return static_cast<int>(cell);
+    bad = true;
+    if (std::isnan(cell))
+        return 0;
+    return cell > 0 ? 2147483647 : -2147483647 - 1;
+}
+
+int ClampCell(int cell, int n)
+{
+    return cell < 0 ? 0 : (cell > n - 1 ? n - 1 : cell);
+}
+
+// One axis: steps of the rectangle for its first and last cell.
+void CellRange(double low, double high, int n, const char* first, const char* last, int32_t& a, int32_t& b)
+{
+    bool bad = false;
+    int lo = CellOfCoordinate(low, bad), hi = CellOfCoordinate(high, bad);
+    if (bad)
+    {
+        lo = ClampCell(lo, n);
+        hi = ClampCell(hi, n);
+    }
+    if (bad || lo > hi)
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: incorrect cell AABB for geom: ") + first + " = " + CStr(lo) + ", " + last +
+                                  " = " + CStr(hi));
+        if (lo > hi)
+            lo = hi;
+    }
+    a = ClampCell(lo, n);
+    b = ClampCell(hi, n);
+}
+
+}  // namespace
+
+GeomCellRect CellRectOfBox(double minX, double minZ, double maxX, double maxZ, int n)
+{
+    GeomCellRect rect;
+    CellRange(minX, maxX, n, "x0", "x1", rect.x0, rect.x1);
+    CellRange(minZ, maxZ, n, "z0", "z1", rect.z0, rect.z1);
+    return rect;
 }
 
 ExtraMesh::~ExtraMesh()

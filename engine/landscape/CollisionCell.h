@@ -88,6 +88,14 @@ struct ExtraMesh
     OrientedBox box;
 };
 
+// The cells under a world box's x and z ranges on a grid of n cells a side:
+// each bound times 1/128 truncated toward zero, then clamped into 0 ... n - 1.
+// A range whose first cell lies past its last is logged ("Error: incorrect
+// cell AABB for geom: ...") and collapsed to its last cell; a bound that is
+// not finite or lies beyond the int range is clamped into the grid first
+// (NaN to 0) and logged the same way.
+GeomCellRect CellRectOfBox(double minX, double minZ, double maxX, double maxZ, int n);
+
 // Registers the class records of the landscape's geometry objects with the
 // kernel (those not yet registered).
 void RegisterLandscapeClasses();

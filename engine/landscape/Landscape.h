@@ -223,10 +223,11 @@ public:
     // Null unless 0 <= col, row < L.
     CollisionCell* GetCollisionCell(int col, int row) const;
     // The cell rectangle under a world box: x and z divided by the cell
-    // edge, truncated toward zero, clamped into the grid.
+    // edge, truncated toward zero, clamped into the grid (CellRectOfBox:
+    // inverted or non-finite boxes are logged and collapsed).
     void GetCellRect(const AABB& box, int& x0, int& y0, int& x1, int& y1) const;
     // Links the record into every cell under its box; each cell holds one
-    // reference of its own.
+    // reference of its own. A record without geoms is linked nowhere.
     void LinkObstacleToCells(GeomUserData* record);
     // The node's obstacle record (property 8718) when the node has no owner
     // object.
@@ -512,9 +513,10 @@ public:
     virtual void OnDeviceLost() {}
     virtual void SetCurrentPass(int pass) { m_currentPass = pass; }
     int GetCurrentPass() const { return m_currentPass; }
-    // A box of a level's static obstacles file; a landscape without a level
+    // A box of a level's static obstacles file: its collision proxy, linked
+    // into the cells under it (held by them); a landscape without a grid
     // keeps none.
-    virtual void AddStaticObstacleBox(const OrientedBox& /*box*/) {}
+    virtual void AddStaticObstacleBox(const OrientedBox& box);
 
     // ---- read access for the render, the tests and the tools
     const float* GetHeights() const { return m_heights.empty() ? nullptr : m_heights.data(); }

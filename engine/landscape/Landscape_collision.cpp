@@ -35,13 +35,6 @@ T* NewGeomObject(const char* className)
     return static_cast<T*>(object);
 }
 
-// Truncation toward zero of a world coordinate into cells, clamped.
-int CellOf(float v, int levelSize)
-{
-    int cell = static_cast<int>(v * (1.0f / kCollisionCellEdge));
-    return cell < 0 ? 0 : (cell > levelSize - 1 ? levelSize - 1 : cell);
-}
-
 }  // namespace
 
 CollisionCell* Landscape::GetCollisionCell(int col, int row) const
@@ -53,10 +46,11 @@ CollisionCell* Landscape::GetCollisionCell(int col, int row) const
 
 void Landscape::GetCellRect(const AABB& box, int& x0, int& y0, int& x1, int& y1) const
 {
-    x0 = CellOf(box.min.x, m_levelSize);
-    x1 = CellOf(box.max.x, m_levelSize);
-    y0 = CellOf(box.min.z, m_levelSize);
-    y1 = CellOf(box.max.z, m_levelSize);
+    const GeomCellRect rect = CellRectOfBox(box.min.x, box.min.z, box.max.x, box.max.z, m_levelSize);
+    x0 = rect.x0;
+    y0 = rect.z0;
+    x1 = rect.x1;
+    y1 = rect.z1;
 }
 
 bool Landscape::InitCollision()
@@ -197,7 +191,8 @@ void Landscape::DestroyCollisionGrid()
 
 void Landscape::LinkObstacleToCells(GeomUserData* record)
 {
-    if (!record || m_collisionCells.empty())
+    // A proxy without geometry (a node without model) covers no cell.
+    if (!record || (!record->m_sphere && !record->m_box) || m_collisionCells.empty())
         return;
     int x0, y0, x1, y1;
     GetCellRect(record->GetAABB(), x0, y0, x1, y1);
@@ -205,6 +200,17 @@ void Landscape::LinkObstacleToCells(GeomUserData* record)
         for (int c = x0; c <= x1; ++c)
             if (CollisionCell* cell = GetCollisionCell(c, r))
                 cell->AddObstacle(record);
+}
+
+void Landscape::AddStaticObstacleBox(const OrientedBox& box)
+{
+    GeomUserData* proxy = new GeomUserData(box);
+    if (!proxy)
+        return;
+    // Held while it is linked: the cells' references are what keeps it.
+    proxy->AddRef();
+    LinkObstacleToCells(proxy);
+    proxy->Release();
 }
 
 void Landscape::LinkNodeObstacle(SgNode* node)

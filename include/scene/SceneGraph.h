@@ -77,6 +77,9 @@ public:
     SceneGraph& operator=(const SceneGraph&) = delete;
 
     SgNode* GetRoot() { return &m_root; }
+    // What the collision proxies of the level's static obstacle boxes name
+    // as their owner: one fixed object for all of them, never released.
+    Object* GetStaticObstacleOwner() { return &m_staticObstacles; }
     void SetWorld(SceneWorld* world) { m_world = world; }
     SceneWorld* GetWorld() const { return m_world; }
     bool IsClearing() const { return m_clearing; }
@@ -346,4 +349,5 @@ private:
     // Last, so that it goes first: the sets and cells are still there when
     // the root's destructor leaves them.
     SgNode m_root;
+    Object m_staticObstacles;
 };

@@ -9,13 +9,15 @@
 // SetItemParam with a SequenceParamRecord.
 //
 // Properties 8704-8721 (see the .cpp's table); 8707 reads a pointer to the
-// skin selection, not the number. The obstacle of 8717 is a counted object
-// made by the server host; the node holds one reference while it exists.
+// skin selection, not the number. The obstacle of 8717 is a counted
+// collision proxy made by the server host; the node holds one reference
+// while it exists, and 8718 reads it as a GeomUserData*.
 #include "models/AnimatedModelInstance.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgNode.h"
 
 class AnimatedModel;
+class GeomUserData;
 
 enum AnimatedNodeProperty
 {
@@ -77,7 +79,7 @@ public:
     int32_t m_lastUpdateTime = -1000;
     int32_t m_updateInterval = -1;       // frames between animation updates
     bool m_passable = false;             // "passable"
-    Object* m_obstacle = nullptr;        // one reference held
+    GeomUserData* m_obstacle = nullptr;  // one reference held
     bool m_upright = true;               // may be drawn as an impostor
 
 private:

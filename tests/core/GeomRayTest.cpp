@@ -16,7 +16,7 @@ protected:
         space = dHashSpaceCreate(nullptr);
         box = dCreateBox(space, 2, 2, 2);
         dGeomSetPosition(box, 0, 0, 5);
-        ray = CreateGeomRay(space, &owner, 10);
+        ray = CreateGeomRay(space, nullptr, 10);
         ASSERT_NE(ray, nullptr);
         dGeomSetPosition(ray->GetGeom(), 0, 0, 0);
     }
@@ -31,23 +31,21 @@ protected:
         return dCollide(ray->GetGeom(), box, 1, contact, sizeof(dContactGeom));
     }
 
-    Object owner;
     dSpaceID space = nullptr;
     dGeomID box = nullptr;
     GeomRay* ray = nullptr;
 };
 
-TEST_F(GeomRayInSpace, IsCreatedInTheSpaceWithItsOwnerAndBits)
+TEST_F(GeomRayInSpace, IsCreatedInTheSpaceWithItsBitsAndNoCells)
 {
     EXPECT_EQ(dGeomGetClass(ray->GetGeom()), dRayClass);
     EXPECT_EQ(dGeomGetSpace(ray->GetGeom()), space);
-    EXPECT_EQ(OdeLayer::dGeomGetObject(ray->GetGeom()), &owner);
-    EXPECT_EQ(OdeLayer::dGeomGetProxy(ray->GetGeom()), nullptr);
+    EXPECT_EQ(OdeLayer::dGeomGetObject(ray->GetGeom()), nullptr);
+    EXPECT_EQ(OdeLayer::dGeomGetMovedCallback(ray->GetGeom()), nullptr);
     EXPECT_EQ(dGeomGetCategoryBits(ray->GetGeom()), 0xffffu);
     EXPECT_EQ(dGeomGetCollideBits(ray->GetGeom()), 0xffffu);
     EXPECT_FLOAT_EQ(ray->GetLength(), 10.0f);
-    EXPECT_EQ(ray->m_cells.startX, -1);
-    EXPECT_EQ(ray->m_cells.startY, -1);
+    EXPECT_EQ(ray->GetCellRect(), (GeomCellRect{0, 0, -1, -1}));
     EXPECT_EQ(dSpaceGetNumGeoms(space), 2);
 }
 

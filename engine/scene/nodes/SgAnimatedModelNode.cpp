@@ -14,6 +14,7 @@
 //   8719 last update time  8720 upright          8721 casts shadow
 #include "scene/SgAnimatedModelNode.h"
 
+#include "core/GeomObject.h"
 #include "models/AnimatedModel.h"
 #include "NodeSupport.h"
 #include "scene/SceneGraph.h"

@@ -13,6 +13,7 @@
 
 class AIParam;
 class CameraPath;
+class GeomUserData;
 class NameIndexRegistry;
 class Object;
 class SgNode;
@@ -56,9 +57,9 @@ public:
     // The on-screen width in pixels of a length seen at a world point; 0
     // when there is no camera (nodes then animate at their slowest rate).
     virtual float ProjectedScreenSize(const CVector& /*point*/, float /*length*/) { return 0.0f; }
-    // A new collision record (no reference held yet) that makes the node's
-    // model an obstacle; null while there is no physics.
-    virtual Object* CreateNodeObstacle(SgNode* /*node*/) { return nullptr; }
+    // A new collision proxy of the node (no reference held yet) that makes
+    // its model an obstacle; null while there is no physics.
+    virtual GeomUserData* CreateNodeObstacle(SgNode* /*node*/) { return nullptr; }
 
     // ---- visible nodes, passes and labels
     // Debug overlay text at (x, y) of the 1024 x 768 layout in the font

@@ -1,6 +1,8 @@
 #include "CollisionTestSupport.h"
 
 #include "core/Client.h"
+#include "core/GeomBox.h"
+#include "core/GeomSphere.h"
 #include "core/Kernel.h"
 #include "scene/NameIndexRegistry.h"
 
@@ -470,11 +472,9 @@ protected:
 TEST_F(WideScenario, AnObstacleOverTwoByThreeCellsIsHeldSixTimes)
 {
     GeomUserData* record = new GeomUserData;
-    record->m_box = new Geom;
-    record->m_box->m_geom = dCreateBox(nullptr, 170, 2, 290);
+    record->m_box = CreateGeomBox(nullptr, CVector(170, 2, 290), nullptr);
     dGeomSetPosition(record->m_box->m_geom, 215, 0, 155);  // x 130 ... 300, z 10 ... 300
-    record->m_sphere = new Geom;
-    record->m_sphere->m_geom = dCreateSphere(nullptr, 5);
+    record->m_sphere = CreateGeomSphere(nullptr, nullptr, 5);
     dGeomSetPosition(record->m_sphere->m_geom, 215, 0, 155);
     record->AddRef();
     land->LinkObstacleToCells(record);
@@ -500,8 +500,7 @@ TEST_F(WideScenario, AnObstacleOverTwoByThreeCellsIsHeldSixTimes)
 TEST_F(CollisionScenario, ANodesObstacleIsLinkedOnlyWithoutAnOwner)
 {
     GeomUserData* record = new GeomUserData;
-    record->m_sphere = new Geom;
-    record->m_sphere->m_geom = dCreateSphere(nullptr, 10);
+    record->m_sphere = CreateGeomSphere(nullptr, nullptr, 10);
     dGeomSetPosition(record->m_sphere->m_geom, 200, 0, 60);  // x 190 ... 210: cell (1, 0) only
     record->AddRef();
     ModelNode* node = NewNode(0, 1, 0, 1);

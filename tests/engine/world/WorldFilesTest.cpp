@@ -127,6 +127,34 @@ TEST_F(WorldFilesTest, StaticObstacleBoxes)
     EXPECT_NEAR(7.0f, second.max.y, 1e-4);
 }
 
+TEST_F(WorldFilesTest, EachObstacleBoxOfTheFileIsLinkedIntoTheCellsUnderIt)
+{
+    // Half sides 10 at (200, 0, 60): cell (1, 0); half sides 40 at
+    // (128, 0, 128): its sphere reaches the four cells of a land of size 2.
+    std::string file = Write("boxes.xml", "<Boxes>"
+                                          "<Box min=\"-10 -1 -10\" max=\"10 1 10\" origin=\"200 0 60\"/>"
+                                          "<Box min=\"-40 -1 -40\" max=\"40 1 40\" origin=\"128 0 128\"/>"
+                                          "</Boxes>");
+    ASSERT_TRUE(landscape->PrepareGrids(2));
+    ASSERT_TRUE(landscape->InitCollision());
+    landscape->linkObstacles = true;
+    world->LoadStaticObstacles(file.c_str());
+    const size_t held[2][2] = {{1, 2}, {1, 1}};  // [row][col]
+    for (int z = 0; z < 2; ++z)
+        for (int x = 0; x < 2; ++x)
+        {
+            CollisionCell* cell = landscape->GetCollisionCell(x, z);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->m_obstacles->size(), held[z][x]) << x << "," << z;
+            for (GeomUserData* proxy : *cell->m_obstacles)
+            {
+                EXPECT_EQ(proxy->m_owner, world->GetSceneGraph()->GetStaticObstacleOwner());
+                EXPECT_EQ(proxy->m_ownerKind, GEOM_OWNER_STATIC_OBSTACLES);
+            }
+        }
+    landscape->DestroyCollisionGrid();
+}
+
 TEST_F(WorldFilesTest, BrokenAndMissingObstacleFiles)
 {
     {

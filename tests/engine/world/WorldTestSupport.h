@@ -56,7 +56,13 @@ public:
     void RenderMainPass(int arg) override { Record("main pass " + std::to_string(arg)); }
     void RenderWorld() override { Record("render world"); }
     void OnDeviceLost() override { Record("device lost"); }
-    void AddStaticObstacleBox(const OrientedBox& box) override { boxes.push_back(box); }
+    // With linkObstacles the box also becomes the landscape's own proxy.
+    void AddStaticObstacleBox(const OrientedBox& box) override
+    {
+        boxes.push_back(box);
+        if (linkObstacles)
+            Landscape::AddStaticObstacleBox(box);
+    }
     bool Load() override
     {
         Record("landscape load");
@@ -79,6 +85,7 @@ public:
     }
 
     bool loads = true;
+    bool linkObstacles = false;
     void LinkNodeToCollisionCells(SgNode* node) override { Record("collision link " + Name(node)); }
     void LinkNodeObstacle(SgNode* node) override { Record("obstacle " + Name(node)); }
 

@@ -2,13 +2,14 @@
 // ring buffers, moving decals onto a new surface, and drawing.
 #include "NodesTestSupport.h"
 
-#include "core/GeomRay.h"
+#include "core/GeomBox.h"
 #include "scene/DecalPool.h"
 #include "scene/SgDecalsNode.h"
 
 #include <ode/ode.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -188,8 +189,12 @@ TEST_F(DecalPoolTest, RetargetMovesHitsDropsMissesAndCompactsTheRest)
 {
     ASSERT_NE(g_Kernel, nullptr);
     DecalPool pool;
-    Geom oldOwner, newOwner, other;
-    newOwner.m_geom = dCreateBox(nullptr, 20, 2, 20);
+    std::unique_ptr<GeomBox> boxes[3] = {std::unique_ptr<GeomBox>(CreateGeomBox(nullptr, CVector(1, 1, 1), nullptr)),
+                                         std::unique_ptr<GeomBox>(CreateGeomBox(nullptr, CVector(20, 2, 20), nullptr)),
+                                         std::unique_ptr<GeomBox>(CreateGeomBox(nullptr, CVector(1, 1, 1), nullptr))};
+    Geom& oldOwner = *boxes[0];
+    Geom& newOwner = *boxes[1];
+    Geom& other = *boxes[2];
     dGeomSetPosition(newOwner.m_geom, 0, 5, 0);  // top face at y = 6
     Mesh ground = Quad(100, 0);
     Mesh high = Quad(100, 6.5f);

@@ -173,14 +173,15 @@ TEST_F(ModelNodesTest, ImpassableNodeHoldsOneObstacleUntilMadePassable)
 {
     SgAnimatedModelNode* node = AddModel("n");
     uint8_t no = 0, yes = 1;
-    Object* obstacle = reinterpret_cast<Object*>(1);
+    GeomUserData* obstacle = reinterpret_cast<GeomUserData*>(1);
     EXPECT_TRUE(node->GetPropertyRaw(8718, &obstacle));
     EXPECT_EQ(obstacle, nullptr);
     EXPECT_TRUE(node->SetPropertyRaw(8717, &no));
-    EXPECT_EQ(test::CountedObstacle::s_alive, 1);
+    EXPECT_EQ(nodesHost.HeldObstacles(), 1);
     EXPECT_TRUE(node->GetPropertyRaw(8718, &obstacle));
     ASSERT_NE(obstacle, nullptr);
-    EXPECT_EQ(obstacle->GetRefCount(), 1);
+    EXPECT_EQ(obstacle, nodesHost.obstacles.at(0));
+    EXPECT_EQ(obstacle->m_refCount, 2);
     // A second false set keeps the obstacle it has.
     EXPECT_TRUE(node->SetPropertyRaw(8717, &no));
     EXPECT_EQ(nodesHost.obstaclesMade, 1);
@@ -188,15 +189,15 @@ TEST_F(ModelNodesTest, ImpassableNodeHoldsOneObstacleUntilMadePassable)
     EXPECT_TRUE(node->GetPropertyRaw(8717, &passable));
     EXPECT_EQ(passable, 0);
     EXPECT_TRUE(node->SetPropertyRaw(8717, &yes));
-    EXPECT_EQ(test::CountedObstacle::s_alive, 0);
+    EXPECT_EQ(nodesHost.HeldObstacles(), 0);
     EXPECT_TRUE(node->GetPropertyRaw(8718, &obstacle));
     EXPECT_EQ(obstacle, nullptr);
 
     EXPECT_TRUE(node->SetPropertyRaw(8717, &no));
-    EXPECT_EQ(test::CountedObstacle::s_alive, 1);
+    EXPECT_EQ(nodesHost.HeldObstacles(), 1);
     SgNode* doomed = node;
     scene->DestroyNode(doomed);
-    EXPECT_EQ(test::CountedObstacle::s_alive, 0);
+    EXPECT_EQ(nodesHost.HeldObstacles(), 0);
 
     nodesHost.physics = false;
     SgAnimatedModelNode* other = AddModel("o");

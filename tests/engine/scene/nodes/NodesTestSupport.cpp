@@ -8,7 +8,30 @@
 
 namespace test {
 
-int CountedObstacle::s_alive = 0;
+NodesHost::~NodesHost()
+{
+    for (GeomUserData* proxy : obstacles)
+        proxy->Release();
+}
+
+GeomUserData* NodesHost::CreateNodeObstacle(SgNode*)
+{
+    ++obstaclesMade;
+    if (!physics)
+        return nullptr;
+    GeomUserData* proxy = new GeomUserData;
+    proxy->AddRef();
+    obstacles.push_back(proxy);
+    return proxy;
+}
+
+int NodesHost::HeldObstacles() const
+{
+    int held = 0;
+    for (const GeomUserData* proxy : obstacles)
+        held += proxy->m_refCount > 1;
+    return held;
+}
 
 bool RecordingServer::QueryItem(int id, int code, void* out)
 {

@@ -5,6 +5,7 @@
 #include "../SceneTestSupport.h"
 #include "plugins/RecordingSoundDevice.h"
 #include "core/Client.h"
+#include "core/GeomObject.h"
 #include "scene/NodeRecords.h"
 
 #include <functional>
@@ -15,29 +16,22 @@ class AnimatedModel;
 
 namespace test {
 
-// Counts the obstacles alive.
-class CountedObstacle : public Object
-{
-public:
-    CountedObstacle() { ++s_alive; }
-    ~CountedObstacle() override { --s_alive; }
-    static int s_alive;
-};
-
+// The host keeps one reference of every proxy it made, so a test sees how
+// many a node still holds (the node's reference is the second).
 class NodesHost : public FakeHost
 {
 public:
+    ~NodesHost() override;
     float ProjectedScreenSize(const CVector&, float) override { return screenSize; }
-    Object* CreateNodeObstacle(SgNode*) override
-    {
-        ++obstaclesMade;
-        return physics ? new CountedObstacle : nullptr;
-    }
+    GeomUserData* CreateNodeObstacle(SgNode*) override;
     SoundDevice* GetSoundDevice() override { return &sound; }
+    // The proxies made that something besides the host holds.
+    int HeldObstacles() const;
 
     float screenSize = 0;
     bool physics = true;
     int obstaclesMade = 0;
+    std::vector<GeomUserData*> obstacles;
     RecordingSoundDevice sound;
 };
 

@@ -1,0 +1,196 @@
+// The links of geoms into the current level's collision cells.
+#include "GeomCellsSupport.h"
+
+#include "core/GeomBox.h"
+
+#include <limits>
+
+namespace test {
+namespace {
+
+typedef std::vector<std::pair<int, int>> Cells;
+
+size_t CountLines(const std::vector<std::string>& lines, const std::string& text)
+{
+    size_t n = 0;
+    for (const std::string& line : lines)
+        n += line.find(text) != std::string::npos;
+    return n;
+}
+
+class GeomCells : public GeomLevel
+{
+protected:
+    GeomCells() { CleanCells(); }
+    ~GeomCells() override { delete box; }
+
+    // The box geom spanning x0 ... x1 and z0 ... z1 (y 0 ... 1).
+    void Place(float x0, float x1, float z0, float z1)
+    {
+        box->SetLengths(CVector(x1 - x0, 1, z1 - z0));
+        OdeLayer::dGeomSetPosition(box->GetGeom(), (x0 + x1) * 0.5, 0.5, (z0 + z1) * 0.5);
+    }
+
+    GeomBox* box = CreateGeomBox(nullptr, CVector(1, 1, 1), nullptr);
+};
+
+TEST_F(GeomCells, RectanglesTruncateTowardZeroAndClampIntoTheGrid)
+{
+    const struct
+    {
+        float x0, x1, z0, z1;
+        GeomCellRect rect;
+    } table[] = {{-10, 100, 300, 320, {0, 2, 0, 2}},
+                 {100, 1000, 10, 130, {0, 0, 3, 1}},
+                 {-900, -200, 383, 385, {0, 2, 0, 3}},
+                 {127, 129, 255, 256.5f, {0, 1, 1, 2}}};
+    for (const auto& row : table)
+    {
+        Place(row.x0, row.x1, row.z0, row.z1);
+        KernelLog log;
+        EXPECT_EQ(box->ComputeCellRect(), row.rect) << row.x0 << " " << row.z0;
+        EXPECT_FALSE(log.Contains("incorrect cell AABB")) << row.x0;
+    }
+}
+
+TEST_F(GeomCells, InvertedAndNonFiniteBoxesAreLoggedAndCollapsed)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double minX, minZ, maxX, maxZ;
+        GeomCellRect rect;
+        const char* line;
+    } table[] = {
+        {300, 10, 100, 20, {0, 0, 0, 0}, "Error: incorrect cell AABB for geom: x0 = 2, x1 = 0"},
+        {10, 400, 20, 130, {0, 1, 0, 1}, "Error: incorrect cell AABB for geom: z0 = 3, z1 = 1"},
+        {nan, 10, nan, 20, {0, 0, 0, 0}, "Error: incorrect cell AABB for geom: x0 = 0, x1 = 0"},
+        {-inf, 10, inf, 20, {0, 0, 3, 0}, "Error: incorrect cell AABB for geom: x0 = 0, x1 = 3"},
+        {10, 1e30, 20, -1e30, {0, 0, 0, 0}, "Error: incorrect cell AABB for geom: z0 = 3, z1 = 0"},
+    };
+    for (const auto& row : table)
+    {
+        KernelLog log;
+        EXPECT_EQ(CellRectOfBox(row.minX, row.minZ, row.maxX, row.maxZ, L), row.rect) << row.line;
+        EXPECT_TRUE(log.Contains(row.line)) << row.line;
+    }
+}
+
+TEST_F(GeomCells, ABodyThatBlewUpIsStillLinkedIntoTheFirstCell)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    OdeLayer::dGeomSetPosition(box->GetGeom(), nan, nan, nan);
+    KernelLog log;
+    box->LinkToCells(5, nullptr);
+    EXPECT_EQ(box->GetCellRect(), (GeomCellRect{0, 0, 0, 0}));
+    EXPECT_EQ(CellsWith(5), (Cells{{0, 0}}));
+    EXPECT_EQ(CountLines(log.Since(), "incorrect cell AABB"), 2u);
+    box->UnlinkFromCells(5);
+}
+
+TEST_F(GeomCells, TheSameNaNBoxThroughTheObstacleLinkIsCollapsedToo)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    GeomUserData* record = new GeomUserData;
+    record->m_box = CreateGeomBox(nullptr, CVector(1, 1, 1), nullptr);
+    OdeLayer::dGeomSetPosition(record->m_box->GetGeom(), nan, nan, nan);
+    record->AddRef();
+    KernelLog log;
+    land->LinkObstacleToCells(record);
+    EXPECT_TRUE(log.Contains("Error: incorrect cell AABB for geom: x0 = 0, x1 = 0"));
+    EXPECT_EQ(record->m_refCount, 2);
+    EXPECT_EQ(Cell(0, 0)->m_obstacles->count(record), 1u);
+    record->Release();
+}
+
+TEST_F(GeomCells, LinkingTakesTheGivenOrTheComputedRectangle)
+{
+    Place(130, 300, 10, 140);
+    const uint32_t before = Relinks();
+    box->LinkToCells(7, nullptr);
+    EXPECT_EQ(Relinks(), before + 1);
+    EXPECT_EQ(box->GetCellRect(), (GeomCellRect{1, 0, 2, 1}));
+    EXPECT_EQ(CellsWith(7), (Cells{{1, 0}, {2, 0}, {1, 1}, {2, 1}}));
+    EXPECT_EQ(DirtyCells(), CellsWith(7));
+
+    // A given rectangle is taken as it is, cells outside the grid skipped.
+    const GeomCellRect given{3, 3, 4, 4};
+    box->LinkToCells(8, &given);
+    EXPECT_EQ(Relinks(), before + 1);
+    EXPECT_EQ(box->GetCellRect(), given);
+    EXPECT_EQ(CellsWith(8), (Cells{{3, 3}}));
+
+    box->UnlinkFromCells(8);
+    EXPECT_TRUE(CellsWith(8).empty());
+    // Unlinking keeps the stored rectangle.
+    EXPECT_EQ(box->GetCellRect(), given);
+}
+
+TEST_F(GeomCells, NoObjectIdLinksAndUnlinksNothing)
+{
+    Place(0, 10, 0, 10);
+    box->LinkToCells(-1, nullptr);
+    EXPECT_EQ(box->GetCellRect(), (GeomCellRect{0, 0, -1, -1}));
+    EXPECT_TRUE(CellsWith(-1).empty());
+    EXPECT_TRUE(DirtyCells().empty());
+    box->LinkToCells(3, nullptr);
+    CleanCells();
+    box->UnlinkFromCells(-1);
+    EXPECT_EQ(CellsWith(3), (Cells{{0, 0}}));
+    EXPECT_TRUE(DirtyCells().empty());
+    box->UnlinkFromCells(3);
+}
+
+TEST_F(GeomCells, RelinkingTouchesTheCellsOnlyWhenTheRectangleChanged)
+{
+    Place(10, 20, 10, 20);
+    box->LinkToCells(4, nullptr);
+    CleanCells();
+    const uint32_t before = Relinks();
+
+    Place(11, 127, 12, 100);
+    box->RelinkToCells(4);
+    EXPECT_EQ(Relinks(), before + 1);
+    EXPECT_TRUE(DirtyCells().empty());
+    EXPECT_EQ(CellsWith(4), (Cells{{0, 0}}));
+
+    Place(120, 140, 12, 100);
+    box->RelinkToCells(4);
+    EXPECT_EQ(Relinks(), before + 2);
+    EXPECT_EQ(box->GetCellRect(), (GeomCellRect{0, 0, 1, 0}));
+    EXPECT_EQ(CellsWith(4), (Cells{{0, 0}, {1, 0}}));
+
+    CleanCells();
+    Place(300, 310, 300, 310);
+    box->RelinkToCells(4);
+    EXPECT_EQ(CellsWith(4), (Cells{{2, 2}}));
+    // The old cells lost the id, the new one gained it: all three changed.
+    EXPECT_EQ(DirtyCells(), (Cells{{0, 0}, {1, 0}, {2, 2}}));
+    box->UnlinkFromCells(4);
+}
+
+TEST_F(GeomCells, MarkingTouchesExactlyTheStoredRectangle)
+{
+    const GeomCellRect rect{1, 2, 2, 3};
+    box->LinkToCells(9, &rect);
+    CleanCells();
+    box->MarkCellsChanged();
+    EXPECT_EQ(DirtyCells(), (Cells{{1, 2}, {2, 2}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(CellsWith(9), DirtyCells());
+    box->UnlinkFromCells(9);
+}
+
+TEST_F(GeomCells, WithoutALevelNothingIsLinked)
+{
+    levelWorld.land = nullptr;
+    Place(0, 10, 0, 10);
+    box->LinkToCells(6, nullptr);
+    EXPECT_EQ(box->GetCellRect(), (GeomCellRect{0, 0, -1, -1}));
+    levelWorld.land = land;
+    EXPECT_TRUE(CellsWith(6).empty());
+    EXPECT_TRUE(DirtyCells().empty());
+}
+
+}  // namespace
+}  // namespace test
