@@ -62,6 +62,26 @@ IdleSettings* FindIdleSettings(dBodyID body)
     return record ? &record->idle : nullptr;
 }
 
+namespace {
+
+// A world and each of its bodies keep the same idle settings under the same
+// rules (thresholds stored squared, as the step compares them); a handle
+// without a record takes nothing and reads 0.
+void SetIdleFlag(IdleSettings* s, int flag) { if (s) s->flag = flag != 0; }
+int GetIdleFlag(const IdleSettings* s) { return s && s->flag ? 1 : 0; }
+void SetIdleThreshold(IdleSettings* s, dReal IdleSettings::*squared, dReal threshold)
+{
+    if (s)
+        s->*squared = threshold * threshold;
+}
+dReal GetIdleThreshold(const IdleSettings* s, dReal IdleSettings::*squared) { return s ? dSqrt(s->*squared) : 0; }
+void SetIdleSteps(IdleSettings* s, int steps) { if (s) s->steps = steps; }
+int GetIdleSteps(const IdleSettings* s) { return s ? s->steps : 0; }
+void SetIdleTime(IdleSettings* s, dReal time) { if (s) s->time = time; }
+dReal GetIdleTime(const IdleSettings* s) { return s ? s->time : 0; }
+
+}  // namespace
+
 void RestartIdleCounters(BodyRecord* record)
 {
     record->stepsLeft = record->idle.steps;
@@ -162,62 +182,52 @@ void dWorldSetDamping(dWorldID world, dReal linear, dReal angular)
 
 void dWorldSetAutoDisableFlag(dWorldID world, int flag)
 {
-    if (IdleSettings* s = FindIdleSettings(world))
-        s->flag = flag != 0;
+    SetIdleFlag(FindIdleSettings(world), flag);
 }
 
 int dWorldGetAutoDisableFlag(dWorldID world)
 {
-    IdleSettings* s = FindIdleSettings(world);
-    return s && s->flag ? 1 : 0;
+    return GetIdleFlag(FindIdleSettings(world));
 }
 
 void dWorldSetAutoDisableLinearThreshold(dWorldID world, dReal threshold)
 {
-    if (IdleSettings* s = FindIdleSettings(world))
-        s->linearThreshold2 = threshold * threshold;
+    SetIdleThreshold(FindIdleSettings(world), &IdleSettings::linearThreshold2, threshold);
 }
 
 dReal dWorldGetAutoDisableLinearThreshold(dWorldID world)
 {
-    IdleSettings* s = FindIdleSettings(world);
-    return s ? dSqrt(s->linearThreshold2) : 0;
+    return GetIdleThreshold(FindIdleSettings(world), &IdleSettings::linearThreshold2);
 }
 
 void dWorldSetAutoDisableAngularThreshold(dWorldID world, dReal threshold)
 {
-    if (IdleSettings* s = FindIdleSettings(world))
-        s->angularThreshold2 = threshold * threshold;
+    SetIdleThreshold(FindIdleSettings(world), &IdleSettings::angularThreshold2, threshold);
 }
 
 dReal dWorldGetAutoDisableAngularThreshold(dWorldID world)
 {
-    IdleSettings* s = FindIdleSettings(world);
-    return s ? dSqrt(s->angularThreshold2) : 0;
+    return GetIdleThreshold(FindIdleSettings(world), &IdleSettings::angularThreshold2);
 }
 
 void dWorldSetAutoDisableSteps(dWorldID world, int steps)
 {
-    if (IdleSettings* s = FindIdleSettings(world))
-        s->steps = steps;
+    SetIdleSteps(FindIdleSettings(world), steps);
 }
 
 int dWorldGetAutoDisableSteps(dWorldID world)
 {
-    IdleSettings* s = FindIdleSettings(world);
-    return s ? s->steps : 0;
+    return GetIdleSteps(FindIdleSettings(world));
 }
 
 void dWorldSetAutoDisableTime(dWorldID world, dReal time)
 {
-    if (IdleSettings* s = FindIdleSettings(world))
-        s->time = time;
+    SetIdleTime(FindIdleSettings(world), time);
 }
 
 dReal dWorldGetAutoDisableTime(dWorldID world)
 {
-    IdleSettings* s = FindIdleSettings(world);
-    return s ? s->time : 0;
+    return GetIdleTime(FindIdleSettings(world));
 }
 
 int GetBodyCount(dWorldID world)
@@ -332,62 +342,52 @@ dWorldID dBodyGetWorld(dBodyID body)
 
 void dBodySetAutoDisableFlag(dBodyID body, int flag)
 {
-    if (IdleSettings* s = FindIdleSettings(body))
-        s->flag = flag != 0;
+    SetIdleFlag(FindIdleSettings(body), flag);
 }
 
 int dBodyGetAutoDisableFlag(dBodyID body)
 {
-    IdleSettings* s = FindIdleSettings(body);
-    return s && s->flag ? 1 : 0;
+    return GetIdleFlag(FindIdleSettings(body));
 }
 
 void dBodySetAutoDisableLinearThreshold(dBodyID body, dReal threshold)
 {
-    if (IdleSettings* s = FindIdleSettings(body))
-        s->linearThreshold2 = threshold * threshold;
+    SetIdleThreshold(FindIdleSettings(body), &IdleSettings::linearThreshold2, threshold);
 }
 
 dReal dBodyGetAutoDisableLinearThreshold(dBodyID body)
 {
-    IdleSettings* s = FindIdleSettings(body);
-    return s ? dSqrt(s->linearThreshold2) : 0;
+    return GetIdleThreshold(FindIdleSettings(body), &IdleSettings::linearThreshold2);
 }
 
 void dBodySetAutoDisableAngularThreshold(dBodyID body, dReal threshold)
 {
-    if (IdleSettings* s = FindIdleSettings(body))
-        s->angularThreshold2 = threshold * threshold;
+    SetIdleThreshold(FindIdleSettings(body), &IdleSettings::angularThreshold2, threshold);
 }
 
 dReal dBodyGetAutoDisableAngularThreshold(dBodyID body)
 {
-    IdleSettings* s = FindIdleSettings(body);
-    return s ? dSqrt(s->angularThreshold2) : 0;
+    return GetIdleThreshold(FindIdleSettings(body), &IdleSettings::angularThreshold2);
 }
 
 void dBodySetAutoDisableSteps(dBodyID body, int steps)
 {
-    if (IdleSettings* s = FindIdleSettings(body))
-        s->steps = steps;
+    SetIdleSteps(FindIdleSettings(body), steps);
 }
 
 int dBodyGetAutoDisableSteps(dBodyID body)
 {
-    IdleSettings* s = FindIdleSettings(body);
-    return s ? s->steps : 0;
+    return GetIdleSteps(FindIdleSettings(body));
 }
 
 void dBodySetAutoDisableTime(dBodyID body, dReal time)
 {
-    if (IdleSettings* s = FindIdleSettings(body))
-        s->time = time;
+    SetIdleTime(FindIdleSettings(body), time);
 }
 
 dReal dBodyGetAutoDisableTime(dBodyID body)
 {
-    IdleSettings* s = FindIdleSettings(body);
-    return s ? s->time : 0;
+    return GetIdleTime(FindIdleSettings(body));
 }
 
 void dBodySetAutoDisableDefaults(dBodyID body)
