@@ -121,10 +121,16 @@ struct GameEventRecord
     // "EventID" as the event's name in the names' table (g_ProcessManager
     // unless given; "Unknown" without one), "RecipientObjID",
     // "SenderObjID", "TimeOut", "TimeStamp" ("%.3f"), "DebugNum", and
-    // children "Param1" and "Param2" for defined parameters. Absent keys
-    // keep the defaults.
+    // children "Param1" and "Param2" for defined parameters. Reading: a
+    // missing or unknown "EventID" is 0, a missing "Param1" or "Param2"
+    // undefined; other absent keys keep their values. The frame delay is
+    // not saved.
     bool SaveToXml(XmlDocument* doc, XmlNode* node, const ProcessManager* names = nullptr) const;
     bool LoadFromXml(XmlDocument* doc, XmlNode* node, const ProcessManager* names = nullptr);
+    // One line for debugging: number, name, sender and receiver with their
+    // descriptions (class and name; "object deleted" for an id that is not
+    // live in the container), time stamp, delay and defined parameters.
+    CStr ToString(const ProcessManager* names = nullptr) const;
 };
 
 // The objects events are delivered to: the object container.

@@ -1,6 +1,9 @@
 // The saved form of one pending game event.
 #include "Server/ProcessManager.h"
 
+#include "Server/Objects/Base/Obj.h"
+#include "Server/Objects/Base/ObjContainer.h"
+
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
@@ -43,9 +46,10 @@ bool GameEventRecord::LoadFromXml(XmlDocument* doc, XmlNode* node, const Process
         return false;
     if (!names)
         names = g_ProcessManager;
+    // A missing name reads as the empty one: no event.
     CStr name;
-    if (XmlGetAttributeString(name, node, "EventID"))
-        m_eventId = names ? names->GetEventId(name) : GE_UNKNOWN;
+    XmlGetAttributeString(name, node, "EventID");
+    m_eventId = names ? names->GetEventId(name) : GE_UNKNOWN;
     ReadIntAttribute(m_receiverId, node, "RecipientObjID");
     ReadIntAttribute(m_senderId, node, "SenderObjID");
     ReadFloatAttribute(m_delay, node, "TimeOut");
@@ -54,7 +58,36 @@ bool GameEventRecord::LoadFromXml(XmlDocument* doc, XmlNode* node, const Process
     AIParam* params[2] = {&m_param1, &m_param2};
     ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, nullptr));
     for (int i = 0; i < 2; ++i)
+    {
+        params[i]->Clear();
         if (child && node->FirstChild(child.get(), kParamNames[i]) && child->IsType(XML_NODE_ELEMENT))
             params[i]->LoadFromXml(child.get());
+    }
     return true;
+}
+
+namespace {
+
+CStr DescribeEventObject(int id)
+{
+    Obj* object = theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
+    return object ? CStr(object->GetClassName()) + " " + object->GetName() : CStr("object deleted");
+}
+
+}  // namespace
+
+CStr GameEventRecord::ToString(const ProcessManager* names) const
+{
+    if (!names)
+        names = g_ProcessManager;
+    CStr eventName = names ? names->GetEventName(m_eventId) : CStr("Unknown");
+    CStr text = CStr("event ") + CStr(m_debugNum) + " <" + eventName + "> From:" + CStr(m_senderId) + " ( " +
+                DescribeEventObject(m_senderId) + " ) " + " To:" + CStr(m_receiverId) + " ( " +
+                DescribeEventObject(m_receiverId) + " ) " + " time:" + CStrFromFloat(m_timeStamp) +
+                " timeout = " + CStrFromFloat(m_delay);
+    if (m_param1.GetType() != AIPARAM_UNDEFINE)
+        text += CStr(" Param1=") + m_param1.ToString();
+    if (m_param2.GetType() != AIPARAM_UNDEFINE)
+        text += CStr(" Param2=") + m_param2.ToString();
+    return text;
 }
