@@ -1,0 +1,2 @@
+-- A matrix file that does not compile.
+local m = = 1

@@ -1,0 +1,2 @@
+-- A matrix file that answers a number.
+return 7

@@ -1,0 +1,2 @@
+-- A matrix file that answers two values.
+return 1, 2
