@@ -1,3 +1,4 @@
+#include "Objects/Base/ObjTestSupport.h"
 #include "ServerTestSupport.h"
 
 #include "Server/ProcessManager.h"
@@ -205,6 +206,72 @@ TEST_F(ProcessManagerTest, SavedEventsComeBackWithOneFrameLeft)
     unnamed.LoadFromXml(odd.get(), test::FirstElement(odd.get(), "Event").get(), &loaded);
     EXPECT_EQ(GE_UNKNOWN, unnamed.m_eventId);
     EXPECT_EQ(-1, unnamed.m_receiverId);
+}
+
+TEST_F(ProcessManagerTest, ARecordWritesItsTimesWithThreeDecimalsAndOnlyDefinedParameters)
+{
+    GameEventRecord record;
+    record.m_eventId = GE_TARGET_REACHED;
+    record.m_receiverId = 4;
+    record.m_delay = 0.25f;
+    record.m_timeStamp = 12.3456f;
+    record.m_debugNum = 9;
+    record.m_frames = 5;
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> node(doc->CreateNode(XML_NODE_ELEMENT, "Event"));
+    doc->AppendChild(node.get());
+    ASSERT_TRUE(record.SaveToXml(doc.get(), node.get(), &events));
+    std::string text = test::Save(doc.get());
+    ref_ptr<XmlDocument> again = test::Parse(text);
+    ref_ptr<XmlNode> saved = test::FirstElement(again.get(), "Event");
+    EXPECT_STREQ("GE_TARGET_REACHED", saved->GetAttribute("EventID"));
+    EXPECT_STREQ("0.250", saved->GetAttribute("TimeOut"));
+    EXPECT_STREQ("12.346", saved->GetAttribute("TimeStamp"));
+    EXPECT_STREQ("-1", saved->GetAttribute("SenderObjID"));
+    EXPECT_EQ(std::string::npos, text.find("Param"));
+
+    // Read into a used record: what the element does not hold is reset.
+    GameEventRecord used;
+    used.m_param1.SetId(3);
+    used.m_param2.SetFloat(1.0f);
+    used.m_frames = 7;
+    ASSERT_TRUE(used.LoadFromXml(again.get(), saved.get(), &events));
+    EXPECT_EQ(GE_TARGET_REACHED, used.m_eventId);
+    EXPECT_EQ(4, used.m_receiverId);
+    EXPECT_EQ(9, used.m_debugNum);
+    EXPECT_FLOAT_EQ(0.25f, used.m_delay);
+    EXPECT_EQ(AIPARAM_UNDEFINE, used.m_param1.GetType());
+    EXPECT_EQ(AIPARAM_UNDEFINE, used.m_param2.GetType());
+
+    // No "EventID" at all reads as no event.
+    ref_ptr<XmlDocument> bare = test::Parse("<Event RecipientObjID=\"2\"/>");
+    GameEventRecord unnamed;
+    unnamed.LoadFromXml(bare.get(), test::FirstElement(bare.get(), "Event").get(), &events);
+    EXPECT_EQ(GE_UNKNOWN, unnamed.m_eventId);
+    EXPECT_EQ(2, unnamed.m_receiverId);
+}
+
+TEST_F(ProcessManagerTest, TheTextFormNamesLiveObjectsAndMarksGoneOnes)
+{
+    test::ObjectWorld world;
+    int crate = world.Create("crate");
+    GameEventRecord record;
+    record.m_eventId = GE_OBJECT_DIE;
+    record.m_senderId = crate;
+    record.m_receiverId = 99;
+    record.m_timeStamp = 12.3456f;
+    record.m_delay = 0.25f;
+    record.m_debugNum = 3;
+    record.m_param2.SetId(7);
+    EXPECT_STREQ("event 3 <GE_OBJECT_DIE> From:0 ( TestThing crate )  To:99 ( object deleted )  time:12.346 "
+                 "timeout = 0.250 Param2=7",
+                 record.ToString(&world.events).c_str());
+    world.Thing(crate)->Remove();
+    world.container->ProcessQueues();
+    record.m_param1.SetFloat(1.5f);
+    EXPECT_STREQ("event 3 <GE_OBJECT_DIE> From:0 ( object deleted )  To:99 ( object deleted )  time:12.346 "
+                 "timeout = 0.250 Param1=1.500 Param2=7",
+                 record.ToString().c_str());
 }
 
 }  // namespace
