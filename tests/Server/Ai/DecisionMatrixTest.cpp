@@ -38,6 +38,21 @@ protected:
     static Texts Messages(const test::KernelLog& log) { return test::LogMessages(log); }
 };
 
+// A class derived from the matrix: not a matrix for AddSublevel.
+class DerivedMatrix : public DecisionMatrix
+{
+public:
+    static rtClass* Record()
+    {
+        static rtClass record = {"DerivedMatrix", sizeof(DerivedMatrix), nullptr, &Base, -1, nullptr, 0};
+        return &record;
+    }
+    rtClass* GetClass() const override { return Record(); }
+
+private:
+    static rtClass* Base() { return DecisionMatrix::GetStaticClass(); }
+};
+
 // Call sequences that go wrong: what each logs, and that the matrix keeps
 // only what came before.
 struct BuilderCase
@@ -70,6 +85,7 @@ TEST_F(DecisionMatrixTest, FaultyCallsAreLoggedAndChangeNothing)
          [](DecisionMatrix& m) {
              m.AddState("A", "StateIdle");
              m.AddSignal("g", "", "");
+             m.AddTemporaryParam("ParamOne");
              m.AddCommand("A", "g", "A");
          },
          {"AI Error: state or Signal absent"},
@@ -99,10 +115,13 @@ TEST_F(DecisionMatrixTest, FaultyCallsAreLoggedAndChangeNothing)
         {"sublevel of another class",
          [](DecisionMatrix& m) {
              m.AddState("A", "StateIdle");
+             DerivedMatrix derived;
              m.AddSublevel("A", g_AIManager);
              m.AddSublevel("A", nullptr);
+             m.AddSublevel("A", &derived);
          },
-         {"Error: Unexpected object in AddSublevel", "Error: Unexpected object in AddSublevel"},
+         {"Error: Unexpected object in AddSublevel", "Error: Unexpected object in AddSublevel",
+          "Error: Unexpected object in AddSublevel"},
          1,
          0},
         {"unknown default, exit and interpretation",
@@ -333,6 +352,32 @@ TEST_F(DecisionMatrixTest, TheCellAndStateTexts)
     m.AddSublevel("A", CreateDecisionMatrixByName());
     EXPECT_EQ("A(  ) = " + std::to_string(Function("StateIdle")) + ", S2 = 65534 Sublevel present",
               std::string(m.GetState(0)->Print().c_str()));
+}
+
+TEST_F(DecisionMatrixTest, ThePrintShowsTablesDecisionsAndSublevels)
+{
+    DecisionMatrix m;
+    m.AddSignal("g", "S0", "");
+    m.AddState("A", "StateIdle");
+    m.AddState("B", "StateMove");
+    m.FitMatrix();
+    m.SetRetValueInterpretation("A", "S2", "STACK_POP");
+    m.SetDefaultState("A");
+    m.AddDefaultStateParam("ParamOne");
+    m.SetExitState("B");
+    m.AddTemporaryParam("ParamOne");
+    m.AddCommand("A", "g", "B");
+    m.AddCommand("A", "g", "A");
+    m.AddSublevel("B", CreateDecisionMatrixByName());
+    std::string one = std::to_string(Function("ParamOne"));
+    std::string idle = std::to_string(Function("StateIdle"));
+    std::string move = std::to_string(Function("StateMove"));
+    testing::internal::CaptureStdout();
+    m.Print();
+    EXPECT_EQ("SIGNALS:\nSIGNAL[0] g\nSTATES:\nstate[0] A(  ) = " + idle + ", S2 = 65534\nstate[1] B(  ) = " + move +
+                  " Sublevel present\ndefault = A( " + one + " )\nexit = B\nDECISIONS:\nstate[0] A\ng B( " + one +
+                  " ) -> A\nstate[1] B\nSUBLEVEL state[1] B\nSIGNALS:\nSTATES:\nDECISIONS:\n",
+              testing::internal::GetCapturedStdout());
 }
 
 }  // namespace
