@@ -162,20 +162,21 @@ CStr AI::StackText(const StateStack& stack, const DecisionMatrix* matrix, bool c
     return out;
 }
 
+CStr AI::StacksText(bool checkSublevelTable) const
+{
+    if (m_stateStack2.empty())
+        return CStr();
+    CStr out = CStr("State2 = ") + StackText(m_stateStack2, m_matrix, false);
+    if (m_stateStack1.empty())
+        return out;
+    const DecisionMatrix* sublevel = GetCurrentState().sublevel.get();
+    return out + (sublevel ? CStr(" State1 = ") + StackText(m_stateStack1, sublevel, checkSublevelTable)
+                           : CStr("Warning: ") + StackText(m_stateStack1, nullptr, false));
+}
+
 void AI::Dump() const
 {
-    CStr line("AIDump: ");
-    if (!m_stateStack2.empty())
-    {
-        line += CStr("State2 = ") + StackText(m_stateStack2, m_matrix, false);
-        if (!m_stateStack1.empty())
-        {
-            const DecisionMatrix* sublevel = GetCurrentState().sublevel.get();
-            line += sublevel ? CStr(" State1 = ") + StackText(m_stateStack1, sublevel, false)
-                             : CStr("Warning: ") + StackText(m_stateStack1, nullptr, false);
-        }
-    }
-    KLOG(LOG_LEVEL_INFO, line);
+    KLOG(LOG_LEVEL_INFO, CStr("AIDump: ") + StacksText(false));
 }
 
 CStr AI::CommandText(const AICommand& command) const
@@ -206,15 +207,5 @@ CStr AI::GetStateText() const
             out += CStr(current ? "[" : "") + CommandText(m_Commands[i]) + (current ? "]" : "") + " | ";
         }
     }
-    if (!m_stateStack2.empty())
-    {
-        out += CStr("State2 = ") + StackText(m_stateStack2, m_matrix, false);
-        if (!m_stateStack1.empty())
-        {
-            const DecisionMatrix* sublevel = GetCurrentState().sublevel.get();
-            out += sublevel ? CStr(" State1 = ") + StackText(m_stateStack1, sublevel, true)
-                            : CStr("Warning: ") + StackText(m_stateStack1, nullptr, false);
-        }
-    }
-    return out;
+    return out + StacksText(true);
 }

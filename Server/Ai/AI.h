@@ -150,6 +150,9 @@ private:
     int CallStateFunction(const DecisionMatrix& matrix, int state, Obj* owner) const;
 
     CStr StackText(const StateStack& stack, const DecisionMatrix* matrix, bool checkTable) const;
+    // "State2 = ..." and, with stack 1, " State1 = ..." (or "Warning: " and
+    // numbers without a sublevel); empty when stack 2 is.
+    CStr StacksText(bool checkSublevelTable) const;
     CStr CommandText(const AICommand& command) const;
     void AssertCommandIndex();
     AICommand BuildCommand(int num, bool remove, const AIParam& p1, const AIParam& p2, const AIParam& p3) const;

@@ -235,14 +235,28 @@ bool DecisionMatrix::IsInTable(int state, int signal) const
            m_cells.size() == size_t(m_numStates) * size_t(m_numSignals);
 }
 
+bool DecisionMatrix::ResolvePair(const char* stateName, const char* signalName, int& state, int& signal) const
+{
+    state = FindState(CStr(stateName));
+    if (state == AI_NONE)
+    {
+        ReportToken(stateName);
+        return false;
+    }
+    signal = FindSignal(CStr(signalName));
+    if (signal == AI_NONE)
+    {
+        ReportToken(signalName);
+        return false;
+    }
+    return true;
+}
+
 void DecisionMatrix::SetSaveStackFlag(const char* stateName, const char* signalName)
 {
-    int state = FindState(CStr(stateName));
-    if (state == AI_NONE)
-        return ReportToken(stateName);
-    int signal = FindSignal(CStr(signalName));
-    if (signal == AI_NONE)
-        return ReportToken(signalName);
+    int state, signal;
+    if (!ResolvePair(stateName, signalName, state, signal))
+        return;
     if (!SetSaveStack(state, signal))
         KLOG(LOG_LEVEL_ERROR, "AI Error: state or Signal absent");
 }
@@ -257,12 +271,9 @@ void DecisionMatrix::AddTemporaryParam(const char* functionName)
 
 void DecisionMatrix::AddCommand(const char* stateName, const char* signalName, const char* newStateName)
 {
-    int state = FindState(CStr(stateName));
-    if (state == AI_NONE)
-        return ReportToken(stateName);
-    int signal = FindSignal(CStr(signalName));
-    if (signal == AI_NONE)
-        return ReportToken(signalName);
+    int state, signal;
+    if (!ResolvePair(stateName, signalName, state, signal))
+        return;
     int target = FindState(CStr(newStateName));
     if (target == AI_NONE)
         return ReportToken(newStateName);

@@ -169,6 +169,8 @@ private:
     // none (or no manager).
     static int ResolveFunction(const char* name);
     static int ResolveExternSignal(const char* name);
+    // Both names found (each missing one reported).
+    bool ResolvePair(const char* stateName, const char* signalName, int& state, int& signal) const;
     // The cell table laid out for the counts, every cell inside both the
     // old and the new table kept on its pair.
     void Relayout(int numStates, int numSignals);
