@@ -197,4 +197,35 @@ TEST_F(AIManagerTest, ACopyIsRefusedAndTheClassesAreRegisteredOnce)
     EXPECT_TRUE(asserts.expressions().size() == 1u);
 }
 
+// A file of the test's own: the builder's failures do not stop its script.
+TEST_F(AIManagerTest, AFaultyBuilderCallLogsAndTheScriptGoesOn)
+{
+    test::TempDir dir;
+    test::WriteFile(dir.file("faulty.lua"),
+                    "local ai = GET_GLOBAL_OBJECT('g_AIManager')\n"
+                    "local m = ai:CreateNewDecisionMatrix()\n"
+                    "m:AddState('A', 'StateIdle')\n"
+                    "m:AddSignal('g', 'S0', '')\n"
+                    "m:FitMatrix()\n"
+                    "m:AddSublevel('A', ai)\n"
+                    "m:AddSublevel('A', nil)\n"
+                    "m:AddTemporaryParam('ParamOne')\n"
+                    "m:ClearTemporaryParams()\n"
+                    "m:AddCommand('A', 'g', 'A')\n"
+                    "m:AddState('B', 'Missing')\n"
+                    "return m\n");
+    world.SetFolder(dir.path());
+    test::KernelLog log;
+    DecisionMatrix* m = manager.LoadMatrix(CStr("faulty.lua"));
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ((Texts{"Error: Unexpected object in AddSublevel", "Error: Unexpected object in AddSublevel",
+                     "Unexpected token: Missing"}),
+              test::LogMessages(log));
+    EXPECT_EQ(1, m->GetStateCount());
+    ASSERT_NE(nullptr, m->GetCell(0, 0));
+    ASSERT_EQ(1u, m->GetCell(0, 0)->decisions.size());
+    EXPECT_TRUE(m->GetCell(0, 0)->decisions[0].params.empty());
+    EXPECT_FALSE(m->GetState(0)->sublevel);
+}
+
 }  // namespace
