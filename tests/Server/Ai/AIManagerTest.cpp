@@ -228,4 +228,16 @@ TEST_F(AIManagerTest, AFaultyBuilderCallLogsAndTheScriptGoesOn)
     EXPECT_FALSE(m->GetState(0)->sublevel);
 }
 
+TEST_F(AIManagerTest, ThePrintListsFunctionsAndEntries)
+{
+    manager.SetMatrix(CStr("void"), nullptr);
+    std::string expected = "Registered functions:\n";
+    for (size_t i = 0; i < test::NativeNames().size(); ++i)
+        expected += "Action[" + std::to_string(i) + "] = " + test::NativeNames()[i] + " \n";
+    expected += "m_Matrix[0] = void \nMATRIX void \nEND MATRIX\n";
+    testing::internal::CaptureStdout();
+    manager.Print();
+    EXPECT_EQ(expected, testing::internal::GetCapturedStdout());
+}
+
 }  // namespace
