@@ -137,6 +137,9 @@ private:
     // ---- the step (AI_step.cpp)
     bool ReadCommand(Obj* owner, int& sig);
     int DrainMessages(CommandList& messages, const DecisionMatrix& matrix, Obj* owner);
+    int StateSignal(const DecisionMatrix& matrix, Obj* owner);
+    void TransitionStack2(const DecisionMatrix& matrix, int sig, Obj* owner);
+    void FinishCommand();
     void RunSublevel(const DecisionMatrix& sublevel, Obj* owner);
     // Whether the matrix has a default state to enter; logged once per
     // record when it has none.

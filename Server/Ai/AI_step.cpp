@@ -97,8 +97,8 @@ int AI::DrainMessages(CommandList& messages, const DecisionMatrix& matrix, Obj* 
     return candidate;
 }
 
-// Step 3: the current command. True when it raised a signal (sig), which
-// skips the state function and the messages.
+// The current command, looked at while none is in progress. True when it
+// raised a signal (sig), which skips the state function and the messages.
 bool AI::ReadCommand(Obj* owner, int& sig)
 {
     if (size_t(m_numCurCommand) >= m_Commands.size())
@@ -132,7 +132,7 @@ bool AI::ReadCommand(Obj* owner, int& sig)
     return true;
 }
 
-// Step 8: the sublevel of the state on top of stack 2, on stack 1.
+// The sublevel of the state on top of stack 2, on stack 1.
 void AI::RunSublevel(const DecisionMatrix& sublevel, Obj* owner)
 {
     DropStrayStates(m_stateStack1, sublevel, "stack 1");
@@ -174,6 +174,57 @@ void AI::RunSublevel(const DecisionMatrix& sublevel, Obj* owner)
     }
 }
 
+// The top state's function, then the messages of stack 1: the signal they
+// raise, AI_NONE for none.
+int AI::StateSignal(const DecisionMatrix& matrix, Obj* owner)
+{
+    if (m_stateStack2.empty())
+        return AI_NONE;
+    int topNum = m_stateStack2.back().stateNum;
+    int result = CallStateFunction(matrix, topNum, owner);
+    const MatrixState* state = matrix.GetState(topNum);
+    int sig = AI_NONE;
+    if (result != 0)
+    {
+        sig = state ? Interpretation(*state, result) : AI_NONE;
+        if (sig == AI_NONE)
+            m_commandProcessed = false;
+    }
+    return sig != AI_NONE ? sig : DrainMessages(m_messages1, matrix, owner);
+}
+
+// The signal's transition on stack 2; a cell without decisions (or none in
+// the table) ends the command.
+void AI::TransitionStack2(const DecisionMatrix& matrix, int sig, Obj* owner)
+{
+    if (sig == STACK_POP)
+    {
+        if (!m_stateStack2.empty())
+            m_stateStack2.pop_back();
+        m_stateStack2Changed = true;
+        return;
+    }
+    const MatrixCell* cell = m_stateStack2.empty() ? nullptr : matrix.GetCell(m_stateStack2.back().stateNum, sig);
+    if (cell && !cell->decisions.empty())
+    {
+        FireCell(m_stateStack2, *cell, owner);
+        m_stateStack2Changed = true;
+    }
+    else
+        m_commandProcessed = false;
+}
+
+// A done command is erased when it was added, else stepped over.
+void AI::FinishCommand()
+{
+    if (m_commandProcessed)
+        return;
+    if (size_t(m_numCurCommand) < m_Commands.size() && m_Commands[size_t(m_numCurCommand)].remove)
+        m_Commands.erase(m_Commands.begin() + m_numCurCommand);
+    else
+        ++m_numCurCommand;
+}
+
 void AI::AIAction(Obj* owner)
 {
     AssertCommandIndex();
@@ -193,40 +244,13 @@ void AI::AIAction(Obj* owner)
     }
 
     int sig = AI_NONE;
+    // A command that raised a signal keeps the state function and the
+    // messages out of this step.
     bool raised = !m_commandProcessed && ReadCommand(owner, sig);
-    if (!raised && !m_stateStack2.empty())
-    {
-        int topNum = m_stateStack2.back().stateNum;
-        int result = CallStateFunction(matrix, topNum, owner);
-        const MatrixState* state = matrix.GetState(topNum);
-        if (result != 0)
-        {
-            sig = state ? Interpretation(*state, result) : AI_NONE;
-            if (sig == AI_NONE)
-                m_commandProcessed = false;
-        }
-        if (sig == AI_NONE)
-            sig = DrainMessages(m_messages1, matrix, owner);
-    }
-
-    // Step 6: the transition on stack 2.
-    if (sig == STACK_POP)
-    {
-        if (!m_stateStack2.empty())
-            m_stateStack2.pop_back();
-        m_stateStack2Changed = true;
-    }
-    else if (sig != AI_NONE)
-    {
-        const MatrixCell* cell = m_stateStack2.empty() ? nullptr : matrix.GetCell(m_stateStack2.back().stateNum, sig);
-        if (cell && !cell->decisions.empty())
-        {
-            FireCell(m_stateStack2, *cell, owner);
-            m_stateStack2Changed = true;
-        }
-        else
-            m_commandProcessed = false;
-    }
+    if (!raised)
+        sig = StateSignal(matrix, owner);
+    if (sig != AI_NONE)
+        TransitionStack2(matrix, sig, owner);
 
     if (m_stateStack2Changed)
     {
@@ -242,12 +266,5 @@ void AI::AIAction(Obj* owner)
     }
     else
         m_commandProcessed = false;
-
-    // Step 9: the command's bookkeeping.
-    if (m_commandProcessed)
-        return;
-    if (size_t(m_numCurCommand) < m_Commands.size() && m_Commands[size_t(m_numCurCommand)].remove)
-        m_Commands.erase(m_Commands.begin() + m_numCurCommand);
-    else
-        ++m_numCurCommand;
+    FinishCommand();
 }
