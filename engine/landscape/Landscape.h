@@ -629,6 +629,14 @@ private:
     int m_gridSize = 0;       // N
 
     KVector<float> m_heights;
+    // The lowest and highest sample, for the ray walk: a write through
+    // SetGridHeight or SetHeight widens them, a load or a new grid has
+    // them found again at the next ray (HeightsReplaced).
+    mutable float m_heightLow = 0.0f, m_heightHigh = 0.0f;
+    mutable bool m_heightRangeKnown = false;
+    void HeightsReplaced() { m_heightRangeKnown = false; }
+    void GetHeightRange(float& low, float& high) const;
+    void WidenHeightRange(float value) const;
     KVector<uint8_t> m_vertexBytes;
     KVector<int16_t> m_waterMap;
     KVector<CVector> m_normals;
