@@ -9,7 +9,7 @@
 //   frame  . . . . . . . . RenderWorld and its parts: DrawReflectionMap,
 //                          DrawReflectedScene, DrawSkyAndTerrain,
 //                          DrawNodePassesAndGrass, DrawRefractionAndWater,
-//                          ShowReflectionMaps
+//                          DrawShoresAndBlendedPass, ShowReflectionMaps
 //   helpers  . . . . . . . DrawDepthGuard, DrawRoadsAndTraces,
 //                          ReflectionMatrix, ReflectionDistance
 #include "landscape/Landscape.h"
