@@ -2,7 +2,7 @@
 // against ODE's ray collide with a dHeightfield (target: at least 10x
 // faster), and IntersectBlock against ODE's ray-trimesh collide (closest
 // hit, back faces culled) on the block's triangles, 10k and 100k rays
-// (target: at least as fast, nearest hits equal within 1e-4).
+// (target: at least 1.5x as fast, nearest hits equal within 1e-4).
 #include "BenchLevel.h"
 #include "BenchTiming.h"
 #include "core/Random.h"
@@ -119,7 +119,7 @@ void BenchBlock(Landscape& land, int rays)
     for (int i = 0; i < rays; ++i)
         if (std::fabs(ourHits[i] - odeHits[i]) > 1e-4f * std::max(1.0f, std::fabs(odeHits[i])))
             ++mismatches;
-    printf("IntersectBlock x%d: %.2f ms, ODE ray-trimesh: %.2f ms, ratio %.2fx (target >= 1x), %d hits differ\n",
+    printf("IntersectBlock x%d: %.2f ms, ODE ray-trimesh: %.2f ms, ratio %.2fx (target >= 1.5x), %d hits differ\n",
            rays, ours, ode, ode / ours, mismatches);
     dGeomDestroy(ray);
     dGeomDestroy(mesh);

@@ -479,6 +479,19 @@ public:
     void DrawDepthGuard();
     void DrawRoadsAndTraces();
     void DrawRoadsOfRings(int ringLimit, bool onlyVisible);
+private:
+    // RenderWorld's parts in their order (Landscape_frame.cpp).
+    struct FrameSettings;
+    template <class Work>
+    void FrameStep(const char* step, Work work);
+    void DrawReflectionMap(const FrameSettings& frame);
+    void DrawReflectedScene(const FrameSettings& frame);
+    void DrawSkyAndTerrain(const FrameSettings& frame);
+    void DrawNodePassesAndGrass(const FrameSettings& frame);
+    void DrawRefractionAndWater(const FrameSettings& frame);
+    void DrawShoresAndBlendedPass();
+    void ShowReflectionMaps();
+public:
     const ConvexVolume& GetViewFrustum() const { return m_viewFrustum; }
     const ConvexVolume& GetReflectionFrustum() const { return m_reflectionFrustum; }
     bool IsWaterInFrustum() const { return m_waterInFrustum != 0; }
@@ -491,6 +504,13 @@ public:
     static int ReflectionDistance(float divider, float modifier);
 
 protected:
+    // The frame's steps that hand over to other drawing code (a pass, the
+    // sky, the scene graph, a timing): each runs between these two calls,
+    // which do nothing here. A subclass can follow the frame's order
+    // through them (the frame tests record them among the device's calls).
+    virtual void BeginFrameStep(const char* /*step*/) {}
+    virtual void EndFrameStep() {}
+
     // Water and grass shader steps of the blank landscape; their work
     // belongs to the water and grass code.
     virtual void ReleaseWaterShaders();
@@ -609,6 +629,14 @@ private:
     int m_gridSize = 0;       // N
 
     KVector<float> m_heights;
+    // The lowest and highest sample, for the ray walk: a write through
+    // SetGridHeight or SetHeight widens them, a load or a new grid has
+    // them found again at the next ray (HeightsReplaced).
+    mutable float m_heightLow = 0.0f, m_heightHigh = 0.0f;
+    mutable bool m_heightRangeKnown = false;
+    void HeightsReplaced() { m_heightRangeKnown = false; }
+    void GetHeightRange(float& low, float& high) const;
+    void WidenHeightRange(float value) const;
     KVector<uint8_t> m_vertexBytes;
     KVector<int16_t> m_waterMap;
     KVector<CVector> m_normals;

@@ -28,6 +28,7 @@ bool Landscape::CreateBlank(float height)
     size_t samples = size_t(m_gridSize + 1) * (m_gridSize + 1);
     size_t cells = size_t(m_cellGridSize) * m_cellGridSize;
     KVector<float>(samples, height).swap(m_heights);
+    HeightsReplaced();
     KVector<uint8_t>(samples, 0).swap(m_vertexBytes);
     KVector<uint32_t>(samples, kBlankColour).swap(m_colorMap);
     KVector<TextureSet>(size_t(m_levelSize) * m_levelSize).swap(m_cellTextures);

@@ -6,7 +6,10 @@
 // weather's effects.
 //
 //   visibility . . . . . . UpdateVisibility
-//   frame  . . . . . . . . RenderWorld, RenderReflection (the map)
+//   frame  . . . . . . . . RenderWorld and its parts: DrawReflectionMap,
+//                          DrawReflectedScene, DrawSkyAndTerrain,
+//                          DrawNodePassesAndGrass, DrawRefractionAndWater,
+//                          DrawShoresAndBlendedPass, ShowReflectionMaps
 //   helpers  . . . . . . . DrawDepthGuard, DrawRoadsAndTraces,
 //                          ReflectionMatrix, ReflectionDistance
 #include "landscape/Landscape.h"
@@ -150,265 +153,346 @@ void Landscape::RenderMainPass(int arg)
     UpdateVisibility(arg != 0);
 }
 
+// What one frame reads once at its start.
+struct Landscape::FrameSettings
+{
+    bool fog = true;
+    int quality = 3;
+    float waterLevel = 0;
+    int viewDistance = 4;   // the frame's own, in squares
+};
+
+template <class Work>
+void Landscape::FrameStep(const char* step, Work work)
+{
+    BeginFrameStep(step);
+    work();
+    EndFrameStep();
+}
+
 void Landscape::RenderWorld()
 {
     RenderDevice* device = Device();
     if (!device)
         return;
     Client& vars = Vars();
-    SceneGraph* scene = Scene();
-    SceneWorld* world = World();
-    bool fog = vars.r_enableFog.GetBool();
+    FrameSettings frame;
+    frame.fog = vars.r_enableFog.GetBool();
 
     device->PushFillMode(vars.lsWireframe.GetBool() ? 1 : 2);
-    float waterLevel = m_host ? m_host->GetLevelFloat("WATERLEVEL") : 0.0f;
+    frame.waterLevel = m_host ? m_host->GetLevelFloat("WATERLEVEL") : 0.0f;
     m_waterPlane[0] = 0;
     m_waterPlane[1] = 1;
     m_waterPlane[2] = 0;
-    m_waterPlane[3] = waterLevel;
-    int quality = vars.r_waterQuality.GetInt();
-    int n = ViewDistanceSquares();
-
+    m_waterPlane[3] = frame.waterLevel;
+    frame.quality = vars.r_waterQuality.GetInt();
+    frame.viewDistance = ViewDistanceSquares();
     device->EnableLighting(false, 0);
     device->PushTextureAddressing(1);
     device->SetDeviceStateA(0);
     device->SaveStateB();
     device->SaveDepthMode();
-    device->SetFogEnabled(fog);
+    device->SetFogEnabled(frame.fog);
 
-    // ---- reflection map
-    if (m_waterInFrustum == 1 && m_waterVisible)
-    {
-        StatGroup* water = m_statGroups[3];
-        Start(water);
-        bool terrain = vars.g_drawReflectedTerrain.GetBool();
-        bool models = vars.g_drawReflectedModels.GetBool();
-        if (m_renderReflection)
-        {
-            m_renderReflection = 0;
-            device->BeginRenderToTexture(m_reflectionTarget, 1);
-            device->Clear(3, FogColor());
-            CMatrix reflection = ReflectionMatrix(m_waterPlane);
-            CMatrix view = device->GetViewMatrix();
-            CMatrix projection = device->GetProjectionMatrix();
-            device->SetWorldMatrix(reflection);
-            device->SetViewMatrix(reflection * view);
-            int height = vars.r_height.GetInt();
-            float aspect = height > 0 ? float(vars.r_width.GetInt()) / float(height) : 0.0f;
-            if (!(aspect > 0))
-            {
-                // A height of 0 (or less) takes the viewport's own aspect.
-                RenderViewport viewport{};
-                device->GetViewport(&viewport);
-                aspect = viewport.width > 0 && viewport.height > 0 ? float(viewport.width) / float(viewport.height)
-                                                                   : 4.0f / 3.0f;
-            }
-            float fov = 2.0f * std::atan(1.1f * std::tan(kPi / 8));
-            device->SetProjectionMatrix(CMatrix::Perspective(fov, aspect, 1, 5000));
-            device->SetFogMode(0, 0);
-            if (vars.g_drawSky.GetBool())
-            {
-                device->PushDepthMode(0);
-                if (world)
-                    world->DrawSky(true);
-                device->PopDepthMode();
-            }
-            if (vars.lgtFlares.GetBool())
-                LensFlares::Draw(m_sunFlare, 1, world ? world->GetSunDirection() : CVector(0, -1, 0), 1.0f, 1.0f);
-            device->SetFogMode(fog ? 1 : 0, 0);
-            device->PushDepthMode(1);
-            if (m_waterPsVersion != 11 && (terrain || models) && (quality == 3 || quality == 2))
-            {
-                int savedDistance = m_viewDistance;
-                ConsoleVar& divider = vars.lsViewDistanceDivider;
-                // The set below goes through two decimals: the exact value
-                // and text come back afterwards.
-                uint32_t savedValue = divider.m_value;
-                CStr savedText = divider.m_text;
-                float l = divider.GetFloat();
-                float modifier = vars.g_reflectionDrawDistModifier.GetFloat();
-                if (!(modifier > 0))
-                    modifier = 1;
-                m_viewDistance = ReflectionDistance(l, modifier);
-                divider.SetFloat(l / modifier, true);
-                bool clip = device->SupportsClipPlanes();
-                if (clip)
-                {
-                    WorldHost* host = GetWorldHost();
-                    WeatherWater waves = host ? host->GetWeatherWater() : WeatherWater();
-                    const float plane[4] = {0, 1, 0, waterLevel - 2 * (waves.waveHBig + waves.waveHSmall) - 0.5f};
-                    device->SetClipPlane(0, plane);
-                    device->EnableClipPlane(0, true);
-                }
-                if (scene)
-                    scene->SetRenderPass(2);
-                device->SetCullMode(1, 0);
-                if (terrain)
-                    DrawSolidPass(SOLID_REFLECTED, 1);
-                if (clip)
-                {
-                    const float plane[4] = {0, 1, 0, waterLevel};
-                    device->SetClipPlane(0, plane);
-                    device->EnableClipPlane(0, true);
-                }
-                device->SetCullMode(1, 0);
-                if (models && quality != 2 && scene)
-                {
-                    scene->GatherVisibleNodes(false, m_reflectionFrustum, false);
-                    scene->Render(3);
-                }
-                if (clip)
-                    device->EnableClipPlane(0, false);
-                divider.m_value = savedValue;
-                divider.m_text = savedText;
-                m_viewDistance = savedDistance;
-            }
-            device->EndRenderToTexture();
-            device->PopDepthMode();
-            device->ResetWorldMatrix(0);
-            device->SetViewMatrix(view);
-            device->SetProjectionMatrix(projection);
-            if (scene)
-                scene->SetRenderPass(1);
-        }
-        Stop(water);
-    }
-
-    // ---- sky, flares, depth guard, terrain
+    StatGroup* water = m_statGroups[3];
     StatGroup* render = m_statGroups[1];
-    Start(render);
-    device->SetFogMode(0, 0);
-    device->SetBlendMode(0, 0);
-    device->SetDepthTest(0, 0);
-    if (vars.g_drawSky.GetBool())
-    {
-        if (g_skyFrame % 2 == 0 && world)
-            world->BuildSky();
-        ++g_skyFrame;
-        if (world)
-            world->DrawSky(false);
-    }
-    if (vars.lgtFlares.GetBool())
-        LensFlares::Draw(m_sunFlare, 1, world ? world->GetSunDirection() : CVector(0, -1, 0), 1.0f, 1.0f);
-    m_viewDistance = n;
-    if (vars.r_renderZGuard.GetBool())
-        DrawDepthGuard();
-
-    device->SetFogMode(fog ? 1 : 0, 0);
-    device->PushDepthMode(1);
-    device->PushTextureAddressing(1);
-    device->SetDeviceStateA(0);
-    if (scene)
-        scene->SetRenderPass(1);
-    device->SetCullMode(1, 0);
-    DrawDetailPass();
-    device->SetDepthTest(1, 0);
-    device->SetDepthCompare(1, 0);
-    device->SetCullMode(2, 0);
-    DrawSolidPass(SOLID_FAR, 0);
-    device->SetDepthTest(2, 0);
-    device->SetBlendMode(2, 0);
-    DrawSolidPass(SOLID_TRANSITION, 0);
-    device->SetDepthTest(1, 0);
-    DrawRoadsAndTraces();
-    device->PopDepthMode();
-    device->PopTextureAddressing();
-    device->RestoreDeviceStateA();
-    Stop(render);
-
-    DrawCollisionDebug(true);
-
-    // ---- node passes, water, grass, shores, weather
-    device->SetFogMode(fog ? 1 : 0, 0);
-    device->SetCullMode(2, 0);
-    device->SetDepthTest(1, 0);
-    if (scene)
-    {
-        scene->GatherVisibleNodes(false, m_viewFrustum, true);
-        scene->Render(0);
-    }
-    if (vars.r_waterInQuery.GetBool())
-    {
-        if (m_waterInFrustum == 1)
-            RenderWaterQuery();
-    }
-    else
-        m_waterVisible = 1;
-    device->SetFogMode(0, 0);
-    if (scene)
-        scene->Render(2);
-    device->SetFogMode(fog ? 1 : 0, 0);
-
-    if (!(vars.dsShadows.GetBool() && world && world->IsShadowVisible()))
-    {
-        Grass::CellList skip;
-        GetGrass().SetFrustum(&m_viewFrustum);
-        GetGrass().Render(skip);
-    }
-
     if (m_waterInFrustum == 1 && m_waterVisible)
     {
-        StatGroup* water = m_statGroups[3];
-        Start(water);
-        if (m_waterPsVersion == 20 && (quality == 3 || quality == 2))
-        {
-            int copy = device->GetScreenCopyTexture();
-            device->CopyToTexture(copy);
-            device->BeginRenderToTexture(m_refractionTarget, 1);
-            device->Clear(3, FogColor() & 0xFF000000u);
-            device->SetDeviceStateB(2);
-            device->PushDepthMode(1);
-            device->SetDeviceStateA(0);
-            DrawSolidPass(SOLID_UNDERWATER, 0);
-            device->PopDepthMode();
-            device->RestoreDeviceStateB();
-            device->RestoreDeviceStateA();
-            device->EndRenderToTexture();
-        }
-        else
-            device->CopyToTexture(m_refractionTarget);
-        device->SetDeviceStateB(0);
-        device->PushDepthMode(2);
-        RenderWater();
-        device->PopDepthMode();
-        device->RestoreDeviceStateB();
-        Stop(water);
+        FrameStep("start ls water", [&] { Start(water); });
+        if (m_renderReflection)
+            DrawReflectionMap(frame);
+        FrameStep("stop ls water", [&] { Stop(water); });
     }
-    if (vars.g_drawShores.GetBool())
-        RenderShores();
-    device->SetDepthTest(2, 0);
-    if (scene)
-        scene->Render(1);
-    if (world)
-        world->UpdateWeatherEffects();
-    device->PopFillMode();
-    device->SetFogMode(0, 0);
-    device->SetDepthTest(0, 0);
-    if (scene)
-        scene->RenderContours();
+    FrameStep("start ls render", [&] { Start(render); });
+    DrawSkyAndTerrain(frame);
+    FrameStep("stop ls render", [&] { Stop(render); });
+    FrameStep("collision debug", [&] { DrawCollisionDebug(true); });
 
-    Start(render);
+    DrawNodePassesAndGrass(frame);
+    if (m_waterInFrustum == 1 && m_waterVisible)
+    {
+        FrameStep("start ls water", [&] { Start(water); });
+        DrawRefractionAndWater(frame);
+        FrameStep("stop ls water", [&] { Stop(water); });
+    }
+    DrawShoresAndBlendedPass();
+
+    FrameStep("start ls render", [&] { Start(render); });
     device->EndFrameStates();
     device->PopTextureAddressing();
     device->RestoreDeviceStateA();
     device->RestoreDeviceStateB();
     device->PopDepthMode();
     if (vars.g_showReflRefrMaps.GetBool())
+        ShowReflectionMaps();
+    FrameStep("stop ls render", [&] { Stop(render); });
+}
+
+// The water's reflection map: the world mirrored in the water plane, its
+// sky and the sun's halo, and with a water program above level 11 and
+// quality 2 or 3 the reflected terrain and nodes.
+void Landscape::DrawReflectionMap(const FrameSettings& frame)
+{
+    RenderDevice* device = Device();
+    Client& vars = Vars();
+    SceneGraph* scene = Scene();
+    SceneWorld* world = World();
+    m_renderReflection = 0;
+    device->BeginRenderToTexture(m_reflectionTarget, 1);
+    device->Clear(3, FogColor());
+    CMatrix reflection = ReflectionMatrix(m_waterPlane);
+    CMatrix view = device->GetViewMatrix();
+    CMatrix projection = device->GetProjectionMatrix();
+    device->SetWorldMatrix(reflection);
+    device->SetViewMatrix(reflection * view);
+    int height = vars.r_height.GetInt();
+    float aspect = height > 0 ? float(vars.r_width.GetInt()) / float(height) : 0.0f;
+    if (!(aspect > 0))
     {
-        device->SetBlendMode(0, 0);
-        device->SetAlphaTestRef(0);
-        device->SetTextureStageOp(0, 1, 1);
-        device->SetTextureStageOp(0, 2, 1);
-        device->SetStageCount(1);
-        float x0 = 0, y0 = 0, x1 = 256, y1 = 256, x2 = 512;
-        device->ToScreenUnits(&x1, &y1);
-        device->ToScreenUnits(&x2, &y0);
-        device->SetTexture(0, m_reflectionTarget, -1.0);
-        DrawScreenRectUV(*device, x0, 0, 0, 0, x1, y1, 1, 1, 0xFFFFFFFFu);
-        device->SetTexture(0, m_refractionTarget, -1.0);
-        DrawScreenRectUV(*device, x1, 0, 0, 0, x2, y1, 1, 1, 0xFFFFFFFFu);
+        // A height of 0 (or less) takes the viewport's own aspect.
+        RenderViewport viewport{};
+        device->GetViewport(&viewport);
+        aspect = viewport.width > 0 && viewport.height > 0 ? float(viewport.width) / float(viewport.height)
+                                                           : 4.0f / 3.0f;
     }
-    Stop(render);
+    float fov = 2.0f * std::atan(1.1f * std::tan(kPi / 8));
+    device->SetProjectionMatrix(CMatrix::Perspective(fov, aspect, 1, 5000));
+    device->SetFogMode(0, 0);
+    if (vars.g_drawSky.GetBool())
+    {
+        device->PushDepthMode(0);
+        if (world)
+            FrameStep("reflected sky", [&] { world->DrawSky(true); });
+        device->PopDepthMode();
+    }
+    if (vars.lgtFlares.GetBool())
+        FrameStep("flares", [&] {
+            LensFlares::Draw(m_sunFlare, 1, world ? world->GetSunDirection() : CVector(0, -1, 0), 1.0f, 1.0f);
+        });
+    device->SetFogMode(frame.fog ? 1 : 0, 0);
+    device->PushDepthMode(1);
+    bool terrain = vars.g_drawReflectedTerrain.GetBool();
+    bool models = vars.g_drawReflectedModels.GetBool();
+    if (m_waterPsVersion != 11 && (terrain || models) && (frame.quality == 3 || frame.quality == 2))
+        DrawReflectedScene(frame);
+    device->EndRenderToTexture();
+    device->PopDepthMode();
+    device->ResetWorldMatrix(0);
+    device->SetViewMatrix(view);
+    device->SetProjectionMatrix(projection);
+    if (scene)
+        FrameStep("scene pass 1", [&] { scene->SetRenderPass(1); });
+}
+
+// The reflected terrain and nodes, over the shorter reflection distance
+// and clipped at the water.
+void Landscape::DrawReflectedScene(const FrameSettings& frame)
+{
+    RenderDevice* device = Device();
+    Client& vars = Vars();
+    SceneGraph* scene = Scene();
+    bool terrain = vars.g_drawReflectedTerrain.GetBool();
+    bool models = vars.g_drawReflectedModels.GetBool();
+    int savedDistance = m_viewDistance;
+    ConsoleVar& divider = vars.lsViewDistanceDivider;
+    // The set below goes through two decimals: the exact value and text
+    // come back afterwards.
+    uint32_t savedValue = divider.m_value;
+    CStr savedText = divider.m_text;
+    FrameStep("reflection distance", [&] {
+        float l = divider.GetFloat();
+        float modifier = vars.g_reflectionDrawDistModifier.GetFloat();
+        if (!(modifier > 0))
+            modifier = 1;
+        m_viewDistance = ReflectionDistance(l, modifier);
+        divider.SetFloat(l / modifier, true);
+    });
+    bool clip = device->SupportsClipPlanes();
+    if (clip)
+    {
+        WorldHost* host = GetWorldHost();
+        WeatherWater waves = host ? host->GetWeatherWater() : WeatherWater();
+        const float plane[4] = {0, 1, 0, frame.waterLevel - 2 * (waves.waveHBig + waves.waveHSmall) - 0.5f};
+        device->SetClipPlane(0, plane);
+        device->EnableClipPlane(0, true);
+    }
+    if (scene)
+        FrameStep("scene pass 2", [&] { scene->SetRenderPass(2); });
+    device->SetCullMode(1, 0);
+    if (terrain)
+        FrameStep("solid reflected 1", [&] { DrawSolidPass(SOLID_REFLECTED, 1); });
+    if (clip)
+    {
+        const float plane[4] = {0, 1, 0, frame.waterLevel};
+        device->SetClipPlane(0, plane);
+        device->EnableClipPlane(0, true);
+    }
+    device->SetCullMode(1, 0);
+    if (models && frame.quality != 2 && scene)
+    {
+        FrameStep("scene cells reflection", [&] { scene->GatherVisibleNodes(false, m_reflectionFrustum, false); });
+        FrameStep("scene render 3", [&] { scene->Render(3); });
+    }
+    if (clip)
+        device->EnableClipPlane(0, false);
+    FrameStep("view distance back", [&] {
+        divider.m_value = savedValue;
+        divider.m_text = savedText;
+        m_viewDistance = savedDistance;
+    });
+}
+
+// The sky (rebuilt every second frame), the sun's halo, the depth guard
+// and the terrain with its roads and wheel traces.
+void Landscape::DrawSkyAndTerrain(const FrameSettings& frame)
+{
+    RenderDevice* device = Device();
+    Client& vars = Vars();
+    SceneGraph* scene = Scene();
+    SceneWorld* world = World();
+    device->SetFogMode(0, 0);
+    device->SetBlendMode(0, 0);
+    device->SetDepthTest(0, 0);
+    if (vars.g_drawSky.GetBool())
+    {
+        if (g_skyFrame % 2 == 0 && world)
+            FrameStep("build sky", [&] { world->BuildSky(); });
+        ++g_skyFrame;
+        if (world)
+            FrameStep("sky", [&] { world->DrawSky(false); });
+    }
+    if (vars.lgtFlares.GetBool())
+        FrameStep("flares", [&] {
+            LensFlares::Draw(m_sunFlare, 1, world ? world->GetSunDirection() : CVector(0, -1, 0), 1.0f, 1.0f);
+        });
+    FrameStep("view distance n", [&] { m_viewDistance = frame.viewDistance; });
+    if (vars.r_renderZGuard.GetBool())
+        FrameStep("depth guard", [&] { DrawDepthGuard(); });
+
+    device->SetFogMode(frame.fog ? 1 : 0, 0);
+    device->PushDepthMode(1);
+    device->PushTextureAddressing(1);
+    device->SetDeviceStateA(0);
+    if (scene)
+        FrameStep("scene pass 1", [&] { scene->SetRenderPass(1); });
+    device->SetCullMode(1, 0);
+    FrameStep("detail", [&] { DrawDetailPass(); });
+    device->SetDepthTest(1, 0);
+    device->SetDepthCompare(1, 0);
+    device->SetCullMode(2, 0);
+    FrameStep("solid far 0", [&] { DrawSolidPass(SOLID_FAR, 0); });
+    device->SetDepthTest(2, 0);
+    device->SetBlendMode(2, 0);
+    FrameStep("solid transition 0", [&] { DrawSolidPass(SOLID_TRANSITION, 0); });
+    device->SetDepthTest(1, 0);
+    DrawRoadsAndTraces();
+    device->PopDepthMode();
+    device->PopTextureAddressing();
+    device->RestoreDeviceStateA();
+}
+
+// The opaque nodes, the water's visibility, the shadow pass and the grass
+// (left to the shadow pass while shadows show).
+void Landscape::DrawNodePassesAndGrass(const FrameSettings& frame)
+{
+    RenderDevice* device = Device();
+    Client& vars = Vars();
+    SceneGraph* scene = Scene();
+    SceneWorld* world = World();
+    device->SetFogMode(frame.fog ? 1 : 0, 0);
+    device->SetCullMode(2, 0);
+    device->SetDepthTest(1, 0);
+    if (scene)
+    {
+        FrameStep("scene cells view", [&] { scene->GatherVisibleNodes(false, m_viewFrustum, true); });
+        FrameStep("scene render 0", [&] { scene->Render(0); });
+    }
+    if (vars.r_waterInQuery.GetBool())
+    {
+        if (m_waterInFrustum == 1)
+            FrameStep("water query", [&] { RenderWaterQuery(); });
+    }
+    else
+        m_waterVisible = 1;
+    device->SetFogMode(0, 0);
+    if (scene)
+        FrameStep("scene render 2", [&] { scene->Render(2); });
+    device->SetFogMode(frame.fog ? 1 : 0, 0);
+    if (!(vars.dsShadows.GetBool() && world && world->IsShadowVisible()))
+        FrameStep("grass", [&] {
+            Grass::CellList skip;
+            GetGrass().SetFrustum(&m_viewFrustum);
+            GetGrass().Render(skip);
+        });
+}
+
+// The refraction map (the underwater terrain over a copy of the frame with
+// a level-20 water program at quality 2 or 3, else the frame itself), then
+// the water.
+void Landscape::DrawRefractionAndWater(const FrameSettings& frame)
+{
+    RenderDevice* device = Device();
+    if (m_waterPsVersion == 20 && (frame.quality == 3 || frame.quality == 2))
+    {
+        int copy = device->GetScreenCopyTexture();
+        device->CopyToTexture(copy);
+        device->BeginRenderToTexture(m_refractionTarget, 1);
+        device->Clear(3, FogColor() & 0xFF000000u);
+        device->SetDeviceStateB(2);
+        device->PushDepthMode(1);
+        device->SetDeviceStateA(0);
+        FrameStep("solid underwater 0", [&] { DrawSolidPass(SOLID_UNDERWATER, 0); });
+        device->PopDepthMode();
+        device->RestoreDeviceStateB();
+        device->RestoreDeviceStateA();
+        device->EndRenderToTexture();
+    }
+    else
+        device->CopyToTexture(m_refractionTarget);
+    device->SetDeviceStateB(0);
+    device->PushDepthMode(2);
+    FrameStep("water", [&] { RenderWater(); });
+    device->PopDepthMode();
+    device->RestoreDeviceStateB();
+}
+
+// The shores, the blended nodes, the weather's effects, the fill mode
+// back and the contour pass.
+void Landscape::DrawShoresAndBlendedPass()
+{
+    RenderDevice* device = Device();
+    SceneGraph* scene = Scene();
+    SceneWorld* world = World();
+    if (Vars().g_drawShores.GetBool())
+        FrameStep("shores", [&] { RenderShores(); });
+    device->SetDepthTest(2, 0);
+    if (scene)
+        FrameStep("scene render 1", [&] { scene->Render(1); });
+    if (world)
+        FrameStep("weather effects", [&] { world->UpdateWeatherEffects(); });
+    device->PopFillMode();
+    device->SetFogMode(0, 0);
+    device->SetDepthTest(0, 0);
+    if (scene)
+        FrameStep("contours", [&] { scene->RenderContours(); });
+}
+
+// The two maps as 256 x 256 squares at the top left, the reflection first.
+void Landscape::ShowReflectionMaps()
+{
+    RenderDevice* device = Device();
+    device->SetBlendMode(0, 0);
+    device->SetAlphaTestRef(0);
+    device->SetTextureStageOp(0, 1, 1);
+    device->SetTextureStageOp(0, 2, 1);
+    device->SetStageCount(1);
+    float x0 = 0, y0 = 0, x1 = 256, y1 = 256, x2 = 512;
+    device->ToScreenUnits(&x1, &y1);
+    device->ToScreenUnits(&x2, &y0);
+    device->SetTexture(0, m_reflectionTarget, -1.0);
+    FrameStep("screen rect", [&] { DrawScreenRectUV(*device, x0, 0, 0, 0, x1, y1, 1, 1, 0xFFFFFFFFu); });
+    device->SetTexture(0, m_refractionTarget, -1.0);
+    FrameStep("screen rect", [&] { DrawScreenRectUV(*device, x1, 0, 0, 0, x2, y1, 1, 1, 0xFFFFFFFFu); });
 }
 
 void Landscape::DrawDepthGuard()
@@ -506,9 +590,9 @@ void Landscape::DrawRoadsAndTraces()
     if (vars.g_drawRoads.GetBool() && scene && device)
     {
         device->SetDeviceStateA(0);
-        DrawRoadsOfRings(m_viewDistance, true);
+        FrameStep("roads", [&] { DrawRoadsOfRings(m_viewDistance, true); });
         device->RestoreDeviceStateA();
     }
     if (vars.g_drawWheelTraces.GetBool() && world)
-        world->RenderWheelTraces();
+        FrameStep("wheel traces", [&] { world->RenderWheelTraces(); });
 }

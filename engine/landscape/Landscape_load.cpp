@@ -42,6 +42,7 @@ bool Landscape::PrepareGrids(int levelSize)
     SetGridSizes(levelSize);
     size_t samples = size_t(m_gridSize + 1) * (m_gridSize + 1);
     m_heights.assign(samples, 0.0f);
+    HeightsReplaced();
     m_vertexBytes.assign(samples, 0);
     m_colorMap.assign(samples, 0xff7f7f7fu);
     m_waterMap.assign(size_t(m_cellGridSize) * m_cellGridSize, 0);
@@ -174,6 +175,7 @@ bool Landscape::LoadHeightField()
 {
     size_t samples = size_t(m_gridSize + 1) * (m_gridSize + 1);
     m_heights.assign(samples, 0.0f);
+    HeightsReplaced();
     m_vertexBytes.assign(samples, 0);
     CStr path = m_host->MakeFilePath(m_host->GetLevelText("HIGHMAP").c_str());
     KVector<uint8_t> bytes;
@@ -190,6 +192,7 @@ bool Landscape::LoadHeightField()
 // heights and the colours alike, so all three equal row N - 3.
 void Landscape::CopyEdgeRows()
 {
+    HeightsReplaced();
     int stride = m_gridSize + 1;
     for (int row = m_gridSize - 2; row <= m_gridSize; ++row)
     {
@@ -226,6 +229,7 @@ void Landscape::Unload()
 {
     ReleaseSolidLandscape();
     KVector<float>().swap(m_heights);
+    HeightsReplaced();
     KVector<uint8_t>().swap(m_vertexBytes);
     KVector<int16_t>().swap(m_waterMap);
     KVector<uint32_t>().swap(m_colorMap);

@@ -45,6 +45,38 @@ float Landscape::GetGridHeight(int col, int row) const
 void Landscape::SetGridHeight(int col, int row, float value)
 {
     m_heights[col + row * (m_gridSize + 1)] = value;
+    WidenHeightRange(value);
+}
+
+void Landscape::WidenHeightRange(float value) const
+{
+    // A NaN sample bounds nothing: the squares it touches are never hit.
+    if (!m_heightRangeKnown || value != value)
+        return;
+    m_heightLow = value < m_heightLow ? value : m_heightLow;
+    m_heightHigh = value > m_heightHigh ? value : m_heightHigh;
+}
+
+void Landscape::GetHeightRange(float& low, float& high) const
+{
+    if (!m_heightRangeKnown)
+    {
+        float lo = 0.0f, hi = 0.0f;
+        bool first = true;
+        for (float h : m_heights)
+        {
+            if (h != h)   // NaN
+                continue;
+            lo = first || h < lo ? h : lo;
+            hi = first || h > hi ? h : hi;
+            first = false;
+        }
+        m_heightLow = lo;
+        m_heightHigh = hi;
+        m_heightRangeKnown = true;
+    }
+    low = m_heightLow;
+    high = m_heightHigh;
 }
 
 float Landscape::GetHeight(float x, float z) const
@@ -79,6 +111,7 @@ void Landscape::SetHeight(float x, float z, float value)
     if (col < 0 || row < 0 || col >= m_gridSize - 1 || row >= m_gridSize - 1 || m_heights.empty())
         return;
     m_heights[col + row * (m_gridSize + 1)] = value;
+    WidenHeightRange(value);
 }
 
 // The sum of one triangle from each of the four squares around sample
@@ -137,9 +170,11 @@ bool IntersectTriangle(const CVector& origin, const CVector& direction, const CV
     return true;
 }
 
+namespace {
+
 // The ray's entry and exit parameters (t >= 0) over [lo, hi] along one
 // axis; false when it misses the slab.
-static bool ClipSlab(float origin, float direction, float lo, float hi, float& enter, float& exit)
+bool ClipSlab(float origin, float direction, float lo, float hi, float& enter, float& exit)
 {
     if (direction == 0.0f)
         return origin >= lo && origin <= hi;
@@ -151,10 +186,67 @@ static bool ClipSlab(float origin, float direction, float lo, float hi, float& e
     return enter <= exit;
 }
 
-// Hits behind the origin do not count, and of the hits in the block the
-// nearest one is answered. The squares are walked along the ray's ground
-// track from where it enters the block, so the walk can stop once the
-// squares left start farther than the best hit.
+// One square as the ray crosses it: its corner heights, and the ray's
+// place in the square's own units (fx, fz from 0 to 1) and height at the
+// parameters where it enters and leaves.
+struct SquareCrossing
+{
+    float h00, h10, h01, h11;
+    float ta, fxa, fza, ya;
+    float tb, fxb, fzb, yb;
+};
+
+// The heights of the near triangle (fx + fz <= 1) and of the far one.
+inline float NearPlane(const SquareCrossing& s, float fx, float fz)
+{
+    return s.h00 + (s.h10 - s.h00) * fx + (s.h01 - s.h00) * fz;
+}
+
+inline float FarPlane(const SquareCrossing& s, float fx, float fz)
+{
+    return s.h11 + (s.h10 - s.h11) * (1.0f - fz) + (s.h01 - s.h11) * (1.0f - fx);
+}
+
+// Over [tp, tq] on one plane, where the ray comes down through it from
+// above (ga above the plane at tp, gq below at tq): the terrain's
+// triangles face up, so a ray that meets one from below or runs along it
+// passes.
+inline bool CrossesDown(float tp, float gp, float tq, float gq, float& t)
+{
+    if (!(gp >= 0.0f && gq <= 0.0f && gp > gq))
+        return false;
+    t = tp + (tq - tp) * (gp / (gp - gq));
+    return true;
+}
+
+// The first place along the ray inside the square where it comes down
+// through the surface: the triangle it crosses first is tried first, and
+// the diagonal splits the crossing where fx + fz = 1.
+bool HitSquare(const SquareCrossing& s, float& t)
+{
+    const float sa = s.fxa + s.fza, sb = s.fxb + s.fzb;
+    const bool nearA = sa <= 1.0f, nearB = sb <= 1.0f;
+    if (nearA == nearB)
+    {
+        auto plane = nearA ? NearPlane : FarPlane;
+        return CrossesDown(s.ta, s.ya - plane(s, s.fxa, s.fza), s.tb, s.yb - plane(s, s.fxb, s.fzb), t);
+    }
+    const float k = (1.0f - sa) / (sb - sa);
+    const float tm = s.ta + (s.tb - s.ta) * k, fxm = s.fxa + (s.fxb - s.fxa) * k;
+    const float fzm = s.fza + (s.fzb - s.fza) * k, ym = s.ya + (s.yb - s.ya) * k;
+    auto first = nearA ? NearPlane : FarPlane;
+    auto second = nearA ? FarPlane : NearPlane;
+    return CrossesDown(s.ta, s.ya - first(s, s.fxa, s.fza), tm, ym - first(s, fxm, fzm), t) ||
+           CrossesDown(tm, ym - second(s, fxm, fzm), s.tb, s.yb - second(s, s.fxb, s.fzb), t);
+}
+
+}  // namespace
+
+// The squares are walked in the order the ray's ground track crosses them
+// from where it enters the block; the first square where the ray comes
+// down through the surface at t >= 0 holds the nearest hit, so the walk
+// ends there. A square whose corners all lie above the ray where it
+// leaves, or all below it where it enters, is passed without a plane.
 bool Landscape::IntersectBlock(float& t, int blockCol, int blockRow, const CVector& origin,
                                const CVector& direction) const
 {
@@ -164,67 +256,76 @@ bool Landscape::IntersectBlock(float& t, int blockCol, int blockRow, const CVect
     if (!ClipSlab(origin.x, direction.x, 8.0f * c0, 8.0f * (c1 + 1), enter, exit) ||
         !ClipSlab(origin.z, direction.z, 8.0f * r0, 8.0f * (r1 + 1), enter, exit))
         return false;
+    // Inside the grid the heights are read straight from the samples; a
+    // block at the grid's edge reads the samples beyond it as 0.
+    const int stride = m_gridSize + 1;
+    const bool inside = c0 >= 0 && r0 >= 0 && c1 + 1 <= m_gridSize && r1 + 1 <= m_gridSize && !m_heights.empty();
+    // Only where the ray lies between the lowest and the highest sample can
+    // it meet the surface; the margin keeps a ray onto a plateau at the
+    // highest height a crossing of some length.
+    float low = 0.0f, high = 0.0f;
+    GetHeightRange(low, high);
+    if (!inside)
+        low = std::min(low, 0.0f), high = std::max(high, 0.0f);
+    const float margin = 1.0f + 1e-4f * std::max(std::fabs(low), std::fabs(high));
+    if (!ClipSlab(origin.y, direction.y, low - margin, high + margin, enter, exit))
+        return false;
     auto square = [](float v) { return static_cast<int>(std::floor(v * 0.125f)); };
-    int c = square(origin.x + direction.x * enter), r = square(origin.z + direction.z * enter);
-    c = c < c0 ? c0 : (c > c1 ? c1 : c);
-    r = r < r0 ? r0 : (r > r1 ? r1 : r);
+    int c = std::min(std::max(square(origin.x + direction.x * enter), c0), c1);
+    int r = std::min(std::max(square(origin.z + direction.z * enter), r0), r1);
     const int stepC = direction.x > 0 ? 1 : -1, stepR = direction.z > 0 ? 1 : -1;
     const float inf = 1e30f;
     float nextC = direction.x == 0 ? inf : (8.0f * (c + (stepC > 0 ? 1 : 0)) - origin.x) / direction.x;
     float nextR = direction.z == 0 ? inf : (8.0f * (r + (stepR > 0 ? 1 : 0)) - origin.z) / direction.z;
     const float deltaC = direction.x == 0 ? inf : 8.0f / std::fabs(direction.x);
     const float deltaR = direction.z == 0 ? inf : 8.0f / std::fabs(direction.z);
-    bool hit = false;
-    float best = 0, entry = enter;
+    SquareCrossing s;
+    s.tb = enter;
     for (;;)
     {
-        float x0 = 8.0f * c, x1 = x0 + 8.0f, z0 = 8.0f * r, z1 = z0 + 8.0f;
-        CVector p00(x0, GetGridHeight(c, r), z0), p10(x1, GetGridHeight(c + 1, r), z0);
-        CVector p11(x1, GetGridHeight(c + 1, r + 1), z1), p01(x0, GetGridHeight(c, r + 1), z1);
-        // The square's two planes lie between its lowest and highest corner:
-        // a ray wholly above or below that range over the square cannot meet
-        // them.
-        float leave = nextC < nextR ? nextC : nextR;
-        leave = leave < exit ? leave : exit;
-        float yIn = origin.y + direction.y * entry, yOut = origin.y + direction.y * leave;
-        float low = std::min(std::min(p00.y, p10.y), std::min(p11.y, p01.y));
-        float high = std::max(std::max(p00.y, p10.y), std::max(p11.y, p01.y));
-        bool above = yIn > high + 1e-3f && yOut > high + 1e-3f;
-        bool below = yIn < low - 1e-3f && yOut < low - 1e-3f;
-        bool apart = leave < inf && (above || below);
-        float tt, u, v;
-        if (!apart && IntersectTriangle(origin, direction, p01, p10, p00, tt, u, v) && tt >= 0 && (!hit || tt < best))
+        if (inside)
         {
-            best = tt;
-            hit = true;
+            const float* h = &m_heights[size_t(c + r * stride)];
+            s.h00 = h[0], s.h10 = h[1], s.h01 = h[stride], s.h11 = h[stride + 1];
         }
-        if (!apart && IntersectTriangle(origin, direction, p01, p11, p10, tt, u, v) && tt >= 0 && (!hit || tt < best))
+        else
         {
-            best = tt;
-            hit = true;
+            s.h00 = GetGridHeight(c, r), s.h10 = GetGridHeight(c + 1, r);
+            s.h01 = GetGridHeight(c, r + 1), s.h11 = GetGridHeight(c + 1, r + 1);
         }
-        // A hit on a shared edge may be met again, a hair nearer, in the
-        // next square: the walk ends only past the best hit with a margin.
-        if ((hit && entry > best + 1e-3f) || (nextC >= inf && nextR >= inf))
+        s.ta = s.tb;
+        s.tb = std::min(std::min(nextC, nextR), exit);
+        s.ya = origin.y + direction.y * s.ta;
+        s.yb = origin.y + direction.y * s.tb;
+        const float low = std::min(std::min(s.h00, s.h10), std::min(s.h01, s.h11));
+        const float high = std::max(std::max(s.h00, s.h10), std::max(s.h01, s.h11));
+        if (s.ya >= low && s.yb <= high)
+        {
+            const float x0 = 8.0f * c, z0 = 8.0f * r;
+            s.fxa = (origin.x + direction.x * s.ta - x0) * 0.125f;
+            s.fza = (origin.z + direction.z * s.ta - z0) * 0.125f;
+            s.fxb = (origin.x + direction.x * s.tb - x0) * 0.125f;
+            s.fzb = (origin.z + direction.z * s.tb - z0) * 0.125f;
+            if (HitSquare(s, t))
+                return true;
+        }
+        if (s.tb >= exit)
             break;
         if (nextC < nextR)
         {
             c += stepC;
-            entry = nextC;
             nextC += deltaC;
         }
         else
         {
             r += stepR;
-            entry = nextR;
             nextR += deltaR;
         }
-        if (c < c0 || c > c1 || r < r0 || r > r1 || entry > exit + 1e-3f)
+        if (c < c0 || c > c1 || r < r0 || r > r1)
             break;
     }
-    if (hit)
-        t = best;
-    return hit;
+    t = -1.0f;
+    return false;
 }
 
 void Landscape::FitBoxToHeights(float box[6])

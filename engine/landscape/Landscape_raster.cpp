@@ -121,6 +121,7 @@ bool Landscape::ReadHeightFieldBytes(const uint8_t* bytes, size_t size)
     bool shorts = size == n * n * 2;
     if (!shorts && size < n * n * 4)
         return false;
+    HeightsReplaced();
     for (size_t row = 0; row < n; ++row)
     {
         for (size_t col = 0; col < n; ++col)

@@ -419,8 +419,10 @@ bool ResizeWindow(CWnd& window, int width, int height)
     MINMAXINFO limits = TrackingLimits(window);
     if (!IsLive(hwnd))
         return false;
-    width = std::clamp(width, static_cast<int>(limits.ptMinTrackSize.x), static_cast<int>(limits.ptMaxTrackSize.x));
-    height = std::clamp(height, static_cast<int>(limits.ptMinTrackSize.y), static_cast<int>(limits.ptMaxTrackSize.y));
+    // A minimum beyond the screen's maximum wins, as when the dialog opens.
+    const int leastX = static_cast<int>(limits.ptMinTrackSize.x), leastY = static_cast<int>(limits.ptMinTrackSize.y);
+    width = std::clamp(width, leastX, std::max(leastX, static_cast<int>(limits.ptMaxTrackSize.x)));
+    height = std::clamp(height, leastY, std::max(leastY, static_cast<int>(limits.ptMaxTrackSize.y)));
     Place(hwnd, CRect(hwnd->rect.TopLeft(), CSize(width, height)));
     return true;
 }

@@ -240,6 +240,14 @@ void DialogWidget::resizeEvent(QResizeEvent* e)
         return;
     CRect frame = FrameOf(m_hwnd);
     mfc::user::ResizeWindow(*wnd, width() + frame.left + frame.right, height() + frame.top + frame.bottom);
+    // The frame may keep another size than the one asked for (its minimum,
+    // or the size it already had): the window then shows the size the frame
+    // kept, which its pages are laid out for.
+    CRect window;
+    wnd->GetWindowRect(&window);
+    if (IsWindow(m_hwnd) && QSize(window.Width() - frame.left - frame.right,
+                                  window.Height() - frame.top - frame.bottom) != size())
+        m_backend.WindowChanged(m_hwnd, Change::kGeometry);
 }
 
 void DialogWidget::moveEvent(QMoveEvent* e)

@@ -1,6 +1,7 @@
-// The world's frame: the reflection distance and the divider it borrows,
-// the depth guard's walls, the sky's rebuild rhythm, the roads' cell list,
-// and balanced device stacks after whole frames.
+// The world's frame: its steps in their order (defaults and variants), the
+// reflection distance and the divider it borrows, the depth guard's walls,
+// the sky's rebuild rhythm, the roads' cell list, and balanced device
+// stacks after whole frames.
 #include "LandscapeRenderSupport.h"
 
 #include "landscape/Grass.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 
 namespace test {
 namespace {
@@ -203,167 +206,304 @@ TEST_F(FrameTest, GrassIsLeftToTheShadowPassWhenShadowsShow)
 namespace test {
 namespace {
 
-// The frame's own bracket and target calls, in order; the passes it calls
-// record theirs in between.
-// (The passes' own lighting, fog and frame-state calls are left out; the
-// frame's opening and closing calls are checked whole.)
-const char* const kFrameCalls[] = {"PushFillMode",         "PopFillMode",        "PushTextureAddressing",
-                                   "PopTextureAddressing", "SaveStateB",         "SaveDepthMode",
-                                   "BeginRenderToTexture", "EndRenderToTexture", "Clear",
-                                   "CopyToTexture",        "SetClipPlane",       "EnableClipPlane"};
-
-// The frame opens and closes with these, whatever it draws in between.
-const std::vector<std::string> kOpening = {"PushFillMode(2)", "EnableLighting(0, 0)", "PushTextureAddressing(1)",
-                                           "SetDeviceStateA(0)", "SaveStateB()", "SaveDepthMode()",
-                                           "SetFogEnabled(1)"};
-const std::vector<std::string> kClosing = {"EndFrameStates()", "PopTextureAddressing()", "RestoreDeviceStateA()",
-                                           "RestoreDeviceStateB()", "PopDepthMode()"};
-
-class FrameTraceTest : public FrameTest
+// The frame's own device calls with the steps it hands over to other
+// drawing code as one marker each ("[water]"): what a step draws itself is
+// left out, so the golden holds the frame's order whole.
+class FrameOrderTest : public FrameTest
 {
 protected:
+    FrameOrderTest()
+    {
+        view = CMatrix::Identity();
+        view.m[3][0] = 3;
+        view.m[3][1] = -50;
+        view.m[3][2] = 7;
+        device.SetViewMatrix(view);
+        land->steps = &device.Log();
+        land->LoadWaterShaders();
+    }
+    ~FrameOrderTest() override
+    {
+        Defaults();
+        land->steps = nullptr;
+    }
+    // Every setting a case changes back to its default.
+    void Defaults()
+    {
+        vars.r_waterQuality.SetFromString("3", true);
+        vars.g_forceWaterPSVersion.SetFromString("0", true);
+        for (ConsoleVar* on : {&vars.g_drawSky, &vars.lgtFlares, &vars.r_renderZGuard, &vars.g_drawShores,
+                               &vars.g_drawReflectedTerrain, &vars.g_drawReflectedModels})
+            on->SetFromString("yes", true);
+        vars.lsWireframe.SetFromString("no", true);
+        vars.g_showReflRefrMaps.SetFromString("no", true);
+        vars.r_waterInQuery.SetFromString("no", true);
+        land->LockVis().SetFromString("0", true);
+        host.world.shadows = false;
+    }
+
+    // The camera as the world sets it before each frame (the shadow pass
+    // leaves its caster view behind).
+    void Camera()
+    {
+        device.SetViewport(0, 0, 800, 600, 0, 1);
+        device.SetCameraMatrix(CMatrix::Identity());
+        device.SetViewMatrix(view);
+        device.SetProjectionMatrix(CMatrix::Perspective(0.8f, 4.0f / 3.0f, 1, 5000));
+    }
+
+    // Frames until the sky's counter is even, so the recorded frame
+    // rebuilds the sky; then the recorded frame.
+    void RecordFrame(bool lockVis)
+    {
+        for (int frames = 0; frames < 3; ++frames)
+        {
+            Camera();
+            land->UpdateVisibility(true);
+            int builds = host.world.skyBuilds;
+            land->RenderWorld();
+            if (host.world.skyBuilds == builds)
+                break;
+        }
+        land->LockVis().SetFromString(lockVis ? "1" : "0", true);
+        Camera();
+        land->UpdateVisibility(true);
+        device.Log().Clear();
+        land->RenderWorld();
+    }
+
     std::vector<std::string> Trace() const
     {
         std::vector<std::string> out;
+        int depth = 0;
         for (const RecordedCall& call : device.Log().Calls())
-            for (const char* name : kFrameCalls)
-                if (call.name == name)
-                    out.push_back(Plain(call));
-        return out;
-    }
-    // The call without its recorded result.
-    static std::string Plain(const RecordedCall& call)
-    {
-        std::string text = call.ToString();
-        size_t arrow = text.find(" -> ");
-        return arrow == std::string::npos ? text : text.substr(0, arrow);
-    }
-    void ExpectOpeningAndClosing() const
-    {
-        const auto& calls = device.Log().Calls();
-        ASSERT_GE(calls.size(), kOpening.size() + kClosing.size());
-        for (size_t i = 0; i < kOpening.size(); ++i)
-            EXPECT_EQ(Plain(calls[i]), kOpening[i]);
-        for (size_t i = 0; i < kClosing.size(); ++i)
-            EXPECT_EQ(Plain(calls[calls.size() - kClosing.size() + i]), kClosing[i]);
-    }
-    std::vector<std::string> Golden(const char* file)
-    {
-        std::vector<std::string> lines = SplitLines(ReadFile(std::string(PV_TEST_DATA) + "/landscape/" + file));
-        std::vector<std::string> out;
-        for (std::string line : lines)
         {
-            if (line.empty())
-                continue;
-            Replace(line, "{R}", std::to_string(land->GetReflectionTarget()));
-            Replace(line, "{F}", std::to_string(land->GetRefractionTarget()));
-            Replace(line, "{C}", std::to_string(device.GetScreenCopyTexture()));
-            out.push_back(line);
+            if (call.name == "[/]")
+                --depth;
+            else if (call.name[0] == '[')
+            {
+                if (depth++ == 0)
+                    out.push_back(call.name);
+            }
+            else if (depth == 0)
+                out.push_back(Text(call));
         }
         return out;
     }
+
+    // The call as text without its answer; a matrix by the name it has
+    // in the golden when it is one of them.
+    std::string Text(const RecordedCall& call) const
+    {
+        std::string text = call.ToString();
+        size_t arrow = text.find(" -> ");
+        if (arrow != std::string::npos)
+            text = text.substr(0, arrow);
+        if (call.args.size() == 1 && call.args[0].kind == RecordedArg::BYTES && call.args[0].bytes.size() == 64)
+            for (const auto& named : Matrices())
+                if (Near(call.Matrix(0), named.second))
+                    return call.name + "(" + named.first + ")";
+        return text;
+    }
+
+    std::vector<std::pair<std::string, CMatrix>> Matrices() const
+    {
+        // The mirror in the plane y = 14: (x, y, z) -> (x, 28 - y, z).
+        CMatrix mirror = CMatrix::Identity();
+        mirror.m[1][1] = -1;
+        mirror.m[3][1] = 28;
+        const float fov = 2.0f * std::atan(1.1f * std::tan(3.14159265f / 8));
+        return {{"R", mirror},
+                {"R*V", mirror * view},
+                {"V", view},
+                {"P", CMatrix::Perspective(0.8f, 4.0f / 3.0f, 1, 5000)},
+                {"reflection perspective", CMatrix::Perspective(fov, 1024.0f / 768.0f, 1, 5000)}};
+    }
+
+    static bool Near(const CMatrix& a, const CMatrix& b)
+    {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (std::fabs(a.m[r][c] - b.m[r][c]) > 1e-4f * std::max(1.0f, std::fabs(b.m[r][c])))
+                    return false;
+        return true;
+    }
+
+    // The golden's blocks, each a list of lines, by name.
+    std::map<std::string, std::vector<std::string>> Blocks() const
+    {
+        std::map<std::string, std::vector<std::string>> blocks;
+        std::vector<std::string>* block = nullptr;
+        for (std::string line : SplitLines(ReadFile(std::string(PV_TEST_DATA) + "/landscape/frame_order.txt")))
+        {
+            if (line.empty() || line[0] == '#')
+                continue;
+            if (line.rfind("== ", 0) == 0)
+            {
+                block = &blocks[line.substr(3)];
+                continue;
+            }
+            Replace(line, "{R}", std::to_string(land->GetReflectionTarget()));
+            Replace(line, "{F}", std::to_string(land->GetRefractionTarget()));
+            Replace(line, "{C}", std::to_string(device.GetScreenCopyTexture()));
+            if (block)
+                block->push_back(line);
+        }
+        return blocks;
+    }
+
     static void Replace(std::string& text, const std::string& from, const std::string& to)
     {
         size_t at = text.find(from);
         if (at != std::string::npos)
             text.replace(at, from.size(), to);
     }
-    // Two frames with water in view; the log holds the second.
-    void TwoFrames()
-    {
-        land->UpdateVisibility(true);
-        land->RenderWorld();
-        land->UpdateVisibility(true);
-        device.Log().Clear();
-        land->RenderWorld();
-    }
+
+    CMatrix view;
 };
+
+// What a case may change before its frame.
+struct Knobs
+{
+    Client& vars;
+    RenderWorld& world;
+    OpenLandscape& land;
+};
+
+struct FrameCase
+{
+    const char* what;
+    std::function<void(const Knobs&)> setUp;
+    std::vector<std::string> blocks;
+    bool water = true;
+    bool lockVis = false;
+};
+
+// The reflection with every pass of it; the terrain and the frame's end.
+const std::vector<std::string> kReflection = {"reflection",         "reflection sky",   "reflection flares",
+                                              "reflection depth",   "reflected begin",  "reflected terrain",
+                                              "reflected clip",     "reflected nodes",  "reflected end",
+                                              "reflection end"};
+const std::vector<std::string> kSkyToNodes = {"render start", "build sky", "sky",         "flares",
+                                              "distance",     "depth guard", "terrain", "shadow pass"};
+
+// The first line where the two differ, with what leads to it.
+void ExpectSame(const std::vector<std::string>& got, const std::vector<std::string>& want)
+{
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    if (at == got.size() && at == want.size())
+        return;
+    std::string context;
+    for (size_t i = at > 3 ? at - 3 : 0; i < at; ++i)
+        context += "  " + want[i] + "\n";
+    ADD_FAILURE() << "line " << at << " after\n"
+                  << context << "is " << (at < got.size() ? got[at] : "(the end)") << ", wanted "
+                  << (at < want.size() ? want[at] : "(the end)");
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+std::vector<std::string> Without(std::vector<std::string> blocks, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        blocks.erase(std::remove(blocks.begin(), blocks.end(), name), blocks.end());
+    return blocks;
+}
+
+void Set(ConsoleVar& var, const char* text)
+{
+    var.SetFromString(text, true);
+}
+
+const std::vector<std::string> kDefault =
+    Join({{"open"}, kReflection, kSkyToNodes, {"grass", "refraction", "water", "shores", "close", "end"}});
 
 }  // namespace
 
-TEST_F(FrameTraceTest, DefaultFrameWithWaterMatchesTheGoldenTrace)
+TEST_F(FrameOrderTest, TheFrameRunsItsStepsInTheirOrder)
 {
-    land->LoadWaterShaders();
     ASSERT_EQ(land->GetWaterPsVersion(), 20);
-    WaterInView();
-    TwoFrames();
-    ExpectOpeningAndClosing();
-    std::vector<std::string> trace = Trace();
-    EXPECT_EQ(trace, Golden("frame_water.txt"));
-    EXPECT_TRUE(device.OpenStacks().empty());
-}
-
-TEST_F(FrameTraceTest, Variants)
-{
-    land->LoadWaterShaders();
-    ASSERT_EQ(land->GetWaterPsVersion(), 20);
-    const std::string R = std::to_string(land->GetReflectionTarget());
-    const std::string F = std::to_string(land->GetRefractionTarget());
-    const std::vector<std::string> head = {"PushFillMode(2)", "PushTextureAddressing(1)", "SaveStateB()",
-                                           "SaveDepthMode()"};
-    const std::vector<std::string> terrain = {"PushTextureAddressing(1)", "PopTextureAddressing()"};
-    const std::vector<std::string> tail = {"PopFillMode()", "PopTextureAddressing()"};
-    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
-        std::vector<std::string> out;
-        for (const auto& p : parts)
-            out.insert(out.end(), p.begin(), p.end());
-        return out;
+    const std::vector<std::string> reflectionSkyOnly = {"reflection", "reflection sky", "reflection flares",
+                                                        "reflection depth", "reflection end"};
+    const FrameCase cases[] = {
+        {"defaults, water in view", nullptr, kDefault},
+        {"no water in view", nullptr,
+         Join({{"open"}, kSkyToNodes, {"grass", "shores", "close", "end"}}), false},
+        {"water quality 1: sky and flares in the map, the frame as refraction",
+         [](const Knobs& k) { Set(k.vars.r_waterQuality, "1"); },
+         Join({{"open"}, reflectionSkyOnly, kSkyToNodes, {"grass", "refraction copy", "water", "shores", "close",
+                                                          "end"}})},
+        {"water quality 2: reflected terrain, no reflected nodes",
+         [](const Knobs& k) { Set(k.vars.r_waterQuality, "2"); }, Without(kDefault, {"reflected nodes"})},
+        {"lockVis keeps the last request: the map is not redrawn", nullptr,
+         Join({{"open", "reflection kept"}, kSkyToNodes, {"grass", "refraction", "water", "shores", "close", "end"}}),
+         true, true},
+        {"no reflected terrain", [](const Knobs& k) { Set(k.vars.g_drawReflectedTerrain, "no"); },
+         Without(kDefault, {"reflected terrain"})},
+        {"nothing reflected but sky and flares",
+         [](const Knobs& k) {
+             Set(k.vars.g_drawReflectedTerrain, "no");
+             Set(k.vars.g_drawReflectedModels, "no");
+         },
+         Without(kDefault, {"reflected begin", "reflected terrain", "reflected clip", "reflected nodes",
+                            "reflected end"})},
+        {"water by query", [](const Knobs& k) { Set(k.vars.r_waterInQuery, "yes"); },
+         Join({{"open"}, kReflection, Without(kSkyToNodes, {"shadow pass"}),
+               {"water query", "shadow pass", "grass", "refraction", "water", "shores", "close", "end"}})},
+        {"no sky", [](const Knobs& k) { Set(k.vars.g_drawSky, "no"); },
+         Without(kDefault, {"reflection sky", "build sky", "sky"})},
+        {"no flares", [](const Knobs& k) { Set(k.vars.lgtFlares, "no"); },
+         Without(kDefault, {"reflection flares", "flares"})},
+        {"no depth guard", [](const Knobs& k) { Set(k.vars.r_renderZGuard, "no"); },
+         Without(kDefault, {"depth guard"})},
+        {"shadows showing: the grass is the shadow pass's", [](const Knobs& k) { k.world.shadows = true; },
+         Without(kDefault, {"grass"})},
+        {"no shores", [](const Knobs& k) { Set(k.vars.g_drawShores, "no"); }, Without(kDefault, {"shores"})},
+        {"wireframe", [](const Knobs& k) { Set(k.vars.lsWireframe, "yes"); },
+         Join({{"open wireframe"}, Without(kDefault, {"open"})})},
+        {"the maps shown", [](const Knobs& k) { Set(k.vars.g_showReflRefrMaps, "yes"); },
+         Join({Without(kDefault, {"end"}), {"maps", "end"}})},
+        // Last: the water programs stay at level 11.
+        {"water program level 11",
+         [](const Knobs& k) {
+             Set(k.vars.g_forceWaterPSVersion, "11");
+             k.land.LoadWaterShaders();
+         },
+         Join({{"open"}, reflectionSkyOnly, kSkyToNodes, {"grass", "refraction copy", "water", "shores", "close",
+                                                          "end"}})},
     };
-    const std::vector<std::string> reflectionOnly = {"BeginRenderToTexture(" + R + ", 1)", "Clear(3, 4279246896)",
-                                                     "EndRenderToTexture()"};
-    struct Case
-    {
-        const char* what;
-        bool water;
-        const char* quality;
-        bool lock;
-        std::vector<std::string> want;
-    } cases[] = {
-        {"no water in view", false, "3", false, join({head, terrain, tail})},
-        // Quality 1: the map gets sky and flares only; the refraction is the frame so far.
-        {"quality 1", true, "1", false,
-         join({head, reflectionOnly, terrain, {"CopyToTexture(" + F + ")"}, tail})},
-        // Quality 2: reflected terrain with the clip planes, the refraction drawn.
-        {"quality 2", true, "2", false,
-         join({head,
-               {"BeginRenderToTexture(" + R + ", 1)", "Clear(3, 4279246896)", "SetClipPlane(0, 0, 1, 0, 13.5)",
-                "EnableClipPlane(0, 1)", "SetClipPlane(0, 0, 1, 0, 14)", "EnableClipPlane(0, 1)",
-                "EnableClipPlane(0, 0)", "EndRenderToTexture()"},
-               terrain,
-               {"CopyToTexture(" + std::to_string(device.GetScreenCopyTexture()) + ")",
-                "BeginRenderToTexture(" + F + ", 1)", "Clear(3, 4278190080)", "EndRenderToTexture()"},
-               tail})},
-        // lockVis: the reflection request of the frame is not renewed.
-        {"lockVis", true, "3", true,
-         join({head, terrain,
-               {"CopyToTexture(" + std::to_string(device.GetScreenCopyTexture()) + ")",
-                "BeginRenderToTexture(" + F + ", 1)", "Clear(3, 4278190080)", "EndRenderToTexture()"},
-               tail})},
-    };
-    for (const Case& c : cases)
+    for (const FrameCase& c : cases)
     {
         SCOPED_TRACE(c.what);
+        Defaults();
         land->GetWaterMapForWrite()[0] = c.water ? 5 : 0;
-        vars.r_waterInQuery.SetFromString("no", true);
-        vars.r_waterQuality.SetFromString(c.quality, true);
-        land->UpdateVisibility(true);
-        land->RenderWorld();
-        land->LockVis().SetFromString(c.lock ? "1" : "0", true);
-        land->UpdateVisibility(false);   // the map was drawn in the first frame
-        land->RenderWorld();
-        land->UpdateVisibility(true);
-        device.Log().Clear();
-        land->RenderWorld();
-        land->LockVis().SetFromString("0", true);
-        EXPECT_EQ(Trace(), c.want);
-        ExpectOpeningAndClosing();
+        if (c.setUp)
+            c.setUp(Knobs{vars, host.world, *land});
+        RecordFrame(c.lockVis);
+        const std::vector<std::string> trace = Trace();
+        const auto blocks = Blocks();
+        std::vector<std::string> want;
+        for (const std::string& name : c.blocks)
+        {
+            auto block = blocks.find(name);
+            ASSERT_NE(block, blocks.end()) << name;
+            want.insert(want.end(), block->second.begin(), block->second.end());
+        }
+        ExpectSame(trace, want);
+        EXPECT_TRUE(device.Log().Errors().empty());
         EXPECT_TRUE(device.OpenStacks().empty());
     }
-    vars.r_waterQuality.SetFromString("3", true);
 }
 
 }  // namespace test
-
 namespace test {
 
 TEST_F(FrameTest, WaterShaderLevel11ReflectsSkyOnlyAndCopiesTheFrame)

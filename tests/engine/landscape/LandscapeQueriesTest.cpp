@@ -143,6 +143,90 @@ TEST_F(LandscapeQueries, IntersectBlockTakesTheNearestHitInFront)
     EXPECT_NEAR(200.0f - x, t, 1e-3);
 }
 
+// Rays the square-by-square walk could get wrong: along grid lines and the
+// diagonal, from outside the block, parallel to the ground, onto a square's
+// edge or corner, straight down, and at the block beyond the grid's edge.
+TEST_F(LandscapeQueries, IntersectBlockAtGridLinesEdgesAndOutside)
+{
+    enum Ground
+    {
+        FLAT_10,
+        RIDGE_COLUMN_10,
+        RIDGE_ROW_10,
+        SLOPE_X,
+    };
+    const float ridge = 200.0f - 450.0f / 5.35f;   // see the ridge above
+    struct Case
+    {
+        const char* what;
+        Ground ground;
+        int block;
+        CVector origin, direction;
+        float t;   // -1: no hit
+    } cases[] = {
+        {"along the grid line z = 64 onto a ridge", RIDGE_COLUMN_10, 0, {200, 60, 64}, {-1, -0.35f, 0}, ridge},
+        {"along the grid line x = 80 onto a ridge", RIDGE_ROW_10, 0, {80, 60, 200}, {0, -0.35f, -1}, ridge},
+        {"along the grid line x = 0, the block's own edge", FLAT_10, 0, {0, 30, 40}, {0, -1, 0.5f}, 20},
+        {"along the squares' diagonals", FLAT_10, 0, {8, 30, 120}, {1, -0.2f, -1}, 100},
+        {"from outside, below x = 0", FLAT_10, 0, {-20, 30, 20}, {1, -0.5f, 0}, 40},
+        {"from outside, beyond the far side", FLAT_10, 0, {200, 30, 20}, {-2, -0.25f, 0}, 80},
+        {"from outside, pointing away", FLAT_10, 0, {-20, 30, 20}, {-1, -0.5f, 0}, -1},
+        {"landing outside the block", FLAT_10, 0, {-50, 30, 20}, {1, -0.5f, 0}, -1},
+        {"parallel to the ground, above it", FLAT_10, 0, {20, 15, 20}, {1, 0, 0.3f}, -1},
+        {"parallel to the ground, along it", FLAT_10, 0, {20, 10, 20}, {1, 0, 0.3f}, -1},
+        {"onto a square's edge", FLAT_10, 0, {6, 30, 20}, {0.5f, -1, 0}, 20},
+        {"onto a square's corner", FLAT_10, 0, {6, 30, 6}, {0.5f, -1, 0.5f}, 20},
+        {"straight down onto the diagonal", FLAT_10, 0, {4, 50, 4}, {0, -1, 0}, 40},
+        {"straight down onto a slope", SLOPE_X, 0, {20.5f, 50, 13}, {0, -1, 0}, 50 - 20.5f * 0.25f},
+        {"straight down from below", SLOPE_X, 0, {20.5f, 1, 13}, {0, -1, 0}, -1},
+        {"up from below", FLAT_10, 0, {20, 0, 20}, {0.1f, 1, 0}, -1},
+        // Square (32, 18) reads its right-hand samples, beyond the grid, as 0.
+        {"beyond the grid's edge", FLAT_10, 1, {262, 50, 146}, {0, -1, 0}, 47.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Flat(c.ground == FLAT_10 ? 10.0f : 0.0f);
+        for (int i = 0; i <= N; ++i)
+        {
+            if (c.ground == RIDGE_COLUMN_10)
+                land->SetGridHeight(10, i, 40);
+            if (c.ground == RIDGE_ROW_10)
+                land->SetGridHeight(i, 10, 40);
+            for (int j = 0; c.ground == SLOPE_X && j <= N; ++j)
+                land->SetGridHeight(j, i, 2.0f * j);
+        }
+        float t = 0;
+        bool hit = land->IntersectBlock(t, c.block, c.block, c.origin, c.direction);
+        EXPECT_EQ(c.t >= 0, hit);
+        EXPECT_NEAR(c.t, t, 1e-3f * std::max(1.0f, c.t));
+    }
+}
+
+// Heights written after a ray, through the grid or a new raster, are met
+// by the next ray, also where they rise above all the earlier ones.
+TEST_F(LandscapeQueries, IntersectBlockSeesHeightsWrittenAfterAnEarlierRay)
+{
+    Flat(0);
+    float t = 0;
+    ASSERT_TRUE(land->IntersectBlock(t, 0, 0, CVector(40, 200, 40), CVector(0, -1, 0)));
+    EXPECT_FLOAT_EQ(200.0f, t);
+    land->SetGridHeight(5, 5, 100);
+    ASSERT_TRUE(land->IntersectBlock(t, 0, 0, CVector(40, 200, 40), CVector(0, -1, 0)));
+    EXPECT_NEAR(100.0f, t, 1e-3f);
+    land->SetHeight(80, 80, -50);
+    ASSERT_TRUE(land->IntersectBlock(t, 0, 0, CVector(80, 200, 80), CVector(0, -1, 0)));
+    EXPECT_NEAR(250.0f, t, 1e-3f);
+    // A raster of 300 everywhere, above every height before it.
+    std::string bytes;
+    for (int i = 0; i < N * N; ++i)
+        bytes += F32(300.0f);
+    ASSERT_TRUE(land->ParseHeightField(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(land->IntersectBlock(t, 0, 0, CVector(40, 400, 40), CVector(0.1f, -1, 0)));
+    EXPECT_NEAR(100.0f, t, 1e-3f);
+    EXPECT_FALSE(land->IntersectBlock(t, 0, 0, CVector(40, 299, 40), CVector(0.1f, -1, 0)));
+}
+
 // The walk along the ray against every square of the block tested in turn.
 TEST_F(LandscapeQueries, IntersectBlockAgreesWithTestingEverySquare)
 {

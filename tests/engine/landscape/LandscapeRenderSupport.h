@@ -12,6 +12,7 @@
 #include "landscape/WorldHost.h"
 
 #include <memory>
+#include <string>
 
 namespace test {
 
@@ -77,7 +78,9 @@ public:
     std::vector<Line> lines;
 };
 
-// The load steps and the water set-up made public.
+// The load steps and the water set-up made public; with steps set, the
+// frame's steps go into that log as "[step]" ... "[/]" around what each
+// draws.
 class OpenLandscape : public Landscape
 {
 public:
@@ -86,6 +89,20 @@ public:
     using Landscape::BuildTileGeometry;
     using Landscape::LoadWaterShaders;
     using Landscape::ReleaseWaterShaders;
+
+    CallLog* steps = nullptr;
+
+protected:
+    void BeginFrameStep(const char* step) override
+    {
+        if (steps)
+            steps->Add(("[" + std::string(step) + "]").c_str());
+    }
+    void EndFrameStep() override
+    {
+        if (steps)
+            steps->Add("[/]");
+    }
 };
 
 class RenderTest : public ::testing::Test

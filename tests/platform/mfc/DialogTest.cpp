@@ -361,6 +361,16 @@ TEST_F(Dialogs, TheFrameKeepsToTheMinimumTrackingSize)
     EXPECT_TRUE(mfc::user::ResizeWindow(dlg, 800, 600));
     dlg.GetWindowRect(&window);
     EXPECT_EQ(window.Size(), CSize(800, 600));
+    // A minimum larger than the screen still holds, whichever way the user
+    // drags.
+    const CSize screen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    dlg.minTrack = CSize(screen.cx + 100, screen.cy + 80);
+    for (CSize asked : {CSize(300, 300), CSize(screen.cx + 400, screen.cy + 400)})
+    {
+        EXPECT_TRUE(mfc::user::ResizeWindow(dlg, asked.cx, asked.cy));
+        dlg.GetWindowRect(&window);
+        EXPECT_EQ(window.Size(), dlg.minTrack) << asked.cx;
+    }
     // A frame without WS_THICKFRAME cannot be dragged.
     RecordingDialog fixed(kAskDialog);
     ASSERT_TRUE(fixed.Create(kAskDialog));
