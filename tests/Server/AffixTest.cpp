@@ -265,6 +265,24 @@ TEST(AffixFormsTest, WithoutAWindowStationEveryFormIsMissing)
     EXPECT_FALSE(log.Contains("Error: missing localized form 1 for affix ofDoom"));
 }
 
+TEST_F(AffixTest, ADuplicateNameIsReportedAndTheFirstIsFound)
+{
+    test::WriteFile(dir.file("twins.xml"),
+                    "<Affixes><ForResource Name=\"GUN\"><Prefixes><AffixGroup Name=\"a\">"
+                    "<Affix Name=\"twin\" modifications=\"FiringRate (1, 1)\"/></AffixGroup></Prefixes>"
+                    "</ForResource><ForResource Name=\"CANNON\"><Suffixes><AffixGroup Name=\"b\">"
+                    "<Affix Name=\"twin\" modifications=\"FiringRate (2, 2)\"/></AffixGroup></Suffixes>"
+                    "</ForResource></Affixes>");
+    AffixManager twins;
+    test::KernelLog log;
+    test::AssertRecorder asserts;
+    EXPECT_TRUE(twins.Load(dir.file("twins.xml").c_str()));
+    EXPECT_TRUE(log.Contains("Error: affix 'twin' already exists for resource CANNON"));
+    EXPECT_TRUE(asserts.Saw("0"));
+    EXPECT_EQ(2, twins.GetAffixCount());
+    EXPECT_EQ(0, twins.GetAffixId(CStr("twin"), Type("CANNON")));
+}
+
 TEST_F(AffixTest, ApplyAddsAShareOfTheDefaultEachTime)
 {
     TestGun* gun = Gun();
@@ -425,13 +443,15 @@ TEST_F(AffixTest, PrefixesAndSuffixesTravelInTheRuntimeElement)
 TEST_F(AffixTest, RandomAffixesTakeOneOfEachGroupAtMost)
 {
     m_info->m_resourceType = Type("VEHICLEPART");  // two groups
+    int both = 0;
     for (unsigned seed = 1; seed < 40; ++seed)
     {
         EngineSrand(seed);
         TestGun* part = Gun();
         part->ApplyRandomAffixes(3);
         EXPECT_LE(part->GetPrefixes().size(), 1u) << seed;
-        EXPECT_LE(part->GetSuffixes().size(), 1u) << seed;
+        EXPECT_EQ(1u, part->GetSuffixes().size()) << seed;  // "ofRust" always applies
+        both += part->GetPrefixes().size() == 1;
         EXPECT_EQ(1, part->m_affixesApplied);
         // The same seed draws the same affixes.
         EngineSrand(seed);
@@ -440,6 +460,9 @@ TEST_F(AffixTest, RandomAffixesTakeOneOfEachGroupAtMost)
         EXPECT_EQ(part->GetPrefixes(), twin->GetPrefixes());
         EXPECT_EQ(part->GetSuffixes(), twin->GetSuffixes());
     }
+    // "sturdy" is one of three prefixes of its group, the other two fail.
+    EXPECT_GT(both, 0);
+    EXPECT_LT(both, 39);
     m_info->m_applyAffixes = false;
     TestGun* plain = Gun();
     plain->ApplyRandomAffixes(3);

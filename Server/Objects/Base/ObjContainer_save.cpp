@@ -37,6 +37,18 @@ bool IsWorkingFolderName(const CStr& name)
     return true;
 }
 
+// One table of the object dump: its banner, its count, one line per object
+// in list order, its closing banner.
+void DumpTable(const ObjSlotTable& table, const char* banner, const char* countFormat, const char* closing)
+{
+    KLOG(LOG_LEVEL_INFO, banner);
+    KLOG(LOG_LEVEL_INFO, StrFormat(countFormat, unsigned(table.GetCount())));
+    for (int slot = table.GetHead(); slot >= 0; slot = table.GetRecord(slot).m_next)
+        if (const Obj* object = table.GetRecord(slot).m_object)
+            KLOG(LOG_LEVEL_INFO, object->Describe());
+    KLOG(LOG_LEVEL_INFO, closing);
+}
+
 }  // namespace
 
 void ObjContainer::SaveToXML(XmlDocument* doc, XmlNode* parent)
@@ -127,18 +139,10 @@ void ObjContainer::LoadObjectNames(const char* fileName)
 
 void ObjContainer::Dump() const
 {
-    KLOG(LOG_LEVEL_INFO, "**************** Dumping all objects *************************************");
-    KLOG(LOG_LEVEL_INFO, StrFormat("Total objects count: %u", unsigned(m_allObjects.GetCount())));
-    for (int slot = m_allObjects.GetHead(); slot >= 0; slot = m_allObjects.GetRecord(slot).m_next)
-        if (const Obj* object = m_allObjects.GetRecord(slot).m_object)
-            KLOG(LOG_LEVEL_INFO, object->Describe());
-    KLOG(LOG_LEVEL_INFO, "**************** End dumping all objects *********************************");
-    KLOG(LOG_LEVEL_INFO, "**************** Dumping updating objects ********************************");
-    KLOG(LOG_LEVEL_INFO, StrFormat("Updating objects count: %u", unsigned(m_updating.GetCount())));
-    for (int slot = m_updating.GetHead(); slot >= 0; slot = m_updating.GetRecord(slot).m_next)
-        if (const Obj* object = m_updating.GetRecord(slot).m_object)
-            KLOG(LOG_LEVEL_INFO, object->Describe());
-    KLOG(LOG_LEVEL_INFO, "**************** End dumping updating objects ****************************");
+    DumpTable(m_allObjects, "**************** Dumping all objects *************************************",
+              "Total objects count: %u", "**************** End dumping all objects *********************************");
+    DumpTable(m_updating, "**************** Dumping updating objects ********************************",
+              "Updating objects count: %u", "**************** End dumping updating objects ****************************");
 }
 
 void ObjContainer::DumpPhysicInfo(const char* fileName)
