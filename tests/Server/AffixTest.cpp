@@ -10,6 +10,7 @@
 #include "Server/ResourceManager.h"
 #include "core/Random.h"
 #include "core/Xml.h"
+#include "script/ScriptServer.h"
 #include "core/ref_ptr.h"
 #include "support/TestSupport.h"
 #include "ui/Wnd.h"
@@ -468,6 +469,24 @@ TEST_F(AffixTest, RandomAffixesTakeOneOfEachGroupAtMost)
     plain->ApplyRandomAffixes(3);
     EXPECT_EQ(0, plain->m_affixesApplied);
     EXPECT_TRUE(plain->GetSuffixes().empty());
+}
+
+TEST_F(AffixTest, ScriptsApplyAffixesByNameAndLearnWhetherTheyTook)
+{
+    TestGun* gun = Gun("scripted");
+    ScriptServer* scripts = g_Kernel->GetScriptServer();
+    ASSERT_NE(nullptr, scripts);
+    ASSERT_EQ(0, scripts->ExecuteString(
+                     "local g = GET_GLOBAL_OBJECT('g_ObjContainer'):GetEntityByObjName('scripted')\n"
+                     "affixResult = tostring(g:ApplyAffixByName('QUICK')) .. ',' .. "
+                     "tostring(g:ApplyAffixByName('nothing'))\n"
+                     "function affixText() return affixResult end",
+                     "test"));
+    FuncStack stack;
+    ASSERT_EQ(0, scripts->CallFunction("affixText", stack, 1));
+    // Scripts see the engine's booleans: 1 and nil.
+    EXPECT_STREQ("1,nil", stack.NextOutArg().GetString());
+    EXPECT_EQ(1u, gun->GetPrefixes().size());
 }
 
 }  // namespace

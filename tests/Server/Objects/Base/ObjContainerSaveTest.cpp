@@ -5,6 +5,7 @@
 
 #include "Server/DataFile.h"
 #include "core/XmlFile.h"
+#include "script/ScriptServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -340,6 +341,23 @@ TEST_F(ObjContainerSaveTest, TheMessageBoxAndTheNodeTransformsReachTheirTargets)
     world.container->UpdateAllNodeTransforms();
     EXPECT_EQ(1, a->m_transforms);
     EXPECT_EQ(1, b->m_transforms);
+}
+
+TEST_F(ObjContainerSaveTest, ScriptsDumpAndAskForMessageBoxes)
+{
+    world.Create("a");
+    ScriptServer* scripts = g_Kernel->GetScriptServer();
+    ASSERT_NE(nullptr, scripts);
+    test::KernelLog log;
+    ASSERT_EQ(0, scripts->ExecuteString("local c = GET_GLOBAL_OBJECT('g_ObjContainer')\n"
+                                        "c:MessageBox(4, 1300, c:GetEntityByObjName('a'))\n"
+                                        "c:Dump()\n"
+                                        "c:DumpPhysicInfo('/tmp/refused.xml')\n",
+                                        "test"));
+    ASSERT_EQ(1, world.host.Count(66550));
+    EXPECT_EQ(4, world.host.messages.back().p1);
+    EXPECT_TRUE(log.Contains("Total objects count: 1"));
+    EXPECT_TRUE(log.Contains("Error: physics dump refused: '/tmp/refused.xml'"));
 }
 
 }  // namespace
