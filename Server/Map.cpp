@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -211,10 +212,28 @@ bool Map::IsLineBlocked(int x0, int z0, int x1, int z1, int threshold) const
 
 bool Map::IsInsideLine4Blocked(int x0, int z0, int x1, int z1, int threshold) const
 {
-    const uint8_t* cells = m_cells.data();
-    const size_t width = size_t(m_width);
-    return maplines::Walk4(x0, z0, x1, z1,
-                           [=](int x, int z) { return cells[size_t(z) * width + size_t(x)] > threshold; });
+    // Walk4's rule with one term, d = px - pz, and a pointer that steps
+    // along x or z without a branch to mispredict: the hot loop of the
+    // corridor tests.
+    const int64_t dx = int64_t(x1) - x0, dz = int64_t(z1) - z0;
+    const int64_t adx = dx < 0 ? -dx : dx, adz = dz < 0 ? -dz : dz;
+    const int64_t n = adx + adz;
+    const ptrdiff_t stepX = dx < 0 ? -1 : 1;
+    const ptrdiff_t stepZ = (dz < 0 ? -1 : 1) * ptrdiff_t(m_width);
+    const uint8_t* cell = &m_cells[size_t(z0) * size_t(m_width) + size_t(x0)];
+    if (*cell > threshold)
+        return true;
+    int64_t d = 0;
+    for (int64_t i = 0; i < n; ++i)
+    {
+        d -= adx - adz;
+        const bool alongX = d < 0;
+        cell += alongX ? stepX : stepZ;
+        d += alongX ? n : -n;
+        if (*cell > threshold)
+            return true;
+    }
+    return false;
 }
 
 bool Map::IsLineBlocked4(int x0, int z0, int x1, int z1, int threshold) const
@@ -280,6 +299,67 @@ bool Map::IsAreaBlockedAt(const CVector& position, float radius, int threshold) 
     return IsAreaBlocked(x, z, TruncateToInt(radius / std::min(m_cellSizeX, m_cellSizeZ)), threshold);
 }
 
+namespace {
+
+// The words that keep the first n bytes of eight, whatever the byte order.
+const uint64_t* KeepMasks()
+{
+    static uint64_t masks[9];
+    static bool made = false;
+    if (!made)
+    {
+        for (int n = 0; n <= 8; ++n)
+        {
+            unsigned char bytes[8] = {};
+            memset(bytes, 0xFF, size_t(n));
+            memcpy(&masks[n], bytes, sizeof masks[n]);
+        }
+        made = true;
+    }
+    return masks;
+}
+
+// Whether one of the eight bytes of x is above the threshold (0 .. 254),
+// all at once: the low seven bits of each byte plus 127 - t (or 255 - t
+// for t >= 128) carry into the byte's top bit exactly when the byte is
+// above t, and no byte carries into the next.
+bool AnyByteAbove(uint64_t x, int threshold)
+{
+    const uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    const bool low = threshold < 128;
+    const uint64_t sum = (x & ~tops) + ones * uint64_t(low ? 127 - threshold : 255 - threshold);
+    return ((low ? (sum | x) : (sum & x)) & tops) != 0;
+}
+
+// Whether a byte of the run is above the threshold, eight bytes a step
+// where the cells array has eight bytes left.
+bool RunAbove(const uint8_t* run, int count, const uint8_t* end, int threshold)
+{
+    const uint64_t* keep = KeepMasks();
+    while (count > 0)
+    {
+        const int take = count < 8 ? count : 8;
+        if (end - run < 8)
+        {
+            for (int i = 0; i < take; ++i)
+                if (run[i] > threshold)
+                    return true;
+        }
+        else
+        {
+            uint64_t word;
+            memcpy(&word, run, sizeof word);
+            if (AnyByteAbove(word & keep[take], threshold))
+                return true;
+        }
+        run += take;
+        count -= take;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool Map::IsCellBlockedForSize(int x, int z, int direction, int sizeLevel, int threshold) const
 {
     if (threshold >= 255)
@@ -291,6 +371,17 @@ bool Map::IsCellBlockedForSize(int x, int z, int direction, int sizeLevel, int t
     if (x - reach >= 0 && z - reach >= 0 && x + reach < m_width && z + reach < m_height)
     {
         const uint8_t* base = &m_cells[size_t(z) * size_t(m_width) + size_t(x)];
+        if (footprint.isRect && threshold >= 0)
+        {
+            // The larger footprints are whole rectangles: tested a row at a
+            // time.
+            const uint8_t* end = m_cells.data() + m_cells.size();
+            const int count = footprint.maxDx - footprint.minDx + 1;
+            for (int dz = footprint.minDz; dz <= footprint.maxDz; ++dz)
+                if (RunAbove(base + ptrdiff_t(dz) * m_width + footprint.minDx, count, end, threshold))
+                    return true;
+            return false;
+        }
         for (ptrdiff_t step : footprint.steps)
             if (base[step] > threshold)
                 return true;

@@ -148,6 +148,9 @@ private:
         OffsetList offsets;
         std::vector<ptrdiff_t, KernelAllocator<ptrdiff_t>> steps;  // dz * width + dx
         int reach = 0;  // the largest |dx| or |dz|
+        // Levels 3 to 7 cover whole rectangles of offsets.
+        bool isRect = false;
+        int minDx = 0, maxDx = 0, minDz = 0, maxDz = 0;
     };
 
     void BuildFootprints();

@@ -89,6 +89,7 @@ void Map::BuildFootprints()
                 straight.push_back(Turn(offset, quarters));
             for (const Offset& offset : diagonal)
                 slanted.push_back(Turn(offset, quarters));
+            m_footprints[level][quarters].isRect = m_footprints[level][4 + quarters].isRect = level >= 3;
         }
     }
     ComputeFootprintSteps();
@@ -101,10 +102,15 @@ void Map::ComputeFootprintSteps()
         {
             footprint.steps.clear();
             footprint.reach = 0;
+            footprint.minDx = footprint.maxDx = footprint.minDz = footprint.maxDz = 0;
             for (const Offset& offset : footprint.offsets)
             {
                 footprint.steps.push_back(ptrdiff_t(offset.dz) * m_width + offset.dx);
                 footprint.reach = std::max({footprint.reach, std::abs(offset.dx), std::abs(offset.dz)});
+                footprint.minDx = std::min(footprint.minDx, offset.dx);
+                footprint.maxDx = std::max(footprint.maxDx, offset.dx);
+                footprint.minDz = std::min(footprint.minDz, offset.dz);
+                footprint.maxDz = std::max(footprint.maxDz, offset.dz);
             }
         }
 }

@@ -94,10 +94,10 @@ double Time(const std::vector<Query>& queries, Test test, int& blocked)
 void Run(const Map& map, int count)
 {
     EngineSrand(unsigned(count));
-    std::vector<Corridor> corridors(size_t(count));
+    std::vector<Corridor> corridors(static_cast<size_t>(count));
     for (Corridor& c : corridors)
         c = Corridor{RandomCell(4), RandomCell(4), RandomCell(4), RandomCell(4), EngineRand() % 4};
-    std::vector<Footprint> footprints(size_t(count));
+    std::vector<Footprint> footprints(static_cast<size_t>(count));
     for (Footprint& f : footprints)
         f = Footprint{RandomCell(8), RandomCell(8), EngineRand() % 8, 1 + EngineRand() % 8};
 

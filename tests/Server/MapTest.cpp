@@ -272,6 +272,37 @@ TEST_F(MapTest, FootprintsTurnWithTheDirectionAndStopAtLevelSeven)
     EXPECT_FALSE(big.IsCellBlockedForSize(29, 20, Map::DIR_NX, 5, 128));
 }
 
+TEST(MapFootprintTest, EveryCellOfTheListsIsTestedAtAnyThreshold)
+{
+    // Values on both sides of the thresholds below and above 128, also in
+    // the grid's last row, where fewer than eight bytes are left.
+    Map map;
+    map.Create(1.0f, 1.0f, 21.0f, 19.0f);
+    const uint8_t values[] = {0, 99, 100, 101, 127, 128, 129, 199, 200, 201, 254, 255};
+    for (int z = 0; z < map.GetHeight(); ++z)
+        for (int x = 0; x < map.GetWidth(); ++x)
+            map.SetCell(x, z, (x * 7 + z * 13) % 5 == 0 ? values[size_t(x + z) % 12] : 0);
+    int blocked = 0, checked = 0;
+    for (int threshold : {-1, 0, 99, 100, 127, 128, 199, 200, 254})
+        for (int z = 0; z < map.GetHeight(); z += 2)
+            for (int x = 0; x < map.GetWidth(); x += 3)
+                for (int direction = 0; direction < Map::kDirections; ++direction)
+                    for (int size = 1; size <= 8; size += 1)
+                    {
+                        bool expected = false;
+                        for (const Map::Offset& o : map.GetFootprint(size - 1, direction))
+                            expected = expected || map.GetCell(x + o.dx, z + o.dz) > threshold;
+                        ASSERT_EQ(expected, map.IsCellBlockedForSize(x, z, direction, size, threshold))
+                            << x << "," << z << " direction " << direction << " size " << size << " threshold "
+                            << threshold;
+                        blocked += expected;
+                        ++checked;
+                    }
+    // Both answers occur often.
+    EXPECT_GT(blocked, checked / 10);
+    EXPECT_LT(blocked, checked - checked / 10);
+}
+
 TEST(MapCreateTest, ABadGridIsRefusedAndReadsTwoFiftyFive)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
