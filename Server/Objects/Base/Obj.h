@@ -18,7 +18,7 @@
 //
 // Sections: Obj.cpp (identity, tree, events, modifiers, lifecycle),
 // Obj_properties.cpp, Obj_xml.cpp (state XML), Obj_script.cpp (bindings
-// and the AI functions).
+// and the AI functions), Obj_affix.cpp (affixes and the display name).
 
 #include "Server/DynamicQuestManager.h"
 #include "Server/Modifier.h"
