@@ -33,3 +33,38 @@ public:
 protected:
     ~IPhysicObj() {}
 };
+
+// A gun (Gun and its kinds), as the affixes ask about it: a gun that fires
+// single charges takes no affix on its firing rate or recharge time.
+class IGun
+{
+public:
+    virtual int GetChargeSize() const = 0;
+
+protected:
+    ~IGun() {}
+};
+
+class XmlDocument;
+class XmlNode;
+
+// What the container's physics dump (ObjContainer::DumpPhysicInfo) asks
+// of a physical object (class "PhysicObj") and of a physic body (class
+// "PhysicBody"): each fills its element with its physics state.
+class IPhysicObjDump
+{
+public:
+    virtual void DumpPhysicInfo(XmlDocument* doc, XmlNode* element) = 0;
+
+protected:
+    ~IPhysicObjDump() {}
+};
+
+class IPhysicBodyDump
+{
+public:
+    virtual void DumpBodyPhysicInfo(XmlDocument* doc, XmlNode* element) = 0;
+
+protected:
+    ~IPhysicBodyDump() {}
+};

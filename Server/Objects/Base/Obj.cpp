@@ -14,7 +14,6 @@
 #include "core/Log.h"
 #include "core/Kernel.h"
 #include "scene/servers/ServerHost.h"
-#include "win32/CodePage.h"
 
 #include <algorithm>
 
@@ -138,25 +137,6 @@ void Obj::SetName(const CStr& name)
         theObjects->RenameObject(m_id, name);
     else
         m_name = name;
-}
-
-CStr Obj::GetDisplayName() const
-{
-    if (theObjects)
-    {
-        CStr fullName = theObjects->GetFullName(m_name);
-        if (!fullName.empty())
-            return fullName;
-    }
-    CStr name = G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetDisplayName(m_prototypeId) : CStr();
-    if (!name.empty())
-    {
-        // The 1251 tables serve every keyboard-layout locale.
-        char first = name[0];
-        CharUpperBuffA(&first, 1);
-        name = CStr(first) + name.substr(1);
-    }
-    return name;
 }
 
 void Obj::SetPassed()

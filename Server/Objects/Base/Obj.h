@@ -18,7 +18,7 @@
 //
 // Sections: Obj.cpp (identity, tree, events, modifiers, lifecycle),
 // Obj_properties.cpp, Obj_xml.cpp (state XML), Obj_script.cpp (bindings
-// and the AI functions).
+// and the AI functions), Obj_affix.cpp (affixes and the display name).
 
 #include "Server/DynamicQuestManager.h"
 #include "Server/Modifier.h"
@@ -31,6 +31,7 @@
 #include <vector>
 
 class AI;
+class Affix;
 class GeomRepository;
 class PrototypeInfo;
 class SgNode;
@@ -212,7 +213,8 @@ public:
     // Renames through the container, which keeps its name index in step.
     void SetName(const CStr& name);
     // The name shown to the player: the full name of the object names file,
-    // else the prototype's display name, first letter upper-cased.
+    // else the prefixes' texts, the prototype's display name (first letter
+    // upper-cased) and the suffixes' texts, one space apart.
     CStr GetDisplayName() const;
     bool IsAlive() const
     {
@@ -270,6 +272,20 @@ public:
 
     const AffixList& GetPrefixes() const { return m_prefixes; }
     const AffixList& GetSuffixes() const { return m_suffixes; }
+
+    // ---- affixes (Obj_affix.cpp)
+    // Applies the affix's modifications and keeps its id as a prefix or a
+    // suffix (again when already applied). False, with nothing kept, when
+    // the prototype takes no affixes, the affix is null, is neither kind
+    // (logged, nothing applied) or a modification fails (those before it
+    // stay applied).
+    bool ApplyAffix(const Affix* affix);
+    // The affix of the name (any letter case) that fits the prototype's
+    // resource type; false for an empty or unknown name.
+    bool ApplyAffixByName(const CStr& name);
+    // Up to count affixes, at most one of each fitting group, then
+    // OnAffixesApplied.
+    void ApplyRandomAffixes(int count);
 
     // Both updating and alive and of belongs whose relation is enemy.
     bool IsEnemyOf(const Obj* other) const;
@@ -332,6 +348,9 @@ protected:
     EventRecipientTable m_eventRecipients;
 
 private:
+    // The "Prefix" and "Suffix" elements of the run-time state.
+    void SaveAffixes(XmlDocument* doc, XmlNode* element) const;
+    void LoadAffixes(XmlDocument* doc, XmlNode* element);
     void LoadChildObjects(XmlDocument* doc, XmlNode* element);
     void SaveProperties(XmlNode* element);
     void SaveEventRecipients(XmlDocument* doc, XmlNode* element) const;

@@ -353,7 +353,15 @@ void ObjContainer::RemoveAllObjects(bool all)
                          "<< BITS_IN_MAX_OBJECTS ) )",
                          __FILE__, __LINE__);
         if (all || !object->IsPassing())
+        {
             object->Remove();
+            // An object queues itself with theObjects: a container that is
+            // not theObjects (any more, as while the global one is
+            // destroyed) queues the slot itself, or the object would never
+            // be deleted. A slot queued twice is freed once.
+            if (theObjects != this)
+                QueueRemoval(m_allObjects.IdOf(slot));
+        }
     }
     ProcessQueues();
     m_allObjects.Clear();

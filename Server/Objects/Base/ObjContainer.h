@@ -32,6 +32,8 @@
 #include <vector>
 
 class Obj;
+class XmlDocument;
+class XmlNode;
 struct ScriptMethodBinding;
 
 class ObjContainer : public Object, public DynamicQuestWorld, public GameEventReceivers
@@ -134,6 +136,27 @@ public:
     // Links, counts and the name index agree with the objects; for tests
     // after every structural change.
     bool Validate() const;
+
+    // ---- saving, the object names file, the dumps and the bulk operations
+    // (ObjContainer_save.cpp)
+    // Into parent: in runtime mode 1 the slot serials ("ObjContainerRuntime"),
+    // then every top-level object that is in no repository and not passing.
+    void SaveToXML(XmlDocument* doc, XmlNode* parent);
+    // Restores the serials of free slots from the "Node" children; entries
+    // without a usable slot or serial are skipped (logged).
+    void LoadSlotTable(XmlDocument* doc, XmlNode* node);
+    // Fills the full-name map; a file that cannot be read is logged and
+    // leaves the map as it was.
+    void LoadObjectNames(const char* fileName);
+    // Every object and every updating object, described, to the log.
+    void Dump() const;
+    // The physics state of the physical objects and bodies as an XML file,
+    // under a name relative to the working folder (an absolute name or a
+    // ".." component is refused); the old file stays when writing fails.
+    void DumpPhysicInfo(const char* fileName);
+    // Engine message 66550 (command, text id).
+    void PostMessageBox(int command, int textId);
+    void UpdateAllNodeTransforms();
 
     // ---- DynamicQuestWorld
     DynamicQuestGameObject* FindObject(int id) override;

@@ -169,6 +169,34 @@ bool ScriptGetHeight(IScriptContext& context)
     return true;
 }
 
+bool ScriptMessageBox(IScriptContext& context)
+{
+    ObjContainer* self = Self(context);
+    int command = context.GetInt(1);
+    int textId = context.GetInt(2);
+    // The player argument is read and not used.
+    context.GetObject(3, "Obj");
+    if (self)
+        self->PostMessageBox(command, textId);
+    return true;
+}
+
+bool ScriptDump(IScriptContext& context)
+{
+    if (ObjContainer* self = Self(context))
+        self->Dump();
+    return true;
+}
+
+bool ScriptDumpPhysicInfo(IScriptContext& context)
+{
+    ObjContainer* self = Self(context);
+    const char* fileName = context.GetString(1);
+    if (self && fileName)
+        self->DumpPhysicInfo(fileName);
+    return true;
+}
+
 bool ScriptAllowSave(IScriptContext& context)
 {
     ObjContainer* self = Self(context);
@@ -195,6 +223,7 @@ const ScriptMethodBinding ObjContainer::s_scriptMethods[] = {
     ScriptMethodBinding("size", ScriptSize, "int", "", "returns number of objects in container"),
     ScriptMethodBinding("GetEntityByObjName", ScriptGetEntityByObjName, "Obj*", "const CStr& Name", ""),
     ScriptMethodBinding("GetPrototypeId", ScriptGetPrototypeId, "int", "const CStr& prototypeName", ""),
+    ScriptMethodBinding("MessageBox", ScriptMessageBox, "void", "int command, int textId, Obj* pPlayer", ""),
     ScriptMethodBinding("SetTolerance", ScriptSetTolerance, "void", "int PlayerID1, int PlayerID2, float Tolerance",
                         ""),
     ScriptMethodBinding("GetTolerance", ScriptGetTolerance, "float", "int PlayerID1, int PlayerID2", ""),
@@ -209,6 +238,9 @@ const ScriptMethodBinding ObjContainer::s_scriptMethods[] = {
     ScriptMethodBinding("PauseGameTime", ScriptPause<true>, "void", "", "pause game time"),
     ScriptMethodBinding("UnpauseGameTime", ScriptPause<false>, "void", "", "resume game time"),
     ScriptMethodBinding("GetHeight", ScriptGetHeight, "float", "float x, float z", "Get height at point"),
+    ScriptMethodBinding("Dump", ScriptDump, "void", "", "Dumps all objects descriptions to log"),
+    ScriptMethodBinding("DumpPhysicInfo", ScriptDumpPhysicInfo, "void", "string fileName",
+                        "Dumps physic properties of objects to file"),
     ScriptMethodBinding("AllowSave", ScriptAllowSave, "void", "bool allow", "Allows or disallows game saving"),
     ScriptMethodBinding("IsSaveAllowed", ScriptIsSaveAllowed, "bool", "", "Returns true if game save is allowed"),
     ScriptMethodBinding(),

@@ -98,6 +98,14 @@ Obj* ObjSlotTable::Remove(int slot)
     return object;
 }
 
+bool ObjSlotTable::SetSerial(int slot, int serial)
+{
+    if (slot < 0 || slot >= kSlots || m_records[size_t(slot)].m_isValid || serial < 0 || serial > kRetiredSerial)
+        return false;
+    m_records[size_t(slot)].m_totalObjects = serial;
+    return true;
+}
+
 Obj* ObjSlotTable::Find(int id) const
 {
     if (id < 0)

@@ -55,6 +55,10 @@ public:
     Obj* Remove(int slot);
     // All slots free, all serials 0.
     void Clear();
+    // A free slot's serial, as a saved game restores it; false (nothing
+    // changed) for a slot outside the table or in use, or a serial outside
+    // 0 .. kRetiredSerial.
+    bool SetSerial(int slot, int serial);
 
     // The object of a live id; null for a negative, stale or free one.
     Obj* Find(int id) const;

@@ -160,6 +160,20 @@ bool ScriptSetPropertyById(IScriptContext& context)
     return true;
 }
 
+bool CallApplyAffixByName(Obj* self, const char* name)
+{
+    return self->ApplyAffixByName(CStr(name));
+}
+
+// Registered as "void", it still hands the script its success flag.
+bool ScriptApplyAffixByName(IScriptContext& context)
+{
+    Obj* self = Self(context);
+    const char* name = context.GetString(1);
+    context.PushBool(self && name && CallApplyAffixByName(self, name));
+    return true;
+}
+
 bool ScriptSetBelong(IScriptContext& context)
 {
     Obj* self = Self(context);
@@ -214,6 +228,8 @@ const ScriptMethodBinding Obj::s_scriptMethods[] = {
     ScriptMethodBinding("GetPropertyById", ScriptGetPropertyById, "AIParam", "int Index", ""),
     ScriptMethodBinding("SetProperty", ScriptSetProperty, "void", "const char* Name, AIParam value", ""),
     ScriptMethodBinding("SetPropertyById", ScriptSetPropertyById, "void", "int Index, AIParam value", ""),
+    ScriptMethodBinding("ApplyAffixByName", ScriptApplyAffixByName, "void", "const char* Name",
+                        "applies an Affix to the object"),
     ScriptMethodBinding("SetBelong", ScriptSetBelong, "void", "int newBelong", ""),
     ScriptMethodBinding("SetNameFromScript", ScriptSetName, "void", "string newName", ""),
     ScriptMethodBinding("GetSchwarz", ScriptGetSchwarz, "int", "", "returns schwarz of the object"),

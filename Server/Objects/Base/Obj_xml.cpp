@@ -131,6 +131,7 @@ bool Obj::SaveRuntimeToXML(XmlDocument* doc, XmlNode* element)
         modifier.SaveToXML(doc, child.get());
         element->AppendChild(child.get());
     }
+    SaveAffixes(doc, element);
     return true;
 }
 
@@ -228,6 +229,7 @@ bool Obj::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         modifier.LoadFromXML(doc, child);
         m_modifiers.push_back(modifier);
     });
+    LoadAffixes(doc, element);
     ReadIntAttribute(m_lastDamageSource, element, "LastDamageSource");
     return true;
 }
