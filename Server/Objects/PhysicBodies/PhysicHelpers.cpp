@@ -94,8 +94,9 @@ ModelGeomInfo PrimitiveRecord(const CollisionPrimitive& primitive)
         record.m_radius = primitive.size.x;
         break;
     case 2:
-        // A capsule of the model lies along z; the capped cylinder of the
-        // physics library along its own y.
+        // The model's capsule lies along the y of its own rotation, the
+        // physics library's capped cylinder along its z: the quarter turn
+        // about x lays one onto the other.
         record.m_kind = MODEL_GEOM_CCYLINDER;
         record.m_radius = primitive.size.x;
         record.m_sizes = CVector(0, primitive.size.y, 0);
