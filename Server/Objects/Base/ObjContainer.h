@@ -135,6 +135,11 @@ public:
     // after every structural change.
     bool Validate() const;
 
+    // ---- collision cells (ObjContainer_cellLinks.cpp)
+    // Every physical object that is neither dead, nor removed, nor held in a
+    // repository refreshes its links into the landscape's collision cells.
+    void RefreshAllCellLinks();
+
     // ---- DynamicQuestWorld
     DynamicQuestGameObject* FindObject(int id) override;
     DynamicQuestObject* FindDynamicQuest(int id) override;
