@@ -1,6 +1,8 @@
 // The physics world and its spaces, the scene object and its step.
 #include "Server/DynamicScene.h"
 
+#include "Server/Colliders/CollisionCallbackTable.h"
+#include "Server/Colliders/CollisionPairs.h"
 #include "Server/IntersectionManager.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/GeomObj.h"
@@ -146,7 +148,15 @@ namespace physics_world_detail {
 int& CheckCount() { return g_physics.checks; }
 bool& MainLocked() { return g_physics.mainLocked; }
 
+// Below 0.0001 s, and anything that is not a number, is too short a step.
+bool IsStepTime(float dt)
+{
+    return std::isfinite(dt) && dt >= 0.0001f;
+}
+
 }  // namespace physics_world_detail
+
+using physics_world_detail::IsStepTime;
 
 // ---- query spheres
 
@@ -174,10 +184,15 @@ DynamicScene::DynamicScene()
 {
     m_stepTimer = FindOrAddServerGroup("AI physic step");
     m_collideTimer = FindOrAddServerGroup("AI collisions");
+    CollisionCallbackTable& table = CollisionCallbackTable::Instance();
+    table.Init();
+    RegisterCollisionPairs(table);
+    ResolvePassClasses();
 }
 
 DynamicScene::~DynamicScene()
 {
+    CollisionCallbackTable::Instance().Shutdown();
     if (g_sceneInstance == this)
         g_sceneInstance = nullptr;
 }
@@ -197,16 +212,6 @@ DynamicScene* DynamicScene::GetInstance()
 {
     return g_sceneInstance;
 }
-
-namespace {
-
-// Below 0.0001 s, and anything that is not a number, is too short a step.
-bool IsStepTime(float dt)
-{
-    return std::isfinite(dt) && dt >= 0.0001f;
-}
-
-}  // namespace
 
 void DynamicScene::PhysicsStep(float dt)
 {

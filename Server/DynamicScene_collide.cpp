@@ -4,24 +4,29 @@
 // contact joints.
 #include "Server/DynamicScene.h"
 
+#include "Server/Colliders/CollisionCallbackTable.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "ode/OdeLayer.h"
 #include "scene/servers/StatGroup.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace physics_world_detail {
 int& CheckCount();
 bool& MainLocked();
+bool IsStepTime(float dt);
 }  // namespace physics_world_detail
 
 using physics_world_detail::CheckCount;
+using physics_world_detail::IsStepTime;
 using physics_world_detail::MainLocked;
 
 void DynamicScene::Collide(float dt)
 {
-    if (!std::isfinite(dt) || !(dt >= 0.0001f) || !GetRootCollisionSpace())
+    if (!IsStepTime(dt) || !GetRootCollisionSpace())
         return;
     CheckCount() = 0;
     {
@@ -34,10 +39,146 @@ void DynamicScene::Collide(float dt)
         theObjects->FlushPhysicStateChanges();
 }
 
+namespace {
+
+const int kMaxContacts = 32;
+
+// The classes the pass tests by name, resolved once per scene from the
+// classes the pair table took (null while a class is not registered).
+struct PassClasses
+{
+    const rtClass* shell = nullptr;
+    const rtClass* bullet = nullptr;
+    const rtClass* vehiclePart = nullptr;
+};
+
+PassClasses g_passClasses;
+
+// What one geom collides as: its object, or for a physics body its owner,
+// except that a vehicle part collides as itself.
+struct Collider
+{
+    Object* object = nullptr;  // the geom's own object or body
+    Object* owner = nullptr;   // a body's owning object
+    Object* as = nullptr;      // what the pair table sees
+};
+
+Collider ColliderOf(dGeomID geom)
+{
+    Collider c;
+    c.object = OdeLayer::dGeomGetObject(geom);
+    c.as = c.object;
+    if (const IPhysicBody* body = dynamic_cast<const IPhysicBody*>(c.object))
+    {
+        c.owner = body->GetOwnerObj();
+        const bool part = g_passClasses.vehiclePart && c.object->GetClass()->IsDerivedFrom(g_passClasses.vehiclePart);
+        if (c.owner && !part)
+            c.as = c.owner;
+    }
+    return c;
+}
+
+bool IsShell(const Object* object)
+{
+    return object && g_passClasses.shell && object->GetClass()->IsDerivedFrom(g_passClasses.shell);
+}
+
+// The world a geom's body steps in: the physics world without a body, null
+// for a parked one.
+dWorldID WorldOf(dGeomID geom)
+{
+    dBodyID body = dGeomGetBody(geom);
+    return body ? OdeLayer::dBodyGetWorld(body) : GetPhysicsWorld();
+}
+
+// The bullet of the pair (the owner of a geom's body, or the geom's object,
+// of class exactly Bullet) and the start of its ray; false without one.
+bool FindBulletOrigin(dGeomID geom, const Collider& c, dVector3 origin)
+{
+    const Object* candidate = c.owner ? c.owner : c.object;
+    if (!candidate || !g_passClasses.bullet || candidate->GetClass() != g_passClasses.bullet)
+        return false;
+    dBodyID body = dGeomGetBody(geom);
+    dGeomID ray = body ? dBodyGetFirstGeom(body) : geom;
+    const dReal* p = dGeomGetPosition(ray ? ray : geom);
+    for (int i = 0; i < 3; ++i)
+        origin[i] = p[i];
+    return true;
+}
+
+// Only the contact nearest the bullet's ray start stays; on equal
+// distances the earlier one.
+int KeepNearestContact(dContact* contacts, int n, const dVector3 origin)
+{
+    int best = 0;
+    dReal bestDistance = 1.0e30;
+    for (int i = 0; i < n; ++i)
+    {
+        const dReal* p = contacts[i].geom.pos;
+        const dReal dx = p[0] - origin[0], dy = p[1] - origin[1], dz = p[2] - origin[2];
+        const dReal d = dx * dx + dy * dy + dz * dz;
+        if (d < bestDistance)
+        {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    if (best != 0)
+        contacts[0] = contacts[best];
+    return 1;
+}
+
+}  // namespace
+
+void DynamicScene::ResolvePassClasses()
+{
+    const CollisionCallbackTable& table = CollisionCallbackTable::Instance();
+    g_passClasses.shell = table.FindClass("Shell");
+    g_passClasses.bullet = table.FindClass("Bullet");
+    g_passClasses.vehiclePart = table.FindClass("VehiclePart");
+}
+
 void DynamicScene::NearCallback(void* data, dGeomID g1, dGeomID g2)
 {
     ++CheckCount();
-    (void)data;
-    (void)g1;
-    (void)g2;
+    if (!dGeomIsEnabled(g1) || !dGeomIsEnabled(g2))
+        return;
+    if (dGeomIsSpace(g1) || dGeomIsSpace(g2))
+    {
+        if (g1 != g2)
+            dSpaceCollide2(g1, g2, data, &DynamicScene::NearCallback);
+        return;
+    }
+    const CollisionCallbackTable& table = CollisionCallbackTable::Instance();
+    const Collider a = ColliderOf(g1);
+    const Collider b = ColliderOf(g2);
+    if (!table.CanCollide(a.as, b.as))
+        return;
+    // Bodies taken out of the world meet only shells.
+    if (!IsShell(a.as) && !IsShell(b.as))
+    {
+        dWorldID world = GetPhysicsWorld();
+        if (WorldOf(g1) != world || WorldOf(g2) != world)
+            return;
+    }
+    dContact contacts[kMaxContacts];
+    int n = dCollide(g1, g2, kMaxContacts, &contacts[0].geom, sizeof(dContact));
+    if (n <= 0)
+        return;
+    dVector3 origin;
+    if (FindBulletOrigin(g1, a, origin) || FindBulletOrigin(g2, b, origin))
+        n = KeepNearestContact(contacts, n, origin);
+    for (int i = 0; i < n; ++i)
+        ApplyDefaultContactSurface(contacts[i]);
+    int count = n;
+    if (!table.Dispatch(a.as, b.as, contacts, count))
+        return;
+    count = std::max(0, std::min(count, n));
+    dBodyID body1 = OdeLayer::dGeomGetContactBody(g1);
+    dBodyID body2 = OdeLayer::dGeomGetContactBody(g2);
+    for (int i = 0; i < count; ++i)
+    {
+        dJointID joint = OdeLayer::dJointCreateContact(GetPhysicsWorld(), GetContactGroup(), &contacts[i]);
+        dJointAttach(joint, body1, body2);
+    }
 }
