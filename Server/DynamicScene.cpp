@@ -7,6 +7,7 @@
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/GeomObj.h"
 #include "Server/Objects/Base/Obj.h"
+#include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "core/Assert.h"
 #include "core/Client.h"
@@ -73,6 +74,9 @@ Geom* MakeSensorSphere(int kind, GeomUserData* proxy, float radius)
 void InitPhysicsWorld()
 {
     PhysicsWorld& p = g_physics;
+    // A second start would leak the first world and its spaces.
+    if (p.world)
+        DestroyPhysicsWorld();
     p.main = MakeSpace(true, nullptr);
     p.secondary = MakeSpace(true, nullptr);
     p.hashSub = MakeSpace(true, p.main);
@@ -248,6 +252,12 @@ void DynamicScene::StepAndCollide(float dt)
     AssertFailed("obsolete", __FILE__, __LINE__);
     Collide(dt);
     PhysicsStep(dt);
+}
+
+void DynamicScene::RemoveAllObjects()
+{
+    if (theObjects)
+        theObjects->RemoveAllObjects(true);
 }
 
 // ---- the player

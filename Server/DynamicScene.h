@@ -80,6 +80,9 @@ public:
     // The near callback of the pass (data unused).
     static void NearCallback(void* data, dGeomID g1, dGeomID g2);
 
+    // Every object of the container removed (the application is told).
+    static void RemoveAllObjects();
+
     // The vehicle g_Player drives; null without a player.
     static Obj* GetPlayerVehicle();
     // The object itself when its class is exactly Vehicle, a wheel's

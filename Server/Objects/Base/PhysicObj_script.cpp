@@ -12,12 +12,15 @@ PhysicObj* Self(IScriptContext& context)
     return static_cast<PhysicObj*>(context.GetObject(0, "PhysicObj"));
 }
 
-bool ScriptSetPosition(IScriptContext& context)
+typedef void (PhysicObj::*VectorSetter)(const CVector&);
+
+template <VectorSetter Setter>
+bool ScriptSetVector(IScriptContext& context)
 {
     PhysicObj* self = Self(context);
     const CVector v = context.GetVector(1);
     if (self)
-        self->SetPosition(v);
+        (self->*Setter)(v);
     return true;
 }
 
@@ -44,15 +47,6 @@ bool ScriptGetRotation(IScriptContext& context)
     return true;
 }
 
-bool ScriptSetDirection(IScriptContext& context)
-{
-    PhysicObj* self = Self(context);
-    const CVector v = context.GetVector(1);
-    if (self)
-        self->SetDirection(v);
-    return true;
-}
-
 bool ScriptGetDirection(IScriptContext& context)
 {
     PhysicObj* self = Self(context);
@@ -67,28 +61,10 @@ bool ScriptGetLinearVelocity(IScriptContext& context)
     return true;
 }
 
-bool ScriptSetLinearVelocity(IScriptContext& context)
-{
-    PhysicObj* self = Self(context);
-    const CVector v = context.GetVector(1);
-    if (self)
-        self->SetLinearVelocity(v);
-    return true;
-}
-
 bool ScriptGetAngularVelocity(IScriptContext& context)
 {
     PhysicObj* self = Self(context);
     context.PushVector(self ? self->GetAngularVelocityImpl() : CVector(0, 0, 0));
-    return true;
-}
-
-bool ScriptSetAngularVelocity(IScriptContext& context)
-{
-    PhysicObj* self = Self(context);
-    const CVector v = context.GetVector(1);
-    if (self)
-        self->SetAngularVelocityImpl(v);
     return true;
 }
 
@@ -127,20 +103,20 @@ bool ScriptIsVisible(IScriptContext& context)
 }  // namespace
 
 const ScriptMethodBinding PhysicObj::s_scriptMethods[] = {
-    ScriptMethodBinding("SetPosition", ScriptSetPosition, "void", "const CVector& pos",
+    ScriptMethodBinding("SetPosition", ScriptSetVector<&PhysicObj::SetPosition>, "void", "const CVector& pos",
                         "Sets position of the mass center of object"),
     ScriptMethodBinding("GetPosition", ScriptGetPosition, "CVector", "void",
                         "Gets position of the mass center of object"),
     ScriptMethodBinding("SetRotation", ScriptSetRotation, "void", "const Quaternion& rot",
                         "Sets rotation quaternion of object"),
     ScriptMethodBinding("GetRotation", ScriptGetRotation, "Quaternion", "void", "Gets rotation quaternion of object"),
-    ScriptMethodBinding("SetDirection", ScriptSetDirection, "CVector", "const CVector& dir",
+    ScriptMethodBinding("SetDirection", ScriptSetVector<&PhysicObj::SetDirection>, "CVector", "const CVector& dir",
                         "Sets direction vector of object"),
     ScriptMethodBinding("GetDirection", ScriptGetDirection, "CVector", "void", "Gets direction vector of object"),
     ScriptMethodBinding("GetLinearVelocity", ScriptGetLinearVelocity, "CVector", "void", ""),
-    ScriptMethodBinding("SetLinearVelocity", ScriptSetLinearVelocity, "void", "const CVector& pos", ""),
+    ScriptMethodBinding("SetLinearVelocity", ScriptSetVector<&PhysicObj::SetLinearVelocity>, "void", "const CVector& pos", ""),
     ScriptMethodBinding("GetAngularVelocity", ScriptGetAngularVelocity, "CVector", "void", ""),
-    ScriptMethodBinding("SetAngularVelocity", ScriptSetAngularVelocity, "void", "const CVector& pos", ""),
+    ScriptMethodBinding("SetAngularVelocity", ScriptSetVector<&PhysicObj::SetAngularVelocityImpl>, "void", "const CVector& pos", ""),
     ScriptMethodBinding("SetUpdatingByODE", ScriptSetUpdatingByODE, "void", "bool byODE", ""),
     ScriptMethodBinding("GetSkin", ScriptGetSkin, "int", "", "returns skin of physic object"),
     ScriptMethodBinding("SetSkin", ScriptSetSkin, "void", "int skin", "sets new skin to physic object"),

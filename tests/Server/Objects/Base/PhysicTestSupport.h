@@ -24,9 +24,6 @@
 #include "scene/SceneWorld.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 namespace test {
@@ -198,15 +195,7 @@ private:
             "<Prototype Class=\"TestPhysic\" Name=\"plain\" />\n"
             "<Prototype Class=\"TestThing\" Name=\"thing\" />\n"
             "</Prototypes>\n";
-        std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("pv_physic_prototypes_" + std::to_string(std::random_device()()) + ".xml");
-        {
-            std::ofstream out(path, std::ios::binary);
-            out << text;
-        }
-        prototypes.LoadPrototypes(path.c_str());
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        LoadPrototypeText(prototypes, text);
     }
 
     WorldHost* m_previousWorldHost = nullptr;
