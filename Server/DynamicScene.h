@@ -92,8 +92,8 @@ public:
     float m_physicTime = 0.0f;  // kept in the saved scene
 
 private:
-    // The classes the near callback tests (Shell, Bullet, VehiclePart) from
-    // the pair table's class array.
+    // The classes the near callback tests (Shell, Bullet, VehiclePart,
+    // PhysicBody) from the pair table's class array.
     static void ResolvePassClasses();
 
     StatGroup* m_stepTimer = nullptr;

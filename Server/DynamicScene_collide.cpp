@@ -50,6 +50,7 @@ struct PassClasses
     const rtClass* shell = nullptr;
     const rtClass* bullet = nullptr;
     const rtClass* vehiclePart = nullptr;
+    const rtClass* physicBody = nullptr;
 };
 
 PassClasses g_passClasses;
@@ -68,7 +69,10 @@ Collider ColliderOf(dGeomID geom)
     Collider c;
     c.object = OdeLayer::dGeomGetObject(geom);
     c.as = c.object;
-    if (const IPhysicBody* body = dynamic_cast<const IPhysicBody*>(c.object))
+    // The class test first: a cross cast that fails is dear, and most geoms
+    // are no bodies.
+    const bool isBody = c.object && g_passClasses.physicBody && c.object->GetClass()->IsDerivedFrom(g_passClasses.physicBody);
+    if (const IPhysicBody* body = isBody ? dynamic_cast<const IPhysicBody*>(c.object) : nullptr)
     {
         c.owner = body->GetOwnerObj();
         const bool part = g_passClasses.vehiclePart && c.object->GetClass()->IsDerivedFrom(g_passClasses.vehiclePart);
@@ -83,12 +87,15 @@ bool IsShell(const Object* object)
     return object && g_passClasses.shell && object->GetClass()->IsDerivedFrom(g_passClasses.shell);
 }
 
-// The world a geom's body steps in: the physics world without a body, null
-// for a parked one.
-dWorldID WorldOf(dGeomID geom)
+// Whether the geom's body steps in the world (true without a body): a body
+// taken out of its world has no contact body, and one that has is in its
+// world; only the rest asks the layer.
+bool StepsIn(dWorldID world, dGeomID geom, dBodyID contactBody)
 {
+    if (contactBody)
+        return dBodyGetWorld(contactBody) == world;
     dBodyID body = dGeomGetBody(geom);
-    return body ? OdeLayer::dBodyGetWorld(body) : GetPhysicsWorld();
+    return !body || OdeLayer::dBodyGetWorld(body) == world;
 }
 
 // The bullet of the pair (the owner of a geom's body, or the geom's object,
@@ -136,6 +143,7 @@ void DynamicScene::ResolvePassClasses()
     g_passClasses.shell = table.FindClass("Shell");
     g_passClasses.bullet = table.FindClass("Bullet");
     g_passClasses.vehiclePart = table.FindClass("VehiclePart");
+    g_passClasses.physicBody = table.FindClass("PhysicBody");
 }
 
 void DynamicScene::NearCallback(void* data, dGeomID g1, dGeomID g2)
@@ -155,10 +163,12 @@ void DynamicScene::NearCallback(void* data, dGeomID g1, dGeomID g2)
     if (!table.CanCollide(a.as, b.as))
         return;
     // Bodies taken out of the world meet only shells.
+    dBodyID body1 = OdeLayer::dGeomGetContactBody(g1);
+    dBodyID body2 = OdeLayer::dGeomGetContactBody(g2);
     if (!IsShell(a.as) && !IsShell(b.as))
     {
         dWorldID world = GetPhysicsWorld();
-        if (WorldOf(g1) != world || WorldOf(g2) != world)
+        if (!StepsIn(world, g1, body1) || !StepsIn(world, g2, body2))
             return;
     }
     dContact contacts[kMaxContacts];
@@ -174,8 +184,6 @@ void DynamicScene::NearCallback(void* data, dGeomID g1, dGeomID g2)
     if (!table.Dispatch(a.as, b.as, contacts, count))
         return;
     count = std::max(0, std::min(count, n));
-    dBodyID body1 = OdeLayer::dGeomGetContactBody(g1);
-    dBodyID body2 = OdeLayer::dGeomGetContactBody(g2);
     for (int i = 0; i < count; ++i)
     {
         dJointID joint = OdeLayer::dJointCreateContact(GetPhysicsWorld(), GetContactGroup(), &contacts[i]);

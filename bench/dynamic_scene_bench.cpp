@@ -11,6 +11,7 @@
 #include "Server/Objects/Base/GeomObj.h"
 #include "ode/OdeLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -85,12 +86,16 @@ double TimeScene(int count, bool scene)
     return perStep;
 }
 
-double Best(int count, bool scene)
+// The best of the runs of each, taken in turns so that neither side always
+// meets the machine first.
+void Best(int count, double& scene, double& bare)
 {
-    double best = 1e30;
+    scene = bare = 1e30;
     for (int run = 0; run < kRuns; ++run)
-        best = std::min(best, TimeScene(count, scene));
-    return best;
+    {
+        scene = std::min(scene, TimeScene(count, true));
+        bare = std::min(bare, TimeScene(count, false));
+    }
 }
 
 }  // namespace
@@ -103,8 +108,8 @@ int main()
     double firstRatio = 0, lastRatio = 0;
     for (int count : sizes)
     {
-        const double ours = Best(count, true);
-        const double bare = Best(count, false);
+        double ours = 0, bare = 0;
+        Best(count, ours, bare);
         const double ratio = ours / bare;
         if (count == sizes[0])
             firstRatio = ratio;
