@@ -27,12 +27,6 @@ uint32_t PairKey(uint32_t first, uint32_t second)
     return first | second << 16;
 }
 
-bool IsPassing(const Object* object)
-{
-    const Obj* obj = dynamic_cast<const Obj*>(object);
-    return obj && obj->IsPassing();
-}
-
 }  // namespace
 
 int CollideAcceptContacts(Object*, Object*, dContact*, int&, bool)
@@ -76,6 +70,12 @@ void CollisionCallbackTable::Init(const rtClass* const* classes, int count)
 {
     Shutdown();
     TakeClasses(classes, count);
+    int top = -1;
+    for (const rtClass* record : m_classes)
+        top = record->m_classId > top ? record->m_classId : top;
+    m_kinds.resize(size_t(top + 1));
+    for (const rtClass* record : m_classes)
+        m_kinds[size_t(record->m_classId)].record = record;
     m_slots.resize(kFirstCapacity);
     m_shift = 32 - 6;
 }
@@ -104,6 +104,7 @@ void CollisionCallbackTable::Shutdown()
 {
     Slots().swap(m_slots);
     ClassArray().swap(m_classes);
+    ClassKinds().swap(m_kinds);
     m_count = 0;
     m_shift = 32;
 }
@@ -222,12 +223,32 @@ const CollisionCallbackTable::Slot* CollisionCallbackTable::Lookup(uint32_t key)
     }
 }
 
+bool CollisionCallbackTable::IsPassing(const Object* object, const rtClass* record) const
+{
+    if (!object)
+        return false;
+    // Every object of one class record is of one C++ class or below it, so
+    // whether it is a game object is asked once per class of the array.
+    size_t id = size_t(record->m_classId);
+    if (record->m_classId < 0 || id >= m_kinds.size() || m_kinds[id].record != record)
+    {
+        const Obj* obj = dynamic_cast<const Obj*>(object);
+        return obj && obj->IsPassing();
+    }
+    ClassKind& kind = m_kinds[id];
+    if (kind.gameObject < 0)
+        kind.gameObject = dynamic_cast<const Obj*>(object) ? 1 : 0;
+    return kind.gameObject && static_cast<const Obj*>(object)->IsPassing();
+}
+
 const CollisionEntry& CollisionCallbackTable::Find(const Object* first, const Object* second) const
 {
-    if (IsPassing(first) || IsPassing(second))
+    const rtClass* firstClass = first ? first->GetClass() : nullptr;
+    const rtClass* secondClass = second ? second->GetClass() : nullptr;
+    if (IsPassing(first, firstClass) || IsPassing(second, secondClass))
         return IgnoreEntry();
-    int a = first ? first->GetClass()->m_classId : int(COLLISION_NO_OBJECT);
-    int b = second ? second->GetClass()->m_classId : int(COLLISION_NO_OBJECT);
+    int a = first ? firstClass->m_classId : int(COLLISION_NO_OBJECT);
+    int b = second ? secondClass->m_classId : int(COLLISION_NO_OBJECT);
     // A class the registry never numbered would otherwise read as "no
     // object" or as another class's half of a key.
     if ((first && !FitsPairKey(a)) || (second && !FitsPairKey(b)))

@@ -113,14 +113,24 @@ private:
         CollisionEntry entry;
     };
     typedef std::vector<Slot, KernelAllocator<Slot>> Slots;
+    // Per class id of the array: its record and whether its objects are
+    // game objects (-1 until an object of it is looked up).
+    struct ClassKind
+    {
+        const rtClass* record = nullptr;
+        int8_t gameObject = -1;
+    };
+    typedef std::vector<ClassKind, KernelAllocator<ClassKind>> ClassKinds;
 
     void TakeClasses(const rtClass* const* classes, int count);
     void Store(uint32_t key, CollisionHandler handler, bool swap);
     const Slot* Lookup(uint32_t key) const;
     size_t SlotOf(uint32_t key) const;
     void Grow();
+    bool IsPassing(const Object* object, const rtClass* record) const;
 
     ClassArray m_classes;
+    mutable ClassKinds m_kinds;
     Slots m_slots;  // open addressing, a power of two long, at most half full
     size_t m_count = 0;
     int m_shift = 32;

@@ -304,6 +304,14 @@ TEST_F(CollisionTableTest, AnObjectPassingToAnotherMapTouchesNothing)
     // Its arrival ends the passage.
     part.RunPostLoadStep2();
     EXPECT_EQ(handlers.Get(COLLIDE_VEHICLE_PART_LANDSCAPE), table.Find(&part, ground).handler);
+
+    // A class the table was not built over passes all the same.
+    rtClass late = {"Late", 0, nullptr, &VehiclePart_Base, 900, nullptr, 0};
+    TreeObj newcomer(&late);
+    EXPECT_TRUE(table.CanCollide(&newcomer, ground));
+    newcomer.SetPassed();
+    EXPECT_FALSE(table.CanCollide(&newcomer, ground));
+    EXPECT_FALSE(table.CanCollide(ground, &newcomer));
 }
 
 TEST_F(CollisionTableTest, WhilePausedNoPairTouches)
