@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,6 +202,23 @@ TEST_F(DynamicSceneTest, EachStepperValue)
     }
     client->ai_physicstep.SetInt(0, true);
     EXPECT_TRUE(log.Contains("Warning: ai_physicstep 2 asks for the fast iterative stepper"));
+}
+
+TEST_F(DynamicSceneTest, TheStepAndThePassAreTimedInTheHostsGroups)
+{
+    StatGroupRegistry groups;
+    level.host.groups = &groups;
+    DynamicScene timed;
+    level.host.groups = nullptr;
+    Box(CVector(10, 5, 10));
+    Box(CVector(10, 5.5f, 10));
+    timed.Collide(0.01f);
+    timed.PhysicsStep(0.01f);
+    std::vector<std::string> timedNames;
+    for (uint32_t i = 0; i < groups.GetCount(); ++i)
+        if (groups.GetGroup(i)->GetFrameTicks() > 0)
+            timedNames.push_back(groups.GetGroup(i)->GetName().c_str());
+    EXPECT_EQ((std::vector<std::string>{"AI physic step", "AI collisions"}), timedNames);
 }
 
 TEST_F(DynamicSceneTest, TheCheckCountStartsAgainWithEveryPass)
