@@ -9,46 +9,44 @@ namespace {
 
 const int kDefaultSurfaceMode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
 
+void SetSoftSurface(dContact& contact, int mode, float mu, float softErp, float softCfm)
+{
+    dSurfaceParameters& surface = contact.surface;
+    surface.mode = mode;
+    surface.mu = dReal(mu);
+    surface.soft_erp = dReal(softErp);
+    surface.soft_cfm = dReal(softCfm);
+}
+
+void SetSlightBounce(dContact& contact)
+{
+    contact.surface.bounce = dReal(0.001f);
+    contact.surface.bounce_vel = dReal(0.01f);
+}
+
 }  // namespace
 
 void ApplyDefaultContactSurface(dContact& contact)
 {
-    dSurfaceParameters& surface = contact.surface;
-    surface.mode = kDefaultSurfaceMode;
-    surface.mu = dReal(0.8f);
-    surface.soft_erp = dReal(0.8f);
-    surface.soft_cfm = dReal(0.000005f);
-    surface.bounce = dReal(0.001f);
-    surface.bounce_vel = dReal(0.01f);
-    surface.slip1 = dReal(0.00001f);
-    surface.slip2 = dReal(0.00001f);
+    SetSoftSurface(contact, kDefaultSurfaceMode, 0.8f, 0.8f, 0.000005f);
+    SetSlightBounce(contact);
+    contact.surface.slip1 = dReal(0.00001f);
+    contact.surface.slip2 = dReal(0.00001f);
 }
 
 void ApplyStaticContactSurface(dContact& contact)
 {
-    dSurfaceParameters& surface = contact.surface;
-    surface.mode = kDefaultSurfaceMode;
-    surface.mu = dReal(1.0f);
-    surface.soft_erp = dReal(0.1f);
-    surface.soft_cfm = dReal(0.001f);
+    SetSoftSurface(contact, kDefaultSurfaceMode, 1.0f, 0.1f, 0.001f);
 }
 
 void ApplyBreakableOnStaticContactSurface(dContact& contact)
 {
-    dSurfaceParameters& surface = contact.surface;
-    surface.mode = kDefaultSurfaceMode | dContactBounce;
-    surface.mu = dReal(0.8f);
-    surface.soft_erp = dReal(0.9f);
-    surface.soft_cfm = dReal(0.0f);
-    surface.bounce = dReal(0.001f);
-    surface.bounce_vel = dReal(0.01f);
+    SetSoftSurface(contact, kDefaultSurfaceMode | dContactBounce, 0.8f, 0.9f, 0.0f);
+    SetSlightBounce(contact);
 }
 
 void ApplyPassCellContactSurface(dContact& contact)
 {
-    dSurfaceParameters& surface = contact.surface;
-    surface.mode = kDefaultSurfaceMode;
-    surface.mu = dReal(g_GlobalProperties.m_playerPassMapUnpassableMu);
-    surface.soft_erp = dReal(g_GlobalProperties.m_playerPassMapUnpassableErp);
-    surface.soft_cfm = dReal(g_GlobalProperties.m_playerPassMapUnpassableCfm);
+    SetSoftSurface(contact, kDefaultSurfaceMode, g_GlobalProperties.m_playerPassMapUnpassableMu,
+                   g_GlobalProperties.m_playerPassMapUnpassableErp, g_GlobalProperties.m_playerPassMapUnpassableCfm);
 }

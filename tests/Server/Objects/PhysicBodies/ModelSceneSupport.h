@@ -101,12 +101,14 @@ public:
 class ModelSceneTest : public ::testing::Test
 {
 protected:
-    ModelSceneTest()
+    // Without a scene, the scene graph (costly to build) stays null.
+    explicit ModelSceneTest(bool withScene = true)
     {
         RegisterSceneClasses();
         m_previousHost = SetServerHost(&host);
         host.servers.animatedModels = &models;
-        scene.reset(new SceneGraph);
+        if (withScene)
+            scene.reset(new SceneGraph);
         host.world.scene = scene.get();
         m_previousItems = g_Kernel->GetClient()->m_itemsHost;
         game.reset(new GameClient);

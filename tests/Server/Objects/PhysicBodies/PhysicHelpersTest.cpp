@@ -40,6 +40,8 @@ void ExpectVector(const CVector& expected, const CVector& actual, const std::str
 class GeomInfosTest : public ModelSceneTest
 {
 protected:
+    GeomInfosTest() : ModelSceneTest(false) {}
+
     ModelGeomInfos records;
 };
 
@@ -412,7 +414,7 @@ TEST(ApproachSpeedExcessTest, OnlyTheSpeedAboveTheMinimumCountsSquared)
 class NodeAnimTimeTest : public ModelSceneTest
 {
 protected:
-    NodeAnimTimeTest()
+    NodeAnimTimeTest() : ModelSceneTest(false)
     {
         AddModel("walker");
         sequence.ticksPerFrame = 40;
