@@ -68,3 +68,29 @@ public:
 protected:
     ~IPhysicBodyDump() {}
 };
+
+// A physics body of an object (PhysicBody and its kinds, such as vehicle
+// parts and wheels), as the dynamic scene and the position helpers ask.
+class IPhysicBody
+{
+public:
+    // The game object the body belongs to; null for none.
+    virtual Obj* GetOwnerObj() const = 0;
+    virtual CVector GetPosition() const = 0;
+    // The body's forward axis (+Z) in world axes.
+    virtual CVector GetDirection() const = 0;
+
+protected:
+    ~IPhysicBody() {}
+};
+
+// The player, as the dynamic scene asks for the vehicle he drives.
+class IPlayer
+{
+public:
+    // Null while he drives none.
+    virtual Obj* GetVehicle() const = 0;
+
+protected:
+    ~IPlayer() {}
+};

@@ -157,6 +157,10 @@ public:
     // Engine message 66550 (command, text id).
     void PostMessageBox(int command, int textId);
     void UpdateAllNodeTransforms();
+    // ---- collision cells (ObjContainer_cellLinks.cpp)
+    // Every physical object that is neither dead, nor removed, nor held in a
+    // repository refreshes its links into the landscape's collision cells.
+    void RefreshAllCellLinks();
 
     // ---- DynamicQuestWorld
     DynamicQuestGameObject* FindObject(int id) override;

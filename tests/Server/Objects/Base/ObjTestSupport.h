@@ -288,6 +288,21 @@ private:
     ServerHost* m_previous;
 };
 
+// Loads a prototypes file of the text into the manager.
+inline void LoadPrototypeText(PrototypeManager& prototypes, const char* text)
+{
+    // A file of its own: test programs may run side by side.
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("pv_objects_prototypes_" + std::to_string(std::random_device()()) + ".xml");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    prototypes.LoadPrototypes(path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 // theObjects, g_ProcessManager, G_PROTOTYPE_MANAGER and g_StatisticManager
 // for the fixture's lifetime.
 class ObjectWorld
@@ -350,16 +365,7 @@ private:
             "<Prototype Class=\"TestNothing\" Name=\"broken\" />\n"
             "<Prototype Class=\"TestBare\" Name=\"bare\" />\n"
             "</Prototypes>\n";
-        // A file of its own: test programs may run side by side.
-        std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("pv_objects_prototypes_" + std::to_string(std::random_device()()) + ".xml");
-        {
-            std::ofstream out(path, std::ios::binary);
-            out << text;
-        }
-        prototypes.LoadPrototypes(path.c_str());
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        LoadPrototypeText(prototypes, text);
     }
 
     PrototypeManager::InfoFactory m_previousFactory;

@@ -1,0 +1,105 @@
+#pragma once
+// The physics of a level: the one rigid-body world, its collision spaces and
+// the contact joints of the frame (process-wide, made by InitPhysicsWorld
+// and destroyed by DestroyPhysicsWorld), and DynamicScene, the game server's
+// object that steps the world and runs the collision pass.
+//
+// Spaces: the main space is the one the collision pass collides; it holds
+// every object's own space, the debris sub-space and a hash sub-space. The
+// secondary space takes the spaces made while the main one is locked by a
+// running pass; the query space holds the rays and spheres of the queries.
+// Neither is ever collided. No space destroys the geoms in it.
+//
+// Per frame the server steps first (PhysicsStep: the contacts of the last
+// pass are used, then emptied) and collides after the objects' update
+// (Collide: the near callback makes this frame's contacts through the
+// collision-pair table). A frame time below 0.0001 s, or one that is not a
+// number, makes both do nothing, and the contacts stay for the next step.
+//
+// Everything runs on the server's update thread.
+#include "core/clazz.h"
+
+#include <cstdint>
+#include <ode/ode.h>
+
+class Obj;
+class StatGroup;
+
+// ---- the physics world
+// Spaces, world (settings from the ai_physicstep console variables) and
+// contact group, in that order; the query spheres of the collision proxies
+// are made in the query space from then on.
+void InitPhysicsWorld();
+// Contact group, world, then the spaces; absent ones are skipped.
+void DestroyPhysicsWorld();
+// Drops the contacts of the last pass (level unload).
+void EmptyContactGroup();
+// The main space; null while there is no world.
+dSpaceID GetRootCollisionSpace();
+dSpaceID GetSecondaryCollisionSpace();
+dSpaceID GetQueryCollisionSpace();
+dSpaceID GetDebrisCollisionSpace();
+dSpaceID GetHashSubSpace();
+dWorldID GetPhysicsWorld();
+dJointGroupID GetContactGroup();
+// Near-callback calls since the start of the last collision pass.
+int GetCollisionCheckCount();
+// True while a collision pass runs over the main space: new spaces then go
+// into the secondary one.
+bool IsMainSpaceLocked();
+
+// The player object, null when there is none.
+extern Obj* g_Player;
+
+class DynamicScene : public Object
+{
+    DECLARE_RTCLASS(DynamicScene)
+public:
+    // Builds the collision-pair table; takes the server's timing groups
+    // "AI physic step" and "AI collisions" (none without a host).
+    DynamicScene();
+    // Frees the collision-pair table.
+    ~DynamicScene() override;
+    DynamicScene(const DynamicScene&) = delete;
+    DynamicScene& operator=(const DynamicScene&) = delete;
+    // Not supported: assertion "0", null.
+    Object* Clone() override;
+
+    static void SetInstance(DynamicScene* scene);
+    static DynamicScene* GetInstance();
+
+    // One step of the world by the stepper ai_physicstep names (0 quick
+    // step, 1 full step, 2 full step too: the library has no fast one;
+    // others none), then the contacts are emptied.
+    void PhysicsStep(float dt);
+    // The collision pass over the main space, then the container applies
+    // the physics-state changes queued meanwhile.
+    void Collide(float dt);
+    // Obsolete: assertion "obsolete", then Collide and PhysicsStep.
+    void StepAndCollide(float dt);
+    // The near callback of the pass (data unused).
+    static void NearCallback(void* data, dGeomID g1, dGeomID g2);
+
+    // Every object of the container removed (the application is told).
+    static void RemoveAllObjects();
+
+    // The vehicle g_Player drives; null without a player.
+    static Obj* GetPlayerVehicle();
+    // The object itself when its class is exactly Vehicle, a wheel's
+    // vehicle when it is exactly Wheel; null otherwise.
+    static Obj* GetVehicleOfObject(Obj* object);
+
+    float m_physicTime = 0.0f;  // kept in the saved scene
+
+private:
+    // The classes the near callback tests (Shell, Bullet, VehiclePart,
+    // PhysicBody) from the pair table's class array.
+    static void ResolvePassClasses();
+
+    StatGroup* m_stepTimer = nullptr;
+    StatGroup* m_collideTimer = nullptr;
+};
+
+// Registers the physics classes (PhysicObj, GeomObj, DynamicScene) with the
+// kernel, those not yet registered.
+void RegisterPhysicObjectClasses();

@@ -1,0 +1,20 @@
+#pragma once
+// ServerWorldHost: the game logic's answers to the world's questions about
+// game objects and physics (WorldHost): objects by id from the container,
+// the physical objects' flags and their active-cell counts, the physics
+// world's root space and the player's vehicle. The game's own world host
+// derives from it; tests use it as it stands.
+#include "landscape/WorldHost.h"
+
+class ServerWorldHost : public WorldHost
+{
+public:
+    Object* GetObjectById(int32_t id) override;
+    bool IsPhysicObj(Object* object) override;
+    uint32_t GetPhysicFlags(Object* object) override;
+    bool IsUpdatingByODE(Object* object) override;
+    void OnCellActivated(Object* object) override;
+    void OnCellDeactivated(Object* object) override;
+    dSpaceID GetRootSpace() override;
+    Object* GetPlayerVehicle() override;
+};
