@@ -14,6 +14,7 @@
 // WM_DESTROY -> WM_QUIT; from then on every loop ends at its next pump.
 // Main thread only.
 #include "app/AppCommands.h"
+#include "app/ApplicationHosts.h"
 #include "app/CommandLine.h"
 #include "app/FrameTimeGraph.h"
 #include "app/QualitySettings.h"
@@ -34,12 +35,14 @@
 #include "scene/NameIndexRegistry.h"
 #include "scene/servers/SceneServers.h"
 #include "scene/servers/StatGroup.h"
+#include "ui/UiConsoleDrawHost.h"
 #include "ui/UiHost.h"
 #include "ui/WndStation.h"
 #include "video/VideoHost.h"
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CmdArgs;
@@ -161,6 +164,15 @@ public:
     // The corner picture in its 2-D pass; the pass end's result (1).
     int DrawCornerPicture();
     QualitySettings& GetQualitySettings() { return m_quality; }
+
+    // ---- the hosts of the libraries below (ApplicationHosts.h)
+    ServerHost* GetServerHost() { return &m_serverHost; }
+    ParticleHost* GetParticleHost() { return &m_particleHost; }
+    ConsoleDrawHost* GetConsoleDrawHost() { return &m_consoleDrawHost; }
+    // The sound names the models asked for, each once.
+    void AddModelSoundName(const CStr& soundId) { m_modelSoundNames.insert(soundId); }
+    typedef std::set<CStr, std::less<CStr>, KernelAllocator<CStr>> NameSet;
+    const NameSet& GetModelSoundNames() const { return m_modelSoundNames; }
 
     // ---- the virtual operations, in slot order
     virtual void ExecuteCommand(int id, CmdArgs& args);
@@ -655,6 +667,17 @@ private:
     QualitySettings m_quality;
     LoadingPictures m_loadingPictures;
     LoadingScreenRecord m_loadingScreen;
+
+    // ---- the hosts of the libraries below
+    ApplicationServerHost m_serverHost{*this};
+    ApplicationParticleHost m_particleHost{*this};
+    UiConsoleDrawHost m_consoleDrawHost{m_uiHost};
+    NameSet m_modelSoundNames;
+    void SetHosts();
+    void ClearHosts();
+    void AttachConsoleDrawHost(bool attach);
+    // The crash report's sound figure, while a sound device exists.
+    static size_t SoundMemoryUsed();
 };
 
 extern Application* g_App;

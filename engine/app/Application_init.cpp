@@ -218,6 +218,7 @@ bool Application::InitEngine()
     UiSrvStartupHook();
     m_uiStarted = true;
     CreateUI();
+    AttachConsoleDrawHost(true);
     LoadModelTextures();
     CreateVideoPlayer();
     m_servers.Create(m_serverFactories);

@@ -69,6 +69,8 @@ void Application::ShutdownUI()
     bool ours = g_GfxServer && g_GfxServer->GetHost() == &m_uiHost;
     if (!m_uiStarted && !ours)
         return;
+    // The console draws through the UI server: it lets go first.
+    AttachConsoleDrawHost(false);
     if (m_uiStarted)
         UiSrvShutdownHook();
     WndStation::Shutdown();

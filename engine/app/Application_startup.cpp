@@ -100,6 +100,7 @@ Application::Application(const char* logFileName)
     RecordPaths();
     RegisterEngineClasses();
     m_cpuClock = g_probes.measureCpuClock(100);
+    SetHosts();
     m_oneFrame = m_profilers.GetGroup(m_profilers.AddGroup("OneFrame", 30));
     m_renderGroup = m_profilers.GetGroup(m_profilers.AddGroup("Render", 30));
     m_uiRenderGroup = m_profilers.GetGroup(m_profilers.AddGroup(" - UI Render", 30));
@@ -112,6 +113,7 @@ Application::~Application()
 {
     ReleaseStarted();
     FreeFrameObjects();
+    ClearHosts();
     SetHost(nullptr);
     if (g_Kernel && g_Kernel->m_appAssertHandler == AssertionHook)
         g_Kernel->m_appAssertHandler = nullptr;

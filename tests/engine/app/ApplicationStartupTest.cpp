@@ -253,15 +253,8 @@ TEST_F(Startup, TheTenServersAreMadeInOrderAndActiveWithHasServers)
         EXPECT_NE(dynamic_cast<MusicServer*>(s.music), nullptr);
         EXPECT_NE(dynamic_cast<ProjectorsServer*>(s.projectors), nullptr);
         EXPECT_NE(dynamic_cast<DecalsServer*>(s.decals), nullptr);
-        // The animated models' own start-up also needs their impostor
-        // programs, which this working folder does not hold.
         for (int i = 0; i < SceneServers::kCount; ++i)
-        {
-            if (i == 1)
-                continue;
             EXPECT_EQ((*s.Slot(i))->IsInitialised(), hasServers) << i;
-        }
-        EXPECT_FALSE(s.animatedModels->IsInitialised());
         app->Shutdown();
         for (int i = 0; i < SceneServers::kCount; ++i)
             EXPECT_EQ(*s.Slot(i), nullptr) << i;

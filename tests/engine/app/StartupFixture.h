@@ -78,6 +78,15 @@ public:
             onShutdown();
     }
     bool InitImpulses() override { return impulsesAnswer; }
+    int DrawString(float x, float y, uint32_t, const CStr& text, int flags, int) override
+    {
+        texts.push_back(std::to_string(int(x)) + " " + std::to_string(int(y)) + " " + text.c_str() + " " +
+                        std::to_string(flags));
+        return 4;
+    }
+    void SetZoom(float zoom) override { zooms.push_back(zoom); }
+    std::vector<std::string> texts;
+    std::vector<float> zooms;
     bool onInitAnswer = true;
     bool impulsesAnswer = true;
     std::function<void()> onShutdown;
