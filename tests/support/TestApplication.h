@@ -26,6 +26,8 @@ class TestApplication : public Application
 {
 public:
     TestApplication() : Application(PrepareTestApplication()) {}
+    // An application that opens the log of that name itself.
+    explicit TestApplication(const char* logFileName) : Application(logFileName) {}
 
     std::vector<std::string> calls;  // "OnInit", "Update", "RenderScene 0" ...
     std::vector<int> userMessages;   // types given to OnUserMessage

@@ -426,17 +426,7 @@ TEST(ApplicationLog, ALogThatCannotBeOpenedLeavesTheApplicationUnconstructed)
         Application::SetSystemProbes({test::FixedCpuClock, nullptr});
         // The test application opens the process's log; this one names a
         // folder that is not there.
-        class BadLog : public Application
-        {
-        public:
-            BadLog() : Application("/no/such/folder/game.log") {}
-            bool OnInit() override { return true; }
-            void OnShutdown() override {}
-            void RenderScene(bool) override {}
-            void PrepareFrame() override {}
-            void Update() override {}
-            int OnUserMessage(const AppMessage&) override { return 0; }
-        } app;
+        test::TestApplication app("/no/such/folder/game.log");
         EXPECT_FALSE(app.IsConstructed());
         EXPECT_EQ(g_App, nullptr);
         EXPECT_EQ(app.init(nullptr, nullptr, "game.cfg", nullptr, nullptr), 0);
