@@ -132,6 +132,10 @@ void ApplicationServerHost::DrawCross(const CVector& point, float halfSize, uint
     m_app.DrawCross(point, halfSize, colour);
 }
 
+void ApplicationServerHost::SetClearColor(uint32_t colour) { m_app.SetClearColor(colour); }
+bool ApplicationServerHost::SetPostEffect(const CStr& name, int value) { return m_app.SetPostEffect(name, value); }
+void ApplicationServerHost::ResetPostEffect() { m_app.ResetPostEffect(); }
+
 QuadBatch* ApplicationParticleHost::GetQuadBatch() { return m_app.GetQuadBatch(); }
 CVector ApplicationParticleHost::GetFrameCameraPosition() { return m_app.GetCamera().WorldOrigin; }
 

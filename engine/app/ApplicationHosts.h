@@ -50,6 +50,9 @@ public:
     void SetZoom(float zoom) override;
     bool CopyCameraPath(const CStr& name, CameraPath& out) override;
     void DrawCross(const CVector& point, float halfSize, uint32_t colour) override;
+    void SetClearColor(uint32_t colour) override;
+    bool SetPostEffect(const CStr& name, int value) override;
+    void ResetPostEffect() override;
 
 private:
     Application& m_app;

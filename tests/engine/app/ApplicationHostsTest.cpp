@@ -8,6 +8,7 @@
 #include "core/Stackwalker.h"
 #include "particles/ParticleHost.h"
 #include "scene/servers/ServerHost.h"
+#include "world/World.h"
 
 #include <cstdio>
 
@@ -80,6 +81,17 @@ TEST_F(Hosts, TheServerHostAnswersWithTheApplicationsOwn)
     EXPECT_EQ(app->GetRing().GetCount(), 1u);
     CameraPath path;
     EXPECT_FALSE(host->CopyCameraPath("no_such_path", path));
+}
+
+TEST_F(Hosts, TheWorldsWeatherRequestsReachTheFrame)
+{
+    ASSERT_EQ(Init(), 1);
+    World world;
+    WeatherHost& weather = world;
+    weather.SetClearColor(0xFF102030u);
+    EXPECT_EQ(app->GetClearColor(), 0xFF102030u) << "what RenderFrame clears with";
+    EXPECT_FALSE(weather.SetPostEffect("Night")) << "the frame takes no post effect";
+    weather.ResetPostEffect();
 }
 
 TEST_F(Hosts, TheParticlesDrawIntoTheApplicationsBatch)
