@@ -20,6 +20,7 @@ const int kBatchVertices = 3996;  // what one batch holds before it flushes
 class BenchApp : public Application
 {
 public:
+    BenchApp() : Application("primitives_bench.log") {}
     bool OnInit() override { return true; }
     void OnShutdown() override {}
     void RenderScene(bool) override {}

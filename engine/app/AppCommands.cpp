@@ -56,13 +56,17 @@ void AppCommands::Register()
         Register(client->GetConsole());
 }
 
-void AppCommands::Register(IConsole* console)
+void AppCommands::Register(IConsole* console) { Register(console, this); }
+
+void AppCommands::Register(IConsole* console, ConsoleCommandHandler* handler)
 {
     if (!console)
         return;
     m_console = console;
+    if (!handler)
+        return;
     for (const CommandEntry& entry : kCommands)
-        console->RegisterCommand(entry.name, entry.id, this);
+        console->RegisterCommand(entry.name, entry.id, handler);
 }
 
 void AppCommands::Print(const CStr& text)

@@ -105,6 +105,10 @@ public:
     // one), or with the given console; the commands print into it.
     void Register();
     void Register(IConsole* console);
+    // The same table with another handler that hands each line on (the
+    // application's relay); a null handler only makes the console the one
+    // the commands print into, for a table registered before.
+    void Register(IConsole* console, ConsoleCommandHandler* handler);
 
     // ConsoleCommandHandler. Ids outside 0-21 do nothing.
     void Execute(int id, CmdArgs& args) override;

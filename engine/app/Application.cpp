@@ -1,12 +1,13 @@
-// The application object: construction, the frame's defaults of the
-// virtual operations, and the adaptors through which the libraries below
-// reach the application.
+// The application object: the frame's defaults of the virtual operations,
+// and the adaptors through which the libraries below reach the
+// application. Construction is Application_startup.cpp's.
 #include "app/Application.h"
 
 #include "app/GameInputHandler.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "plugins/InputDevice.h"
+#include "scene/servers/ResourceServer.h"
 #include "ui/wndbase.h"
 #include "video/VideoPlayer.h"
 #include "win32/Process.h"
@@ -14,45 +15,6 @@
 #include <algorithm>
 
 Application* g_App = nullptr;
-
-Application::Application()
-    : m_focusHandler(this), m_impulseHost(*this), m_uiHost(*this), m_commandHost(*this), m_videoHost(*this)
-{
-    g_App = this;
-    // Before any window is made: the station and its UI server draw and
-    // post through the application.
-    SetHost(&m_uiHost);
-    m_commands.SetHost(&m_commandHost);
-    m_oneFrame = m_profilers.GetGroup(m_profilers.AddGroup("OneFrame", 30));
-    m_renderGroup = m_profilers.GetGroup(m_profilers.AddGroup("Render", 30));
-    m_uiRenderGroup = m_profilers.GetGroup(m_profilers.AddGroup(" - UI Render", 30));
-    m_sleep = ::Sleep;
-    m_camera.FovX = 120.0f;
-    m_camera.FovY = 90.0f;
-    if (g_Kernel)
-        g_Kernel->m_appAssertHandler = AssertionHook;
-    RegisterScriptFunctions();
-    CreateVideoPlayer();
-}
-
-Application::~Application()
-{
-    // The video's texture goes back to the device before the device goes.
-    DeleteVideoPlayer();
-    ReleaseInputConsumer();
-    // The interfaces the plug-ins made go before their libraries.
-    if (GetSoundModule())
-        ReleaseSound();
-    if (GetInputModule())
-        ReleaseInput();
-    if (GetRendererModule())
-        ReleaseRenderer();
-    SetHost(nullptr);
-    if (g_Kernel && g_Kernel->m_appAssertHandler == AssertionHook)
-        g_Kernel->m_appAssertHandler = nullptr;
-    if (g_App == this)
-        g_App = nullptr;
-}
 
 void Application::SetDevices(RenderDevice* render, InputDevice* input, SoundDevice* sound)
 {
@@ -106,7 +68,7 @@ bool Application::SetPostEffect(const CStr&, int) { return false; }
 bool Application::RemovePostEffect(const CStr&) { return false; }
 void Application::ResetPostEffect() {}
 
-void Application::ShowLoadingProgress(int, const char*) {}
+void Application::ShowLoadingProgress(int percent, const char* text) { DrawLoadingScreen(percent, text); }
 void Application::BeforeMessageBox() {}
 void Application::AfterMessageBox() {}
 int Application::GetGameMode() { return -1; }
@@ -123,8 +85,6 @@ void Application::ReleaseInputConsumer()
 }
 
 int Application::RequestFade(float) { return 0; }
-void Application::LoadState(XmlDocument*, XmlNode*) {}
-void Application::SaveState(XmlDocument*, XmlNode*) {}
 
 void Application::ToggleInputLanguage()
 {
@@ -204,6 +164,10 @@ void Application::CommandAdaptor::PostMessage(int type, int p1, int p2, int p3, 
 
 RenderDevice* Application::CommandAdaptor::GetRenderDevice() { return m_app.m_renderDevice; }
 
-// The models server's report belongs to the resource servers, which the
-// start-up makes; without them there is nothing to write.
-bool Application::CommandAdaptor::WriteModelsReport(const char*) { return false; }
+// Without the animated-models server (before init, after Shutdown) there
+// is nothing to write.
+bool Application::CommandAdaptor::WriteModelsReport(const char* fileName)
+{
+    ResourceServer* models = m_app.m_servers.animatedModels;
+    return models && models->WriteReport(fileName);
+}

@@ -14,7 +14,10 @@
 // WM_DESTROY -> WM_QUIT; from then on every loop ends at its next pump.
 // Main thread only.
 #include "app/AppCommands.h"
+#include "app/ApplicationHosts.h"
+#include "app/CommandLine.h"
 #include "app/FrameTimeGraph.h"
+#include "app/QualitySettings.h"
 #include "core/QuadBatch.h"
 #include "app/MessageRing.h"
 #include "app/NameRegistry.h"
@@ -26,16 +29,20 @@
 #include "plugins/PluginLibrary.h"
 #include "plugins/PluginTypes.h"
 #include "impulses/GameImpulse.h"
+#include "win32/Process.h"
 #include "win32/Types.h"
 #include "plugins/RenderDevice.h"
 #include "scene/NameIndexRegistry.h"
+#include "scene/servers/SceneServers.h"
 #include "scene/servers/StatGroup.h"
+#include "ui/UiConsoleDrawHost.h"
 #include "ui/UiHost.h"
 #include "ui/WndStation.h"
 #include "video/VideoHost.h"
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CmdArgs;
@@ -48,6 +55,10 @@ class SoundDevice;
 class XmlDocument;
 class XmlNode;
 class Obj;
+class CameraShake;
+class Cinematic;
+class Log;
+struct HICON__;
 
 // The record operation 28 takes.
 struct ControlModeRecord
@@ -58,8 +69,110 @@ struct ControlModeRecord
 class Application : public AppMessageHandler, public RenderDeviceListener, public WndStation
 {
 public:
-    Application();
+    // Opens the kernel's log under logFileName (a log the process already
+    // has open is kept: one log a process). When it cannot be opened the
+    // message box says so and the object stays unconstructed: init then
+    // answers 0 at once and the destructor is the only other call it takes.
+    explicit Application(const char* logFileName);
     ~Application() override;
+    bool IsConstructed() const { return m_constructed; }
+
+    // ---- start-up and shut-down (Application_startup.cpp,
+    // Application_init.cpp, Application_shutdown.cpp)
+    // 1 when the engine is ready. A failing step logs why and releases
+    // everything init made before it, so the application is as constructed.
+    // hostWindow null makes the main window; otherwise the application
+    // renders into the host's window and makes no input interface.
+    int init(HMODULE instance, HICON__* icon, const char* configFile, HWND hostWindow,
+             const char* const* commandLine);
+    // Saves the configuration and ends the game (after a successful init
+    // only), then releases what exists, in the fixed order; safe after a
+    // failed init and when called twice.
+    void Shutdown();
+    // The system report; false when the processor lacks MMX.
+    bool ReportSystemInfo();
+    // The window system from ui_pathToResource and ui_pathToSchema; 1.
+    int CreateUI();
+    const CommandLine& GetCommandLine() const { return m_commandLine; }
+    const CStr& GetWorkingDirectory() const { return m_workingDirectory; }
+    const CStr& GetExecutablePath() const { return m_executablePath; }
+    const CStr& GetConfigFile() const { return m_configFile; }
+    // The main window's style and rectangles as init read them.
+    uint32_t GetMainWindowStyle() const { return m_windowStyle; }
+    struct WindowRect
+    {
+        int32_t left, top, right, bottom;
+    };
+    const WindowRect& GetWindowRect() const { return m_windowRect; }
+    const WindowRect& GetClientRect() const { return m_clientRect; }
+    // What the constructor and the report measure; the processor's own
+    // unless replaced before an application is made (tests).
+    struct SystemProbes
+    {
+        uint64_t (*measureCpuClock)(unsigned milliseconds);
+        bool (*cpuId)(unsigned leaf, CpuIdRegisters* out);
+    };
+    static void SetSystemProbes(const SystemProbes& probes);
+    static SystemProbes DefaultSystemProbes();
+    // The class records the constructor registers.
+    static constexpr int kEngineClassCount = 38;
+    // Where init finds the three plug-ins: the engine's names unless set.
+    struct PluginFiles
+    {
+        const char* renderer = PLUGIN_RENDERER_LIBRARY;
+        const char* input = PLUGIN_INPUT_LIBRARY;
+        const char* sound = PLUGIN_SOUND_LIBRARY;
+    };
+    void SetPluginFiles(const PluginFiles& files) { m_pluginFiles = files; }
+    // The ten resource servers, made at init and deleted at shut-down.
+    SceneServers& GetServers() { return m_servers; }
+    const ServerFactories& GetServerFactories() const { return m_serverFactories; }
+    // The frame's camera shake and the cinematic player, made with the
+    // application and freed by Shutdown (null afterwards).
+    CameraShake* GetCameraShake() const { return m_cameraShake; }
+    Cinematic* GetCinematic() const { return m_cinematic; }
+
+    // ---- the loading screen and small services (Application_services.cpp)
+    // The pictures (device texture handles, -1 none) and texts of the
+    // loading screen; a game fills them.
+    // The record's frame picture is the application's: it goes back to the
+    // device when the device goes.
+    struct LoadingScreenRecord
+    {
+        CStr first;
+        CStr caption;
+        CStr subtitle;
+        CStr hint;
+        int framePicture = -1;
+    };
+    struct LoadingPictures
+    {
+        int background = -1;
+        int corner = -1;
+        int progressBar = -1;
+        int frame = -1;
+        int fallbackFrame = -1;
+        int cornerPicture = -1;  // DrawCornerPicture's
+    };
+    LoadingPictures& GetLoadingPictures() { return m_loadingPictures; }
+    LoadingScreenRecord& GetLoadingScreen() { return m_loadingScreen; }
+    // One complete loading-screen frame; the present's result.
+    bool DrawLoadingScreen(int percent, const char* text);
+    // True when the music server holds the name and was asked to play it.
+    bool PlayMusic(const char* name, int a, int b);
+    void StopMusic();
+    // The corner picture in its 2-D pass; the pass end's result (1).
+    int DrawCornerPicture();
+    QualitySettings& GetQualitySettings() { return m_quality; }
+
+    // ---- the hosts of the libraries below (ApplicationHosts.h)
+    ServerHost* GetServerHost() { return &m_serverHost; }
+    ParticleHost* GetParticleHost() { return &m_particleHost; }
+    ConsoleDrawHost* GetConsoleDrawHost() { return &m_consoleDrawHost; }
+    // The sound names the models asked for, each once.
+    void AddModelSoundName(const CStr& soundId) { m_modelSoundNames.insert(soundId); }
+    typedef std::set<CStr, std::less<CStr>, KernelAllocator<CStr>> NameSet;
+    const NameSet& GetModelSoundNames() const { return m_modelSoundNames; }
 
     // ---- the virtual operations, in slot order
     virtual void ExecuteCommand(int id, CmdArgs& args);
@@ -319,7 +432,14 @@ public:
     void OnDeviceLost() override {}
     void OnDeviceRestored() override {}
 
+    // The video player of init's step; made when there is none (a game or
+    // a test without init may make it itself).
+    void CreateVideoPlayer();
+
 protected:
+    // The loading screen's hint: formatted text (colour codes) in a box of
+    // virtual units, through the UI server.
+    virtual void DrawTextBox(float x, float y, float width, float height, const CStr& text);
     // What the frame tells the station and a game of its video player.
     void SetVideoPlaying(bool on) { m_videoPlaying = on; }
     // Stops the playing video (a released Escape).
@@ -331,10 +451,39 @@ private:
     bool PollVideo();
     // Draws and presents the video's frame in place of the game's.
     void DrawVideoFrame();
-    // The player is made with the application and stopped and deleted
-    // before the devices go.
-    void CreateVideoPlayer();
+    // Stopped and deleted before the devices go.
     void DeleteVideoPlayer();
+
+    // ---- construction (Application_startup.cpp)
+    bool OpenLog(const char* logFileName);
+    void RecordPaths();
+    void RegisterEngineClasses();
+    void MakeFrameObjects();
+    void FillServerFactories();
+    // ---- init's stages (Application_init.cpp); false ends init
+    bool InitBase(const char* configFile, const char* const* commandLine);
+    bool LoadConfiguration();
+    bool InitDevices(HMODULE instance, HICON__* icon, HWND hostWindow);
+    HWND MakeMainWindow(HMODULE instance, HICON__* icon);
+    void ReadWindowRects(HWND window);
+    void PlaceMainWindow(HWND window);
+    bool InitInputAndSound(HWND hostWindow);
+    bool InitEngine();
+    bool InitGame();
+    void RegisterConsoleCommands();
+    int FailInit();
+    // ---- shut-down (Application_shutdown.cpp)
+    // Shut-down's steps after the game's: what init made, null-safe.
+    void ReleaseStarted();
+    void ReleaseFrameResources();
+    void ShutdownUI();
+    // The objects the constructor made.
+    void FreeFrameObjects();
+    static bool ProbeCpuId(unsigned leaf, CpuIdRegisters* out);
+    // ---- the report (Application_report.cpp)
+    void ReportCpu();
+    bool ReportMmx();
+    void ReportMemory();
 
     // ---- the frame's steps (Application_frame.cpp)
     void StepSound(Timer* timer);
@@ -492,6 +641,43 @@ private:
     CommandAdaptor m_commandHost;
     VideoAdaptor m_videoHost;
     std::unique_ptr<VideoPlayer> m_videoPlayer;
+
+    // ---- start-up and shut-down
+    bool m_constructed = false;
+    // init ran to its end and Shutdown has not yet saved the configuration.
+    bool m_started = false;
+    bool m_crashHandlerInstalled = false;
+    bool m_uiStarted = false;
+    CommandLine m_commandLine;
+    CStr m_configFile;
+    CStr m_workingDirectory;
+    CStr m_executablePath;
+    uint32_t m_startTime = 0;
+    uint32_t m_windowStyle = 0;
+    WindowRect m_windowRect = {0, 0, 0, 0};
+    WindowRect m_clientRect = {0, 0, 0, 0};
+    PluginFiles m_pluginFiles;
+    // The main window this init made; a failed init destroys it.
+    HWND m_madeWindow = nullptr;
+    ServerFactories m_serverFactories;
+    SceneServers m_servers;
+    CameraShake* m_cameraShake = nullptr;
+    Cinematic* m_cinematic = nullptr;
+    Log* m_auxLog = nullptr;
+    QualitySettings m_quality;
+    LoadingPictures m_loadingPictures;
+    LoadingScreenRecord m_loadingScreen;
+
+    // ---- the hosts of the libraries below
+    ApplicationServerHost m_serverHost{*this};
+    ApplicationParticleHost m_particleHost{*this};
+    UiConsoleDrawHost m_consoleDrawHost{m_uiHost};
+    NameSet m_modelSoundNames;
+    void SetHosts();
+    void ClearHosts();
+    void AttachConsoleDrawHost(bool attach);
+    // The crash report's sound figure, while a sound device exists.
+    static size_t SoundMemoryUsed();
 };
 
 extern Application* g_App;

@@ -164,7 +164,10 @@ bool Application::CreateSound(const char* fileName)
         return false;
     m_sound->AddRef();
     KLOGF(LOG_LEVEL_INFO, "NOTE! sound is bind to %s", fileName);
-    return InitSound();
+    if (!InitSound())
+        return false;
+    Stackwalker::SetSoundMemoryCallback(SoundMemoryUsed);
+    return true;
 }
 
 void Application::ReleaseRenderer()
@@ -187,7 +190,10 @@ void Application::ReleaseInput()
 void Application::ReleaseSound()
 {
     if (m_sound)
+    {
+        Stackwalker::SetSoundMemoryCallback(nullptr);
         m_sound->Release();
+    }
     m_sound = nullptr;
     m_soundLibrary.Unload();
 }

@@ -61,7 +61,7 @@ void Application::PresentBlankFrame()
     m_renderDevice->Present();
 }
 
-void Application::ShutdownWindows() { Shutdown(); }
+void Application::ShutdownWindows() { WndStation::Shutdown(); }
 
 void Application::WriteCrashDump()
 {

@@ -24,6 +24,8 @@ void Application::SkipVideo()
 
 void Application::CreateVideoPlayer()
 {
+    if (m_videoPlayer)
+        return;
     m_videoPlayer.reset(new VideoPlayer);
     m_videoPlayer->SetHost(&m_videoHost);
     m_videoPlayer->Init();

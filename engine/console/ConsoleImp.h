@@ -85,6 +85,7 @@ public:
 
     // Where Draw draws; null (the default) draws nothing. Not owned.
     void SetDrawHost(ConsoleDrawHost* host) { m_drawHost = host; }
+    ConsoleDrawHost* GetDrawHost() const { return m_drawHost; }
 
     // State for tools and tests.
     int GetState() const { return m_state; }

@@ -122,6 +122,9 @@ public:
     const Cursor& GetCurrentCursor() const { return m_currentCursor; }
     Cursor* GetDefaultCursorRecord() const { return m_curDefault; }
     WndPoint GetMousePosition() const { return m_mouse; }
+    // Where the station takes the cursor to be until the first mouse
+    // message (the application's start-up sets it).
+    void SetMousePosition(const WndPoint& point) { m_mouse = point; }
 
     int OnWindowAdded(Wnd* parent, Wnd* child);
     // Forgets every reference into the subtree of window before it leaves

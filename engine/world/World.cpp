@@ -93,6 +93,24 @@ RenderDevice* World::GetRenderDevice()
     return host ? host->GetRenderDevice() : nullptr;
 }
 
+void World::SetClearColor(uint32_t colour)
+{
+    if (ServerHost* host = GetServerHost())
+        host->SetClearColor(colour);
+}
+
+void World::ResetPostEffect()
+{
+    if (ServerHost* host = GetServerHost())
+        host->ResetPostEffect();
+}
+
+bool World::SetPostEffect(const CStr& name)
+{
+    ServerHost* host = GetServerHost();
+    return host && host->SetPostEffect(name, 0);
+}
+
 int World::GetLevelSize()
 {
     return m_level ? m_level->GetLevelSize() : 0;

@@ -70,6 +70,10 @@ public:
 
     // ---- WeatherHost: what the weather manager asks of the world
     RenderDevice* GetRenderDevice() override;
+    // Forwarded to the application through the server host.
+    void SetClearColor(uint32_t colour) override;
+    void ResetPostEffect() override;
+    bool SetPostEffect(const CStr& name) override;
     SgNode* GetRootNode() override { return m_scene.GetRoot(); }
     // The level's LEVELSIZE (also the landscape's).
     int GetLevelSize() override;

@@ -113,6 +113,17 @@ bool CpuHasTimeStampCounter()
 #endif
 }
 
+bool CpuId(unsigned leaf, CpuIdRegisters* out)
+{
+    *out = CpuIdRegisters{0, 0, 0, 0};
+#if defined(__x86_64__) || defined(__i386__)
+    return __get_cpuid(leaf, &out->eax, &out->ebx, &out->ecx, &out->edx) != 0;
+#else
+    (void)leaf;
+    return false;
+#endif
+}
+
 void CpuSerialize()
 {
 #if defined(__x86_64__) || defined(__i386__)

@@ -3,6 +3,7 @@
 // game operations and the station's user messages, and runs an optional
 // action from Update (to post, stop or quit from inside the loop).
 #include "app/Application.h"
+#include "support/TestSupport.h"
 
 #include <functional>
 #include <string>
@@ -10,9 +11,24 @@
 
 namespace test {
 
+// A fixed clock rate in place of the 100 ms measurement.
+inline uint64_t FixedCpuClock(unsigned) { return 2400000000ull; }
+
+// The test process's log (opened first, so the application keeps it) and
+// the fixed clock.
+inline const char* PrepareTestApplication()
+{
+    Application::SetSystemProbes(Application::SystemProbes{FixedCpuClock, nullptr});
+    return KernelLogPath().c_str();
+}
+
 class TestApplication : public Application
 {
 public:
+    TestApplication() : Application(PrepareTestApplication()) {}
+    // An application that opens the log of that name itself.
+    explicit TestApplication(const char* logFileName) : Application(logFileName) {}
+
     std::vector<std::string> calls;  // "OnInit", "Update", "RenderScene 0" ...
     std::vector<int> userMessages;   // types given to OnUserMessage
     std::function<void()> onUpdate;

@@ -50,8 +50,6 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
-namespace {
-
 const std::string& KernelLogPath()
 {
     static std::string path;
@@ -63,6 +61,8 @@ const std::string& KernelLogPath()
     }
     return path;
 }
+
+namespace {
 
 std::vector<std::string> g_asserts;
 int g_recorders = 0;

@@ -28,6 +28,9 @@ std::vector<std::string> SplitLines(const std::string& text);
 
 // The kernel's log, opened once per test process into a temporary file.
 // Mark() and Since() give the lines written in between.
+// The kernel's log file of the test process, opened on first use.
+const std::string& KernelLogPath();
+
 class KernelLog
 {
 public:

@@ -114,6 +114,12 @@ public:
     // lacks the name; false, with out the empty path, when it stays unknown.
     // Without a player: false, out as it was.
     virtual bool CopyCameraPath(const CStr& /*name*/, CameraPath& /*out*/) { return false; }
+    // ---- the weather's requests of the frame
+    // The colour every frame is cleared with, 0xAARRGGBB.
+    virtual void SetClearColor(uint32_t /*colour*/) {}
+    // The application's post-effect hooks (false: not taken).
+    virtual bool SetPostEffect(const CStr& /*name*/, int /*value*/) { return false; }
+    virtual void ResetPostEffect() {}
     // Three lines through the point along x, y and z, each from point - half
     // to point + half on its axis, in the device's current world matrix.
     virtual void DrawCross(const CVector& /*point*/, float /*halfSize*/, uint32_t /*colour*/) {}

@@ -26,6 +26,8 @@ protected:
             source = made;
             return std::unique_ptr<VideoSource>(made);
         });
+        // Init's step, which these tests do not run.
+        app->CreateVideoPlayer();
     }
     ~AppVideo() override { VideoPlayer::SetSourceFactory(nullptr); }
 

@@ -41,6 +41,15 @@ BOOL GetComputerNameA(char* buffer, DWORD* size);
 
 // The processor-identification instruction's function 1, EDX bit 4.
 bool CpuHasTimeStampCounter();
+
+// The four registers one function (leaf) of the processor-identification
+// instruction answers. False, and all four 0, on a processor without the
+// instruction or for a leaf above the highest it knows (function 0's EAX).
+struct CpuIdRegisters
+{
+    unsigned eax, ebx, ecx, edx;
+};
+bool CpuId(unsigned leaf, CpuIdRegisters* out);
 // Serialises the processor (the identification instruction).
 void CpuSerialize();
 unsigned long long ReadTimeStampCounter();
