@@ -87,14 +87,11 @@ bool IsShell(const Object* object)
     return object && g_passClasses.shell && object->GetClass()->IsDerivedFrom(g_passClasses.shell);
 }
 
-// Whether the geom's body steps in the world (true without a body): a body
-// taken out of its world has no contact body, and one that has is in its
-// world; only the rest asks the layer.
+// Whether the geom's body steps in the world (true without a body); the
+// layer answers null for a body taken out of its world.
 bool StepsIn(dWorldID world, dGeomID geom, dBodyID contactBody)
 {
-    if (contactBody)
-        return dBodyGetWorld(contactBody) == world;
-    dBodyID body = dGeomGetBody(geom);
+    dBodyID body = contactBody ? contactBody : dGeomGetBody(geom);
     return !body || OdeLayer::dBodyGetWorld(body) == world;
 }
 
