@@ -65,7 +65,7 @@ enum PhysicObjPropertyId
     PHYSICOBJ_PROPERTY_SKIN = 45,
 };
 
-class PhysicObj : public Obj, public IPhysicObj
+class PhysicObj : public Obj, public IPhysicObj, public IPhysicObjDump
 {
     DECLARE_RTCLASS(PhysicObj)
 public:
@@ -154,7 +154,8 @@ public:
     virtual void SetGeomsRotation(const Quaternion& rotation);
     // Moves the object while the physics world does not; nothing here.
     virtual void UpdateOwnMotion(float /*frameTime*/) {}
-    virtual void DumpPhysicInfo(XmlDocument* doc, XmlNode* node);
+    // The container's physics dump writes each physical object through this.
+    void DumpPhysicInfo(XmlDocument* doc, XmlNode* node) override;
 
     void DisableBodyNow();
     // Whether a sleeping object's collision is on: on while an active cell

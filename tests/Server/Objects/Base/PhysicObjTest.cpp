@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -269,6 +270,25 @@ TEST_F(PhysicObjXmlTest, TheDumpNamesTheSpaceByItsWholePointer)
     ASSERT_TRUE(node->FirstChild(body.get(), "Body"));
     EXPECT_EQ("5.000", Attribute(body.get(), "Mass"));
     EXPECT_EQ("1.000 2.000 3.000", Attribute(body.get(), "Pos"));
+}
+
+// The container's dump file reaches a real physical object, not only the
+// object's own call.
+TEST_F(PhysicObjXmlTest, TheContainersDumpFileHoldsThePhysicalObjects)
+{
+    GeomObj* box = level.CreateBox(CVector(1, 1, 1), 5, CVector(1, 2, 3));
+    test::TempDir dir;
+    char previous[4096];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
+    ASSERT_EQ(0, chdir(dir.path().c_str()));
+    level.world.container->DumpPhysicInfo("physics.xml");
+    ASSERT_EQ(0, chdir(previous));
+    char space[64];
+    std::snprintf(space, sizeof space, "%p", static_cast<void*>(box->GetSpace()));
+    const std::string text = test::ReadFile(dir.file("physics.xml"));
+    EXPECT_NE(std::string::npos, text.find("GeomObj")) << text;
+    EXPECT_NE(std::string::npos, text.find(space)) << text;
+    EXPECT_NE(std::string::npos, text.find("1.000 2.000 3.000")) << text;
 }
 
 TEST_F(PhysicObjTest, LookAndIntersectionSpheresFollowThePrototype)
