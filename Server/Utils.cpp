@@ -1,6 +1,8 @@
 #include "Server/Utils.h"
 
+#include "scene/SceneWorld.h"
 #include "scene/SgNode.h"
+#include "scene/servers/ServerHost.h"
 
 #include <climits>
 #include <cmath>
@@ -80,4 +82,10 @@ AnimatedModelInstance* GetNodeInterface(Object* object)
     if (!node || !node->GetPropertyRaw(1, &word))
         return nullptr;
     return reinterpret_cast<AnimatedModelInstance*>(word);
+}
+
+int GetGameWorldSize()
+{
+    SceneWorld* world = ServerWorld();
+    return world ? world->GetLandSize() * 128 : 0;
 }

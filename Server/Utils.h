@@ -73,6 +73,10 @@ protected:
 // False for a null or empty path or an index outside it; else the point.
 bool GetPathPoint(const IPathPoints* path, int index, CVector& out);
 
+// The current world's side in metres: its land size times 128; 0 without
+// a host or a world.
+int GetGameWorldSize();
+
 // A scene node's animated-model instance (the node's property 1, where the
 // animated models server keeps it); null for a null object, an object that
 // is no scene node, or a node without one.

@@ -1,6 +1,8 @@
 #include "Server/Utils.h"
 
+#include "ServerTestSupport.h"
 #include "core/Random.h"
+#include "scene/SceneWorld.h"
 #include "scene/SgNode.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +201,39 @@ TEST(IndexedHeap, WideAritiesAndUnsignedKeysSortLikeASort)
     EXPECT_FALSE(none.Init(0, 4, keys.data(), nullptr));
     none.Push(1);
     EXPECT_EQ(0u, none.GetCount());
+}
+
+}  // namespace
+
+namespace {
+
+class SizedWorld : public SceneWorld
+{
+public:
+    int GetLandSize() override { return landSize; }
+    CVector GetSunDirection() override { return CVector(0, -1, 0); }
+    SceneTerrain* GetLandscape() override { return nullptr; }
+    SceneGraph* GetSceneGraph() override { return nullptr; }
+    int landSize = 8;
+};
+
+class WorldHost : public test::GameHost
+{
+public:
+    SceneWorld* GetWorld() override { return world; }
+    SceneWorld* world = nullptr;
+};
+
+TEST(GameWorldSize, IsTheLandSizeInMetresAndZeroWithoutAWorld)
+{
+    EXPECT_EQ(0, GetGameWorldSize());
+    WorldHost host;
+    EXPECT_EQ(0, GetGameWorldSize());
+    SizedWorld world;
+    host.world = &world;
+    EXPECT_EQ(1024, GetGameWorldSize());
+    world.landSize = 64;
+    EXPECT_EQ(8192, GetGameWorldSize());
 }
 
 }  // namespace
