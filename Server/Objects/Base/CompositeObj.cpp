@@ -365,31 +365,7 @@ void CompositeObj::Update(float frameTime, int)
 
 void CompositeObj::UpdateBounds()
 {
-    AABB box;
-    const int worldSize = GetGameWorldSize();
-    for (size_t i = 0; i < m_Members.size(); ++i)
-    {
-        GeomObj* member = GetMember(i);
-        if (!member->GetBoxGeom())
-            continue;
-        const dReal* at = dGeomGetPosition(member->GetBoxGeom()->GetGeom());
-        if (IsOnMap(CVector(float(at[0]), float(at[1]), float(at[2])), worldSize))
-        {
-            const AABB bounds = member->GetBoxGeom()->GetAABB();
-            box.Add(bounds.min);
-            box.Add(bounds.max);
-        }
-        else
-        {
-            member->DisableBody();
-            member->DisableCollision(true);
-        }
-    }
-    m_position = (box.min + box.max) * 0.5f;
-    m_instance->m_boxMin = box.min - m_position;
-    m_instance->m_boxMax = box.max - m_position;
-    m_node->SetPosition(m_position);
-    m_node->SetRotation(Quaternion());
+    m_position = BoundMembers(m_Members, m_node, *m_instance);
 }
 
 void CompositeObj::PoseBones()

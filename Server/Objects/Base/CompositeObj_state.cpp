@@ -3,6 +3,7 @@
 #include "Server/Objects/Base/CompositeObj.h"
 
 #include "Server/Objects/Base/GeomObj.h"
+#include "Server/Objects/Base/JointedObj.h"
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Xml.h"
@@ -91,7 +92,7 @@ void RegisterCompositeClasses()
 {
     if (!g_Kernel)
         return;
-    rtClass* records[] = {CompositeObj::GetStaticClass()};
+    rtClass* records[] = {CompositeObj::GetStaticClass(), JointedObj::GetStaticClass()};
     for (rtClass* record : records)
         if (!g_Kernel->FindClass(CStr(record->m_name)))
             g_Kernel->RegisterClass(record);
@@ -101,5 +102,7 @@ PrototypeInfo* CreateCompositePrototypeInfo(const CStr& className)
 {
     if (className == "CompositeObj")
         return new CompositeObjPrototypeInfo;
+    if (className == "JointedObj")
+        return new JointedObjPrototypeInfo;
     return nullptr;
 }

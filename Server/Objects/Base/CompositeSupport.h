@@ -8,6 +8,9 @@
 #include "core/stringqel.h"
 #include "models/AnimatedModel.h"
 
+#include <vector>
+
+class AnimatedModelInstance;
 class GeomObj;
 class SgNode;
 
@@ -42,8 +45,14 @@ GeomObj* FindMember(int id);
 bool IsOnMap(const CVector& p, int worldSize);
 // The landscape's height at x, z; false without a landscape.
 bool GetGroundHeight(float x, float z, float& height);
-// Squared linear speed below 0.01 and squared angular speed below 0.2.
-bool IsAtRest(const GeomObj& member);
+// Squared linear speed below 0.01 and squared angular speed below 0.2
+// (with atLimits, at those values too).
+bool IsAtRest(const GeomObj& member, bool atLimits = false);
+// The box of the members on the map (a member off it is frozen: body and
+// collision off, and left out); the instance's box becomes it relative to
+// its centre and the node moves there, unturned. Answers the centre, (0, 0,
+// 0) when no member counts.
+CVector BoundMembers(const std::vector<int>& memberIds, SgNode* node, AnimatedModelInstance& instance);
 // Category and collide bits of the member's box.
 void SetBoxBits(GeomObj& member, unsigned long category, unsigned long collide);
 

@@ -68,9 +68,15 @@ public:
         boxes.push_back({min, max, colour});
     }
 
+    void DrawLine(const CVector& from, const CVector& to, uint32_t colour) override
+    {
+        lines.push_back({from, to, colour});
+    }
+
     PiecesWorld world;
     GameClient* game = nullptr;
     std::vector<Box> boxes;
+    std::vector<Box> lines;  // from, to
 };
 
 inline PrototypeInfo* CreatePiecesInfo(const CStr& className)
