@@ -57,6 +57,7 @@ bool CompositeObj::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
     XmlGetAttributeBool(m_enabled, element, "Enabled");
     XmlGetAttributeString(m_modelName, element, "ModelName");
     ReadFloatAttribute(m_mass, element, "Mass");
+    m_mass = CheckSavedScale(m_mass, 10.0f, "Mass", this);
     CVector position(0, 0, 0);
     Quaternion rotation;
     XmlGetAttributeVector(element, "InitialNodePos", position);

@@ -108,6 +108,8 @@ bool JointedObj::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         ReadMemberState(element, "EMember_", unsigned(k), m_edataForLoad[bone]);
     }
     ReadFloatAttribute(m_Strech, element, "Strech");
+    m_Mass = CheckSavedScale(m_Mass, 10.0f, "Mass", this);
+    m_Strech = CheckSavedScale(m_Strech, 1.0f, "Strech", this);
     ReadIntAttribute(jointSize, element, "EJSize");
     jointSize = CountSavedEntries(element, "EJSize", jointSize, "EJoint_", this);
     m_ExtraJointInfos.resize(size_t(jointSize));

@@ -1,6 +1,7 @@
 // The jointed object's frame (bones after the members, the rest test, the
 // timers) and its run-time state with the rebuild after a load.
 #include "CompositeTestSupport.h"
+#include "MatrixMatchers.h"
 
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/GeomObj.h"
@@ -393,6 +394,15 @@ TEST_F(JointedStateTest, WhatTheFileLeavesOutKeepsItsDefault)
     EXPECT_FLOAT_EQ(0.0f, none->GetDeadTimer());
     EXPECT_FLOAT_EQ(10.0f, none->GetMass());
     EXPECT_FLOAT_EQ(1.0f, none->GetStretch());
+
+    ref_ptr<XmlNode> odd(doc->CreateNode(XML_NODE_ELEMENT, "Runtime"));
+    odd->SetAttribute("Mass", "nan");
+    odd->SetAttribute("Strech", "-1e30");
+    test::KernelLog log;
+    JointedObj* unusable = Load(odd.get());
+    EXPECT_FLOAT_EQ(10.0f, unusable->GetMass());
+    EXPECT_FLOAT_EQ(1.0f, unusable->GetStretch());
+    EXPECT_TRUE(log.Contains("\"Strech\" -1e+30 is no usable value"));
 
     JointedObj* doll = Build("chain");
     doll->GetRootMember(0)->SetPosition(CVector(4, 4, 4));
