@@ -46,6 +46,33 @@ CMatrix GetNodeWorldMatrix(SgNode* node)
     return node->m_worldMatrix;
 }
 
+bool TakeModelNode(SgNode*& owned, SgNode* given, const CStr& modelName, const CVector& position,
+                   const Quaternion& rotation, AnimatedModelInstance*& instance, AnimatedModel*& model)
+{
+    instance = nullptr;
+    model = nullptr;
+    AnimatedModelInstance* givenInstance = GetNodeInterface(given);
+    if (givenInstance && givenInstance->IsPosedOutside())
+        return false;
+    SgNode* node = given ? given : CreateModelNode(modelName, position, rotation);
+    if (node != owned)
+        DeleteOwnedNode(owned);
+    owned = node;
+    AnimatedModelInstance* found = GetNodeInterface(node);
+    AnimatedModel* shown = GetNodeModel(node);
+    if (!found || !shown || shown->m_partRecords.empty() || found->GetModel() != shown || !found->TakeOutsidePose())
+        return false;
+    instance = found;
+    model = shown;
+    return true;
+}
+
+bool DeadTimerExpired(float& timer, float frameTime, bool testVisibility, SgNode* node)
+{
+    timer -= frameTime;
+    return timer <= 0 && !(testVisibility && WasDrawnLastFrame(node));
+}
+
 void DeleteOwnedNode(SgNode*& node)
 {
     if (!node)

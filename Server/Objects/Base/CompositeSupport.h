@@ -25,6 +25,17 @@ AnimatedModel* GetNodeModel(SgNode* node);
 const ModelVector<ModelMesh*>* GetNodeSkinMeshes(SgNode* node);
 // The node's world matrix, brought up to date first.
 CMatrix GetNodeWorldMatrix(SgNode* node);
+// Takes the node the object will own and pose: the given one, or one made
+// for the model at the place; a node the object owned before goes. Fills
+// the node's instance and model and takes the instance's pose. False when
+// the object must remove itself: the given node's pose is another driver's
+// (that node is then left alone), or there is no instance, no model, or no
+// collision part.
+bool TakeModelNode(SgNode*& owned, SgNode* given, const CStr& modelName, const CVector& position,
+                   const Quaternion& rotation, AnimatedModelInstance*& instance, AnimatedModel*& model);
+// Counts a running dead timer down: true once it ran out and, with the
+// visibility test, the node was not drawn in the previous frame.
+bool DeadTimerExpired(float& timer, float frameTime, bool testVisibility, SgNode* node);
 // Through the scene graph, or plainly without one; null afterwards.
 void DeleteOwnedNode(SgNode*& node);
 // Out of the scene graph's set of nodes updated every frame.

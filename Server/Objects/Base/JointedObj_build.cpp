@@ -88,27 +88,12 @@ void JointedObj::CreateMembers(const CStr& modelName, const CVector& position, c
         KLOG(LOG_LEVEL_ERROR, CStr("Error: members made twice for ") + Describe());
         return;
     }
-    // A pose another driver holds stays with it, and so does its node.
-    AnimatedModelInstance* given = GetNodeInterface(node);
-    if (given && given->IsPosedOutside())
+    if (!TakeModelNode(m_pNode, node, modelName, position, rotation, m_pInstance, m_pModel))
     {
         Remove();
         return;
     }
-    if (!node)
-        node = CreateModelNode(modelName, position, rotation);
-    if (node != m_pNode)
-        DeleteOwnedNode(m_pNode);
-    m_pNode = node;
-    m_pInstance = GetNodeInterface(node);
-    m_pModel = GetNodeModel(node);
-    if (!m_pInstance || !m_pModel || m_pModel->m_partRecords.empty() || m_pInstance->GetModel() != m_pModel ||
-        !m_pInstance->TakeOutsidePose())
-    {
-        m_pInstance = nullptr;
-        Remove();
-        return;
-    }
+    node = m_pNode;
     BoneState* bones = m_pInstance->GetBoneStates();
     const int boneCount = m_pInstance->GetBoneCount();
     if (std::fabs(stretch - 1.0f) > 0.00001f)

@@ -57,14 +57,8 @@ void JointedObj::Update(float frameTime, int)
                 DisableMembers(true);
         }
     }
-    if (!m_bDeadTimeActive)
-        return;
-    m_DeadTimer -= frameTime;
-    if (m_DeadTimer > 0)
-        return;
-    if (m_bTestVisibility && WasDrawnLastFrame(m_pNode))
-        return;
-    Remove();
+    if (m_bDeadTimeActive && DeadTimerExpired(m_DeadTimer, frameTime, m_bTestVisibility, m_pNode))
+        Remove();
 }
 
 void JointedObj::UpdateBounds()
