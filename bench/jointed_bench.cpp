@@ -8,6 +8,7 @@
 #include "Server/AIFrameTime.h"
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/JointedObj.h"
+#include "core/Timer.h"
 
 #include <cstdio>
 #include <string>

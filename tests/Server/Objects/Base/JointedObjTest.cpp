@@ -235,6 +235,29 @@ TEST_F(JointedObjTest, BuildingIsRefusedWithoutPartsOrOnADrivenNode)
     EXPECT_FALSE(first->IsRemoved());
 }
 
+TEST_F(JointedObjTest, WithoutAMemberPrototypeNothingIsBuiltAndTheObjectGoes)
+{
+    JointedObj* doll = level.Create<JointedObj>("RagDoll");
+    CompositeObj* ruin = level.Create<CompositeObj>("composite");
+    // Prototypes without "Member" while the two build.
+    PrototypeManager bare;
+    PrototypeManager* kept = G_PROTOTYPE_MANAGER;
+    G_PROTOTYPE_MANAGER = &bare;
+    test::KernelLog log;
+    const int before = level.Container().size();
+    doll->CreateMembers("doll", CVector(100, 0, 100), Quaternion(), 10, nullptr, 1);
+    ruin->Init("stone", 10, nullptr);
+    G_PROTOTYPE_MANAGER = kept;
+    EXPECT_TRUE(doll->IsRemoved());
+    EXPECT_EQ(0u, doll->GetMemberCount());
+    EXPECT_TRUE(doll->GetRootMemberIds().empty());
+    EXPECT_TRUE(ruin->IsRemoved());
+    EXPECT_EQ(0u, ruin->GetMemberCount());
+    EXPECT_EQ(before, level.Container().size());
+    EXPECT_TRUE(log.Contains("no \"Member\" prototype"));
+    doll->Update(0.01f, 0);  // removed: nothing more happens
+}
+
 TEST_F(JointedObjTest, RemoveTakesEveryMemberAndRootMemberAlong)
 {
     JointedObj* doll = Build("doll");
