@@ -18,6 +18,8 @@
 #include "core/Kernel.h"
 #include "core/XmlTestSupport.h"
 #include "landscape/Landscape.h"
+#include "scene/SceneGraph.h"
+#include "scene/SgNode.h"
 #include "world/World.h"
 
 namespace {
@@ -209,6 +211,97 @@ TEST_F(ServerObjectsTest, TheRelationToThePlayerReachesTheWorldThroughItsHost)
     g_Player = &driver;
     EXPECT_EQ(0, world.GetRelationToPlayer(&driver)) << "no server";
     g_Player = nullptr;
+    SetWorldHost(previous);
+}
+
+// A node that answers a fixed ray distance. The scene's cells keep lists
+// only for the first 64 class ids, so the class is registered with the
+// process's first static objects, as the game's own classes are at
+// start-up.
+class OwnedNode : public SgNode
+{
+    DECLARE_RTCLASS(OwnedNode)
+public:
+    float IntersectRay(const CVector&, const CVector&, SgNode** hit, void*) override
+    {
+        if (hit)
+            *hit = this;
+        return distance;
+    }
+    float distance = -1;
+};
+IMPLEMENT_RTCLASS(OwnedNode, SgNode, nullptr)
+
+const bool g_ownedNodeRegistered = [] {
+    g_Kernel->RegisterClass(OwnedNode::GetStaticClass());
+    return true;
+}();
+
+TEST_F(ServerObjectsTest, TheTraceLineSkipsTheNodesTheRelationFlagsNameThroughARealWorld)
+{
+    ASSERT_TRUE(g_ownedNodeRegistered);
+    ASSERT_LT(OwnedNode::GetStaticClass()->m_classId, 64);
+    ServerWorldHost worldHost;
+    WorldHost* previous = SetWorldHost(&worldHost);
+    Landscape* land = new Landscape;
+    ASSERT_TRUE(land->PrepareGrids(2));
+    World world(land);
+    host.world = &world;
+    ref_ptr<XmlDocument> doc = test::Parse("<relationship MinPlayerID=\"1\" MaxPlayerID=\"4\"/>");
+    ASSERT_TRUE(g_Relationship->LoadFromXml(doc.get(), FindRootElement(doc.get(), "relationship").get()));
+    g_Relationship->SetTolerance(1, 2, 1.0f);
+    g_Relationship->SetTolerance(1, 3, 2.0f);
+    g_Relationship->SetTolerance(1, 4, 3.0f);
+    struct Owned
+    {
+        const char* name;
+        int belong;
+        float distance;
+    } owned[] = {{"enemy", 2, 10}, {"ally", 4, 20}, {"own", 1, 30}, {"neutral", 3, 40}};
+    SceneGraph* scene = world.GetSceneGraph();
+    const CVector centre(192, 10, 100);
+    for (const Owned& o : owned)
+    {
+        OwnedNode* node = new OwnedNode;
+        node->SetName(o.name);
+        scene->GetRoot()->AddChild(node);
+        node->m_worldMatrix = CMatrix::Identity();
+        node->m_worldMatrix.m[3][0] = centre.x;
+        node->m_worldMatrix.m[3][1] = centre.y;
+        node->m_worldMatrix.m[3][2] = centre.z;
+        node->m_worldPosition = centre;
+        node->m_box = NodeBox{{-5, -5, -5, 5, 5, 5}};
+        node->m_subtreeBox = node->m_box;
+        node->m_boxDirty = false;
+        node->m_boundCentre = centre;
+        node->m_boundRadius = 5;
+        scene->LinkNodeToCells(node);
+        intptr_t word = reinterpret_cast<intptr_t>(Find(Create("crate", o.name, o.belong)));
+        node->SetPropertyRaw(SGNODE_PROP_OWNER, &word);
+        node->distance = o.distance;
+    }
+    Driver driver;
+    driver.vehicle = Find(Create("barrel", "vehicle", 1));
+    struct Case
+    {
+        int flags;
+        bool player;
+        const char* first;
+    } cases[] = {
+        {0, true, "enemy"}, {2, true, "ally"}, {4, true, "enemy"}, {6, true, "neutral"}, {6, false, "enemy"},
+    };
+    TraceKindSet kinds{OwnedNode::GetStaticClass()};
+    for (const Case& c : cases)
+    {
+        g_Player = c.player ? &driver : nullptr;
+        CVector out;
+        SgNode* hit = scene->TraceLine(out, CVector(150, 10, 100), CVector(250, 10, 100), kinds, c.flags);
+        ASSERT_TRUE(hit) << c.flags;
+        EXPECT_STREQ(c.first, hit->GetName().c_str()) << c.flags << " " << c.player;
+    }
+    g_Player = nullptr;
+    scene->GetRoot()->RemoveAllChildren();
+    host.world = nullptr;
     SetWorldHost(previous);
 }
 
