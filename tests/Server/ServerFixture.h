@@ -4,9 +4,9 @@
 // registered; a server that is g_Server while it lives (shut down first
 // when its managers were made).
 #include "Server/Server.h"
+#include "SizedWorld.h"
 
 #include "scene/NameIndexRegistry.h"
-#include "scene/SceneWorld.h"
 #include "scene/servers/SceneServers.h"
 #include "scene/servers/ServerHost.h"
 #include "scene/servers/StatGroup.h"
@@ -19,17 +19,6 @@
 #include <vector>
 
 namespace test {
-
-// A world of a fixed land size and nothing else.
-class SizedWorld : public SceneWorld
-{
-public:
-    int GetLandSize() override { return landSize; }
-    CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    SceneTerrain* GetLandscape() override { return nullptr; }
-    SceneGraph* GetSceneGraph() override { return nullptr; }
-    int landSize = 8;
-};
 
 class ServerTestHost : public ServerHost
 {
