@@ -3,8 +3,8 @@
 // game objects and physics (WorldHost): objects by id from the container,
 // the physical objects' flags and their active-cell counts, the physics
 // world's root space, the player's vehicle and an owner's relation to it
-// (the game server's). The game's own world host
-// derives from it; tests use it as it stands.
+// (the game server's). The game's own world host derives from it; tests use
+// it as it stands.
 #include "landscape/WorldHost.h"
 
 class ServerWorldHost : public WorldHost
