@@ -9,6 +9,7 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Server.h"
 #include "core/Assert.h"
 #include "core/Client.h"
 #include "core/GeomObject.h"
@@ -186,8 +187,10 @@ QuerySphereGeom* CreateSphereGeom(int kind, GeomUserData* owner, float radius)
 
 DynamicScene::DynamicScene()
 {
-    m_stepTimer = FindOrAddServerGroup("AI physic step");
-    m_collideTimer = FindOrAddServerGroup("AI collisions");
+    // The game server's timers when there is a server; a scene of its own
+    // (tools, tests) takes groups of the host's.
+    m_stepTimer = g_Server ? g_Server->GetTimer(SERVER_TIMER_PHYSIC_STEP) : FindOrAddServerGroup("AI physic step");
+    m_collideTimer = g_Server ? g_Server->GetTimer(SERVER_TIMER_COLLISIONS) : FindOrAddServerGroup("AI collisions");
     CollisionCallbackTable& table = CollisionCallbackTable::Instance();
     table.Init();
     RegisterCollisionPairs(table);

@@ -3,6 +3,7 @@
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Server.h"
 
 namespace {
 
@@ -55,4 +56,9 @@ dSpaceID ServerWorldHost::GetRootSpace()
 Object* ServerWorldHost::GetPlayerVehicle()
 {
     return DynamicScene::GetPlayerVehicle();
+}
+
+int ServerWorldHost::GetRelationToPlayer(Object* owner)
+{
+    return g_Server ? g_Server->GetRelationToPlayer(owner) : 0;
 }

@@ -2,8 +2,9 @@
 // ServerWorldHost: the game logic's answers to the world's questions about
 // game objects and physics (WorldHost): objects by id from the container,
 // the physical objects' flags and their active-cell counts, the physics
-// world's root space and the player's vehicle. The game's own world host
-// derives from it; tests use it as it stands.
+// world's root space, the player's vehicle and an owner's relation to it
+// (the game server's). The game's own world host derives from it; tests use
+// it as it stands.
 #include "landscape/WorldHost.h"
 
 class ServerWorldHost : public WorldHost
@@ -17,4 +18,6 @@ public:
     void OnCellDeactivated(Object* object) override;
     dSpaceID GetRootSpace() override;
     Object* GetPlayerVehicle() override;
+    // The game server's answer; 0 without a server.
+    int GetRelationToPlayer(Object* owner) override;
 };

@@ -3,6 +3,7 @@
 // releases everything made before it.
 #include "app/Application.h"
 
+#include "Server/Server.h"
 #include "console/IConsole.h"
 #include "core/Client.h"
 #include "core/CmdArgs.h"
@@ -228,9 +229,10 @@ bool Application::InitEngine()
         KLOG(LOG_LEVEL_ERROR, "Error: fail to init impulses");
         return false;
     }
-    // The game server's classes are registered and the game server made
-    // here, once the game server exists (shut-down deletes it before the
-    // resource servers).
+    // The game server's classes, then the server (null when it could not
+    // be allocated); shut-down deletes it before the resource servers.
+    RegisterServerClasses();
+    g_Server = new Server;
     return true;
 }
 

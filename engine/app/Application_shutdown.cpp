@@ -3,6 +3,7 @@
 // through the same steps and a second Shutdown finds nothing to do.
 #include "app/Application.h"
 
+#include "Server/Server.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "ui/GfxServer.h"
@@ -26,8 +27,12 @@ void Application::Shutdown()
 void Application::ReleaseStarted()
 {
     DeleteVideoPlayer();
-    // The game server is shut down, deleted and its pointer cleared here,
-    // once the game server exists.
+    if (g_Server)
+    {
+        g_Server->Shutdown();
+        delete g_Server;
+        g_Server = nullptr;
+    }
     m_servers.Delete();
     ReleaseFrameResources();
     ShutdownUI();

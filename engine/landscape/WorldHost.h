@@ -119,6 +119,11 @@ public:
     virtual void RenderDynamicScene() {}
     // The dynamic scene's player vehicle; null when none.
     virtual Object* GetPlayerVehicle() { return nullptr; }
+    // How the owner's belong stands to the player vehicle's: 1 enemy,
+    // 2 neutral, 3 ally, 4 own; 0 without a player vehicle or for an owner
+    // that is no game object (the trace line's relation filter then keeps
+    // the node).
+    virtual int GetRelationToPlayer(Object* /*owner*/) { return 0; }
 };
 
 inline WorldHost*& WorldHostSlot()

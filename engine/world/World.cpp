@@ -87,6 +87,12 @@ int World::GetLandSize()
     return m_landscape->GetLevelSize();
 }
 
+int World::GetRelationToPlayer(Object* owner)
+{
+    WorldHost* host = GetWorldHost();
+    return host ? host->GetRelationToPlayer(owner) : 0;
+}
+
 RenderDevice* World::GetRenderDevice()
 {
     ServerHost* host = GetServerHost();

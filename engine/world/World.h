@@ -67,6 +67,9 @@ public:
     void RenderGrass(const int32_t* cells, int count) override;
     void CollectGrassInstances(int x, int z) override;
     void DrawGrassBatches(int mode) override;
+    // The trace line's relation filter, answered by the world host (the
+    // game server); 0 without one.
+    int GetRelationToPlayer(Object* owner) override;
 
     // ---- WeatherHost: what the weather manager asks of the world
     RenderDevice* GetRenderDevice() override;

@@ -1,6 +1,7 @@
 #include "Server/Utils.h"
 
 #include "ServerTestSupport.h"
+#include "SizedWorld.h"
 #include "core/Random.h"
 #include "scene/SceneWorld.h"
 #include "scene/SgNode.h"
@@ -207,15 +208,7 @@ TEST(IndexedHeap, WideAritiesAndUnsignedKeysSortLikeASort)
 
 namespace {
 
-class SizedWorld : public SceneWorld
-{
-public:
-    int GetLandSize() override { return landSize; }
-    CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    SceneTerrain* GetLandscape() override { return nullptr; }
-    SceneGraph* GetSceneGraph() override { return nullptr; }
-    int landSize = 8;
-};
+using test::SizedWorld;
 
 class WorldHost : public test::GameHost
 {

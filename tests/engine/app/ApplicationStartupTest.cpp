@@ -6,6 +6,8 @@
 
 #include "Cinematic/Cinematic.h"
 #include "Server/Objects/Base/GlobalProperties.h"
+#include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Server.h"
 #include "app/CommandLine.h"
 #include "console/IConsole.h"
 #include "core/BuildText.h"
@@ -92,6 +94,8 @@ protected:
             EXPECT_EQ(*app->GetServers().Slot(i), nullptr) << row;
         EXPECT_EQ(app->GetVideoPlayer(), nullptr) << row;
         EXPECT_EQ(g_GfxServer, nullptr) << row;
+        EXPECT_EQ(g_Server, nullptr) << row;
+        EXPECT_EQ(g_Kernel->FindObject("g_ObjContainer"), nullptr) << row;
         EXPECT_EQ(g_Kernel->GetClient()->m_mainWindow, nullptr) << row << ": the window init made is gone";
     }
 };
@@ -384,6 +388,22 @@ TEST_F(Startup, ShutdownSavesEmptyAsTheLevelAndReleasesInOrder)
     EXPECT_EQ(render.GetLiveTextureCount(), 0u);
     app->Shutdown();
     EXPECT_EQ(std::count(Trace().begin(), Trace().end(), "OnShutdown"), 1) << "a second Shutdown changes nothing";
+}
+
+TEST_F(Startup, TheStartedApplicationHasItsServerAndShutdownLeavesNoServerAndNoName)
+{
+    ASSERT_EQ(Init(), 1);
+    ASSERT_NE(g_Server, nullptr);
+    EXPECT_NE(g_Kernel->FindClass("ObjContainer"), nullptr) << "the classes are registered before the server";
+    EXPECT_EQ(g_Kernel->FindObject("g_ObjContainer"), static_cast<Object*>(g_Server->GetObjects()));
+    // What the game's own start-up does next.
+    g_Server->CreateManagers();
+    EXPECT_NE(g_Kernel->FindObject("g_AIManager"), nullptr);
+    EXPECT_NE(g_Kernel->FindObject("g_QuestStateManager"), nullptr);
+    app->Shutdown();
+    EXPECT_EQ(g_Server, nullptr);
+    for (const char* name : {"g_ObjContainer", "g_AIManager", "g_QuestStateManager"})
+        EXPECT_EQ(g_Kernel->FindObject(name), nullptr) << name;
 }
 
 TEST_F(Startup, ConsoleCommandsReachTheStartedApplication)

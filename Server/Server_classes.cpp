@@ -1,0 +1,188 @@
+// RegisterServerClasses: the game classes' run-time records in their fixed
+// order, so their class ids follow it, and the intersection counters.
+#include "Server/Server.h"
+
+#include "Server/Ai/AIManager.h"
+#include "Server/Ai/DecisionMatrix.h"
+#include "Server/DynamicScene.h"
+#include "Server/Objects/Base/GeomObj.h"
+#include "Server/Objects/Base/Obj.h"
+#include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/Ware.h"
+#include "Server/QuestStateManager.h"
+#include "Server/Statistic/StatisticKinds.h"
+#include "core/Kernel.h"
+#include "core/rtClass.h"
+#include "scene/NameIndexRegistry.h"
+#include "scene/servers/ServerHost.h"
+
+namespace {
+
+// A class is bound by naming its record's function in its entry; entries
+// whose classes do not exist yet hold null and are skipped.
+const ServerClassEntry kServerClasses[] = {
+    {"Obj", &Obj::GetStaticClass},
+    {"Trigger", nullptr},
+    {"ObjContainer", &ObjContainer::GetStaticClass},
+    {"TimeStatistic", &TimeStatistic::GetStaticClass},
+    {"IntStatistic", &IntStatistic::GetStaticClass},
+    {"FloatStatistic", &FloatStatistic::GetStaticClass},
+    {"FavoriteStringStatistic", &FavoriteStringStatistic::GetStaticClass},
+    {"IntIntRatioStatistic", &IntIntRatioStatistic::GetStaticClass},
+    {"Player", nullptr},
+    {"PhysicObj", &PhysicObj::GetStaticClass},
+    {"SimplePhysicObj", nullptr},
+    {"BreakableObject", nullptr},
+    {"DummyObject", nullptr},
+    {"VehicleSplinter", nullptr},
+    {"ParticleSplinter", nullptr},
+    {"ComplexPhysicObj", nullptr},
+    {"ComplexPhysicObjPartDescription", nullptr},
+    {"AnimatedComplexPhysicObj", nullptr},
+    {"PhysicBody", nullptr},
+    {"SimplePhysicBody", nullptr},
+    {"SphericBody", nullptr},
+    {"BoxyBody", nullptr},
+    {"VehiclePart", nullptr},
+    {"CompoundVehiclePart", nullptr},
+    {"Wheel", nullptr},
+    {"Vehicle", nullptr},
+    {"ArticulatedVehicle", nullptr},
+    {"Gun", nullptr},
+    {"Shell", nullptr},
+    {"CompoundGun", nullptr},
+    {"Bullet", nullptr},
+    {"BulletLauncher", nullptr},
+    {"Rocket", nullptr},
+    {"RocketLauncher", nullptr},
+    {"RocketVolleyLauncher", nullptr},
+    {"PlasmaBunch", nullptr},
+    {"PlasmaBunchLauncher", nullptr},
+    {"MortarShell", nullptr},
+    {"Mortar", nullptr},
+    {"MortarVolleyLauncher", nullptr},
+    {"ThunderboltLauncher", nullptr},
+    {"Mine", nullptr},
+    {"MinePusher", nullptr},
+    {"LocationPusher", nullptr},
+    {"EngineOilLocation", nullptr},
+    {"TurboAccelerationPusher", nullptr},
+    {"ObjPrefab", nullptr},
+    {"Barricade", nullptr},
+    {"Chassis", nullptr},
+    {"Cabin", nullptr},
+    {"Basket", nullptr},
+    {"InfectionZone", nullptr},
+    {"InfectionTeam", nullptr},
+    {"InfectionLair", nullptr},
+    {"Location", nullptr},
+    {"StaticAutoGun", nullptr},
+    {"Settlement", nullptr},
+    {"Town", nullptr},
+    {"Building", nullptr},
+    {"Workshop", nullptr},
+    {"Bar", nullptr},
+    {"Npc", nullptr},
+    {"Lair", nullptr},
+    {"Team", nullptr},
+    {"CaravanTeam", nullptr},
+    {"VagabondTeam", nullptr},
+    {"SgNodeObj", nullptr},
+    {"LightObj", nullptr},
+    {"DynamicQuest", nullptr},
+    {"DynamicQuestDestroy", nullptr},
+    {"DynamicQuestReach", nullptr},
+    {"DynamicQuestConvoy", nullptr},
+    {"DynamicQuestPeace", nullptr},
+    {"DynamicQuestHunt", nullptr},
+    {"DynamicScene", &DynamicScene::GetStaticClass},
+    {"AIManager", &AIManager::GetStaticClass},
+    {"DecisionMatrix", &DecisionMatrix::GetStaticClass},
+    {"QuestStateManager", &QuestStateManager::GetStaticClass},
+    {"GeomObj", &GeomObj::GetStaticClass},
+    {"JointedObj", nullptr},
+    {"CompositeObj", nullptr},
+    {"PhysicUnit", nullptr},
+    {"GeomRepository", nullptr},
+    {"IzvratRepository", nullptr},
+    {"Ware", &Ware::GetStaticClass},
+    {"BlastWave", nullptr},
+    {"BossMetalArm", nullptr},
+    {"BossMetalArmLoad", nullptr},
+    {"Boss02", nullptr},
+    {"Boss02Arm", nullptr},
+    {"Boss03", nullptr},
+    {"Boss03Part", nullptr},
+    {"Boss04", nullptr},
+    {"Boss04Part", nullptr},
+    {"Boss04Station", nullptr},
+    {"Boss04StationPart", nullptr},
+    {"Boss04Drone", nullptr},
+    {"Submarine", nullptr},
+    {"VehicleRecollection", nullptr},
+    {"TeamTacticWithRoles", nullptr},
+    {"VehicleRoleMeat", nullptr},
+    {"VehicleRoleSniper", nullptr},
+    {"VehicleRoleOppressor", nullptr},
+    {"VehicleRoleBarrier", nullptr},
+    {"VehicleRolePendulum", nullptr},
+    {"VehicleRoleCoward", nullptr},
+    {"VehicleRoleCheater", nullptr},
+    {"NPCMotionController", nullptr},
+    {"CinematicMover", nullptr},
+    {"Static2DPath", nullptr},
+    {"Gadget", nullptr},
+    {"Formation", nullptr},
+};
+
+const char* const kIntersectionCounters[] = {
+    "GetIntersectedObjects() calls",
+    "objects checked for intersection",
+    "intersecting objects of them",
+    "objects satisfied intersection",
+};
+
+void CreateIntersectionCounters()
+{
+    ServerHost* host = GetServerHost();
+    NameIndexRegistry* counters = host ? host->GetStatistics() : nullptr;
+    if (!counters)
+        return;
+    for (const char* name : kIntersectionCounters)
+        if (StatCounter* counter = counters->GetCounter(counters->FindOrAdd(CStr(name))))
+        {
+            counter->kind = STAT_COUNTER_INT;
+            counter->value = 0;
+        }
+}
+
+}  // namespace
+
+const ServerClassEntry* GetServerClassTable(int& count)
+{
+    count = int(sizeof kServerClasses / sizeof kServerClasses[0]);
+    return kServerClasses;
+}
+
+void RegisterClassTable(const ServerClassEntry* table, int count)
+{
+    if (!g_Kernel)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        rtClass* record = table[i].record ? table[i].record() : nullptr;
+        // A record entered before (a restarted game, a test) keeps its id;
+        // another class of the name meets the kernel's assertion.
+        if (record && g_Kernel->FindClass(CStr(record->m_name)) != record)
+            g_Kernel->RegisterClass(record);
+    }
+}
+
+void RegisterServerClasses()
+{
+    int count = 0;
+    const ServerClassEntry* table = GetServerClassTable(count);
+    RegisterClassTable(table, count);
+    CreateIntersectionCounters();
+}

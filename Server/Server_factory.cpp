@@ -1,0 +1,153 @@
+// Server::CreatePrototypeInfo: the prototype description of a class name,
+// from the table of info factories in the order the names are compared.
+#include "Server/Server.h"
+
+#include "Server/Objects/Base/GeomObj.h"
+#include "Server/Objects/Ware.h"
+
+#include <cstring>
+
+namespace {
+
+template <class Info>
+PrototypeInfo* NewInfo()
+{
+    return new Info;
+}
+
+// A class's description is bound by naming its factory in its entry
+// (NewInfo<ClassPrototypeInfo>); entries whose classes do not exist yet
+// hold null and answer null, as an unknown name does.
+PrototypeInfoEntry s_prototypeInfos[] = {
+    {"Vehicle", nullptr},
+    {"ArticulatedVehicle", nullptr},
+    {"VehiclePart", nullptr},
+    {"CompoundVehiclePart", nullptr},
+    {"Chassis", nullptr},
+    {"Cabin", nullptr},
+    {"Basket", nullptr},
+    {"Trigger", nullptr},
+    {"DynamicQuestDestroy", nullptr},
+    {"DynamicQuestReach", nullptr},
+    {"DynamicQuestConvoy", nullptr},
+    {"DynamicQuestPeace", nullptr},
+    {"DynamicQuestHunt", nullptr},
+    {"Wheel", nullptr},
+    {"StaticAutoGun", nullptr},
+    {"Town", nullptr},
+    {"Building", nullptr},
+    {"Workshop", nullptr},
+    {"Bar", nullptr},
+    {"Npc", nullptr},
+    {"Lair", nullptr},
+    {"Location", nullptr},
+    {"Chest", nullptr},
+    {"Team", nullptr},
+    {"CaravanTeam", nullptr},
+    {"VagabondTeam", nullptr},
+    {"BreakableObject", nullptr},
+    {"RopeObj", nullptr},
+    {"DummyObject", nullptr},
+    {"Ware", &NewInfo<WarePrototypeInfo>},
+    {"Gadget", nullptr},
+    {"PhysicUnit", nullptr},
+    {"JointedObj", nullptr},
+    {"CompositeObj", nullptr},
+    {"GeomObj", &NewInfo<GeomObjPrototypeInfo>},
+    {"VehicleSplinter", nullptr},
+    {"ParticleSplinter", nullptr},
+    {"Player", nullptr},
+    {"ObjPrefab", nullptr},
+    {"Barricade", nullptr},
+    {"SgNodeObj", nullptr},
+    {"LightObj", nullptr},
+    {"InfectionTeam", nullptr},
+    {"InfectionZone", nullptr},
+    {"InfectionLair", nullptr},
+    {"BlastWave", nullptr},
+    {"RepositoryObjectsGenerator", nullptr},
+    {"AffixGenerator", nullptr},
+    {"VehicleRecollection", nullptr},
+    {"VehiclesGenerator", nullptr},
+    {"WanderersGenerator", nullptr},
+    {"WanderersManager", nullptr},
+    {"BossMetalArm", nullptr},
+    {"BossMetalArmLoad", nullptr},
+    {"Boss02", nullptr},
+    {"Boss02Arm", nullptr},
+    {"Boss03", nullptr},
+    {"Boss03Part", nullptr},
+    {"Boss04", nullptr},
+    {"Boss04Part", nullptr},
+    {"Boss04Station", nullptr},
+    {"Boss04StationPart", nullptr},
+    {"Boss04Drone", nullptr},
+    {"Submarine", nullptr},
+    {"TeamTacticWithRoles", nullptr},
+    {"VehicleRoleMeat", nullptr},
+    {"VehicleRoleSniper", nullptr},
+    {"VehicleRoleOppressor", nullptr},
+    {"VehicleRoleBarrier", nullptr},
+    {"VehicleRoleCoward", nullptr},
+    {"VehicleRolePendulum", nullptr},
+    {"VehicleRoleCheater", nullptr},
+    {"NPCMotionController", nullptr},
+    {"CinematicMover", nullptr},
+    {"Bullet", nullptr},
+    {"Rocket", nullptr},
+    {"BulletLauncher", nullptr},
+    {"RocketLauncher", nullptr},
+    {"CompoundGun", nullptr},
+    {"PlasmaBunch", nullptr},
+    {"PlasmaBunchLauncher", nullptr},
+    {"RocketVolleyLauncher", nullptr},
+    {"Thunderbolt", nullptr},
+    {"ThunderboltLauncher", nullptr},
+    {"MortarShell", nullptr},
+    {"Mortar", nullptr},
+    {"MortarVolleyLauncher", nullptr},
+    {"Mine", nullptr},
+    {"MinePusher", nullptr},
+    {"LocationPusher", nullptr},
+    {"EngineOilLocation", nullptr},
+    {"NailLocation", nullptr},
+    {"SmokeScreenLocation", nullptr},
+    {"TurboAccelerationPusher", nullptr},
+    {"RadioManager", nullptr},
+    {"Formation", nullptr},
+    {"QuestItem", nullptr},
+};
+
+const int kPrototypeInfoCount = int(sizeof s_prototypeInfos / sizeof s_prototypeInfos[0]);
+
+PrototypeInfoEntry* FindEntry(const char* name)
+{
+    for (PrototypeInfoEntry& entry : s_prototypeInfos)
+        if (std::strcmp(entry.name, name) == 0)
+            return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+PrototypeInfo* Server::CreatePrototypeInfo(const CStr& className)
+{
+    const PrototypeInfoEntry* entry = FindEntry(className.c_str());
+    return entry && entry->create ? entry->create() : nullptr;
+}
+
+const PrototypeInfoEntry* GetPrototypeInfoTable(int& count)
+{
+    count = kPrototypeInfoCount;
+    return s_prototypeInfos;
+}
+
+PrototypeInfoFactory BindPrototypeInfo(const char* name, PrototypeInfoFactory create)
+{
+    PrototypeInfoEntry* entry = name ? FindEntry(name) : nullptr;
+    if (!entry)
+        return nullptr;
+    PrototypeInfoFactory previous = entry->create;
+    entry->create = create;
+    return previous;
+}
