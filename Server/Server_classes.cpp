@@ -5,7 +5,9 @@
 #include "Server/Ai/AIManager.h"
 #include "Server/Ai/DecisionMatrix.h"
 #include "Server/DynamicScene.h"
+#include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/Base/GeomObj.h"
+#include "Server/Objects/Base/JointedObj.h"
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
@@ -101,8 +103,8 @@ const ServerClassEntry kServerClasses[] = {
     {"DecisionMatrix", &DecisionMatrix::GetStaticClass},
     {"QuestStateManager", &QuestStateManager::GetStaticClass},
     {"GeomObj", &GeomObj::GetStaticClass},
-    {"JointedObj", nullptr},
-    {"CompositeObj", nullptr},
+    {"JointedObj", &JointedObj::GetStaticClass},
+    {"CompositeObj", &CompositeObj::GetStaticClass},
     {"PhysicUnit", nullptr},
     {"GeomRepository", nullptr},
     {"IzvratRepository", nullptr},

@@ -2,7 +2,9 @@
 // from the table of info factories in the order the names are compared.
 #include "Server/Server.h"
 
+#include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/Base/GeomObj.h"
+#include "Server/Objects/Base/JointedObj.h"
 #include "Server/Objects/Ware.h"
 
 #include <cstring>
@@ -51,8 +53,8 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Ware", &NewInfo<WarePrototypeInfo>},
     {"Gadget", nullptr},
     {"PhysicUnit", nullptr},
-    {"JointedObj", nullptr},
-    {"CompositeObj", nullptr},
+    {"JointedObj", &NewInfo<JointedObjPrototypeInfo>},
+    {"CompositeObj", &NewInfo<CompositeObjPrototypeInfo>},
     {"GeomObj", &NewInfo<GeomObjPrototypeInfo>},
     {"VehicleSplinter", nullptr},
     {"ParticleSplinter", nullptr},
