@@ -14,13 +14,19 @@
 
 bool ApplicationServerHost::RemovePostEffect(const CStr& name) { return m_app.RemovePostEffect(name); }
 
-// Device pixels need a device to be pixels of.
-bool ApplicationServerHost::HasCursor() { return m_app.GetRenderDevice() != nullptr; }
+// The render device knows whether a cursor points into the scene.
+bool ApplicationServerHost::HasCursor()
+{
+    RenderDevice* device = m_app.GetRenderDevice();
+    CVector point;
+    return device && device->GetCursorPoint(&point);
+}
 
+// The application's mouse position, in the device's pixels.
 void ApplicationServerHost::GetCursorPosition(int& x, int& y)
 {
-    x = HasCursor() ? m_app.GetCursorX() : 0;
-    y = HasCursor() ? m_app.GetCursorY() : 0;
+    x = m_app.GetCursorX();
+    y = m_app.GetCursorY();
 }
 
 bool ApplicationServerHost::IsPickingAllowed() { return m_app.IsPickingAllowed(); }

@@ -101,7 +101,8 @@ public:
     // no cursor, no picking, nothing played or drawn.
     // The application's hook that drops a post effect (false: not taken).
     virtual bool RemovePostEffect(const CStr& /*name*/) { return false; }
-    // Whether a cursor exists, and where it is in device pixels.
+    // Whether the render device has a cursor in the scene, and the mouse
+    // position in device pixels.
     virtual bool HasCursor() { return false; }
     virtual void GetCursorPosition(int& x, int& y) { x = 0, y = 0; }
     // The aiming code asks IsPickingAllowed before PickUnderCursor; a pick
