@@ -12,6 +12,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// What the cinematic does when the application has one.
+template <class Op>
+void OnCinematic(Application& app, Op op)
+{
+    if (Cinematic* cinematic = app.GetCinematic())
+        op(*cinematic);
+}
+
+}  // namespace
+
 bool ApplicationServerHost::RemovePostEffect(const CStr& name) { return m_app.RemovePostEffect(name); }
 
 // The render device knows whether a cursor points into the scene.
@@ -61,14 +73,12 @@ float ApplicationServerHost::GetCinematicFadePeriod()
 
 void ApplicationServerHost::CinematicLoadDefaults()
 {
-    if (Cinematic* cinematic = m_app.GetCinematic())
-        cinematic->LoadDefaults();
+    OnCinematic(m_app, [&](Cinematic& c) { c.LoadDefaults(); });
 }
 
 void ApplicationServerHost::CinematicSetMode(int mode)
 {
-    if (Cinematic* cinematic = m_app.GetCinematic())
-        cinematic->SetMode(mode);
+    OnCinematic(m_app, [&](Cinematic& c) { c.SetMode(mode); });
 }
 
 void ApplicationServerHost::CinematicSetPathData(const CameraPathPoint* points, size_t count)
@@ -84,26 +94,22 @@ void ApplicationServerHost::CinematicSetPathData(const CameraPathPoint* points, 
 
 void ApplicationServerHost::CinematicSetLookTo(bool on)
 {
-    if (Cinematic* cinematic = m_app.GetCinematic())
-        cinematic->SetLookTo(on);
+    OnCinematic(m_app, [&](Cinematic& c) { c.SetLookTo(on); });
 }
 
 void ApplicationServerHost::CinematicSetAimToID(int id)
 {
-    if (Cinematic* cinematic = m_app.GetCinematic())
-        cinematic->SetAimToID(id);
+    OnCinematic(m_app, [&](Cinematic& c) { c.SetAimToID(id); });
 }
 
 void ApplicationServerHost::CinematicSetWaitWhenStop(bool on)
 {
-    if (Cinematic* cinematic = m_app.GetCinematic())
-        cinematic->SetWaitWhenStop(on);
+    OnCinematic(m_app, [&](Cinematic& c) { c.SetWaitWhenStop(on); });
 }
 
 void ApplicationServerHost::CinematicPlay(float seconds)
 {
-    if (Cinematic* cinematic = m_app.GetCinematic())
-        cinematic->Play(seconds);
+    OnCinematic(m_app, [&](Cinematic& c) { c.Play(seconds); });
 }
 
 bool ApplicationServerHost::CinematicTryStart()
@@ -120,8 +126,7 @@ bool ApplicationServerHost::IsCinematicPathShown()
 
 void ApplicationServerHost::DrawCinematicPath()
 {
-    if (Cinematic* cinematic = m_app.GetCinematic())
-        cinematic->DrawDebug();
+    OnCinematic(m_app, [&](Cinematic& c) { c.DrawDebug(); });
 }
 
 void ApplicationServerHost::StartCameraShake(const CVector& centre, float radius, float intensity)
