@@ -18,10 +18,13 @@ Application* g_App = nullptr;
 
 void Application::SetDevices(RenderDevice* render, InputDevice* input, SoundDevice* sound)
 {
+    ShareRenderDevice(nullptr);
     m_renderDevice = render;
     m_input = input;
     m_sound = sound;
     m_quads.SetDevice(render);
+    if (render)
+        ShareRenderDevice(render);
 }
 
 void Application::SetInputConsumer(GameInputHandler* consumer)

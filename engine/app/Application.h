@@ -385,6 +385,9 @@ public:
     void ReservedStationOp2() {}
     NameRegistry& GetNameRegistry() { return m_names; }
     CameraProperties& GetCamera() { return m_camera; }
+    // The camera-mode word the game logic reads and sets (0 at start).
+    int GetCameraMode() const { return m_cameraMode; }
+    void SetCameraMode(int mode) { m_cameraMode = mode; }
 
     // ---- state the frame's other parts and the tests reach
     RenderDevice* GetRenderDevice() const { return m_renderDevice; }
@@ -673,9 +676,13 @@ private:
     ApplicationParticleHost m_particleHost{*this};
     UiConsoleDrawHost m_consoleDrawHost{m_uiHost};
     NameSet m_modelSoundNames;
+    int m_cameraMode = 0;
     void SetHosts();
     void ClearHosts();
     void AttachConsoleDrawHost(bool attach);
+    // The models and the particle systems draw through the application's
+    // render device while it exists; null takes back the one handed out.
+    void ShareRenderDevice(RenderDevice* device);
     // The crash report's sound figure, while a sound device exists.
     static size_t SoundMemoryUsed();
 };

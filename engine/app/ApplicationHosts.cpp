@@ -10,6 +10,8 @@
 #include "core/Stackwalker.h"
 #include "plugins/SoundDevice.h"
 #include "level/Level.h"
+#include "models/AnimatedModel.h"
+#include "particles/ParticleSystem.h"
 #include "world/World.h"
 
 namespace {
@@ -167,6 +169,7 @@ void Application::ClearHosts()
     if (::GetParticleHost() == &m_particleHost)
         SetParticleHost(nullptr);
     AttachConsoleDrawHost(false);
+    ShareRenderDevice(nullptr);
 }
 
 void Application::AttachConsoleDrawHost(bool attach)
@@ -178,6 +181,15 @@ void Application::AttachConsoleDrawHost(bool attach)
         console->SetDrawHost(&m_consoleDrawHost);
     else if (console->GetDrawHost() == &m_consoleDrawHost)
         console->SetDrawHost(nullptr);
+}
+
+void Application::ShareRenderDevice(RenderDevice* device)
+{
+    RenderDevice* shared = device ? device : m_renderDevice;
+    if (device || AnimatedModel::GetRenderDevice() == shared)
+        AnimatedModel::SetRenderDevice(device);
+    if (device || ParticleSystem::GetRenderDevice() == shared)
+        ParticleSystem::SetRenderDevice(device);
 }
 
 size_t Application::SoundMemoryUsed()

@@ -53,6 +53,30 @@ public:
     void SetClearColor(uint32_t colour) override;
     bool SetPostEffect(const CStr& name, int value) override;
     void ResetPostEffect() override;
+    // the game logic's hooks, cursor, camera and cinematic
+    bool RemovePostEffect(const CStr& name) override;
+    bool HasCursor() override;
+    void GetCursorPosition(int& x, int& y) override;
+    bool IsPickingAllowed() override;
+    bool PickUnderCursor(CVector* point, Object** object) override;
+    int GetCameraMode() override;
+    void SetCameraMode(int mode) override;
+    CameraProperties* GetCameraRecord() override;
+    int SetControlMode(const int32_t (&values)[5]) override;
+    int RequestFade(float seconds) override;
+    float GetCinematicFadePeriod() override;
+    void CinematicLoadDefaults() override;
+    void CinematicSetMode(int mode) override;
+    void CinematicSetPathData(const CameraPathPoint* points, size_t count) override;
+    void CinematicSetLookTo(bool on) override;
+    void CinematicSetAimToID(int id) override;
+    void CinematicSetWaitWhenStop(bool on) override;
+    void CinematicPlay(float seconds) override;
+    bool CinematicTryStart() override;
+    bool IsCinematicPathShown() override;
+    void DrawCinematicPath() override;
+    void StartCameraShake(const CVector& centre, float radius, float intensity) override;
+    GeomUserData* CreateNodeObstacle(SgNode* node) override;
 
 private:
     Application& m_app;
@@ -65,6 +89,17 @@ public:
 
     QuadBatch* GetQuadBatch() override;
     CVector GetFrameCameraPosition() override;
+    void DrawAnimatedModel(AnimatedModel* model, AnimatedModelInstance* instance, const CMatrix& local) override;
+    // the current world's landscape and roads
+    bool HasLandscape() override;
+    float GetWaterLevel(float cellX, float cellZ) override;
+    float GetCellSize() override;
+    int GetCellGridSize() override;
+    bool IsCellVisible(int x, int z) override;
+    ShaderEffect* GetRoadEffect() override;
+    void DrawLandscapeArea(float centreX, float centreZ, float halfX, float halfZ, uint32_t colour,
+                           bool flag) override;
+    void DrawRoads(const int32_t* cells, int count, int pass, const CVector& centre, float radius) override;
 
 private:
     Application& m_app;

@@ -88,6 +88,7 @@ bool Application::CreateRenderer(const char* fileName)
         return false;
     m_renderDevice = device;
     m_quads.SetDevice(device);
+    ShareRenderDevice(device);
     return true;
 }
 
@@ -173,6 +174,7 @@ bool Application::CreateSound(const char* fileName)
 void Application::ReleaseRenderer()
 {
     m_quads.SetDevice(nullptr);
+    ShareRenderDevice(nullptr);
     if (m_renderDevice)
         m_renderDevice->Release();
     m_renderDevice = nullptr;

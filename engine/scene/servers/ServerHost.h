@@ -9,10 +9,13 @@
 #include "models/ModelDrawHost.h"
 #include "scene/servers/SceneServers.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class AIParam;
 class CameraPath;
+class CameraProperties;
+struct CameraPathPoint;
 class GeomUserData;
 class NameIndexRegistry;
 class Object;
@@ -92,6 +95,51 @@ public:
     virtual int GetDifficultyLevel() { return 0; }
     // The current level's name (per-level statistics are kept under it).
     virtual CStr GetLevelName() { return CStr(); }
+
+    // ---- game logic: the frame's hooks, cursor, camera and cinematic
+    // Each answers as a frame without the object would: no effect taken,
+    // no cursor, no picking, nothing played or drawn.
+    // The application's hook that drops a post effect (false: not taken).
+    virtual bool RemovePostEffect(const CStr& /*name*/) { return false; }
+    // Whether the render device has a cursor in the scene, and the mouse
+    // position in device pixels.
+    virtual bool HasCursor() { return false; }
+    virtual void GetCursorPosition(int& x, int& y) { x = 0, y = 0; }
+    // The aiming code asks IsPickingAllowed before PickUnderCursor; a pick
+    // gives a world point and an object (either out may be null).
+    virtual bool IsPickingAllowed() { return false; }
+    virtual bool PickUnderCursor(CVector* /*point*/, Object** /*object*/) { return false; }
+    // The application's camera-mode word (2 lets the occluder fade act, a
+    // town sets 4 while it shows its view).
+    virtual int GetCameraMode() { return 0; }
+    virtual void SetCameraMode(int /*mode*/) {}
+    // The application's camera record; null without an application.
+    virtual CameraProperties* GetCameraRecord() { return nullptr; }
+    // The control mode a cinematic sets up, five values.
+    virtual int SetControlMode(const int32_t (&/*values*/)[5]) { return 0; }
+    // A fade of that many seconds; the application's answer.
+    virtual int RequestFade(float /*seconds*/) { return 0; }
+    // The cinematic's "cinematicFadePeriod"; 0 without a cinematic.
+    virtual float GetCinematicFadePeriod() { return 0.0f; }
+    // The application's cinematic: its current item's defaults, mode,
+    // path (its real points, without end handles), look-to flag, aim, wait-when-stop flag,
+    // the queued play of that many seconds and the start of what is queued
+    // (false: nothing started).
+    virtual void CinematicLoadDefaults() {}
+    virtual void CinematicSetMode(int /*mode*/) {}
+    virtual void CinematicSetPathData(const CameraPathPoint* /*points*/, size_t /*count*/) {}
+    virtual void CinematicSetLookTo(bool /*on*/) {}
+    virtual void CinematicSetAimToID(int /*id*/) {}
+    virtual void CinematicSetWaitWhenStop(bool /*on*/) {}
+    virtual void CinematicPlay(float /*seconds*/) {}
+    virtual bool CinematicTryStart() { return false; }
+    // Whether the cinematic's path is being edited (and so shown), and its
+    // debug drawing.
+    virtual bool IsCinematicPathShown() { return false; }
+    virtual void DrawCinematicPath() {}
+    // Starts the application's camera shake when the camera lies within
+    // radius of the centre.
+    virtual void StartCameraShake(const CVector& /*centre*/, float /*radius*/, float /*intensity*/) {}
 
     // ---- engine messages to the application (an object travels as its id)
     // Queues the message for the application's next dispatch.
