@@ -106,9 +106,13 @@ public:
     // Takes the item of the smallest key out; false when empty.
     bool Pop(uint32_t& item);
     unsigned GetCount() const { return m_count; }
+    // The item at the slot has had its key lowered: it moves up to its
+    // place. Ignored unless the slot holds that item, so a stale slot from
+    // the caller's positions array cannot break the heap.
+    void SiftUp(uint32_t item, unsigned slot);
 
 private:
-    void SiftUp(unsigned at, uint32_t item);
+    void MoveUp(unsigned at, uint32_t item);
     void SiftDown(unsigned at, uint32_t item);
     void Place(unsigned at, uint32_t item);
 

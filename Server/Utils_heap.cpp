@@ -29,7 +29,7 @@ void IndexedHeap::Push(uint32_t item)
 {
     if (m_count >= m_capacity)
         return;
-    SiftUp(m_count++, item);
+    MoveUp(m_count++, item);
 }
 
 bool IndexedHeap::Top(uint32_t& item) const
@@ -57,7 +57,13 @@ void IndexedHeap::Place(unsigned at, uint32_t item)
         m_positions[item] = static_cast<int>(at);
 }
 
-void IndexedHeap::SiftUp(unsigned at, uint32_t item)
+void IndexedHeap::SiftUp(uint32_t item, unsigned slot)
+{
+    if (slot < m_count && m_heap[slot] == item)
+        MoveUp(slot, item);
+}
+
+void IndexedHeap::MoveUp(unsigned at, uint32_t item)
 {
     uint32_t key = m_keys[item];
     while (at > 0)
