@@ -82,6 +82,29 @@ int GetGameWorldSize();
 // is no scene node, or a node without one.
 AnimatedModelInstance* GetNodeInterface(Object* object);
 
+// ---- debug drawing of the game's debug views
+// Everything goes through the server host's primitives and text (nothing
+// without a host); ground heights are the client's. "Ground lines" have
+// both ends lifted to the ground height at their (x, z) plus an offset.
+
+// Screen text at (x, y) through the host's debug text; the host's answer,
+// 0 without a host.
+int DrawDebugText(float x, float y, uint32_t colour, const CStr& text, int flags, int fontIndex);
+// Text at the screen point of a world point (the render device's
+// projection) in "Tahoma" of that size; nothing without a device.
+void DrawDebugText3D(const CVector& point, uint32_t colour, float fontSize, const CStr& text);
+// A ground line from a to b raised by heightOffset.
+void DrawDebugLine(const CVector& a, const CVector& b, float heightOffset, uint32_t colour);
+// Two crossed ground lines of the square of side size around the point.
+void DrawDebugX(const CVector& point, uint32_t colour, float size, float heightOffset);
+// The same over the rectangle sizeX by sizeZ, raised 0.5.
+void DrawDebugRectX(const CVector& point, uint32_t colour, float sizeX, float sizeZ);
+// A ground circle of 40 segments raised 0.5.
+void DrawDebugCircle(const CVector& centre, uint32_t colour, float radius);
+// Ground lines raised 0.3 between consecutive points; nothing for a null
+// or empty path.
+void DrawDebugPath(const IPathPoints* path, uint32_t colour);
+
 // A d-ary min-heap of item numbers ordered by a key array the caller owns
 // (keys compare as unsigned 32-bit numbers). When the caller passes a
 // positions array, each item's heap position is kept in it. The heap's own
