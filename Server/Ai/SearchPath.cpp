@@ -295,31 +295,39 @@ uint32_t SearchPath::GoalDistance(int index) const
 
 // ---- expansion
 
-void SearchPath::ExpandCell(int index)
+// Calls visit(d, x, y, nx, ny, n) for each move d from the cell that stays
+// inside the rectangle, in table order.
+template <class Visit>
+void SearchPath::ForEachNeighbour(int index, Visit visit) const
 {
-    const int w = m_rectRight, h = m_rectBottom, left = m_rectLeft, top = m_rectTop;
+    const int w = m_rectRight, h = m_rectBottom;
     const int x = index % w, y = index / w;
-    const uint64_t base = m_cost[index];
-    const int depth = m_depth[index] + 1;
     for (int d = 0; d < 8; ++d)
     {
-        const SearchPathDirection& move = SearchPathDirections[d];
-        const int nx = x + move.dx, ny = y + move.dy;
-        if (nx < 0 || nx >= w || ny < 0 || ny >= h)
-            continue;
+        const int nx = x + SearchPathDirections[d].dx, ny = y + SearchPathDirections[d].dy;
+        if (nx >= 0 && nx < w && ny >= 0 && ny < h)
+            visit(d, x, y, nx, ny, ny * w + nx);
+    }
+}
+
+void SearchPath::ExpandCell(int index)
+{
+    const int left = m_rectLeft, top = m_rectTop;
+    const uint64_t base = m_cost[index];
+    const int depth = m_depth[index] + 1;
+    ForEachNeighbour(index, [&](int d, int x, int y, int nx, int ny, int n) {
         // No corner cutting: both cells beside a diagonal must be open.
         if (d >= kFirstDiagonal &&
             (m_map->GetCell(x + left, ny + top) >= m_bv || m_map->GetCell(nx + left, y + top) >= m_bv))
-            continue;
+            return;
         const uint8_t value = m_map->GetCell(nx + left, ny + top);
         if (value >= m_bv)
-            continue;
-        const int n = ny * w + nx;
+            return;
         m_neighbour = n;
         // 64 bits: a long path over costly cells must not wrap to cheap.
-        const uint64_t cost = base + value + move.cost;
+        const uint64_t cost = base + value + SearchPathDirections[d].cost;
         if (cost >= m_cost[n])
-            continue;
+            return;
         m_cost[n] = uint32_t(cost);
         m_parent[n] = index;
         m_depth[n] = depth;
@@ -332,36 +340,30 @@ void SearchPath::ExpandCell(int index)
             m_inOpen[n] = kOpen;
             m_heap->Push(uint32_t(n));
         }
-    }
+    });
 }
 
 void SearchPath::ExpandCellGreedy(int index)
 {
-    const int w = m_rectRight, h = m_rectBottom, left = m_rectLeft, top = m_rectTop;
-    const int x = index % w, y = index / w;
+    const int left = m_rectLeft, top = m_rectTop;
     const int depth = m_depth[index] + 1;
-    for (int d = 0; d < 8; ++d)
-    {
-        const SearchPathDirection& move = SearchPathDirections[d];
-        const int nx = x + move.dx, ny = y + move.dy;
-        if (nx < 0 || nx >= w || ny < 0 || ny >= h)
-            continue;
-        const int n = ny * w + nx;
+    ForEachNeighbour(index, [&](int d, int x, int y, int nx, int ny, int n) {
         if (m_inOpen[n] != kNew)
-            continue;
+            return;
         m_neighbour = n;
+        const SearchPathDirection& move = SearchPathDirections[d];
         if (m_map->IsCellBlockedForSize(nx + left, ny + top, d, m_radius, m_bv))
-            continue;
+            return;
         if (d >= kFirstDiagonal &&
             (m_map->IsCellBlockedForSize(x + left, ny + top, StraightDirection(0, move.dy), m_radius, m_bv) ||
              m_map->IsCellBlockedForSize(nx + left, y + top, StraightDirection(move.dx, 0), m_radius, m_bv)))
-            continue;
+            return;
         m_cost[n] = GoalDistance(n);
         m_parent[n] = index;
         m_depth[n] = depth;
         m_inOpen[n] = kOpen;
         m_heap->Push(uint32_t(n));
-    }
+    });
 }
 
 bool SearchPath::TakeNext()

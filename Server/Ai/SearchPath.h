@@ -127,6 +127,8 @@ private:
     bool RunSearch(uint32_t budgetMs, bool greedy);
     // The greedy expansion whose path is the goal's only; true when ended.
     bool RunGreedyToGoal(uint32_t budgetMs);
+    template <class Visit>
+    void ForEachNeighbour(int index, Visit visit) const;
     void ExpandCell(int index);
     void ExpandCellGreedy(int index);
     // Pops the next cell and follows the closest one; false when the heap
