@@ -35,7 +35,7 @@ int RadiusInCells(const Map* map, float radius)
     const float cells = radius / edge;
     if (!(cells > 0.0f))
         return 0;
-    return cells < 2147483520.0f ? int(cells) : 2147483520;
+    return cells < float(SearchPath::kMaxRadiusCells) ? int(cells) : SearchPath::kMaxRadiusCells;
 }
 
 // The grid direction of a straight move, for the footprint tests.

@@ -57,6 +57,10 @@ public:
         RESULT_REACHED = 2,
     };
 
+    // Half-widths beyond any grid's side mean the same; the cap keeps the
+    // widened corridor's arithmetic inside int.
+    static constexpr int kMaxRadiusCells = 1 << 28;
+
     SearchPath();
     // A copy of the points; not searching. A failed allocation leaves no
     // points.

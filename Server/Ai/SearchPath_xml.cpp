@@ -106,7 +106,7 @@ void SearchPath::LoadPendingSearch(XmlNode* node, Map* map)
     ReadPair(node, "Start", m_start);
     ReadPair(node, "End", m_end);
     ReadInt(node, "radius", m_radius);
-    m_radius = std::max(0, m_radius);
+    m_radius = std::min(kMaxRadiusCells, std::max(0, m_radius));
     int bv = m_bv;
     ReadInt(node, "BV", bv);
     m_bv = uint8_t(std::min(255, std::max(0, bv)));

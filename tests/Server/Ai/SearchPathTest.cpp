@@ -849,6 +849,17 @@ TEST_F(SearchPathXmlTest, HostileRectanglesAreClampedToTheGrid)
         EXPECT_EQ(c.result, path.GetResult());
         EXPECT_EQ(c.result == 2, path.GetNumPoints() >= 2);
     }
+    // The widest corridor a file can ask for: the spread search widens it
+    // once more without overflowing and straightens nothing.
+    SearchPath wide;
+    wide.LoadFromXml(nullptr,
+                     Node("InSearching=\"1\" Start=\"1.5 1.5\" End=\"5.5 7.5\" radius=\"2147483647\" BV=\"250\" "
+                          "RectRight=\"8\" RectBottom=\"8\"")
+                         .get(),
+                     &map);
+    wide.SearchStepSpread(kUnbounded);
+    EXPECT_EQ(SearchPath::RESULT_REACHED, wide.GetResult());
+    EXPECT_GE(wide.GetNumPoints(), 7u);
     // A pending search with no grid ends at once.
     SearchPath noMap;
     noMap.LoadFromXml(nullptr, Node("InSearching=\"1\" Start=\"1 1\" End=\"2 2\" RectRight=\"8\" RectBottom=\"8\"").get(),
