@@ -108,7 +108,9 @@ void DrawDebugPath(const IPathPoints* path, uint32_t colour);
 // A d-ary min-heap of item numbers ordered by a key array the caller owns
 // (keys compare as unsigned 32-bit numbers). When the caller passes a
 // positions array, each item's heap position is kept in it. The heap's own
-// array comes from the kernel.
+// array comes from the kernel. Each entry keeps a copy of its item's key,
+// read when the item is pushed or sifted up, so comparisons stay inside the
+// heap's array: a key the caller changes counts from its SiftUp on.
 class IndexedHeap
 {
 public:
@@ -135,14 +137,19 @@ public:
     void SiftUp(uint32_t item, unsigned slot);
 
 private:
-    void MoveUp(unsigned at, uint32_t item);
-    void SiftDown(unsigned at, uint32_t item);
-    void Place(unsigned at, uint32_t item);
+    struct Entry
+    {
+        uint32_t key;
+        uint32_t item;
+    };
+    void MoveUp(unsigned at, Entry entry);
+    void SiftDown(unsigned at, Entry entry);
+    void Place(unsigned at, Entry entry);
 
     uint8_t m_arity = 2;
     unsigned m_capacity = 0;
     unsigned m_count = 0;
     const uint32_t* m_keys = nullptr;
     int* m_positions = nullptr;
-    uint32_t* m_heap = nullptr;
+    Entry* m_heap = nullptr;
 };

@@ -9,7 +9,9 @@
 #include "BenchTiming.h"
 #include "Server/Ai/SearchPath.h"
 #include "Server/Map.h"
+#include "core/Kernel.h"
 #include "core/Random.h"
+#include "core/Timer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +108,9 @@ void Search(Map& map, int side, float radius, uint32_t budget, SearchPath& path)
 
 int main()
 {
+    // Until its first frame step the kernel's timer counts no elapsed time.
+    if (Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr)
+        timer->NextFrame();
     const int sides[] = {64, 256, 1024};
     double previous[2] = {0, 0};
     int failures = 0;

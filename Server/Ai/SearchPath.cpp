@@ -287,8 +287,9 @@ void SearchPath::EndSearch()
 
 uint32_t SearchPath::GoalDistance(int index) const
 {
-    const int64_t dx = int64_t(index % m_rectRight) - m_endCell[0];
-    const int64_t dy = int64_t(index / m_rectRight) - m_endCell[1];
+    const int y = index / m_rectRight;
+    const int64_t dx = int64_t(index - y * m_rectRight) - m_endCell[0];
+    const int64_t dy = int64_t(y) - m_endCell[1];
     const uint64_t d2 = uint64_t(dx * dx + dy * dy);
     return d2 < kUnreached ? uint32_t(d2) : kUnreached;
 }
@@ -312,22 +313,35 @@ void SearchPath::ForEachNeighbour(int index, Visit visit) const
 
 void SearchPath::ExpandCell(int index)
 {
-    const int left = m_rectLeft, top = m_rectTop;
+    const int w = m_rectRight, h = m_rectBottom;
+    const int y = index / w, x = index - y * w;
+    // The 3 x 3 block around the cell, read once for the moves and their
+    // corner tests; a cell outside the rectangle reads 255, which no
+    // blocking value lets in.
+    uint8_t block[3][3];
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const bool inside = x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h;
+            block[dy + 1][dx + 1] = inside ? m_map->GetCell(x + dx + m_rectLeft, y + dy + m_rectTop) : 255;
+        }
     const uint64_t base = m_cost[index];
     const int depth = m_depth[index] + 1;
-    ForEachNeighbour(index, [&](int d, int x, int y, int nx, int ny, int n) {
-        // No corner cutting: both cells beside a diagonal must be open.
-        if (d >= kFirstDiagonal &&
-            (m_map->GetCell(x + left, ny + top) >= m_bv || m_map->GetCell(nx + left, y + top) >= m_bv))
-            return;
-        const uint8_t value = m_map->GetCell(nx + left, ny + top);
+    for (int d = 0; d < 8; ++d)
+    {
+        const SearchPathDirection& move = SearchPathDirections[d];
+        const uint8_t value = block[move.dy + 1][move.dx + 1];
         if (value >= m_bv)
-            return;
+            continue;
+        // No corner cutting: both cells beside a diagonal must be open.
+        if (d >= kFirstDiagonal && (block[move.dy + 1][1] >= m_bv || block[1][move.dx + 1] >= m_bv))
+            continue;
+        const int n = index + move.dy * w + move.dx;
         m_neighbour = n;
         // 64 bits: a long path over costly cells must not wrap to cheap.
-        const uint64_t cost = base + value + SearchPathDirections[d].cost;
+        const uint64_t cost = base + value + move.cost;
         if (cost >= m_cost[n])
-            return;
+            continue;
         m_cost[n] = uint32_t(cost);
         m_parent[n] = index;
         m_depth[n] = depth;
@@ -340,7 +354,7 @@ void SearchPath::ExpandCell(int index)
             m_inOpen[n] = kOpen;
             m_heap->Push(uint32_t(n));
         }
-    });
+    }
 }
 
 void SearchPath::ExpandCellGreedy(int index)
