@@ -571,6 +571,24 @@ struct VariantFixture : ::testing::Test
     {
         path.StartSearch(&map, start, goal, radius, kBv);
     }
+    // The goal's corner of the grid closed off by a wall.
+    void WallInTheGoal()
+    {
+        for (int x = 13; x < 16; ++x)
+            map.SetCell(x, 13, 255);
+        map.SetCell(13, 14, 255);
+        map.SetCell(13, 15, 255);
+    }
+    // The path from the exact start to the exact goal, every segment free
+    // along its single line.
+    void ExpectOpenPathFromStartToGoal(const std::vector<Point>& points)
+    {
+        ASSERT_GE(points.size(), 3u);  // the wall's corner is in the way
+        EXPECT_EQ(start.x, points.front().x);
+        EXPECT_EQ(goal.z, points.back().z);
+        for (size_t i = 1; i < points.size(); ++i)
+            EXPECT_FALSE(SegmentBlocked(map, points[i - 1], points[i], 0, kBv)) << i;
+    }
     Map map;
     Point start{1.3f, 1.2f}, goal{14.4f, 14.6f};
 };
@@ -584,17 +602,9 @@ TEST_F(VariantFixture, GreedyFindsTheGoalAndStraightensAlongCorridors)
     while (path.IsSearching())
         path.SearchStepGreedy(kUnbounded);
     EXPECT_EQ(SearchPath::RESULT_REACHED, path.GetResult());
-    const std::vector<Point> points = Points(path);
-    ASSERT_GE(points.size(), 3u);  // the wall's corner is in the way
-    EXPECT_EQ(start.x, points.front().x);
-    EXPECT_EQ(goal.z, points.back().z);
-    for (size_t i = 1; i < points.size(); ++i)
-        EXPECT_FALSE(SegmentBlocked(map, points[i - 1], points[i], 0, kBv)) << i;
+    ExpectOpenPathFromStartToGoal(Points(path));
     // Walled in: the closest cell, result 1.
-    for (int x = 13; x < 16; ++x)
-        map.SetCell(x, 13, 255);
-    map.SetCell(13, 14, 255);
-    map.SetCell(13, 15, 255);
+    WallInTheGoal();
     SearchPath closest;
     Start(closest);
     closest.SearchStepGreedy(kUnbounded);
@@ -609,17 +619,9 @@ TEST_F(VariantFixture, ExactKeepsOnlyTheGoalsPathAlongSingleLines)
     path.SearchStepExact(kUnbounded);
     EXPECT_FALSE(path.IsSearching());
     EXPECT_EQ(SearchPath::RESULT_PENDING, path.GetResult());  // left as it was
-    const std::vector<Point> points = Points(path);
-    ASSERT_GE(points.size(), 3u);
-    EXPECT_EQ(start.x, points.front().x);
-    EXPECT_EQ(goal.x, points.back().x);
-    for (size_t i = 1; i < points.size(); ++i)
-        EXPECT_FALSE(SegmentBlocked(map, points[i - 1], points[i], 0, kBv)) << i;
+    ExpectOpenPathFromStartToGoal(Points(path));
     // The goal walled in: no points at all, not the closest cell.
-    for (int x = 13; x < 16; ++x)
-        map.SetCell(x, 13, 255);
-    map.SetCell(13, 14, 255);
-    map.SetCell(13, 15, 255);
+    WallInTheGoal();
     SearchPath none;
     Start(none);
     none.RunGreedySearch(kUnbounded);
