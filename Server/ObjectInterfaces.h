@@ -94,3 +94,17 @@ public:
 protected:
     ~IPlayer() {}
 };
+
+// A vehicle (Vehicle), as its team's formation asks about it.
+class IFormationVehicle
+{
+public:
+    // World units per second.
+    virtual float GetCruisingSpeed() const = 0;
+    // The vehicle's slot in its team's formation.
+    virtual int GetIndexInTeam() const = 0;
+    virtual CVector GetPosition() const = 0;
+
+protected:
+    ~IFormationVehicle() {}
+};

@@ -82,10 +82,35 @@ int GetGameWorldSize();
 // is no scene node, or a node without one.
 AnimatedModelInstance* GetNodeInterface(Object* object);
 
+// ---- debug drawing of the game's debug views
+// Everything goes through the server host's primitives and text (nothing
+// without a host); ground heights are the client's. "Ground lines" have
+// both ends lifted to the ground height at their (x, z) plus an offset.
+
+// Screen text at (x, y) through the host's debug text; the host's answer,
+// 0 without a host.
+int DrawDebugText(float x, float y, uint32_t colour, const CStr& text, int flags, int fontIndex);
+// Text at the screen point of a world point (the render device's
+// projection) in "Tahoma" of that size; nothing without a device.
+void DrawDebugText3D(const CVector& point, uint32_t colour, float fontSize, const CStr& text);
+// A ground line from a to b raised by heightOffset.
+void DrawDebugLine(const CVector& a, const CVector& b, float heightOffset, uint32_t colour);
+// Two crossed ground lines of the square of side size around the point.
+void DrawDebugX(const CVector& point, uint32_t colour, float size, float heightOffset);
+// The same over the rectangle sizeX by sizeZ, raised 0.5.
+void DrawDebugRectX(const CVector& point, uint32_t colour, float sizeX, float sizeZ);
+// A ground circle of 40 segments raised 0.5.
+void DrawDebugCircle(const CVector& centre, uint32_t colour, float radius);
+// Ground lines raised 0.3 between consecutive points; nothing for a null
+// or empty path.
+void DrawDebugPath(const IPathPoints* path, uint32_t colour);
+
 // A d-ary min-heap of item numbers ordered by a key array the caller owns
 // (keys compare as unsigned 32-bit numbers). When the caller passes a
 // positions array, each item's heap position is kept in it. The heap's own
-// array comes from the kernel.
+// array comes from the kernel. Each entry keeps a copy of its item's key,
+// read when the item is pushed or sifted up, so comparisons stay inside the
+// heap's array: a key the caller changes counts from its SiftUp on.
 class IndexedHeap
 {
 public:
@@ -106,16 +131,25 @@ public:
     // Takes the item of the smallest key out; false when empty.
     bool Pop(uint32_t& item);
     unsigned GetCount() const { return m_count; }
+    // The item at the slot has had its key lowered: it moves up to its
+    // place. Ignored unless the slot holds that item, so a stale slot from
+    // the caller's positions array cannot break the heap.
+    void SiftUp(uint32_t item, unsigned slot);
 
 private:
-    void SiftUp(unsigned at, uint32_t item);
-    void SiftDown(unsigned at, uint32_t item);
-    void Place(unsigned at, uint32_t item);
+    struct Entry
+    {
+        uint32_t key;
+        uint32_t item;
+    };
+    void MoveUp(unsigned at, Entry entry);
+    void SiftDown(unsigned at, Entry entry);
+    void Place(unsigned at, Entry entry);
 
     uint8_t m_arity = 2;
     unsigned m_capacity = 0;
     unsigned m_count = 0;
     const uint32_t* m_keys = nullptr;
     int* m_positions = nullptr;
-    uint32_t* m_heap = nullptr;
+    Entry* m_heap = nullptr;
 };

@@ -18,7 +18,7 @@ bool IndexedHeap::Init(uint8_t arity, unsigned capacity, const uint32_t* keys, i
     if (arity == 0 || !keys)
         return false;
     if (capacity)
-        m_heap = static_cast<uint32_t*>(KAlloc(sizeof(uint32_t) * capacity));
+        m_heap = static_cast<Entry*>(KAlloc(sizeof(Entry) * size_t(capacity)));
     if (capacity && !m_heap)
         return false;
     m_capacity = capacity;
@@ -29,14 +29,14 @@ void IndexedHeap::Push(uint32_t item)
 {
     if (m_count >= m_capacity)
         return;
-    SiftUp(m_count++, item);
+    MoveUp(m_count++, Entry{m_keys[item], item});
 }
 
 bool IndexedHeap::Top(uint32_t& item) const
 {
     if (!m_count)
         return false;
-    item = m_heap[0];
+    item = m_heap[0].item;
     return true;
 }
 
@@ -44,36 +44,40 @@ bool IndexedHeap::Pop(uint32_t& item)
 {
     if (!m_count)
         return false;
-    item = m_heap[0];
+    item = m_heap[0].item;
     if (--m_count)
         SiftDown(0, m_heap[m_count]);
     return true;
 }
 
-void IndexedHeap::Place(unsigned at, uint32_t item)
+void IndexedHeap::SiftUp(uint32_t item, unsigned slot)
 {
-    m_heap[at] = item;
-    if (m_positions)
-        m_positions[item] = static_cast<int>(at);
+    if (slot < m_count && m_heap[slot].item == item)
+        MoveUp(slot, Entry{m_keys[item], item});
 }
 
-void IndexedHeap::SiftUp(unsigned at, uint32_t item)
+void IndexedHeap::Place(unsigned at, Entry entry)
 {
-    uint32_t key = m_keys[item];
+    m_heap[at] = entry;
+    if (m_positions)
+        m_positions[entry.item] = static_cast<int>(at);
+}
+
+void IndexedHeap::MoveUp(unsigned at, Entry entry)
+{
     while (at > 0)
     {
         unsigned parent = (at - 1) / m_arity;
-        if (m_keys[m_heap[parent]] <= key)
+        if (m_heap[parent].key <= entry.key)
             break;
         Place(at, m_heap[parent]);
         at = parent;
     }
-    Place(at, item);
+    Place(at, entry);
 }
 
-void IndexedHeap::SiftDown(unsigned at, uint32_t item)
+void IndexedHeap::SiftDown(unsigned at, Entry entry)
 {
-    uint32_t key = m_keys[item];
     for (;;)
     {
         // 64 bits: d * i + d can pass 2^32 in a heap of a wide arity.
@@ -83,12 +87,12 @@ void IndexedHeap::SiftDown(unsigned at, uint32_t item)
         uint64_t last = first + m_arity < m_count ? first + m_arity : m_count;
         unsigned best = unsigned(first);
         for (unsigned child = best + 1; child < last; ++child)
-            if (m_keys[m_heap[child]] < m_keys[m_heap[best]])
+            if (m_heap[child].key < m_heap[best].key)
                 best = child;
-        if (m_keys[m_heap[best]] >= key)
+        if (m_heap[best].key >= entry.key)
             break;
         Place(at, m_heap[best]);
         at = best;
     }
-    Place(at, item);
+    Place(at, entry);
 }

@@ -177,6 +177,32 @@ TEST(IndexedHeap, AFullHeapIgnoresAPush)
     EXPECT_EQ(0u, item);
 }
 
+TEST(IndexedHeap, ALoweredKeyMovesUpInPlace)
+{
+    std::vector<uint32_t> keys{50, 40, 30, 20, 10, 60, 70};
+    std::vector<int> positions(keys.size(), -1);
+    IndexedHeap heap;
+    ASSERT_TRUE(heap.Init(2, unsigned(keys.size()), keys.data(), positions.data()));
+    for (uint32_t item = 0; item < keys.size(); ++item)
+        heap.Push(item);
+    // Item 6 sits at the bottom; lowered below every other key it must come
+    // out first, and the others keep their order.
+    keys[6] = 5;
+    heap.SiftUp(6, unsigned(positions[6]));
+    std::vector<uint32_t> inHeap{0, 1, 2, 3, 4, 5, 6};
+    ExpectPositionsKept(positions, inHeap, heap.GetCount());
+    // A slot that does not hold the item changes nothing.
+    keys[5] = 1;
+    heap.SiftUp(5, unsigned(positions[5] == 0 ? 1 : 0));
+    heap.SiftUp(5, 99);
+    keys[5] = 60;
+    std::vector<uint32_t> order;
+    uint32_t item = 0;
+    while (heap.Pop(item))
+        order.push_back(item);
+    EXPECT_EQ((std::vector<uint32_t>{6, 4, 3, 2, 1, 0, 5}), order);
+}
+
 TEST(IndexedHeap, WideAritiesAndUnsignedKeysSortLikeASort)
 {
     EngineSrand(3);

@@ -168,6 +168,8 @@ public:
     // The application's post-effect hooks (false: not taken).
     virtual bool SetPostEffect(const CStr& /*name*/, int /*value*/) { return false; }
     virtual void ResetPostEffect() {}
+
+    // ---- debug crosses (camera and cinematic paths, the game's debug views)
     // Three lines through the point along x, y and z, each from point - half
     // to point + half on its axis, in the device's current world matrix.
     virtual void DrawCross(const CVector& /*point*/, float /*halfSize*/, uint32_t /*colour*/) {}
