@@ -5,6 +5,7 @@
 #include "Server/Ai/AIManager.h"
 #include "Server/Ai/DecisionMatrix.h"
 #include "Server/DynamicScene.h"
+#include "Server/Formations/Formation.h"
 #include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/Base/GeomObj.h"
 #include "Server/Objects/Base/JointedObj.h"
@@ -135,7 +136,7 @@ const ServerClassEntry kServerClasses[] = {
     {"CinematicMover", nullptr},
     {"Static2DPath", nullptr},
     {"Gadget", nullptr},
-    {"Formation", nullptr},
+    {"Formation", &Formation::GetStaticClass},
 };
 
 const char* const kIntersectionCounters[] = {

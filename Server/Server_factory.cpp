@@ -2,6 +2,7 @@
 // from the table of info factories in the order the names are compared.
 #include "Server/Server.h"
 
+#include "Server/Formations/Formation.h"
 #include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/Base/GeomObj.h"
 #include "Server/Objects/Base/JointedObj.h"
@@ -116,7 +117,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"SmokeScreenLocation", nullptr},
     {"TurboAccelerationPusher", nullptr},
     {"RadioManager", nullptr},
-    {"Formation", nullptr},
+    {"Formation", &NewInfo<FormationPrototypeInfo>},
     {"QuestItem", nullptr},
 };
 
