@@ -12,6 +12,8 @@
 #include "core/CVector.h"
 #include "core/stringqel.h"
 
+#include <ode/ode.h>
+
 class AnimatedModel;
 class SgNode;
 
@@ -45,6 +47,15 @@ CVector& ProjectOntoPlane(CVector& out, const CVector& normal, const CVector& ve
 // How far |a · b| exceeds the console's "ai_min_hit_velocity" (km/h, taken
 // to m/s), squared; 0 when it does not.
 float ApproachSpeedExcess(const CVector& a, const CVector& b);
+
+// v turned by the unit quaternion q.
+CVector RotateVector(const Quaternion& q, const CVector& v);
+
+// The moved-callback of every body geom: for a body's geom its node is
+// placed and its owner's cells relinked, for a physical object's geom its
+// cells; an owner that is removed is not relinked. Geoms whose data is no
+// game object (a collision proxy, foreign data, none) are left alone.
+void OnGeomMoved(dGeomID geom);
 
 // The node's animation time: its current sequence's frame duration times
 // its current frame (ms); 0 without node, animation state or sequence.
