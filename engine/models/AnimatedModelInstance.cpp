@@ -39,6 +39,7 @@ void AnimatedModelInstance::Reset()
     m_sequence = nullptr;
     m_savedSequence = nullptr;
     m_static = true;
+    m_posedOutside = false;
 }
 
 void AnimatedModelInstance::Release()
@@ -62,16 +63,26 @@ void AnimatedModelInstance::Init(AnimatedModel* model)
         m_static = true;
         return;
     }
-    int boneCount = static_cast<int>(model->m_bones.size());
-    m_bones = NewBoneStates(boneCount);
-    m_savedBones = NewBoneStates(boneCount);
-    if (!m_bones || !m_savedBones)
+    if (!AllocatePose(model))
     {
         Reset();
         m_model = model;
         return;
     }
     m_static = false;
+    m_timeLeft = 0;
+    m_blending = false;
+    Advance(0);
+    model->AnimateInstance(*this, false, nullptr);
+}
+
+bool AnimatedModelInstance::AllocatePose(AnimatedModel* model)
+{
+    int boneCount = static_cast<int>(model->m_bones.size());
+    m_bones = NewBoneStates(boneCount);
+    m_savedBones = NewBoneStates(boneCount);
+    if (!m_bones || !m_savedBones)
+        return false;
     for (int b = 0; b < boneCount; ++b)
     {
         const ModelBone& bone = model->m_bones[b];
@@ -93,10 +104,28 @@ void AnimatedModelInstance::Init(AnimatedModel* model)
         if (mesh.m_type == MESH_SKINNED)
             m_meshVertices[j] = static_cast<uint8_t*>(KAlloc(size_t(mesh.m_vertexCount) * mesh.m_stride + 1));
     }
-    m_timeLeft = 0;
-    m_blending = false;
-    Advance(0);
-    model->AnimateInstance(*this, false, nullptr);
+    return true;
+}
+
+bool AnimatedModelInstance::TakeOutsidePose()
+{
+    if (!m_model || m_posedOutside)
+        return false;
+    if (m_static || !m_bones)
+    {
+        AnimatedModel* model = m_model;
+        if (!AllocatePose(model))
+        {
+            Reset();
+            m_model = model;
+            return false;
+        }
+        for (int b = 0; b < model->m_boneCount && size_t(b) < model->m_bones.size(); ++b)
+            m_bones[b].matrix = model->GetBoneMatrix(b);
+        m_static = false;
+    }
+    m_posedOutside = true;
+    return true;
 }
 
 const CMatrix& AnimatedModelInstance::GetBoneMatrix(int bone) const

@@ -80,6 +80,16 @@ public:
     // outside, a static instance or an unbound one.
     const CMatrix& GetBoneMatrix(int bone) const;
 
+    // Hands the pose to an outside driver (physics pieces that carry the
+    // bones): an instance without bone states (a model without sequences)
+    // gets them at the bind pose, and from then on neither playback nor
+    // the model's animation moves a bone; the driver writes the matrices
+    // and skins the meshes itself. False, and nothing changes, for an
+    // unbound instance, one already driven, or when memory runs out.
+    // Init and Reset give the pose back to the instance.
+    bool TakeOutsidePose();
+    bool IsPosedOutside() const { return m_posedOutside; }
+
     // Per-mesh arrays for a renderer. The six arrays are new (kernel
     // allocator; the caller frees each with KFree); formats and strides are
     // resized to the mesh count. Without a model count is 0 and the arrays
@@ -100,6 +110,9 @@ private:
     // loop or follow-up.
     void StepFrame();
     void SkipWholeCycles();
+    // Bone states at rest (matrices the identity) and the skinned meshes'
+    // vertex arrays for the model; false when memory runs out.
+    bool AllocatePose(AnimatedModel* model);
 
 public:
     // ---- data, in the instance's order
@@ -124,4 +137,5 @@ public:
     int32_t m_savedTimeLeft = 0;
     int32_t m_savedPoseKey = -1;
     int32_t m_savedEnded = 0;
+    bool m_posedOutside = false;  // TakeOutsidePose: the bones follow an outside driver
 };

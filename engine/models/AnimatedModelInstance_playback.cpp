@@ -55,7 +55,7 @@ int StateCount(const AnimatedModel& model)
 bool AnimatedModelInstance::SetSequence(int index)
 {
     AnimatedModel* model = m_model;
-    if (!model || m_static || !m_bones || !m_savedBones || index < 0 || size_t(index) >= model->m_sequences.size())
+    if (!model || m_static || m_posedOutside || !m_bones || !m_savedBones || index < 0 || size_t(index) >= model->m_sequences.size())
         return false;
     const ModelSequence& s = model->m_sequences[index];
     int count = StateCount(*model);

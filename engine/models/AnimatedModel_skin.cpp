@@ -39,7 +39,8 @@ inline float TransformedDirection(const CMatrix& m, const CVector& p, int c)
 int AnimatedModel::AnimateInstance(AnimatedModelInstance& instance, bool keepVertices,
                                    const ModelVector<ModelMesh*>* meshes)
 {
-    if (instance.m_static || !instance.m_bones)
+    // An outside driver poses and skins the instance itself.
+    if (instance.m_static || !instance.m_bones || instance.m_posedOutside)
         return 1;
     int stamp = FrameStamp();
     instance.ComputePose(stamp);

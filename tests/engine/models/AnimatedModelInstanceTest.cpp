@@ -113,6 +113,44 @@ TEST_F(ModelInstanceTest, StaticInstanceAnswersTheRootMatrix)
     EXPECT_EQ(instance.GetMeshVertices(2), nullptr);
 }
 
+TEST_F(ModelInstanceTest, AnOutsidePoseGivesAStaticInstanceBonesAtTheBindPose)
+{
+    model.m_sequences.clear();
+    model.m_sequenceCount = 0;
+    AnimatedModelInstance instance;
+    instance.Init(&model);
+    ASSERT_TRUE(instance.IsStatic());
+    ASSERT_TRUE(instance.TakeOutsidePose());
+    EXPECT_FALSE(instance.IsStatic());
+    EXPECT_TRUE(instance.IsPosedOutside());
+    EXPECT_EQ(3, instance.GetBoneCount());
+    // The tip's bind pose: (10, 0, 0) + (0, 5, 0) + (0, 0, 2).
+    EXPECT_FLOAT_EQ(instance.GetBoneMatrix(2).m[3][0], 10);
+    EXPECT_FLOAT_EQ(instance.GetBoneMatrix(2).m[3][1], 5);
+    EXPECT_FLOAT_EQ(instance.GetBoneMatrix(2).m[3][2], 2);
+    EXPECT_EQ(1, instance.GetBoneStates()[2].parent);
+    EXPECT_NE(instance.GetMeshVertices(2), nullptr);  // the driver skins into it
+    EXPECT_FALSE(instance.TakeOutsidePose());         // one driver only
+    instance.Init(&model);
+    EXPECT_FALSE(instance.IsPosedOutside());
+}
+
+TEST_F(ModelInstanceTest, AnOutsidePoseIsLeftAloneByPlayback)
+{
+    AnimatedModelInstance instance;
+    instance.Init(&model);
+    ASSERT_TRUE(instance.TakeOutsidePose());
+    instance.GetBoneStates()[1].matrix.m[3][1] = 42;
+    instance.GetBoneStates()[1].stamp = 0;
+    timer().m_frameCount += 1;
+    EXPECT_FALSE(instance.SetSequence(0));
+    instance.Advance(100);
+    EXPECT_EQ(model.AnimateInstance(instance, false, nullptr), 1);
+    EXPECT_FLOAT_EQ(instance.GetBoneMatrix(1).m[3][1], 42);
+    AnimatedModelInstance unbound;
+    EXPECT_FALSE(unbound.TakeOutsidePose());
+}
+
 TEST_F(ModelInstanceTest, InitBuildsTheRestPoseUpTheChain)
 {
     AnimatedModelInstance instance;
