@@ -1,9 +1,13 @@
 // Sections: model collision shapes as geometry records; the approach to a
-// target; directions and planes; the moved-callback of body geoms; node
-// animation time.
+// target; directions and planes; the moved-callback of body geoms; broken
+// models; node animation time.
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 
+#include "Server/Objects/Base/CompositeObj.h"
+#include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
+#include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 
 #include "core/Client.h"
@@ -325,6 +329,34 @@ void OnGeomMoved(dGeomID geom)
         owner = static_cast<PhysicObj*>(data);
     if (owner && !owner->IsRemoved())
         owner->RefreshCellLinks();
+}
+
+// ---- broken models
+
+Obj* CreateBrokenModelObject(PhysicObj* object, const CStr& modelName, SgNode* node)
+{
+    if (!object || !theObjects || !G_PROTOTYPE_MANAGER)
+        return nullptr;
+    const int prototype = G_PROTOTYPE_MANAGER->GetPrototypeId(CStr("BrokenModel"));
+    const int id = prototype == -1 ? -1 : theObjects->CreateNewObject(prototype, CStr(), -1, -1);
+    CompositeObj* broken = dynamic_cast<CompositeObj*>(theObjects->GetEntityByObjId(id));
+    if (!broken)
+    {
+        if (Obj* other = theObjects->GetEntityByObjId(id))
+        {
+            KLOG(LOG_LEVEL_ERROR, CStr("Error: prototype 'BrokenModel' is no composite object: ") + other->Describe());
+            other->Remove();
+        }
+        return nullptr;
+    }
+    if (!node)
+        node = CreateSgNodeAt(modelName, object->GetPosition(), object->GetRotation(), false);
+    broken->Init(modelName, object->GetMass(), node);
+    if (broken->IsRemoved())
+        return nullptr;
+    theObjects->MarkPhysicStateChanged(broken);
+    broken->SetDeadTimer(60000, false);
+    return broken;
 }
 
 // ---- node animation time

@@ -15,6 +15,8 @@
 #include <ode/ode.h>
 
 class AnimatedModel;
+class Obj;
+class PhysicObj;
 class SgNode;
 
 // Fills records with the collision shapes of the model item: its mesh
@@ -56,6 +58,15 @@ CVector RotateVector(const Quaternion& q, const CVector& v);
 // cells; an owner that is removed is not relinked. Geoms whose data is no
 // game object (a collision proxy, foreign data, none) are left alone.
 void OnGeomMoved(dGeomID geom);
+
+// A new object of the prototype "BrokenModel" (a composite object) that
+// breaks the model into flying pieces where the object is shown, sharing
+// the object's mass, and goes after 60 s. The pieces stand in the pose of
+// the given node, which the new object takes over; without one, a node of
+// the model is made at the object's position and rotation. Null when the
+// prototype is missing or the pieces cannot be made (the new object then
+// removes itself).
+Obj* CreateBrokenModelObject(PhysicObj* object, const CStr& modelName, SgNode* node);
 
 // The node's animation time: its current sequence's frame duration times
 // its current frame (ms); 0 without node, animation state or sequence.

@@ -1,6 +1,7 @@
 // Physic bodies: prototypes, geoms from records, the transforms of body and
 // model, owners, the moved-callback and a body that falls under physics.
 #include "BodyTestSupport.h"
+#include "../Base/CompositeTestSupport.h"
 
 #include "Server/Objects/PhysicBodies/BoxyBody.h"
 #include "Server/Objects/PhysicBodies/PhysicBodyPrototypeInfo.h"
@@ -496,6 +497,68 @@ TEST_F(BodyTransformTest, ABoxyBodyFallsOntoTheGroundWithItsNodeAndCellLinks)
     // The node was relinked once per frame it moved in, never more.
     EXPECT_GT(NodeRelinks(), relinksBefore);
     EXPECT_LE(NodeRelinks() - relinksBefore, 150u);
+}
+
+// ---- broken models
+
+class BrokenModelTest : public ::testing::Test
+{
+protected:
+    BrokenModelTest()
+    {
+        test::ModelBuilder(pieces.AddModel("wreck"))
+            .Bone("root", -1, CVector(0, 0, 0))
+            .Part(0, CVector(0, 0.5f, 0), CVector(1, 1, 1))
+            .Part(0, CVector(0, 2, 0), CVector(1, 1, 3))
+            .Box(CVector(-1, 0, -2), CVector(1, 3, 2));
+        test::LoadPrototypeText(pieces.level.prototypes,
+                                "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n"
+                                "<Prototypes>\n<Prototype Class=\"CompositeObj\" Name=\"BrokenModel\" />\n"
+                                "</Prototypes>\n");
+        object = pieces.Create<PhysicObj>("plain");
+        object->SetPosition(CVector(100, 0, 200));
+        object->SetRotation(Quaternion(0, std::sin(0.7853982f), 0, std::cos(0.7853982f)));
+        dMass mass;
+        dMassSetBoxTotal(&mass, 12, 1, 1, 1);
+        dBodySetMass(object->GetBody(), &mass);
+    }
+
+    test::PiecesLevel pieces;
+    PhysicObj* object = nullptr;
+};
+
+TEST_F(BrokenModelTest, TheModelBreaksWhereTheObjectStandsWithItsMassAndALifeTime)
+{
+    Obj* made = CreateBrokenModelObject(object, CStr("wreck"), nullptr);
+    CompositeObj* broken = dynamic_cast<CompositeObj*>(made);
+    ASSERT_NE(nullptr, broken);
+    EXPECT_STREQ("BrokenModel", pieces.level.prototypes.GetPrototypeName(broken->GetPrototypeId()).c_str());
+    EXPECT_EQ(-1, broken->GetParentId());
+    EXPECT_EQ(2u, broken->GetMemberCount());
+    EXPECT_NEAR(12.0f, broken->GetMass(), 1e-4);
+    EXPECT_TRUE(broken->IsDeadTimeActive());
+    EXPECT_FLOAT_EQ(60.0f, broken->GetDeadTimer());
+    // The pieces stand in the object's place and turn: the part at (0, 2, 0)
+    // is above the object.
+    const CVector p = broken->GetMember(1)->GetPosition();
+    EXPECT_NEAR(100.0f, p.x, 1e-3);
+    EXPECT_NEAR(2.0f, p.y, 1e-3);
+    EXPECT_NEAR(200.0f, p.z, 1e-3);
+    EXPECT_NEAR(100.0f, broken->GetInitialNodeMatrix().m[3][0], 1e-3);
+    EXPECT_NEAR(200.0f, broken->GetInitialNodeMatrix().m[3][2], 1e-3);
+}
+
+TEST_F(BrokenModelTest, AGivenNodeIsTakenOverAndAModelWithoutPiecesMakesNone)
+{
+    SgNode* node = CreateSgNodeAt("wreck", CVector(50, 0, 60), Quaternion(), false);
+    CompositeObj* broken = dynamic_cast<CompositeObj*>(CreateBrokenModelObject(object, CStr("wreck"), node));
+    ASSERT_NE(nullptr, broken);
+    EXPECT_EQ(node, broken->GetNode());
+    EXPECT_NEAR(50.0f, broken->GetMember(0)->GetPosition().x, 1e-3);
+
+    test::ModelBuilder(pieces.AddModel("dust")).Bone("root", -1, CVector(0, 0, 0));
+    EXPECT_EQ(nullptr, CreateBrokenModelObject(object, CStr("dust"), nullptr));
+    EXPECT_EQ(nullptr, CreateBrokenModelObject(nullptr, CStr("wreck"), nullptr));
 }
 
 }  // namespace
