@@ -315,6 +315,64 @@ TEST_F(BodyNodeTest, PassingToAnotherMapLogsVisibilityAndDropsTheNode)
     EXPECT_TRUE(log.Contains("Object is NOT visible in SetPassed..."));
 }
 
+TEST_F(BodyNodeTest, AReloadedModelBringsItsNodeAndItsShapes)
+{
+    AnimatedModel& barrel = AddModel("barrel");
+    CollisionPrimitive sphere;
+    sphere.kind = 1;
+    sphere.size = CVector(0.8f, 0, 0);
+    sphere.position = CVector(0, 0.8f, 0);
+    barrel.m_collisionPrimitives = {sphere};
+    body->ReloadModel("barrel");
+    ASSERT_NE(nullptr, body->GetNode());
+    EXPECT_EQ(2, body->GetNode()->m_itemId);
+    EXPECT_EQ(&barrel, body->GetModel());
+    ASSERT_EQ(1, body->GetGeomCount());
+    ASSERT_NE(nullptr, body->GetGeom(0)->GetInner());
+    EXPECT_EQ(dSphereClass, body->GetGeom(0)->GetInner()->GetClass());
+    // The new geoms ride on the owner's body.
+    EXPECT_EQ(owner->GetBody(), dGeomGetBody(body->GetGeom(0)->GetGeom()));
+    PhysicBody::InnerGeomList inner;
+    body->CollectInnerGeoms(inner);
+    EXPECT_EQ((PhysicBody::InnerGeomList{body->GetGeom(0)->GetInner()}), inner);
+
+    // Rebuilt from the node's item, whatever the model name says.
+    body->SetModelName("crate");
+    body->RebuildGeomInfos();
+    EXPECT_EQ(dSphereClass, body->GetGeom(0)->GetInner()->GetClass());
+}
+
+TEST_F(BodyNodeTest, NodeFlagsReachTheNodeOnlyWhileThePhysicsMovesTheOwner)
+{
+    body->RebuildNode();
+    const SequenceList list = {3, 5};
+    body->SetNodeFlags(list);
+    EXPECT_EQ(list, body->GetNode()->m_sequences);
+    owner->SetUpdatingByODE(false);
+    body->SetNodeFlags(list);
+    EXPECT_TRUE(body->GetNode()->m_sequences.empty());
+}
+
+TEST_F(BodyNodeTest, WithoutANodeTheSettersOnlyStore)
+{
+    struct Case
+    {
+        bool node;
+        int setAnswer, skin;
+    } cases[] = {{false, 0, -1}, {true, 1, 0}};  // the crate has one skin at most
+    for (const Case& c : cases)
+    {
+        if (c.node)
+            body->RebuildNode();
+        EXPECT_EQ(c.setAnswer, body->SetNodeIntProperty(3));
+        EXPECT_EQ(c.skin, body->GetNodeIntProperty());
+        body->SetCfg(6);
+        EXPECT_EQ(6, body->GetCfg());
+        EXPECT_EQ(-1, body->GetCurrentAnimation());
+        EXPECT_EQ(0, body->GetNodeItemValue());
+    }
+}
+
 // ---- run-time state
 
 class BodyStateTest : public BodyNodeTest

@@ -420,6 +420,26 @@ TEST_F(BodyTransformTest, ASleepingOwnerThatNeverWakesMakesTheGeomsStatic)
     }
 }
 
+TEST_F(BodyTransformTest, GeomsAreLinkedIntoCellsUnderTheOwnersIdOnly)
+{
+    PlainBody free;
+    free.LinkGeomsToCells();
+    EXPECT_LT(free.GetGeom(0)->GetCellRect().x1, free.GetGeom(0)->GetCellRect().x0);
+
+    body->LinkGeomsToCells();
+    const GeomCellRect rect = body->GetGeom(0)->GetCellRect();
+    EXPECT_EQ(0, rect.x0);
+    EXPECT_EQ(0, rect.z0);
+    EXPECT_TRUE(level->Cell(0, 0)->m_objectIds.count(owner->GetId()));
+    body->UnlinkGeomsFromCells();
+    EXPECT_FALSE(level->Cell(0, 0)->m_objectIds.count(owner->GetId()));
+
+    test::AssertRecorder asserts;
+    const GeomCellRect none = body->GetCellRect();
+    EXPECT_TRUE(asserts.Saw("0"));
+    EXPECT_EQ(GeomCellRect(), none);
+}
+
 // ---- the moved-callback
 
 TEST_F(BodyTransformTest, AMovedBodyGeomPlacesTheNodeAndRelinksTheOwner)
