@@ -123,27 +123,12 @@ void CompositeObj::Init(const CStr& modelName, float totalMass, SgNode* node)
         KLOG(LOG_LEVEL_ERROR, CStr("Error: pieces made twice for ") + Describe());
         return;
     }
-    // A pose another driver holds stays with it, and so does its node.
-    AnimatedModelInstance* instance = GetNodeInterface(node);
-    if (instance && instance->IsPosedOutside())
+    if (!TakeModelNode(m_node, node, modelName, CVector(0, 0, 0), Quaternion(), m_instance, m_model))
     {
         Remove();
         return;
     }
-    if (!node)
-        node = CreateModelNode(modelName, CVector(0, 0, 0), Quaternion());
-    if (node != m_node)
-        DeleteOwnedNode(m_node);
-    m_node = node;
-    m_instance = GetNodeInterface(node);
-    m_model = GetNodeModel(node);
-    if (!m_instance || !m_model || m_model->m_partRecords.empty() || m_instance->GetModel() != m_model ||
-        !m_instance->TakeOutsidePose())
-    {
-        m_instance = nullptr;
-        Remove();
-        return;
-    }
+    node = m_node;
     m_enabled = true;
     m_initialNodeMatrix = GetNodeWorldMatrix(node);
     m_position = CVector(m_initialNodeMatrix.m[3][0], m_initialNodeMatrix.m[3][1], m_initialNodeMatrix.m[3][2]);
@@ -335,9 +320,7 @@ void CompositeObj::JoinTouchingMembers()
 
 void CompositeObj::Update(float frameTime, int)
 {
-    if (!m_enabled && !m_deadTimeActive)
-        return;
-    if (IsDead() || IsRemoved() || GetParentRepository() || !m_instance)
+    if (!m_enabled || IsDead() || IsRemoved() || GetParentRepository() || !m_instance)
         return;
     if (!m_node || !m_model || !MembersPresent())
     {
@@ -345,51 +328,18 @@ void CompositeObj::Update(float frameTime, int)
         Remove();
         return;
     }
-    if (m_enabled)
-    {
-        UpdateBounds();
-        UpdateNodeInScene();
-        PoseBones();
-        m_model->SkinInstanceMeshes(*m_instance, true, GetNodeSkinMeshes(m_node));
-        SettleMembers();
-    }
-    if (!m_deadTimeActive)
-        return;
-    m_deadTimer -= frameTime;
-    if (m_deadTimer > 0)
-        return;
-    if (m_testVisibility && WasDrawnLastFrame(m_node))
-        return;
-    Remove();
+    UpdateBounds();
+    UpdateNodeInScene();
+    PoseBones();
+    m_model->SkinInstanceMeshes(*m_instance, true, GetNodeSkinMeshes(m_node));
+    SettleMembers();
+    if (m_deadTimeActive && DeadTimerExpired(m_deadTimer, frameTime, m_testVisibility, m_node))
+        Remove();
 }
 
 void CompositeObj::UpdateBounds()
 {
-    AABB box;
-    const int worldSize = GetGameWorldSize();
-    for (size_t i = 0; i < m_Members.size(); ++i)
-    {
-        GeomObj* member = GetMember(i);
-        if (!member->GetBoxGeom())
-            continue;
-        const dReal* at = dGeomGetPosition(member->GetBoxGeom()->GetGeom());
-        if (IsOnMap(CVector(float(at[0]), float(at[1]), float(at[2])), worldSize))
-        {
-            const AABB bounds = member->GetBoxGeom()->GetAABB();
-            box.Add(bounds.min);
-            box.Add(bounds.max);
-        }
-        else
-        {
-            member->DisableBody();
-            member->DisableCollision(true);
-        }
-    }
-    m_position = (box.min + box.max) * 0.5f;
-    m_instance->m_boxMin = box.min - m_position;
-    m_instance->m_boxMax = box.max - m_position;
-    m_node->SetPosition(m_position);
-    m_node->SetRotation(Quaternion());
+    m_position = BoundMembers(m_Members, m_node, *m_instance);
 }
 
 void CompositeObj::PoseBones()

@@ -3,6 +3,7 @@
 #include "Server/Objects/Base/CompositeObj.h"
 
 #include "Server/Objects/Base/GeomObj.h"
+#include "Server/Objects/Base/JointedObj.h"
 #include "core/Assert.h"
 #include "core/Kernel.h"
 #include "core/Xml.h"
@@ -56,6 +57,7 @@ bool CompositeObj::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
     XmlGetAttributeBool(m_enabled, element, "Enabled");
     XmlGetAttributeString(m_modelName, element, "ModelName");
     ReadFloatAttribute(m_mass, element, "Mass");
+    m_mass = CheckSavedScale(m_mass, 10.0f, "Mass", this);
     CVector position(0, 0, 0);
     Quaternion rotation;
     XmlGetAttributeVector(element, "InitialNodePos", position);
@@ -91,7 +93,7 @@ void RegisterCompositeClasses()
 {
     if (!g_Kernel)
         return;
-    rtClass* records[] = {CompositeObj::GetStaticClass()};
+    rtClass* records[] = {CompositeObj::GetStaticClass(), JointedObj::GetStaticClass()};
     for (rtClass* record : records)
         if (!g_Kernel->FindClass(CStr(record->m_name)))
             g_Kernel->RegisterClass(record);
@@ -101,5 +103,7 @@ PrototypeInfo* CreateCompositePrototypeInfo(const CStr& className)
 {
     if (className == "CompositeObj")
         return new CompositeObjPrototypeInfo;
+    if (className == "JointedObj")
+        return new JointedObjPrototypeInfo;
     return nullptr;
 }

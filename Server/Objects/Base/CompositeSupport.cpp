@@ -4,6 +4,9 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
+#include "Server/Utils.h"
+#include "core/OrientedBox.h"
+#include "models/AnimatedModelInstance.h"
 #include "core/GeomBox.h"
 #include "core/Kernel.h"
 #include "core/Timer.h"
@@ -41,6 +44,33 @@ CMatrix GetNodeWorldMatrix(SgNode* node)
     // updates its transforms.
     node->UpdateXForms(true, false);
     return node->m_worldMatrix;
+}
+
+bool TakeModelNode(SgNode*& owned, SgNode* given, const CStr& modelName, const CVector& position,
+                   const Quaternion& rotation, AnimatedModelInstance*& instance, AnimatedModel*& model)
+{
+    instance = nullptr;
+    model = nullptr;
+    AnimatedModelInstance* givenInstance = GetNodeInterface(given);
+    if (givenInstance && givenInstance->IsPosedOutside())
+        return false;
+    SgNode* node = given ? given : CreateModelNode(modelName, position, rotation);
+    if (node != owned)
+        DeleteOwnedNode(owned);
+    owned = node;
+    AnimatedModelInstance* found = GetNodeInterface(node);
+    AnimatedModel* shown = GetNodeModel(node);
+    if (!found || !shown || shown->m_partRecords.empty() || found->GetModel() != shown || !found->TakeOutsidePose())
+        return false;
+    instance = found;
+    model = shown;
+    return true;
+}
+
+bool DeadTimerExpired(float& timer, float frameTime, bool testVisibility, SgNode* node)
+{
+    timer -= frameTime;
+    return timer <= 0 && !(testVisibility && WasDrawnLastFrame(node));
 }
 
 void DeleteOwnedNode(SgNode*& node)
@@ -112,9 +142,41 @@ bool GetGroundHeight(float x, float z, float& height)
     return true;
 }
 
-bool IsAtRest(const GeomObj& member)
+bool IsAtRest(const GeomObj& member, bool atLimits)
 {
-    return member.GetLinearVelocity().LengthSq() < 0.01f && member.GetAngularVelocityImpl().LengthSq() < 0.2f;
+    const float linear = member.GetLinearVelocity().LengthSq();
+    const float angular = member.GetAngularVelocityImpl().LengthSq();
+    return atLimits ? linear <= 0.01f && angular <= 0.2f : linear < 0.01f && angular < 0.2f;
+}
+
+CVector BoundMembers(const std::vector<int>& memberIds, SgNode* node, AnimatedModelInstance& instance)
+{
+    AABB box;
+    const int worldSize = GetGameWorldSize();
+    for (int id : memberIds)
+    {
+        GeomObj* member = FindMember(id);
+        if (!member || !member->GetBoxGeom())
+            continue;
+        const dReal* at = dGeomGetPosition(member->GetBoxGeom()->GetGeom());
+        if (IsOnMap(CVector(float(at[0]), float(at[1]), float(at[2])), worldSize))
+        {
+            const AABB bounds = member->GetBoxGeom()->GetAABB();
+            box.Add(bounds.min);
+            box.Add(bounds.max);
+        }
+        else
+        {
+            member->DisableBody();
+            member->DisableCollision(true);
+        }
+    }
+    const CVector centre = (box.min + box.max) * 0.5f;
+    instance.m_boxMin = box.min - centre;
+    instance.m_boxMax = box.max - centre;
+    node->SetPosition(centre);
+    node->SetRotation(Quaternion());
+    return centre;
 }
 
 void SetBoxBits(GeomObj& member, unsigned long category, unsigned long collide)

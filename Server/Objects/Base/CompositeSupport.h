@@ -8,6 +8,9 @@
 #include "core/stringqel.h"
 #include "models/AnimatedModel.h"
 
+#include <vector>
+
+class AnimatedModelInstance;
 class GeomObj;
 class SgNode;
 
@@ -22,6 +25,17 @@ AnimatedModel* GetNodeModel(SgNode* node);
 const ModelVector<ModelMesh*>* GetNodeSkinMeshes(SgNode* node);
 // The node's world matrix, brought up to date first.
 CMatrix GetNodeWorldMatrix(SgNode* node);
+// Takes the node the object will own and pose: the given one, or one made
+// for the model at the place; a node the object owned before goes. Fills
+// the node's instance and model and takes the instance's pose. False when
+// the object must remove itself: the given node's pose is another driver's
+// (that node is then left alone), or there is no instance, no model, or no
+// collision part.
+bool TakeModelNode(SgNode*& owned, SgNode* given, const CStr& modelName, const CVector& position,
+                   const Quaternion& rotation, AnimatedModelInstance*& instance, AnimatedModel*& model);
+// Counts a running dead timer down: true once it ran out and, with the
+// visibility test, the node was not drawn in the previous frame.
+bool DeadTimerExpired(float& timer, float frameTime, bool testVisibility, SgNode* node);
 // Through the scene graph, or plainly without one; null afterwards.
 void DeleteOwnedNode(SgNode*& node);
 // Out of the scene graph's set of nodes updated every frame.
@@ -42,8 +56,14 @@ GeomObj* FindMember(int id);
 bool IsOnMap(const CVector& p, int worldSize);
 // The landscape's height at x, z; false without a landscape.
 bool GetGroundHeight(float x, float z, float& height);
-// Squared linear speed below 0.01 and squared angular speed below 0.2.
-bool IsAtRest(const GeomObj& member);
+// Squared linear speed below 0.01 and squared angular speed below 0.2
+// (with atLimits, at those values too).
+bool IsAtRest(const GeomObj& member, bool atLimits = false);
+// The box of the members on the map (a member off it is frozen: body and
+// collision off, and left out); the instance's box becomes it relative to
+// its centre and the node moves there, unturned. Answers the centre, (0, 0,
+// 0) when no member counts.
+CVector BoundMembers(const std::vector<int>& memberIds, SgNode* node, AnimatedModelInstance& instance);
 // Category and collide bits of the member's box.
 void SetBoxBits(GeomObj& member, unsigned long category, unsigned long collide);
 

@@ -5,6 +5,7 @@
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 
+#include <cmath>
 #include <cstdio>
 
 MemberState CaptureMemberState(const PhysicObj& member)
@@ -63,4 +64,14 @@ int CountSavedEntries(XmlNode* element, const char* countName, int count, const 
         KLOG(LOG_LEVEL_ERROR, StrFormat("Error: \"%s\" %d cut to the %d entries saved for ", countName, count, present) +
                                   (owner ? owner->Describe() : CStr("an object")));
     return present;
+}
+
+float CheckSavedScale(float value, float fallback, const char* name, const Obj* owner)
+{
+    if (std::isfinite(value) && value > 0 && value < 1e6f)
+        return value;
+    KLOG(LOG_LEVEL_ERROR, StrFormat("Error: \"%s\" %g is no usable value, %g taken for ", name, double(value),
+                                    double(fallback)) +
+                              (owner ? owner->Describe() : CStr("an object")));
+    return fallback;
 }

@@ -35,3 +35,7 @@ const char* MemberKey(char (&buffer)[64], const char* prefix, unsigned index, co
 // holds (the index of the first one whose prefix + index + "_Pos" is
 // missing); a cut count is logged with the owner and the count's name.
 int CountSavedEntries(XmlNode* element, const char* countName, int count, const char* prefix, const Obj* owner);
+
+// A saved mass or stretch that is no positive finite number is logged with
+// the owner and the attribute's name and replaced by the fallback.
+float CheckSavedScale(float value, float fallback, const char* name, const Obj* owner);

@@ -3,6 +3,7 @@
 // settling, the fixed joints between touching pieces and the run-time
 // state.
 #include "CompositeTestSupport.h"
+#include "MatrixMatchers.h"
 
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/CompositeObj.h"

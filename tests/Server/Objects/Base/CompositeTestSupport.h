@@ -2,28 +2,59 @@
 // A level for the composite and jointed objects: the physics level of the
 // physical objects (world, container, a flat 4 x 4 landscape, 512 m wide),
 // a scene graph, an animated models server whose items carry models built
-// in the test and give every node a real instance, and node creation
-// through a game client, as in the application.
+// in the test and give every node a real instance, and the client's item
+// ids and node creation answered from that server (an item's node is an
+// SgGameUnitNode, as the application makes them).
 //
 // Prototypes beside the physics level's: "Member" (GeomObj), "composite"
 // (CompositeObj), "RagDoll" and "brokenRope" (JointedObj).
 #include "PhysicTestSupport.h"
-#include "../PhysicBodies/ModelSceneSupport.h"
+
+#include "core/Client.h"
+#include "core/ClientItemsHost.h"
+#include "scene/NodeRecords.h"
+#include "scene/SceneClasses.h"
+#include "scene/SceneGraph.h"
+#include "scene/SgNode.h"
+#include "scene/servers/ResourceServer.h"
 
 #include "Server/Objects/Base/CompositeObj.h"
 #include "models/AnimatedModelInstance.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace test {
 
-// Every node of an item with a model gets an instance of it in its first
-// user slot (property 1), as the real server keeps it.
-class PiecesModelServer : public ModelServer
+// Items by name, each with the model the test built for it; every node of
+// an item with a model gets an instance of it in its first user slot
+// (property 1), as the real server keeps it.
+class PiecesModelServer : public ResourceServer
 {
 public:
+    int AddItem(const char*, const char* name) override
+    {
+        ResourceItem item;
+        item.name = name;
+        m_items.push_back(item);
+        RebuildNameIndex();
+        return GetItemCount() - 1;
+    }
+    bool QueryItem(int id, int code, void* out) override
+    {
+        if (code != NODE_QUERY_MODEL || !IsValidId(id))
+            return ResourceServer::QueryItem(id, code, out);
+        auto found = models.find(id);
+        *static_cast<AnimatedModel**>(out) = found == models.end() ? nullptr : found->second;
+        return found != models.end();
+    }
+    void UpdateItem(int, void*) override {}
+    bool Notify(int) override { return true; }
+    void RenderItem(int, void*) override {}
+    bool SaveServerFile(const char*) override { return true; }
+    void LoadItemRefs(ItemRefs&) override {}
     void OnNodeAdded(SgNode* node) override
     {
         OnNodeRemoved(node);
@@ -39,6 +70,8 @@ public:
         delete reinterpret_cast<AnimatedModelInstance*>(node->m_userSlots[0]);
         node->m_userSlots[0] = 0;
     }
+
+    std::map<int, AnimatedModel*> models;  // not owned
 };
 
 class PiecesWorld : public SceneWorld
@@ -53,6 +86,19 @@ public:
     SceneGraph* scene = nullptr;
 };
 
+// Item ids are the model server's item indices.
+class PiecesItems : public ClientItemsHost
+{
+public:
+    int GetItemId(const CStr& name) override { return server ? server->GetItemByName(name.c_str(), true) : -1; }
+    CStr GetItemName(int id) override { return server ? server->GetItemName(id) : CStr(); }
+    float GetGroundHeight(float, float) override { return 0; }
+    float GetUnitProperty3008(int, int) override { return 0; }
+    float GetUnitProperty3009(int, int) override { return 0; }
+
+    ResourceServer* server = nullptr;
+};
+
 class PiecesHost : public RecordingGameHost
 {
 public:
@@ -62,15 +108,28 @@ public:
         uint32_t colour;
     };
     SceneWorld* GetWorld() override { return &world; }
-    SgNode* CreateNodeFromId(int id) override { return game ? game->CreateNodeFromId(id) : nullptr; }
+    SgNode* CreateNodeFromId(int id) override
+    {
+        if (id < 0)
+            return nullptr;
+        SgNode* node = dynamic_cast<SgNode*>(g_Kernel->New("SgGameUnitNode"));
+        if (node)
+            node->SetPropertyRaw(SGNODE_PROP_ITEM_ID, &id);
+        return node;
+    }
     void DrawBox(const CVector& min, const CVector& max, uint32_t colour) override
     {
         boxes.push_back({min, max, colour});
     }
 
+    void DrawLine(const CVector& from, const CVector& to, uint32_t colour) override
+    {
+        lines.push_back({from, to, colour});
+    }
+
     PiecesWorld world;
-    GameClient* game = nullptr;
     std::vector<Box> boxes;
+    std::vector<Box> lines;  // from, to
 };
 
 inline PrototypeInfo* CreatePiecesInfo(const CStr& className)
@@ -145,16 +204,14 @@ public:
         host.world.land = level.land;
         scene.reset(new SceneGraph);
         host.world.scene = scene.get();
+        items.server = &models;
         m_previousItems = g_Kernel->GetClient()->m_itemsHost;
-        game.reset(new GameClient);
-        host.game = game.get();
+        g_Kernel->GetClient()->SetItemsHost(&items);
     }
     ~PiecesLevel()
     {
         // The objects' nodes go while the scene and the models still exist.
         level.world.container->RemoveAllObjects(true);
-        host.game = nullptr;
-        game.reset();
         g_Kernel->GetClient()->SetItemsHost(m_previousItems);
         host.world.scene = nullptr;
         scene.reset();
@@ -185,25 +242,13 @@ public:
     PhysicsLevel level;
     PiecesModelServer models;
     PiecesHost host;
+    PiecesItems items;
     std::unique_ptr<SceneGraph> scene;
-    std::unique_ptr<GameClient> game;
 
 private:
     PrototypeManager::InfoFactory m_previousFactory = nullptr;
     ClientItemsHost* m_previousItems = nullptr;
     std::vector<std::unique_ptr<AnimatedModel>> m_models;
 };
-
-// Element [row][column] of two matrices within tolerance.
-inline ::testing::AssertionResult MatricesNear(const CMatrix& expected, const CMatrix& actual, float tolerance)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (std::fabs(expected.m[r][c] - actual.m[r][c]) > tolerance)
-                return ::testing::AssertionFailure()
-                       << "element [" << r << "][" << c << "]: expected " << expected.m[r][c] << ", got "
-                       << actual.m[r][c];
-    return ::testing::AssertionSuccess();
-}
 
 }  // namespace test
