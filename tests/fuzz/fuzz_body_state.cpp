@@ -17,23 +17,11 @@
 
 namespace {
 
-ref_ptr<XmlDocument> ReadDocument(const std::string& path)
-{
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    RawFile file;
-    if (doc && file.Open(path.c_str(), FILE_MODE_READ))
-    {
-        doc->LoadFromFile(&file);
-        file.Close();
-    }
-    return doc;
-}
-
 // The first "Object" element's state read into a fresh body and saved into
 // out; "" when the file holds no such element.
 std::string Round(const std::string& in, const std::string& out)
 {
-    ref_ptr<XmlDocument> doc = ReadDocument(in);
+    ref_ptr<XmlDocument> doc = ReadFuzzDocument(in);
     ref_ptr<XmlNode> element(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
     if (!element || !doc->FirstChild(element.get(), "Object") || !element->IsType(XML_NODE_ELEMENT))
         return std::string();
