@@ -1,6 +1,8 @@
 // The physics world and its spaces, the scene object and its step.
 #include "Server/DynamicScene.h"
 
+#include "Server/Objects/PhysicBodies/PhysicBody.h"
+
 #include "Server/Colliders/CollisionCallbackTable.h"
 #include "Server/Colliders/CollisionPairs.h"
 #include "Server/IntersectionManager.h"
@@ -9,6 +11,7 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "Server/Server.h"
 #include "core/Assert.h"
 #include "core/Client.h"
@@ -296,4 +299,5 @@ void RegisterPhysicObjectClasses()
     for (rtClass* record : records)
         if (!g_Kernel->FindClass(CStr(record->m_name)))
             g_Kernel->RegisterClass(record);
+    PhysicBody::RegisterClasses();
 }

@@ -100,6 +100,6 @@ private:
     StatGroup* m_collideTimer = nullptr;
 };
 
-// Registers the physics classes (PhysicObj, GeomObj, DynamicScene) with the
-// kernel, those not yet registered.
+// Registers the physics classes (PhysicObj, GeomObj, DynamicScene, the
+// physic bodies) with the kernel, those not yet registered.
 void RegisterPhysicObjectClasses();

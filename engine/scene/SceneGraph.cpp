@@ -199,6 +199,14 @@ void SceneGraph::AddUpdatingNode(SgNode* node)
     node->m_registrations |= SGNODE_REGISTERED_UPDATING;
 }
 
+void SceneGraph::RemoveUpdatingNode(SgNode* node)
+{
+    if (!node)
+        return;
+    m_updatingNodes.Erase(node);
+    node->m_registrations &= ~static_cast<uint32_t>(SGNODE_REGISTERED_UPDATING);
+}
+
 void SceneGraph::UpdateNodes()
 {
     int32_t now = static_cast<int32_t>(SceneTime());

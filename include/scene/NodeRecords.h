@@ -77,6 +77,14 @@ struct SequenceParamRecord
     const SequenceList* sequences;  // only with code 8710
 };
 
+// SetPropertyRaw of 8704 and 8709 from the game logic: the action and
+// whether it is forced. The node reads the first word, the action.
+struct NodeActionRecord
+{
+    int32_t action;
+    bool force;
+};
+
 // RenderItem of the particles and decals kinds.
 struct NodeMatrixRecord
 {

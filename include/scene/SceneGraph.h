@@ -105,6 +105,8 @@ public:
     // ---- per-frame work
     void MarkTransformDirty(SgNode* node);
     void AddUpdatingNode(SgNode* node);
+    // Out of the updating set; nothing for a node not in it.
+    void RemoveUpdatingNode(SgNode* node);
     void UpdateNodes();
     void Update();
     void AddContouredNode(SgNode* node, uint32_t colour, float width);

@@ -1,7 +1,9 @@
 #pragma once
 // The fuzzed bytes as a file: the readers under test open real files; and
 // a file's bytes back, to compare what a reader saved.
+#include "core/Kernel.h"
 #include "core/Xml.h"
+#include "core/ref_ptr.h"
 #include "file/RawFile.h"
 
 #include <cstdio>
@@ -53,4 +55,18 @@ inline std::string SaveFuzzDocument(XmlDocument* doc, const std::string& path)
     doc->SaveToFile(&file);
     file.Close();
     return ReadFuzzFile(path);
+}
+
+// The file read into a new document (left empty when the file cannot be
+// opened or parsed).
+inline ref_ptr<XmlDocument> ReadFuzzDocument(const std::string& path)
+{
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    RawFile file;
+    if (doc && file.Open(path.c_str(), FILE_MODE_READ))
+    {
+        doc->LoadFromFile(&file);
+        file.Close();
+    }
+    return doc;
 }

@@ -48,18 +48,6 @@ struct AIFuzzWorld
     int fixture = AI_NONE;
 };
 
-ref_ptr<XmlDocument> ReadDocument(const std::string& path)
-{
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    RawFile file;
-    if (doc && file.Open(path.c_str(), FILE_MODE_READ))
-    {
-        doc->LoadFromFile(&file);
-        file.Close();
-    }
-    return doc;
-}
-
 // The first element of the name anywhere among the document's top level.
 ref_ptr<XmlNode> FirstElement(XmlDocument* doc, const char* name)
 {
@@ -121,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const std::string& path = FuzzFile("ai-state");
     WriteFuzzFile(path, data, size);
     ScriptAnswers(data, size);
-    ref_ptr<XmlDocument> doc = ReadDocument(path);
+    ref_ptr<XmlDocument> doc = ReadFuzzDocument(path);
     if (doc)
     {
         if (ref_ptr<XmlNode> element = FirstElement(doc.get(), "AI"))

@@ -15,18 +15,6 @@
 
 namespace {
 
-ref_ptr<XmlDocument> ReadDocument(const std::string& path)
-{
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    RawFile file;
-    if (doc && file.Open(path.c_str(), FILE_MODE_READ))
-    {
-        doc->LoadFromFile(&file);
-        file.Close();
-    }
-    return doc;
-}
-
 ref_ptr<XmlNode> FirstObject(XmlDocument* doc)
 {
     ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_NONE, nullptr));
@@ -63,7 +51,7 @@ std::string LoadAndSave(XmlDocument* doc, XmlNode* element, const char* tag)
 // container and saved into the file of the tag; the save's text.
 std::string Round(const std::string& input, const char* tag)
 {
-    ref_ptr<XmlDocument> doc = ReadDocument(input);
+    ref_ptr<XmlDocument> doc = ReadFuzzDocument(input);
     ref_ptr<XmlNode> element = doc ? FirstObject(doc.get()) : ref_ptr<XmlNode>();
     std::string saved = element ? LoadAndSave(doc.get(), element.get(), tag) : std::string();
     theObjects->RemoveAllObjects(true);
@@ -78,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const std::string& path = FuzzFile("object-state");
     WriteFuzzFile(path, data, size);
     {
-        ref_ptr<XmlDocument> doc = ReadDocument(path);
+        ref_ptr<XmlDocument> doc = ReadFuzzDocument(path);
         ref_ptr<XmlNode> element = doc ? FirstObject(doc.get()) : ref_ptr<XmlNode>();
         world->container->SetRuntimeMode(element && element->GetAttribute("ObjectId") ? 1 : 0);
     }

@@ -1,6 +1,14 @@
 // Sections: model collision shapes as geometry records; the approach to a
-// target; directions and planes; node animation time.
+// target; directions and planes; the moved-callback of body geoms; broken
+// models; node animation time.
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
+
+#include "Server/Objects/Base/CompositeObj.h"
+#include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
+#include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/Objects/PhysicBodies/PhysicBody.h"
 
 #include "core/Client.h"
 #include "core/Kernel.h"
@@ -38,14 +46,6 @@ CStr ModelName(int item)
 {
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
     return client ? client->GetItemName(item + ITEM_ID_GAME_UNIT) : CStr();
-}
-
-// v turned by the unit quaternion q.
-CVector Rotate(const Quaternion& q, const CVector& v)
-{
-    CVector u(q.x, q.y, q.z);
-    CVector t = CrossProduct(u, v) * 2.0f;
-    return v + t * q.w + CrossProduct(u, t);
 }
 
 Quaternion AxisTurn(const CVector& axis, float angle)
@@ -146,6 +146,13 @@ void RepairZeroSizes(ModelGeomInfo& record, const CStr& name)
 }
 
 }  // namespace
+
+CVector RotateVector(const Quaternion& q, const CVector& v)
+{
+    CVector u(q.x, q.y, q.z);
+    CVector t = CrossProduct(u, v) * 2.0f;
+    return v + t * q.w + CrossProduct(u, t);
+}
 
 bool BuildPhysicGeomInfos(int item, ModelGeomInfos& records, bool trimeshAllowed)
 {
@@ -271,7 +278,7 @@ CVector& RandomDirectionInCone(CVector& out, const CVector& direction, float hal
     // the other order would spin the axis itself and leave every direction
     // in one plane.
     Quaternion local = AxisTurn(CVector(0, 0, 1), azimuth) * AxisTurn(CVector(1, 0, 0), elevation);
-    CVector result = Rotate(local, CVector(0, 0, 1));
+    CVector result = RotateVector(local, CVector(0, 0, 1));
     const CVector forward(0, 0, 1);
     CVector c = CrossProduct(forward, direction);
     float cc = c.LengthSq();
@@ -279,7 +286,7 @@ CVector& RandomDirectionInCone(CVector& out, const CVector& direction, float hal
     if (cc > 0.0001f)
     {
         CVector axis = c * (1.0f / std::sqrt(cc + 1.1920929e-7f));
-        result = Rotate(AxisTurn(axis, std::atan2(std::sqrt(cc), along)), result);
+        result = RotateVector(AxisTurn(axis, std::atan2(std::sqrt(cc), along)), result);
     }
     else if (along < 0)
         result = CVector(result.x, -result.y, -result.z);  // half a turn about x: the cone points backwards
@@ -300,6 +307,56 @@ float ApproachSpeedExcess(const CVector& a, const CVector& b)
     float minimum = client ? client->ai_min_hit_velocity.GetFloat() : 40.0f;
     float s = std::fabs(DotProduct(a, b)) - minimum * 0.2777778f;
     return s > 0 ? s * s : 0.0f;
+}
+
+// ---- the moved-callback of body geoms
+
+void OnGeomMoved(dGeomID geom)
+{
+    // Proxies and foreign data are not game objects: the layer answers
+    // null for them.
+    Object* data = geom ? OdeLayer::dGeomGetObject(geom) : nullptr;
+    if (!data)
+        return;
+    PhysicObj* owner = nullptr;
+    if (data->IsKindOf(PhysicBody::GetStaticClass()))
+    {
+        PhysicBody* body = static_cast<PhysicBody*>(data);
+        body->UpdateNodeTransform();
+        owner = body->GetOwner();
+    }
+    else if (data->IsKindOf(PhysicObj::GetStaticClass()))
+        owner = static_cast<PhysicObj*>(data);
+    if (owner && !owner->IsRemoved())
+        owner->RefreshCellLinks();
+}
+
+// ---- broken models
+
+Obj* CreateBrokenModelObject(PhysicObj* object, const CStr& modelName, SgNode* node)
+{
+    if (!object || !theObjects || !G_PROTOTYPE_MANAGER)
+        return nullptr;
+    const int prototype = G_PROTOTYPE_MANAGER->GetPrototypeId(CStr("BrokenModel"));
+    const int id = prototype == -1 ? -1 : theObjects->CreateNewObject(prototype, CStr(), -1, -1);
+    CompositeObj* broken = dynamic_cast<CompositeObj*>(theObjects->GetEntityByObjId(id));
+    if (!broken)
+    {
+        if (Obj* other = theObjects->GetEntityByObjId(id))
+        {
+            KLOG(LOG_LEVEL_ERROR, CStr("Error: prototype 'BrokenModel' is no composite object: ") + other->Describe());
+            other->Remove();
+        }
+        return nullptr;
+    }
+    if (!node)
+        node = CreateSgNodeAt(modelName, object->GetPosition(), object->GetRotation(), false);
+    broken->Init(modelName, object->GetMass(), node);
+    if (broken->IsRemoved())
+        return nullptr;
+    theObjects->MarkPhysicStateChanged(broken);
+    broken->SetDeadTimer(60000, false);
+    return broken;
 }
 
 // ---- node animation time

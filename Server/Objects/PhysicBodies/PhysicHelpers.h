@@ -12,7 +12,11 @@
 #include "core/CVector.h"
 #include "core/stringqel.h"
 
+#include <ode/ode.h>
+
 class AnimatedModel;
+class Obj;
+class PhysicObj;
 class SgNode;
 
 // Fills records with the collision shapes of the model item: its mesh
@@ -45,6 +49,24 @@ CVector& ProjectOntoPlane(CVector& out, const CVector& normal, const CVector& ve
 // How far |a · b| exceeds the console's "ai_min_hit_velocity" (km/h, taken
 // to m/s), squared; 0 when it does not.
 float ApproachSpeedExcess(const CVector& a, const CVector& b);
+
+// v turned by the unit quaternion q.
+CVector RotateVector(const Quaternion& q, const CVector& v);
+
+// The moved-callback of every body geom: for a body's geom its node is
+// placed and its owner's cells relinked, for a physical object's geom its
+// cells; an owner that is removed is not relinked. Geoms whose data is no
+// game object (a collision proxy, foreign data, none) are left alone.
+void OnGeomMoved(dGeomID geom);
+
+// A new object of the prototype "BrokenModel" (a composite object) that
+// breaks the model into flying pieces where the object is shown, sharing
+// the object's mass, and goes after 60 s. The pieces stand in the pose of
+// the given node, which the new object takes over; without one, a node of
+// the model is made at the object's position and rotation. Null when the
+// prototype is missing or the pieces cannot be made (the new object then
+// removes itself).
+Obj* CreateBrokenModelObject(PhysicObj* object, const CStr& modelName, SgNode* node);
 
 // The node's animation time: its current sequence's frame duration times
 // its current frame (ms); 0 without node, animation state or sequence.

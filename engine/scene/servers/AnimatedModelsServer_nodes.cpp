@@ -142,10 +142,7 @@ void AnimatedModelsServer::OnNodeRemoved(SgNode* node)
     AnimatedModelInstance* instance = Slot<AnimatedModelInstance>(node, kPropInstance);
     if (instance && !instance->IsStatic())
         if (SceneGraph* scene = GetSceneGraph())
-        {
-            scene->m_updatingNodes.Erase(node);
-            node->m_registrations &= ~uint32_t(SGNODE_REGISTERED_UPDATING);
-        }
+            scene->RemoveUpdatingNode(node);
     AttachedEffectList* list = Slot<AttachedEffectList>(node, kPropEffects);
     if (instance)
     {

@@ -75,10 +75,11 @@ class ModelSceneWorld : public SceneWorld
 public:
     int GetLandSize() override { return 16; }
     CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    SceneTerrain* GetLandscape() override { return nullptr; }
+    SceneTerrain* GetLandscape() override { return land; }
     SceneGraph* GetSceneGraph() override { return scene; }
 
     SceneGraph* scene = nullptr;
+    SceneTerrain* land = nullptr;  // none unless a test gives one
 };
 
 // Node creation goes to the game client, as in the application.
