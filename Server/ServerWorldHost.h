@@ -2,7 +2,8 @@
 // ServerWorldHost: the game logic's answers to the world's questions about
 // game objects and physics (WorldHost): objects by id from the container,
 // the physical objects' flags and their active-cell counts, the physics
-// world's root space and the player's vehicle. The game's own world host
+// world's root space, the player's vehicle and the dynamic scene's ray
+// query. The game's own world host
 // derives from it; tests use it as it stands.
 #include "landscape/WorldHost.h"
 
@@ -17,4 +18,8 @@ public:
     void OnCellDeactivated(Object* object) override;
     dSpaceID GetRootSpace() override;
     Object* GetPlayerVehicle() override;
+    // DynamicScene::TraceRay (filter: a RayQueryFilter or null); the hit's
+    // distance is measured from the ray's start.
+    bool TraceRay(GeomRay* ray, RayHit& hit, int onlyMarkedObjects, int skipSmallGeoms, int skipPlayerVehicle,
+                  int skipWater, void* filter, int skipShells, int useTownLayers) override;
 };
