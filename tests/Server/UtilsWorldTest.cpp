@@ -6,6 +6,7 @@
 #include "Server/Map.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Relationship.h"
+#include "Server/Static2DPath.h"
 #include "core/Client.h"
 #include "core/ClientItemsHost.h"
 #include "support/TestSupport.h"
@@ -140,6 +141,15 @@ TEST_F(WorldUtilsTest, GroundPointsWithAndWithoutTheCollisionScene)
     ExpectAt(CVector(64, 11, 64), GetPointOnGround2D(64, 64, true));
     ExpectAt(CVector(300, 7, 300), GetPointOnGround2D(300, 300, false));
     ExpectAt(CVector(300, 0, 300), GetPointOnGround2D(300, 300, true));
+
+    // A script path's points go onto the collision scene's ground.
+    Static2DPath path;
+    path.Push(64, 64);
+    path.Push(300, 300);
+    const Static2DPath::GroundPoints points = path.ToGroundPoints();
+    ASSERT_EQ(2u, points.size());
+    ExpectAt(CVector(64, 11, 64), points[0]);
+    ExpectAt(CVector(300, 0, 300), points[1]);
 }
 
 TEST_F(WorldUtilsTest, ClampingKeepsFiveMetresFromTheWorldsEdge)
