@@ -60,6 +60,19 @@ double DistanceSquared(const dReal* a, const CVector& b)
     return dx * dx + dy * dy + dz * dz;
 }
 
+// dCollide after the boxes' test a space makes first: a geom whose box the
+// ray's misses is not handed to its collider (the terrain's would walk its
+// triangles all the same).
+int CollideRay(dGeomID ray, dGeomID geom, dContactGeom* contacts)
+{
+    dReal a[6], b[6];
+    dGeomGetAABB(ray, a);
+    dGeomGetAABB(geom, b);
+    if (a[0] > b[1] || a[1] < b[0] || a[2] > b[3] || a[3] < b[2] || a[4] > b[5] || a[5] < b[4])
+        return 0;
+    return dCollide(ray, geom, kMaxContacts, contacts, sizeof(dContactGeom));
+}
+
 bool IsKindOfName(const Obj* object, const char* name)
 {
     return object && object->GetClass() && object->GetClass()->IsDerivedFromName(name);
@@ -155,7 +168,7 @@ bool RayTrace::CellStatics(const CollisionCell& cell, int cx, int cz)
     {
         if (IsStaticSkipped(record, skipSmall, skipWater))
             continue;
-        const int n = dCollide(ray, record->GetGeom(), kMaxContacts, contacts, sizeof(dContactGeom));
+        const int n = CollideRay(ray, record->GetGeom(), contacts);
         for (int i = 0; i < n; ++i)
             // A record over several cells is met in each; its contact counts
             // only in its own.
@@ -188,7 +201,7 @@ void RayTrace::Town(const PhysicObj& town, const ITown& kind)
     std::vector<dContactGeom> hits;
     dContactGeom contacts[kMaxContacts];
     ForEachBodyGeom(town.GetBody(), skipSmall, dGeomGetSpace(ray), [&](dGeomID geom) {
-        const int n = dCollide(ray, geom, kMaxContacts, contacts, sizeof(dContactGeom));
+        const int n = CollideRay(ray, geom, contacts);
         hits.insert(hits.end(), contacts, contacts + n);
         return true;
     });
@@ -212,7 +225,7 @@ void RayTrace::Object(const PhysicObj& object)
 {
     dContactGeom contacts[kMaxContacts];
     ForEachBodyGeom(object.GetBody(), skipSmall, dGeomGetSpace(ray), [&](dGeomID geom) {
-        const int n = dCollide(ray, geom, kMaxContacts, contacts, sizeof(dContactGeom));
+        const int n = CollideRay(ray, geom, contacts);
         for (int i = 0; i < n; ++i)
         {
             contacts[i].g1 = ray;
@@ -247,7 +260,7 @@ void RayTrace::Terrain(Landscape* land)
     if (!terrain || !terrain->GetGeom())
         return;
     dContactGeom contacts[kMaxContacts];
-    const int n = dCollide(ray, terrain->GetGeom(), kMaxContacts, contacts, sizeof(dContactGeom));
+    const int n = CollideRay(ray, terrain->GetGeom(), contacts);
     for (int i = 0; i < n; ++i)
         Offer(contacts[i]);
 }
