@@ -4,6 +4,7 @@
 #include "Server/ObjectInterfaces.h"
 #include "core/GeomBox.h"
 #include "core/GeomObject.h"
+#include "scene/SgNode.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +387,42 @@ TEST_F(RayQueryTest, TheGroundRayOfTheLandscapeStandsOnAStaticBox)
     EXPECT_NEAR(1, std::fabs(hit.normal.y), 1e-4);
     auto up = Ray(CVector(64, 50, 64), CVector(0, 1, 0), 100);
     EXPECT_FALSE(level.worldHost.TraceRay(up.get(), hit, 0, 0, 0, 0, nullptr, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+class CountingNode : public SgNode
+{
+public:
+    int UpdateXForms(bool checkChanged, bool force) override
+    {
+        updates.push_back(std::make_pair(checkChanged, force));
+        return 0;
+    }
+    std::vector<std::pair<bool, bool>> updates;
+};
+
+class NodeOwner : public test::TestThing
+{
+public:
+    using TestThing::TestThing;
+    void CollectNodes(NodeList& out) override { out.insert(out.end(), nodes.begin(), nodes.end()); }
+    std::vector<SgNode*> nodes;
+};
+
+TEST_F(RayQueryTest, SyncingAnObjectBringsEachOfItsNodesUpToDate)
+{
+    const PrototypeInfo* info = level.prototypes.GetPrototypeInfo(level.prototypes.GetPrototypeId(CStr("thing")));
+    NodeOwner owner(info);
+    CountingNode a, b;
+    owner.nodes = {&a, nullptr, &b};
+    DynamicScene::SyncObjectNodes(&owner);
+    DynamicScene::SyncObjectNodes(nullptr);
+    const std::vector<std::pair<bool, bool>> once{{true, false}};
+    EXPECT_EQ(once, a.updates);
+    EXPECT_EQ(once, b.updates);
 }
 
 }  // namespace
