@@ -28,8 +28,9 @@ enum CounterIndex
     COUNT_OVERLAPS,
 };
 
-// The counters of the current host's table, looked up again only when the
-// table changes.
+// The counters of the current host's table. The indexes are looked up
+// again whenever the table, or the counter an index names, is not the one
+// seen last (a new table may sit where an old one was).
 StatCounter** Counters()
 {
     static NameIndexRegistry* table = nullptr;
@@ -37,15 +38,17 @@ StatCounter** Counters()
     static StatCounter* counters[4] = {};
     ServerHost* host = GetServerHost();
     NameIndexRegistry* current = host ? host->GetStatistics() : nullptr;
-    if (current != table)
-    {
-        table = current;
-        for (int i = 0; i < 4; ++i)
-            indexes[i] = current ? current->FindOrAdd(CStr(kIntersectionCounterNames[i])) : 0;
-    }
-    // The table may grow and move its counters between queries.
     for (int i = 0; i < 4; ++i)
-        counters[i] = table ? table->GetCounter(indexes[i]) : nullptr;
+    {
+        StatCounter* counter = current && current == table ? current->GetCounter(indexes[i]) : nullptr;
+        if (current && (!counter || counter->name != kIntersectionCounterNames[i]))
+        {
+            indexes[i] = current->FindOrAdd(CStr(kIntersectionCounterNames[i]));
+            counter = current->GetCounter(indexes[i]);
+        }
+        counters[i] = counter;
+    }
+    table = current;
     return counters;
 }
 

@@ -211,6 +211,23 @@ TEST_F(IntersectionTest, StaleIdsAndObjectsWithoutPhysicsAreLoggedAndSkipped)
     level.Cell(1, 0)->RemoveObjectId(77777);
 }
 
+TEST_F(IntersectionTest, CountsGoToTheCurrentHostsTable)
+{
+    auto query = Sphere(CVector(10, 0, 10), 1);
+    GeomUserDataSet result;
+    IntersectionManager::CollectIntersected(result, query.get(), none, false);
+    {
+        // Another table whose first counter is not one of the four.
+        test::RecordingGameHost other;
+        other.counters.FindOrAdd(CStr("first"));
+        IntersectionManager::CollectIntersected(result, query.get(), none, false);
+        EXPECT_EQ(1u, other.counters.Find(CStr(kIntersectionCounterNames[0]))->value);
+        EXPECT_EQ(0u, other.counters.Find(CStr("first"))->value);
+    }
+    IntersectionManager::CollectIntersected(result, query.get(), none, false);
+    EXPECT_EQ(2u, Counters().calls);
+}
+
 class HuntQuest : public test::TestThing, public IDynamicQuestHunt
 {
 public:
