@@ -38,42 +38,20 @@ float Uniform(float low, float high)
 class FilledLevel
 {
 public:
-    explicit FilledLevel(int entries)
+    explicit FilledLevel(int entries) : level(kCells)
     {
-        m_previousWorldHost = SetWorldHost(&worldHost);
-        PrototypeManager::SetInfoFactory(test::CreatePhysicInfo);
-        G_PROTOTYPE_MANAGER = &prototypes;
-        test::LoadPrototypeText(prototypes, "<Prototypes><Prototype Class=\"GeomObj\" Name=\"crate\" "
-                                            "IntersectionRadius=\"2\" /></Prototypes>");
-        PhysicObj::RegisterPropertyNames();
-        RegisterLandscapeClasses();
-        land = new Landscape;
-        land->PrepareGrids(kCells);
-        host.level.land = land;
-        land->InitCollision();
+        test::LoadPrototypeText(level.prototypes, "<Prototypes><Prototype Class=\"GeomObj\" Name=\"crate\" "
+                                                  "IntersectionRadius=\"2\" /></Prototypes>");
         objectCount = std::min(entries / 2, 12000);
         for (int i = 0; i < objectCount; ++i)
             AddObject();
         for (int i = objectCount; i < entries; ++i)
             AddStatic();
     }
-    ~FilledLevel()
-    {
-        world.container->RemoveAllObjects(true);
-        land->DestroyCollisionGrid();
-        host.level.land = nullptr;
-        delete land;
-        G_PROTOTYPE_MANAGER = &world.prototypes;
-        SetWorldHost(m_previousWorldHost);
-    }
-    FilledLevel(const FilledLevel&) = delete;
-    FilledLevel& operator=(const FilledLevel&) = delete;
 
     void AddObject()
     {
-        const int id = world.container->CreateNewObject(prototypes.GetPrototypeId(CStr("crate")), CStr(), -1,
-                                                        OBJ_DEFAULT_BELONG);
-        GeomObj* box = dynamic_cast<GeomObj*>(world.container->GetEntityByObjId(id));
+        GeomObj* box = level.Create<GeomObj>("crate");
         box->SetBox(CVector(1, 1, 1), 1, 1, true);
         box->SetPosition(CVector(Uniform(1, kWorld - 1), 1, Uniform(1, kWorld - 1)));
         box->LinkToCells();
@@ -82,27 +60,19 @@ public:
     void AddStatic()
     {
         const CVector at(Uniform(1, kWorld - 1), 1, Uniform(1, kWorld - 1));
-        GeomObjectStatics* record = new GeomObjectStatics;
-        dGeomID geom = dCreateBox(GetRootCollisionSpace(), 2, 2, 2);
-        OdeLayer::dGeomSetPosition(geom, at.x, at.y, at.z);
-        record->SetGeom(geom);
-        record->m_releaseGeom = false;
+        GeomObjectStatics* record = level.AddStaticBox(CVector(2, 2, 2), at, int(at.x / 128), int(at.z / 128));
         // Both sides see every static record switched on.
-        dGeomEnable(geom);
-        land->GetCollisionCell(int(at.x / 128), int(at.z / 128))->m_geoms.insert(record);
+        dGeomEnable(record->GetGeom());
     }
 
-    test::PhysicsScope physics;
-    test::ObjectWorld world;
-    PrototypeManager prototypes;
-    ServerWorldHost worldHost;
-    test::LevelGameHost host;
-    Landscape* land = nullptr;
+    // The terrain's geometry object is made by class name.
+    struct LandscapeClasses
+    {
+        LandscapeClasses() { RegisterLandscapeClasses(); }
+    } classes;
+    test::PhysicsLevel level;
     int objectCount = 0;
     std::vector<PhysicObj*> objects;
-
-private:
-    WorldHost* m_previousWorldHost = nullptr;
 };
 
 struct Nearest
@@ -213,7 +183,7 @@ double TimeEveryObject(const std::vector<CVector>& centres, const std::vector<Ph
 
 void RunSize(int entries)
 {
-    FilledLevel level(entries);
+    FilledLevel filled(entries);
     IntersectionManager::RegisterCounters();
     std::vector<Segment> segments;
     std::vector<CVector> centres;
@@ -231,9 +201,9 @@ void RunSize(int entries)
     const double whole = TimeWholeSpace(segments, ray.get(), peerHits);
     size_t ourFound = 0, peerFound = 0;
     const double collected = TimeCollect(centres, sphere.get(), ourFound);
-    const double brute = TimeEveryObject(centres, level.objects, peerFound);
+    const double brute = TimeEveryObject(centres, filled.objects, peerFound);
     std::printf("%6d entries (%5d objects): TraceRay %.2f ms, whole main space %.2f ms, ratio %.2fx (hits %d / %d)\n",
-                entries, level.objectCount, traced, whole, whole / traced, ourHits, peerHits);
+                entries, filled.objectCount, traced, whole, whole / traced, ourHits, peerHits);
     std::printf("%6s                     CollectIntersected %.2f ms, every object %.2f ms, ratio %.2fx "
                 "(found %zu / %zu)\n",
                 "", collected, brute, brute / collected, ourFound, peerFound);
