@@ -17,13 +17,49 @@
 // number, makes both do nothing, and the contacts stay for the next step.
 //
 // Everything runs on the server's update thread.
+#include "core/CVector.h"
+#include "core/KernelAlloc.h"
 #include "core/clazz.h"
 
 #include <cstdint>
 #include <ode/ode.h>
+#include <vector>
 
+class Geom;
+class GeomRay;
 class Obj;
 class StatGroup;
+
+// ---- ray queries: what a ray query keeps of the candidates it meets
+class RayQueryFilter
+{
+public:
+    virtual ~RayQueryFilter() {}
+    // False drops the object of that id before it is looked up.
+    virtual bool AcceptId(int id) = 0;
+    virtual bool AcceptObject(Obj* object) = 0;
+};
+
+// Drops the objects of the listed ids (the list is copied).
+class IgnoreObjectsFilter : public RayQueryFilter
+{
+public:
+    KERNEL_ALLOCATED
+
+    explicit IgnoreObjectsFilter(const std::vector<int>& ids) : m_ids(ids.begin(), ids.end()) {}
+    bool AcceptId(int id) override;
+    bool AcceptObject(Obj*) override { return true; }
+
+private:
+    std::vector<int, KernelAllocator<int>> m_ids;
+};
+
+// From one point to another.
+struct RaySegment
+{
+    CVector from{0, 0, 0};
+    CVector to{0, 0, 0};
+};
 
 // ---- the physics world
 // Spaces, world (settings from the ai_physicstep console variables) and
@@ -91,6 +127,29 @@ public:
 
     float m_physicTime = 0.0f;  // kept in the saved scene
 
+    // ---- collision-cell queries (DynamicScene_queries.cpp)
+    // The nearest hit of the ray among the static records and the objects of
+    // the collision cells along it (the walk ends after the first cell with
+    // a hit) and the terrain; true and the contact in out, out untouched
+    // otherwise. A ray whose start, direction or length is not finite hits
+    // nothing. useTownLayers: a town is hit at the contact that lies below
+    // its prototype's number of collision layers, counted from the far
+    // side.
+    static bool TraceRay(GeomRay* ray, dContactGeom& out, bool onlyMarkedObjects, bool skipSmallGeoms,
+                         bool skipPlayerVehicle, bool skipWater, RayQueryFilter* filter, bool skipShells,
+                         bool useTownLayers);
+    // TraceRay over a temporary ray from one point to the other, shells
+    // skipped, towns hit at their first contact.
+    static bool TraceSegment(const RaySegment& segment, dContactGeom& out, bool onlyMarkedObjects,
+                             bool skipSmallGeoms, bool skipPlayerVehicle, bool skipWater, RayQueryFilter* filter);
+    // Whether the geom touches the terrain, a static record or an object geom
+    // of the collision cell under its position.
+    static bool IsGeomColliding(dGeomID geom, bool skipSmallGeoms, bool skipPlayerVehicle, bool skipWater,
+                                bool skipShells);
+    // Brings the object's scene nodes up to date and links them again into
+    // the scene graph's cells.
+    static void SyncObjectNodes(Obj* object);
+
 private:
     // The classes the near callback tests (Shell, Bullet, VehiclePart,
     // PhysicBody) from the pair table's class array.
@@ -99,6 +158,17 @@ private:
     StatGroup* m_stepTimer = nullptr;
     StatGroup* m_collideTimer = nullptr;
 };
+
+// ---- ray queries against a list of geoms
+// The index of the geom whose first contact with the ray lies nearest to
+// the ray's start (the earlier geom wins a tie), -1 for none; its contact in
+// out when out is given.
+int FindNearestGeomAlongRay(GeomRay* ray, const std::vector<Geom*>& geoms, dContactGeom* out);
+// The same over a temporary ray from one point to the other.
+int TraceSegmentAgainstGeoms(const RaySegment& segment, const std::vector<Geom*>& geoms, dContactGeom* out);
+// A sphere of radius at most 2, or a box with two sides of at most 2, after
+// looking through a transform geom.
+bool IsSmallGeom(dGeomID geom);
 
 // Registers the physics classes (PhysicObj, GeomObj, DynamicScene, the
 // physic bodies) with the kernel, those not yet registered.

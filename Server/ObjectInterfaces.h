@@ -108,3 +108,26 @@ public:
 protected:
     ~IFormationVehicle() {}
 };
+
+// A hunt quest (DynamicQuestHunt), as the intersection queries tell it of a
+// destroyed vehicle.
+class IDynamicQuestHunt
+{
+public:
+    // The belong of the destroyed vehicle.
+    virtual void OnVehicleKilled(int belong) = 0;
+
+protected:
+    ~IDynamicQuestHunt() {}
+};
+
+// A town (Town), as the ray queries and the attack rule pick towns.
+class ITown
+{
+public:
+    // The town prototype's "NumCollisionLayersBelowVehicle" (non-negative).
+    virtual int GetNumCollisionLayersBelowVehicle() const = 0;
+
+protected:
+    ~ITown() {}
+};

@@ -4,6 +4,7 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Server.h"
+#include "core/GeomRay.h"
 
 namespace {
 
@@ -61,4 +62,19 @@ Object* ServerWorldHost::GetPlayerVehicle()
 int ServerWorldHost::GetRelationToPlayer(Object* owner)
 {
     return g_Server ? g_Server->GetRelationToPlayer(owner) : 0;
+}
+
+bool ServerWorldHost::TraceRay(GeomRay* ray, RayHit& hit, int onlyMarkedObjects, int skipSmallGeoms,
+                               int skipPlayerVehicle, int skipWater, void* filter, int skipShells, int useTownLayers)
+{
+    dContactGeom contact;
+    if (!ray || !DynamicScene::TraceRay(ray, contact, onlyMarkedObjects != 0, skipSmallGeoms != 0,
+                                        skipPlayerVehicle != 0, skipWater != 0, static_cast<RayQueryFilter*>(filter),
+                                        skipShells != 0, useTownLayers != 0))
+        return false;
+    const dReal* start = dGeomGetPosition(ray->GetGeom());
+    hit.point = CVector(float(contact.pos[0]), float(contact.pos[1]), float(contact.pos[2]));
+    hit.normal = CVector(float(contact.normal[0]), float(contact.normal[1]), float(contact.normal[2]));
+    hit.distance = (hit.point - CVector(float(start[0]), float(start[1]), float(start[2]))).Length();
+    return true;
 }

@@ -2,9 +2,9 @@
 // ServerWorldHost: the game logic's answers to the world's questions about
 // game objects and physics (WorldHost): objects by id from the container,
 // the physical objects' flags and their active-cell counts, the physics
-// world's root space, the player's vehicle and an owner's relation to it
-// (the game server's). The game's own world host derives from it; tests use
-// it as it stands.
+// world's root space, the player's vehicle, an owner's relation to it (the
+// game server's) and the dynamic scene's ray query. The game's own world
+// host derives from it; tests use it as it stands.
 #include "landscape/WorldHost.h"
 
 class ServerWorldHost : public WorldHost
@@ -20,4 +20,8 @@ public:
     Object* GetPlayerVehicle() override;
     // The game server's answer; 0 without a server.
     int GetRelationToPlayer(Object* owner) override;
+    // DynamicScene::TraceRay (filter: a RayQueryFilter or null); the hit's
+    // distance is measured from the ray's start.
+    bool TraceRay(GeomRay* ray, RayHit& hit, int onlyMarkedObjects, int skipSmallGeoms, int skipPlayerVehicle,
+                  int skipWater, void* filter, int skipShells, int useTownLayers) override;
 };

@@ -12,10 +12,12 @@
 #include "core/XmlAttributes.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 class AnimatedModelInstance;
 class Object;
+struct rtClass;
 
 // Every run of decimal digits of the text is one number, in order; signs
 // and all other characters only separate (belong lists: "1, 2;x3" gives 1,
@@ -81,6 +83,36 @@ int GetGameWorldSize();
 // animated models server keeps it); null for a null object, an object that
 // is no scene node, or a node without one.
 AnimatedModelInstance* GetNodeInterface(Object* object);
+
+// ---- placing things in the world
+
+// A spot near point where a sphere of the radius meets no object or
+// obstacle (the intersection queries with the class filter, null: every
+// class) and, with checkPassGrid, where the pass grid's circle of that
+// radius is not blocked above passThreshold: the point itself, else the
+// first of eight directions (+x, -x, +z, -z, then the diagonals) on the
+// rings at r, 2r, ... up to 100 m. A radius that is not above 0, or not
+// finite, tests the point alone. False when nothing is free.
+// The same set of class records as the intersection queries' filter.
+typedef std::set<const rtClass*, std::less<const rtClass*>, KernelAllocator<const rtClass*>> ClassFilter;
+bool FindFreePlace(const CVector& point, int passThreshold, float radius, CVector& out, bool checkPassGrid,
+                   const ClassFilter* filter);
+
+// (x, ground height, z): with useCollisionScene the hit of the landscape's
+// downward ray through the dynamic scene (flag is its town setting), else
+// the client's ground height.
+CVector GetPointOnGround(const CVector& point, bool useCollisionScene, int flag = 0);
+CVector GetPointOnGround2D(float x, float z, bool useCollisionScene);
+// Both coordinates into [5, world size - 5].
+void ClampToWorld(float& x, float& z);
+
+class Obj;
+// The player attacked a victim: the victim's party tolerates the player's
+// party by damage x 4 less; when that has just turned a party that is not
+// hostile by nature into an enemy, the victim announces the changed
+// relation and the first town still friendly to the player hires a peace
+// quest against the victim. Nothing without a player vehicle.
+void OnPlayerAttacksVictim(Obj* victim, float damage);
 
 // ---- debug drawing of the game's debug views
 // Everything goes through the server host's primitives and text (nothing

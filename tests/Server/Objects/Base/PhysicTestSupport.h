@@ -114,7 +114,8 @@ public:
 class PhysicsLevel
 {
 public:
-    PhysicsLevel()
+    // cells: collision cells a side (the benches fill larger levels).
+    explicit PhysicsLevel(int cells = 4)
     {
         m_previousWorldHost = SetWorldHost(&worldHost);
         PrototypeManager::SetInfoFactory(CreatePhysicInfo);
@@ -122,7 +123,7 @@ public:
         LoadPrototypes();
         PhysicObj::RegisterPropertyNames();
         land = new Landscape;
-        land->PrepareGrids(4);
+        land->PrepareGrids(cells);
         host.level.land = land;
         land->InitCollision();
     }

@@ -1,0 +1,538 @@
+// The collision-cell queries: the ray walk through the landscape's cells,
+// the geom-in-place test, ray tests against geom lists and the node sync.
+#include "Server/DynamicScene.h"
+
+#include "Server/IntersectionManager.h"
+#include "Server/ObjectInterfaces.h"
+#include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Utils.h"
+#include "core/Assert.h"
+#include "core/GeomObject.h"
+#include "core/Log.h"
+#include "landscape/CollisionCell.h"
+#include "landscape/Landscape.h"
+#include "scene/SceneGraph.h"
+#include "scene/SgNode.h"
+#include "scene/servers/ServerHost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const int kMaxContacts = 8;
+
+CVector GeomPosition(dGeomID geom)
+{
+    const dReal* p = dGeomGetPosition(geom);
+    return CVector(float(p[0]), float(p[1]), float(p[2]));
+}
+
+bool IsFinite(const CVector& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Truncation toward zero, held inside [low, high] before the conversion so
+// that no value outside the int range is converted.
+int TruncInto(double value, int low, int high)
+{
+    if (!(value > low))
+        return low;
+    if (!(value < high))
+        return high;
+    return int(value);
+}
+
+// The cell index of a coordinate; -1 below the world or past the int range.
+int CellOf(double value)
+{
+    if (!(value >= 0) || value >= 2147483647.0)
+        return -1;
+    return int(value) >> 7;
+}
+
+double DistanceSquared(const dReal* a, const CVector& b)
+{
+    const double dx = a[0] - b.x, dy = a[1] - b.y, dz = a[2] - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// dCollide after the boxes' test a space makes first: a geom whose box the
+// ray's misses is not handed to its collider (the terrain's would walk its
+// triangles all the same).
+int CollideRay(dGeomID ray, dGeomID geom, dContactGeom* contacts)
+{
+    dReal a[6], b[6];
+    dGeomGetAABB(ray, a);
+    dGeomGetAABB(geom, b);
+    if (a[0] > b[1] || a[1] < b[0] || a[2] > b[3] || a[3] < b[2] || a[4] > b[5] || a[5] < b[4])
+        return 0;
+    return dCollide(ray, geom, kMaxContacts, contacts, sizeof(dContactGeom));
+}
+
+bool IsKindOfName(const Obj* object, const char* name)
+{
+    return object && object->GetClass() && object->GetClass()->IsDerivedFromName(name);
+}
+
+Landscape* CurrentLandscape()
+{
+    return LandscapeOf(ServerWorld());
+}
+
+void WarnMissingCell(int x, int z)
+{
+    KLOGF(LOG_LEVEL_INFO, "Warning: null collision cell item, cellX = %d, cellZ = %d", x, z);
+}
+
+Obj* ResolveLinkedId(int id, int x, int z)
+{
+    Obj* object = theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
+    if (!object)
+        KLOGF(LOG_LEVEL_ERROR, "Error: NULL object is linked to collision cell x = %d, y = %d, id = %d", x, z, id);
+    return object;
+}
+
+bool IsStaticSkipped(const GeomObject* record, bool skipSmall, bool skipWater)
+{
+    if (!record || !record->GetGeom() || dynamic_cast<const GeomObjectPassCell*>(record))
+        return true;
+    if (skipWater && dynamic_cast<const GeomObjectWater*>(record))
+        return true;
+    return skipSmall && IsSmallGeom(record->GetGeom());
+}
+
+// The geoms of the body worth colliding: those in a space that is neither
+// the query space nor the excluded one (spaces themselves are not geoms
+// of a body).
+template <class Visit>
+void ForEachBodyGeom(dBodyID body, bool skipSmall, dSpaceID excluded, Visit visit)
+{
+    if (!body)
+        return;
+    for (dGeomID geom = dBodyGetFirstGeom(body); geom; geom = dBodyGetNextGeom(geom))
+    {
+        const dSpaceID space = dGeomGetSpace(geom);
+        if (!space || space == GetQueryCollisionSpace() || space == excluded)
+            continue;
+        if (skipSmall && IsSmallGeom(geom))
+            continue;
+        if (!visit(geom))
+            return;
+    }
+}
+
+bool IsPlayerVehicleOrItsPart(Obj* object)
+{
+    Obj* vehicle = DynamicScene::GetPlayerVehicle();
+    return vehicle && (object == vehicle || object->GetParent() == vehicle);
+}
+
+// One ray query: the best contact so far and the settings.
+struct RayTrace
+{
+    dGeomID ray;
+    CVector start;
+    dContactGeom& out;
+    bool onlyMarked, skipSmall, skipPlayerVehicle, skipWater, skipShells, useTownLayers;
+    RayQueryFilter* filter;
+    double best = 1.0e30;
+    bool found = false;
+
+    void Offer(const dContactGeom& contact)
+    {
+        const double d = DistanceSquared(contact.pos, start);
+        if (d < best)
+        {
+            best = d;
+            out = contact;
+            found = true;
+        }
+    }
+    bool CellStatics(const CollisionCell& cell, int cx, int cz);
+    void CellObjects(const CollisionCell& cell, int cx, int cz);
+    bool IsObjectSkipped(Obj* object) const;
+    void Town(const PhysicObj& town, const ITown& kind);
+    void Object(const PhysicObj& object);
+    void Terrain(Landscape* land);
+    bool VisitCell(Landscape* land, int cx, int cz);
+};
+
+bool RayTrace::CellStatics(const CollisionCell& cell, int cx, int cz)
+{
+    dContactGeom contacts[kMaxContacts];
+    for (GeomObject* record : cell.m_geoms)
+    {
+        if (IsStaticSkipped(record, skipSmall, skipWater))
+            continue;
+        const int n = CollideRay(ray, record->GetGeom(), contacts);
+        for (int i = 0; i < n; ++i)
+            // A record over several cells is met in each; its contact counts
+            // only in its own.
+            if (CellOf(contacts[i].pos[0]) == cx && CellOf(contacts[i].pos[2]) == cz)
+                Offer(contacts[i]);
+    }
+    return found;
+}
+
+bool RayTrace::IsObjectSkipped(Obj* object) const
+{
+    if (filter && !filter->AcceptObject(object))
+        return true;
+    const PhysicObj* physic = dynamic_cast<const PhysicObj*>(object);
+    if (!physic || !physic->GetBody())
+        return true;
+    if (onlyMarked && !(physic->GetPhysicFlags() & PHYSICOBJ_STATIC_COLLISION))
+        return true;
+    if (skipShells && IsKindOfName(object, "Shell"))
+        return true;
+    if (!physic->IsCollisionEnabled())
+        return true;
+    if (skipPlayerVehicle && IsPlayerVehicleOrItsPart(object))
+        return true;
+    return IsKindOfName(object, "BlastWave");
+}
+
+void RayTrace::Town(const PhysicObj& town, const ITown& kind)
+{
+    std::vector<dContactGeom> hits;
+    dContactGeom contacts[kMaxContacts];
+    ForEachBodyGeom(town.GetBody(), skipSmall, dGeomGetSpace(ray), [&](dGeomID geom) {
+        const int n = CollideRay(ray, geom, contacts);
+        hits.insert(hits.end(), contacts, contacts + n);
+        return true;
+    });
+    if (hits.empty())
+        return;
+    std::stable_sort(hits.begin(), hits.end(), [&](const dContactGeom& a, const dContactGeom& b) {
+        return DistanceSquared(a.pos, start) < DistanceSquared(b.pos, start);
+    });
+    const size_t count = hits.size();
+    const size_t layers = size_t(std::max(0, kind.GetNumCollisionLayersBelowVehicle()));
+    // With no layers the farthest point: count - 0 would lie past the end.
+    const size_t index = count > layers ? std::min(count - layers, count - 1) : 0;
+    dContactGeom point = hits[index];
+    point.pos[3] = 0;
+    point.g1 = nullptr;
+    point.g2 = nullptr;
+    Offer(point);
+}
+
+void RayTrace::Object(const PhysicObj& object)
+{
+    dContactGeom contacts[kMaxContacts];
+    ForEachBodyGeom(object.GetBody(), skipSmall, dGeomGetSpace(ray), [&](dGeomID geom) {
+        const int n = CollideRay(ray, geom, contacts);
+        for (int i = 0; i < n; ++i)
+        {
+            contacts[i].g1 = ray;
+            contacts[i].g2 = geom;
+            Offer(contacts[i]);
+        }
+        return true;
+    });
+}
+
+void RayTrace::CellObjects(const CollisionCell& cell, int cx, int cz)
+{
+    for (int32_t id : cell.m_objectIds)
+    {
+        if (filter && !filter->AcceptId(id))
+            continue;
+        Obj* object = ResolveLinkedId(id, cx, cz);
+        if (!object || IsObjectSkipped(object))
+            continue;
+        const PhysicObj& physic = *static_cast<PhysicObj*>(object);
+        const ITown* town = useTownLayers ? dynamic_cast<const ITown*>(object) : nullptr;
+        if (town)
+            Town(physic, *town);
+        else
+            Object(physic);
+    }
+}
+
+void RayTrace::Terrain(Landscape* land)
+{
+    GeomObjectLandscape* terrain = land ? land->GetLandscapeGeom() : nullptr;
+    if (!terrain || !terrain->GetGeom())
+        return;
+    dContactGeom contacts[kMaxContacts];
+    const int n = CollideRay(ray, terrain->GetGeom(), contacts);
+    for (int i = 0; i < n; ++i)
+        Offer(contacts[i]);
+}
+
+bool RayTrace::VisitCell(Landscape* land, int cx, int cz)
+{
+    CollisionCell* cell = land ? land->GetCollisionCell(cx, cz) : nullptr;
+    if (!cell)
+    {
+        WarnMissingCell(cx, cz);
+        return true;
+    }
+    CellStatics(*cell, cx, cz);
+    CellObjects(*cell, cx, cz);
+    return !found;
+}
+
+// The integer points from (x0, z0) to (x1, z1), both included, until visit
+// answers false.
+template <class Visit>
+void WalkLine(int x0, int z0, int x1, int z1, Visit visit)
+{
+    const int64_t dx = std::llabs(int64_t(x1) - x0), dz = -std::llabs(int64_t(z1) - z0);
+    const int sx = x0 < x1 ? 1 : -1, sz = z0 < z1 ? 1 : -1;
+    int64_t err = dx + dz;
+    int x = x0, z = z0;
+    while (visit(x, z) && !(x == x1 && z == z1))
+    {
+        const int64_t e2 = 2 * err;
+        if (e2 >= dz)
+        {
+            err += dz;
+            x += sx;
+        }
+        if (e2 <= dx)
+        {
+            err += dx;
+            z += sz;
+        }
+    }
+}
+
+// A ray outside every space from one point to the other; null when memory
+// runs out.
+GeomRay* MakeSegmentRay(const RaySegment& segment)
+{
+    const CVector d = segment.to - segment.from;
+    const float length = d.Length();
+    GeomRay* ray = CreateGeomRay(nullptr, nullptr, length);
+    if (!ray)
+        return nullptr;
+    OdeLayer::dGeomSetPosition(ray->GetGeom(), segment.from.x, segment.from.y, segment.from.z);
+    if (length > 0)
+        ray->SetDirection(d * (1.0f / length));
+    return ray;
+}
+
+}  // namespace
+
+bool IgnoreObjectsFilter::AcceptId(int id)
+{
+    return std::find(m_ids.begin(), m_ids.end(), id) == m_ids.end();
+}
+
+bool IsSmallGeom(dGeomID geom)
+{
+    if (geom && dGeomGetClass(geom) == dGeomTransformClass)
+    {
+        // Transforms are deprecated in favour of geom offsets, but the
+        // bodies' models carry them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        geom = dGeomTransformGetGeom(geom);
+#pragma GCC diagnostic pop
+    }
+    if (!geom)
+        return false;
+    switch (dGeomGetClass(geom))
+    {
+    case dSphereClass: return dGeomSphereGetRadius(geom) <= 2.0;
+    case dBoxClass:
+    {
+        dVector3 sides;
+        dGeomBoxGetLengths(geom, sides);
+        return (sides[0] <= 2.0) + (sides[1] <= 2.0) + (sides[2] <= 2.0) >= 2;
+    }
+    default: return false;
+    }
+}
+
+bool DynamicScene::TraceRay(GeomRay* ray, dContactGeom& out, bool onlyMarkedObjects, bool skipSmallGeoms,
+                            bool skipPlayerVehicle, bool skipWater, RayQueryFilter* filter, bool skipShells,
+                            bool useTownLayers)
+{
+    if (int(kCollisionCellEdge + 0.1f) != 128)
+        AssertFailed("cellEdgeSize == 128", __FILE__, __LINE__);
+    if (!ray)
+        return false;
+    const CVector start = GeomPosition(ray->GetGeom());
+    const CVector direction = ray->GetDirection();
+    const float length = ray->GetLength();
+    if (!IsFinite(start) || !IsFinite(direction) || !std::isfinite(length))
+        return false;
+    RayTrace trace{ray->GetGeom(), start,      out,    onlyMarkedObjects, skipSmallGeoms, skipPlayerVehicle,
+                   skipWater,      skipShells, useTownLayers, filter};
+    Landscape* land = CurrentLandscape();
+    const int worldSize = GetGameWorldSize();
+    if (worldSize > 0)
+    {
+        const double ex = double(start.x) + double(direction.x) * length;
+        const double ez = double(start.z) + double(direction.z) * length;
+        const int limit = 1 << 30;
+        int previousX = -1, previousZ = -1;
+        WalkLine(TruncInto(start.x, 0, worldSize - 1), TruncInto(start.z, 0, worldSize - 1),
+                 TruncInto(ex, -limit, limit), TruncInto(ez, -limit, limit), [&](int x, int z) {
+                     if (x < 0 || x >= worldSize || z < 0 || z >= worldSize)
+                         return false;
+                     const int cx = x >> 7, cz = z >> 7;
+                     if (cx == previousX && cz == previousZ)
+                         return true;
+                     previousX = cx;
+                     previousZ = cz;
+                     return trace.VisitCell(land, cx, cz);
+                 });
+    }
+    trace.Terrain(land);
+    return trace.found;
+}
+
+bool DynamicScene::TraceSegment(const RaySegment& segment, dContactGeom& out, bool onlyMarkedObjects,
+                                bool skipSmallGeoms, bool skipPlayerVehicle, bool skipWater, RayQueryFilter* filter)
+{
+    GeomRay* ray = MakeSegmentRay(segment);
+    if (!ray)
+        return false;
+    const bool hit =
+        TraceRay(ray, out, onlyMarkedObjects, skipSmallGeoms, skipPlayerVehicle, skipWater, filter, true, false);
+    delete ray;
+    return hit;
+}
+
+// ---- the geom in place
+
+namespace {
+
+bool Touches(dGeomID a, dGeomID b)
+{
+    dContactGeom contact;
+    return dCollide(a, b, 1, &contact, sizeof contact) > 0;
+}
+
+struct PlaceTest
+{
+    dGeomID geom;
+    bool skipSmall, skipPlayerVehicle, skipWater, skipShells;
+
+    bool Statics(const CollisionCell& cell) const
+    {
+        for (GeomObject* record : cell.m_geoms)
+            if (!IsStaticSkipped(record, skipSmall, skipWater) && Touches(geom, record->GetGeom()))
+                return true;
+        return false;
+    }
+    bool IsObjectSkipped(Obj* object) const
+    {
+        const PhysicObj* physic = dynamic_cast<const PhysicObj*>(object);
+        if (!physic || !physic->GetBody() || IsKindOfName(object, "BlastWave"))
+            return true;
+        if (skipShells && IsKindOfName(object, "Shell"))
+            return true;
+        return skipPlayerVehicle && IsPlayerVehicleOrItsPart(object);
+    }
+    bool Objects(const CollisionCell& cell, int cx, int cz) const
+    {
+        const dSpaceID own = dGeomGetSpace(geom);
+        for (int32_t id : cell.m_objectIds)
+        {
+            Obj* object = ResolveLinkedId(id, cx, cz);
+            if (!object || IsObjectSkipped(object))
+                continue;
+            bool touching = false;
+            // The tested geom's own space holds its own object's geoms.
+            ForEachBodyGeom(static_cast<PhysicObj*>(object)->GetBody(), skipSmall, own, [&](dGeomID other) {
+                touching = other != geom && Touches(geom, other);
+                return !touching;
+            });
+            if (touching)
+                return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+bool DynamicScene::IsGeomColliding(dGeomID geom, bool skipSmallGeoms, bool skipPlayerVehicle, bool skipWater,
+                                   bool skipShells)
+{
+    if (!geom)
+        return false;
+    const dReal* p = dGeomGetPosition(geom);
+    const double edge = double(int(kCollisionCellEdge + 0.1f));
+    const int cells = GetGameWorldSize() / 128;
+    const double fx = p[0] / edge, fz = p[2] / edge;
+    if (!(fx > -1.0 && fx < cells && fz > -1.0 && fz < cells))
+        return false;
+    // Truncation toward zero: a position just below 0 belongs to cell 0.
+    const int cx = int(fx), cz = int(fz);
+    Landscape* land = CurrentLandscape();
+    GeomObjectLandscape* terrain = land ? land->GetLandscapeGeom() : nullptr;
+    if (terrain && terrain->GetGeom() && Touches(geom, terrain->GetGeom()))
+        return true;
+    CollisionCell* cell = land ? land->GetCollisionCell(cx, cz) : nullptr;
+    if (!cell)
+    {
+        WarnMissingCell(cx, cz);
+        return false;
+    }
+    PlaceTest test{geom, skipSmallGeoms, skipPlayerVehicle, skipWater, skipShells};
+    return test.Statics(*cell) || test.Objects(*cell, cx, cz);
+}
+
+// ---- ray tests against a list of geoms
+
+int FindNearestGeomAlongRay(GeomRay* ray, const std::vector<Geom*>& geoms, dContactGeom* out)
+{
+    if (!ray)
+        return -1;
+    const CVector start = GeomPosition(ray->GetGeom());
+    double best = 1.0e30;
+    int nearest = -1;
+    dContactGeom contact, bestContact;
+    for (size_t i = 0; i < geoms.size(); ++i)
+    {
+        if (!geoms[i] || dCollide(ray->GetGeom(), geoms[i]->GetGeom(), 1, &contact, sizeof contact) < 1)
+            continue;
+        const double d = DistanceSquared(contact.pos, start);
+        if (d < best)
+        {
+            best = d;
+            nearest = int(i);
+            bestContact = contact;
+        }
+    }
+    if (nearest >= 0 && out)
+        *out = bestContact;
+    return nearest;
+}
+
+int TraceSegmentAgainstGeoms(const RaySegment& segment, const std::vector<Geom*>& geoms, dContactGeom* out)
+{
+    GeomRay* ray = MakeSegmentRay(segment);
+    const int index = FindNearestGeomAlongRay(ray, geoms, out);
+    delete ray;
+    return index;
+}
+
+// ---- scene nodes
+
+void DynamicScene::SyncObjectNodes(Obj* object)
+{
+    if (!object)
+        return;
+    Obj::NodeList nodes;
+    object->CollectNodes(nodes);
+    SceneGraph* scene = GetSceneGraph();
+    for (SgNode* node : nodes)
+    {
+        if (!node)
+            continue;
+        node->UpdateXForms(true, false);
+        if (scene)
+            scene->LinkNodeToCells(node);
+    }
+}

@@ -1,0 +1,428 @@
+#include "Server/DynamicScene.h"
+
+#include "Objects/Base/PhysicTestSupport.h"
+#include "Server/ObjectInterfaces.h"
+#include "core/GeomBox.h"
+#include "core/GeomObject.h"
+#include "scene/SgNode.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+rtClass* GeomObjBase() { return GeomObj::GetStaticClass(); }
+rtClass g_shellRecord = {"Shell", 0, nullptr, &GeomObjBase, -1, nullptr, 0};
+rtClass* ShellBase() { return &g_shellRecord; }
+rtClass g_bulletRecord = {"Bullet", 0, nullptr, &ShellBase, -1, nullptr, 0};
+rtClass g_blastRecord = {"BlastWave", 0, nullptr, &GeomObjBase, -1, nullptr, 0};
+rtClass g_townRecord = {"Town", 0, nullptr, &GeomObjBase, -1, nullptr, 0};
+
+// A box object of a class the test names (shells, blast waves, towns).
+class NamedBox : public GeomObj, public ITown
+{
+public:
+    NamedBox(rtClass* record, const GeomObjPrototypeInfo* info) : GeomObj(info), m_record(record) {}
+    rtClass* GetClass() const override { return m_record; }
+    int GetNumCollisionLayersBelowVehicle() const override { return layers; }
+    int layers = 2;
+
+private:
+    rtClass* m_record;
+};
+
+class TestPlayer : public test::TestThing, public IPlayer
+{
+public:
+    using TestThing::TestThing;
+    Obj* GetVehicle() const override { return vehicle; }
+    Obj* vehicle = nullptr;
+};
+
+class RayQueryTest : public ::testing::Test
+{
+protected:
+    ~RayQueryTest() override { g_Player = nullptr; }
+
+    // A ray in no space.
+    std::unique_ptr<GeomRay> Ray(const CVector& from, const CVector& direction, float length)
+    {
+        std::unique_ptr<GeomRay> ray(CreateGeomRay(nullptr, nullptr, length));
+        OdeLayer::dGeomSetPosition(ray->GetGeom(), from.x, from.y, from.z);
+        ray->SetDirection(direction);
+        return ray;
+    }
+    // The level's still box of a kind, held by the cells listed.
+    template <class T = GeomObjectStatics>
+    T* Static(const CVector& size, const CVector& at, std::initializer_list<std::pair<int, int>> cells)
+    {
+        T* record = new T;
+        dGeomID geom = dCreateBox(GetRootCollisionSpace(), size.x, size.y, size.z);
+        OdeLayer::dGeomSetPosition(geom, at.x, at.y, at.z);
+        record->SetGeom(geom);
+        record->m_releaseGeom = false;
+        for (const auto& cell : cells)
+            level.Cell(cell.first, cell.second)->m_geoms.insert(record);
+        return record;
+    }
+    GeomObj* Box(const CVector& size, const CVector& at)
+    {
+        GeomObj* box = level.CreateBox(size, 1, at);
+        box->LinkToCells();
+        return box;
+    }
+    NamedBox* Named(rtClass* record, const CVector& size, const CVector& at)
+    {
+        const GeomObjPrototypeInfo* info = static_cast<const GeomObjPrototypeInfo*>(
+            level.prototypes.GetPrototypeInfo(level.prototypes.GetPrototypeId(CStr("box"))));
+        NamedBox* box = new NamedBox(record, info);
+        level.world.container->AddObject(box);
+        box->SetBox(size, 1, 1, true);
+        box->SetPosition(at);
+        box->LinkToCells();
+        return box;
+    }
+    // The x of the hit of a ray along +x at (10, 5, 64), 300 long; NaN for
+    // no hit.
+    float HitX(bool onlyMarked = false, bool skipSmall = false, bool skipPlayer = false, bool skipWater = false,
+               RayQueryFilter* filter = nullptr, bool skipShells = false)
+    {
+        auto ray = Ray(CVector(10, 5, 64), CVector(1, 0, 0), 300);
+        dContactGeom hit;
+        if (!DynamicScene::TraceRay(ray.get(), hit, onlyMarked, skipSmall, skipPlayer, skipWater, filter, skipShells,
+                                    false))
+            return std::numeric_limits<float>::quiet_NaN();
+        return float(hit.pos[0]);
+    }
+
+    // The terrain's geometry object is made by class name.
+    struct LandscapeClasses
+    {
+        LandscapeClasses() { RegisterLandscapeClasses(); }
+    } classes;
+    test::PhysicsLevel level;
+};
+
+TEST_F(RayQueryTest, TheNearestHitWinsAndCarriesBothGeoms)
+{
+    Static(CVector(1, 1, 1) * 4, CVector(80, 5, 64), {{0, 0}});
+    GeomObj* box = Box(CVector(4, 4, 4), CVector(60, 5, 64));
+    Static(CVector(4, 4, 4), CVector(100, 5, 64), {{0, 0}});
+    auto ray = Ray(CVector(10, 5, 64), CVector(1, 0, 0), 300);
+    dContactGeom hit;
+    ASSERT_TRUE(DynamicScene::TraceRay(ray.get(), hit, false, false, false, false, nullptr, false, false));
+    EXPECT_NEAR(58, hit.pos[0], 1e-4);
+    EXPECT_EQ(ray->GetGeom(), hit.g1);
+    EXPECT_EQ(box->GetBoxGeom()->GetGeom(), hit.g2);
+
+    // A horizontal ray above the flat ground that meets nothing.
+    auto miss = Ray(CVector(10, 5, 200), CVector(1, 0, 0), 300);
+    EXPECT_FALSE(DynamicScene::TraceRay(miss.get(), hit, false, false, false, false, nullptr, false, false));
+    // Straight down, the terrain answers.
+    auto down = Ray(CVector(300, 50, 300), CVector(0, -1, 0), 100);
+    ASSERT_TRUE(DynamicScene::TraceRay(down.get(), hit, false, false, false, false, nullptr, false, false));
+    EXPECT_NEAR(0, hit.pos[1], 1e-3);
+}
+
+TEST_F(RayQueryTest, AContactCountsOnlyInTheCellThatHoldsIt)
+{
+    // The box's near face is at x = 122, inside cell (0, 0).
+    GeomObjectStatics* wide = Static(CVector(10, 4, 4), CVector(127, 5, 64), {{1, 0}});
+    EXPECT_TRUE(std::isnan(HitX()));
+    level.Cell(0, 0)->m_geoms.insert(wide);
+    EXPECT_NEAR(122, HitX(), 1e-4);
+}
+
+TEST_F(RayQueryTest, TheWalkStopsAtTheFirstCellWithAHit)
+{
+    // Linked to the first cell although it stands in the second, where a
+    // nearer static box waits.
+    GeomObj* far = level.CreateBox(CVector(4, 4, 4), 1, CVector(200, 5, 64));
+    level.Cell(0, 0)->AddObjectId(far->GetId());
+    Static(CVector(4, 4, 4), CVector(150, 5, 64), {{1, 0}});
+    EXPECT_NEAR(198, HitX(), 1e-4);
+    level.Cell(0, 0)->RemoveObjectId(far->GetId());
+    EXPECT_NEAR(148, HitX(), 1e-4);
+}
+
+TEST_F(RayQueryTest, AStartOutsideIsClampedAndTheWorldsEdgeEndsTheWalk)
+{
+    Static(CVector(4, 4, 4), CVector(100, 5, 450), {{0, 3}});
+    auto inward = Ray(CVector(100, 5, 900), CVector(0, 0, -1), 600);
+    dContactGeom hit;
+    ASSERT_TRUE(DynamicScene::TraceRay(inward.get(), hit, false, false, false, false, nullptr, false, false));
+    EXPECT_NEAR(452, hit.pos[2], 1e-4);
+
+    // Leaving the world along a ray of any finite length.
+    for (float length : {1e3f, 1e6f})
+    {
+        auto outward = Ray(CVector(10, 5, 450), CVector(0, 0, 1), length);
+        EXPECT_FALSE(DynamicScene::TraceRay(outward.get(), hit, false, false, false, false, nullptr, false, false));
+    }
+}
+
+TEST_F(RayQueryTest, RaysThatAreNotFiniteHitNothing)
+{
+    Static(CVector(4, 4, 4), CVector(100, 5, 64), {{0, 0}});
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        CVector from, direction;
+        float length;
+    } rows[] = {
+        {CVector(nan, 5, 64), CVector(1, 0, 0), 300},
+        {CVector(10, 5, inf), CVector(1, 0, 0), 300},
+        {CVector(10, 5, 64), CVector(1, 0, 0), inf},
+        {CVector(10, 5, 64), CVector(1, 0, 0), nan},
+    };
+    for (const Row& row : rows)
+    {
+        auto ray = Ray(row.from, row.direction, 300);
+        OdeLayer::dGeomSetPosition(ray->GetGeom(), row.from.x, row.from.y, row.from.z);
+        OdeLayer::dGeomRaySetLength(ray->GetGeom(), row.length);
+        dContactGeom hit;
+        hit.pos[0] = 7;
+        EXPECT_FALSE(DynamicScene::TraceRay(ray.get(), hit, false, false, false, false, nullptr, false, false));
+        EXPECT_EQ(7, hit.pos[0]);
+    }
+}
+
+TEST_F(RayQueryTest, EachSettingSkipsWhatItNames)
+{
+    const PrototypeInfo* thing = level.prototypes.GetPrototypeInfo(level.prototypes.GetPrototypeId(CStr("thing")));
+    TestPlayer* player = new TestPlayer(thing);
+    level.world.container->AddObject(player);
+    g_Player = player;
+    // Along the ray, nearest first: each a 4 m box at x = 30, 50, ...
+    GeomObj* marked = Box(CVector(4, 4, 4), CVector(30, 5, 64));
+    GeomObj* small = Box(CVector(1, 1, 1), CVector(50, 5, 64));
+    small->MarkStaticCollision();
+    marked->MarkStaticCollision();
+    NamedBox* bullet = Named(&g_bulletRecord, CVector(4, 4, 4), CVector(20, 5, 64));
+    NamedBox* blast = Named(&g_blastRecord, CVector(4, 4, 4), CVector(15, 5, 64));
+    blast->MarkStaticCollision();
+    bullet->MarkStaticCollision();
+    GeomObj* vehicle = Box(CVector(4, 4, 4), CVector(25, 5, 64));
+    vehicle->MarkStaticCollision();
+    player->vehicle = vehicle;
+
+    // The blast wave is never hit.
+    EXPECT_NEAR(18, HitX(), 1e-4);
+    EXPECT_NEAR(23, HitX(false, false, false, false, nullptr, true), 1e-4);
+    EXPECT_NEAR(28, HitX(false, false, true, false, nullptr, true), 1e-4);
+    std::vector<int> ignored{player->vehicle->GetId(), marked->GetId()};
+    IgnoreObjectsFilter filter(ignored);
+    EXPECT_NEAR(49.5f, HitX(false, false, false, false, &filter, true), 1e-4);
+    EXPECT_TRUE(std::isnan(HitX(false, true, false, false, &filter, true)));
+    IgnoreObjectsFilter none{std::vector<int>()};
+    EXPECT_NEAR(18, HitX(false, false, false, false, &none), 1e-4);
+    // Without its collision the object is transparent; without the mark too
+    // when only marked objects count.
+    bullet->DisableCollision(true);
+    EXPECT_NEAR(23, HitX(), 1e-4);
+    GeomObj* plain = Box(CVector(4, 4, 4), CVector(13, 5, 64));
+    EXPECT_NEAR(11, HitX(), 1e-4);
+    EXPECT_NEAR(23, HitX(true), 1e-4);
+    (void)plain;
+}
+
+TEST_F(RayQueryTest, WaterAndPassCellsAreStaticsTheRaySkips)
+{
+    Static<GeomObjectPassCell>(CVector(4, 4, 4), CVector(20, 5, 64), {{0, 0}});
+    Static<GeomObjectWater>(CVector(4, 4, 4), CVector(40, 5, 64), {{0, 0}});
+    Static(CVector(1, 1, 1), CVector(60, 5, 64), {{0, 0}});
+    Static(CVector(1, 8, 8), CVector(80, 5, 64), {{0, 0}});
+    EXPECT_NEAR(38, HitX(), 1e-4);
+    EXPECT_NEAR(59.5f, HitX(false, false, false, true), 1e-4);
+    EXPECT_NEAR(79.5f, HitX(false, true, false, true), 1e-4);
+}
+
+TEST_F(RayQueryTest, ATownIsHitBelowItsCollisionLayers)
+{
+    NamedBox* town = Named(&g_townRecord, CVector(1, 4, 4), CVector(20, 5, 64));
+    // Four more layers of the town's body at x = 30 ... 60.
+    std::vector<dGeomID> layers;
+    for (int i = 1; i <= 4; ++i)
+    {
+        dGeomID geom = dCreateBox(town->GetSpace(), 1, 4, 4);
+        OdeLayer::dGeomSetBody(geom, town->GetBody());
+        dGeomSetOffsetWorldPosition(geom, 20 + 10 * i, 5, 64);
+        layers.push_back(geom);
+    }
+    struct Row
+    {
+        int layers;
+        float x;
+    } rows[] = {{2, 49.5f}, {0, 59.5f}, {1, 59.5f}, {4, 29.5f}, {5, 19.5f}, {9, 19.5f}};
+    auto ray = Ray(CVector(10, 5, 64), CVector(1, 0, 0), 300);
+    for (const Row& row : rows)
+    {
+        town->layers = row.layers;
+        dContactGeom hit;
+        ASSERT_TRUE(DynamicScene::TraceRay(ray.get(), hit, false, false, false, false, nullptr, false, true));
+        EXPECT_NEAR(row.x, hit.pos[0], 1e-4) << row.layers;
+        EXPECT_EQ(nullptr, hit.g1);
+        EXPECT_EQ(nullptr, hit.g2);
+    }
+    // Without the town rule a town is an object like any other.
+    EXPECT_NEAR(19.5f, HitX(), 1e-4);
+    for (dGeomID geom : layers)
+        OdeLayer::dGeomDestroy(geom);
+}
+
+TEST_F(RayQueryTest, SegmentsSkipShells)
+{
+    Named(&g_bulletRecord, CVector(4, 4, 4), CVector(30, 5, 64));
+    Static(CVector(4, 4, 4), CVector(60, 5, 64), {{0, 0}});
+    RaySegment segment{CVector(10, 5, 64), CVector(100, 5, 64)};
+    dContactGeom hit;
+    ASSERT_TRUE(DynamicScene::TraceSegment(segment, hit, false, false, false, false, nullptr));
+    EXPECT_NEAR(58, hit.pos[0], 1e-4);
+    RaySegment shortOne{CVector(10, 5, 64), CVector(50, 5, 64)};
+    EXPECT_FALSE(DynamicScene::TraceSegment(shortOne, hit, false, false, false, false, nullptr));
+}
+
+TEST_F(RayQueryTest, StaleIdsInCellsAreLogged)
+{
+    level.Cell(0, 0)->AddObjectId(99999);
+    test::KernelLog log;
+    EXPECT_TRUE(std::isnan(HitX()));
+    EXPECT_TRUE(log.Contains("Error: NULL object is linked to collision cell x = 0, y = 0, id = 99999"));
+    level.Cell(0, 0)->RemoveObjectId(99999);
+}
+
+TEST_F(RayQueryTest, SmallGeomsBySphereRadiusAndBoxSides)
+{
+    struct Row
+    {
+        dGeomID geom;
+        bool small;
+    } rows[] = {
+        {dCreateSphere(nullptr, 2), true},        {dCreateSphere(nullptr, 2.01), false},
+        {dCreateBox(nullptr, 2, 2, 9), true},     {dCreateBox(nullptr, 1, 9, 9), false},
+        {dCreateCapsule(nullptr, 0.5, 1), false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.small, IsSmallGeom(row.geom)) << dGeomGetClass(row.geom);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    dGeomID transform = dCreateGeomTransform(nullptr);
+    dGeomTransformSetGeom(transform, dCreateSphere(nullptr, 1));
+    dGeomTransformSetCleanup(transform, 1);
+#pragma GCC diagnostic pop
+    EXPECT_TRUE(IsSmallGeom(transform));
+    EXPECT_FALSE(IsSmallGeom(nullptr));
+    for (const Row& row : rows)
+        OdeLayer::dGeomDestroy(row.geom);
+    OdeLayer::dGeomDestroy(transform);
+}
+
+TEST_F(RayQueryTest, TheNearestGeomOfAListAndTiesToTheEarlier)
+{
+    std::unique_ptr<GeomBox> far(CreateGeomBox(nullptr, CVector(2, 2, 2), nullptr));
+    std::unique_ptr<GeomBox> near(CreateGeomBox(nullptr, CVector(2, 2, 2), nullptr));
+    std::unique_ptr<GeomBox> twin(CreateGeomBox(nullptr, CVector(2, 2, 2), nullptr));
+    OdeLayer::dGeomSetPosition(far->GetGeom(), 50, 0, 0);
+    OdeLayer::dGeomSetPosition(near->GetGeom(), 20, 0, 0);
+    OdeLayer::dGeomSetPosition(twin->GetGeom(), 20, 0, 0);
+    auto ray = Ray(CVector(0, 0, 0), CVector(1, 0, 0), 100);
+    dContactGeom hit;
+    EXPECT_EQ(1, FindNearestGeomAlongRay(ray.get(), {far.get(), near.get(), twin.get()}, &hit));
+    EXPECT_NEAR(19, hit.pos[0], 1e-4);
+    EXPECT_EQ(0, FindNearestGeomAlongRay(ray.get(), {twin.get(), near.get()}, nullptr));
+    EXPECT_EQ(-1, FindNearestGeomAlongRay(ray.get(), {}, &hit));
+    RaySegment segment{CVector(0, 0, 0), CVector(30, 0, 0)};
+    EXPECT_EQ(1, TraceSegmentAgainstGeoms(segment, {far.get(), near.get()}, &hit));
+    RaySegment shortOne{CVector(0, 0, 0), CVector(10, 0, 0)};
+    EXPECT_EQ(-1, TraceSegmentAgainstGeoms(shortOne, {far.get(), near.get()}, &hit));
+}
+
+TEST_F(RayQueryTest, GeomsCollideWithWhatIsInTheirCell)
+{
+    Static(CVector(4, 4, 4), CVector(64, 10, 64), {{0, 0}});
+    Static<GeomObjectWater>(CVector(4, 4, 4), CVector(64, 10, 90), {{0, 0}});
+    GeomObj* object = Box(CVector(4, 4, 4), CVector(100, 10, 64));
+    std::unique_ptr<GeomBox> probe(CreateGeomBox(nullptr, CVector(1, 1, 1), nullptr));
+    struct Row
+    {
+        CVector at;
+        bool skipSmall, skipWater, colliding;
+    } rows[] = {
+        {CVector(64, 0.2f, 30), false, false, true},   // the ground
+        {CVector(64, 30, 30), false, false, false},    // in the air
+        {CVector(64, 12, 64), false, false, true},     // the static box
+        {CVector(64, 12, 90), false, false, true},     // water
+        {CVector(64, 12, 90), false, true, false},
+        {CVector(100, 12, 64), false, false, true},    // the object
+        {CVector(-300, 12, 64), false, false, false},  // outside the grid
+    };
+    for (const Row& row : rows)
+    {
+        OdeLayer::dGeomSetPosition(probe->GetGeom(), row.at.x, row.at.y, row.at.z);
+        EXPECT_EQ(row.colliding, DynamicScene::IsGeomColliding(probe->GetGeom(), row.skipSmall, false, row.skipWater,
+                                                                false))
+            << row.at.x << " " << row.at.y << " " << row.at.z;
+    }
+    // The object's own geom does not collide with itself.
+    EXPECT_FALSE(DynamicScene::IsGeomColliding(object->GetBoxGeom()->GetGeom(), false, false, false, false));
+}
+
+TEST_F(RayQueryTest, TheGroundRayOfTheLandscapeStandsOnAStaticBox)
+{
+    Static(CVector(10, 2, 10), CVector(64, 10, 64), {{0, 0}});
+    EXPECT_NEAR(11, GetGroundHeightByRay(64, 64, 0), 1e-3);
+    EXPECT_NEAR(0, GetGroundHeightByRay(300, 300, 0), 1e-3);
+
+    // The world host's answer: the point, its normal and the distance from
+    // the ray's start.
+    auto ray = Ray(CVector(64, 50, 64), CVector(0, -1, 0), 100);
+    RayHit hit;
+    ASSERT_TRUE(level.worldHost.TraceRay(ray.get(), hit, 0, 0, 0, 0, nullptr, 0, 0));
+    EXPECT_NEAR(11, hit.point.y, 1e-4);
+    EXPECT_NEAR(39, hit.distance, 1e-4);
+    EXPECT_NEAR(1, std::fabs(hit.normal.y), 1e-4);
+    auto up = Ray(CVector(64, 50, 64), CVector(0, 1, 0), 100);
+    EXPECT_FALSE(level.worldHost.TraceRay(up.get(), hit, 0, 0, 0, 0, nullptr, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+class CountingNode : public SgNode
+{
+public:
+    int UpdateXForms(bool checkChanged, bool force) override
+    {
+        updates.push_back(std::make_pair(checkChanged, force));
+        return 0;
+    }
+    std::vector<std::pair<bool, bool>> updates;
+};
+
+class NodeOwner : public test::TestThing
+{
+public:
+    using TestThing::TestThing;
+    void CollectNodes(NodeList& out) override { out.insert(out.end(), nodes.begin(), nodes.end()); }
+    std::vector<SgNode*> nodes;
+};
+
+TEST_F(RayQueryTest, SyncingAnObjectBringsEachOfItsNodesUpToDate)
+{
+    const PrototypeInfo* info = level.prototypes.GetPrototypeInfo(level.prototypes.GetPrototypeId(CStr("thing")));
+    NodeOwner owner(info);
+    CountingNode a, b;
+    owner.nodes = {&a, nullptr, &b};
+    DynamicScene::SyncObjectNodes(&owner);
+    DynamicScene::SyncObjectNodes(nullptr);
+    const std::vector<std::pair<bool, bool>> once{{true, false}};
+    EXPECT_EQ(once, a.updates);
+    EXPECT_EQ(once, b.updates);
+}
+
+}  // namespace
