@@ -532,7 +532,12 @@ void DynamicScene::SyncObjectNodes(Obj* object)
         if (!node)
             continue;
         node->UpdateXForms(true, false);
-        if (scene)
-            scene->LinkNodeToCells(node);
+        if (!scene)
+            continue;
+        // Linking keeps a node's old cells while it is linked, so a node that
+        // moved is taken out of them first.
+        if (scene->IsNodeLinked(node))
+            scene->UnlinkNodeFromCells(node);
+        scene->LinkNodeToCells(node);
     }
 }

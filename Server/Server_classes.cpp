@@ -6,19 +6,23 @@
 #include "Server/Ai/DecisionMatrix.h"
 #include "Server/DynamicScene.h"
 #include "Server/Formations/Formation.h"
+#include "Server/IntersectionManager.h"
 #include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/Base/GeomObj.h"
 #include "Server/Objects/Base/JointedObj.h"
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/PhysicBodies/BoxyBody.h"
+#include "Server/Objects/PhysicBodies/PhysicBody.h"
+#include "Server/Objects/PhysicBodies/SimplePhysicBody.h"
+#include "Server/Objects/PhysicBodies/SphericBody.h"
 #include "Server/Objects/Ware.h"
 #include "Server/QuestStateManager.h"
+#include "Server/Static2DPath.h"
 #include "Server/Statistic/StatisticKinds.h"
 #include "core/Kernel.h"
 #include "core/rtClass.h"
-#include "scene/NameIndexRegistry.h"
-#include "scene/servers/ServerHost.h"
 
 namespace {
 
@@ -43,10 +47,10 @@ const ServerClassEntry kServerClasses[] = {
     {"ComplexPhysicObj", nullptr},
     {"ComplexPhysicObjPartDescription", nullptr},
     {"AnimatedComplexPhysicObj", nullptr},
-    {"PhysicBody", nullptr},
-    {"SimplePhysicBody", nullptr},
-    {"SphericBody", nullptr},
-    {"BoxyBody", nullptr},
+    {"PhysicBody", &PhysicBody::GetStaticClass},
+    {"SimplePhysicBody", &SimplePhysicBody::GetStaticClass},
+    {"SphericBody", &SphericBody::GetStaticClass},
+    {"BoxyBody", &BoxyBody::GetStaticClass},
     {"VehiclePart", nullptr},
     {"CompoundVehiclePart", nullptr},
     {"Wheel", nullptr},
@@ -134,31 +138,10 @@ const ServerClassEntry kServerClasses[] = {
     {"VehicleRoleCheater", nullptr},
     {"NPCMotionController", nullptr},
     {"CinematicMover", nullptr},
-    {"Static2DPath", nullptr},
+    {"Static2DPath", &Static2DPath::GetStaticClass},
     {"Gadget", nullptr},
     {"Formation", &Formation::GetStaticClass},
 };
-
-const char* const kIntersectionCounters[] = {
-    "GetIntersectedObjects() calls",
-    "objects checked for intersection",
-    "intersecting objects of them",
-    "objects satisfied intersection",
-};
-
-void CreateIntersectionCounters()
-{
-    ServerHost* host = GetServerHost();
-    NameIndexRegistry* counters = host ? host->GetStatistics() : nullptr;
-    if (!counters)
-        return;
-    for (const char* name : kIntersectionCounters)
-        if (StatCounter* counter = counters->GetCounter(counters->FindOrAdd(CStr(name))))
-        {
-            counter->kind = STAT_COUNTER_INT;
-            counter->value = 0;
-        }
-}
 
 }  // namespace
 
@@ -187,5 +170,7 @@ void RegisterServerClasses()
     int count = 0;
     const ServerClassEntry* table = GetServerClassTable(count);
     RegisterClassTable(table, count);
-    CreateIntersectionCounters();
+    // The classes outside the table (the generic and ray bodies) follow it.
+    RegisterPhysicObjectClasses();
+    IntersectionManager::RegisterCounters();
 }

@@ -2,6 +2,7 @@
 // animations it plays.
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 
+#include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
@@ -41,24 +42,6 @@ void SetDetachedParent(SgNode* node, Object* parent)
 {
     intptr_t word = reinterpret_cast<intptr_t>(parent);
     node->SetPropertyRaw(SGNODE_PROP_DETACHED_PARENT, &word);
-}
-
-// The object's nodes brought up to date and linked into the scene's cells
-// afresh.
-void AddObjectNodes(Obj* object)
-{
-    SceneGraph* scene = GetSceneGraph();
-    Obj::NodeList nodes;
-    object->CollectNodes(nodes);
-    for (SgNode* node : nodes)
-    {
-        node->UpdateXForms(true, false);
-        if (!scene)
-            continue;
-        if (scene->IsNodeLinked(node))
-            scene->UnlinkNodeFromCells(node);
-        scene->LinkNodeToCells(node);
-    }
 }
 
 }  // namespace
@@ -105,7 +88,7 @@ void PhysicBody::RebuildNode()
     SetCfg(m_cfg);
     int32_t belong = GetBelong();
     m_node->SetPropertyRaw(SGNODE_PROP_BELONG, &belong);
-    AddObjectNodes(this);
+    DynamicScene::SyncObjectNodes(this);
 }
 
 void PhysicBody::ReloadModel(const CStr& name)

@@ -2,6 +2,7 @@
 // the animations it passes down the node tree, and the run-time state.
 #include "BodyTestSupport.h"
 
+#include "Server/DynamicScene.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "core/Timer.h"
 #include "core/Xml.h"
@@ -98,6 +99,20 @@ protected:
     ModelSequence sequence;
     AnimatedModelInstance state;
 };
+
+TEST_F(BodyNodeTest, ANodeThatMovedIsLinkedIntoItsNewCellsOnly)
+{
+    body->RebuildNode();
+    SgAnimatedModelNode* node = body->GetNode();
+    ASSERT_NE(nullptr, node);
+    ASSERT_NE(nullptr, node->m_cellRect);
+    EXPECT_EQ(0, node->m_cellRect->x0);
+    node->SetPosition(CVector(300, 5, 300));
+    DynamicScene::SyncObjectNodes(body);
+    ASSERT_TRUE(scene->IsNodeLinked(node));
+    EXPECT_EQ(2, node->m_cellRect->x0);
+    EXPECT_EQ(2, node->m_cellRect->z0);
+}
 
 TEST_F(BodyNodeTest, TheRebuiltNodeShowsTheModelWhereTheModelIs)
 {
