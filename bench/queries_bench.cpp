@@ -59,7 +59,11 @@ public:
     }
     void AddStatic()
     {
-        const CVector at(Uniform(1, kWorld - 1), 1, Uniform(1, kWorld - 1));
+        // A landscape cell lists the static records inside it, so a box is
+        // kept clear of its cell's borders; one across a border would be
+        // missed by the cell walk and found by the whole space.
+        const int cellX = int(Uniform(0, kWorld - 1) / 128), cellZ = int(Uniform(0, kWorld - 1) / 128);
+        const CVector at(cellX * 128 + Uniform(2, 126), 1, cellZ * 128 + Uniform(2, 126));
         GeomObjectStatics* record = level.AddStaticBox(CVector(2, 2, 2), at, int(at.x / 128), int(at.z / 128));
         // Both sides see every static record switched on.
         dGeomEnable(record->GetGeom());
