@@ -74,18 +74,6 @@ public:
     std::map<int, AnimatedModel*> models;  // not owned
 };
 
-class PiecesWorld : public SceneWorld
-{
-public:
-    int GetLandSize() override { return land ? land->GetLevelSize() : 0; }
-    CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    SceneTerrain* GetLandscape() override { return land; }
-    SceneGraph* GetSceneGraph() override { return scene; }
-
-    Landscape* land = nullptr;
-    SceneGraph* scene = nullptr;
-};
-
 // Item ids are the model server's item indices.
 class PiecesItems : public ClientItemsHost
 {
@@ -127,7 +115,7 @@ public:
         lines.push_back({from, to, colour});
     }
 
-    PiecesWorld world;
+    LevelWorld world;
     std::vector<Box> boxes;
     std::vector<Box> lines;  // from, to
 };

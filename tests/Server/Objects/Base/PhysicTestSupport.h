@@ -80,9 +80,10 @@ public:
     int GetLandSize() override { return land ? land->GetLevelSize() : 0; }
     CVector GetSunDirection() override { return CVector(0, -1, 0); }
     SceneTerrain* GetLandscape() override { return land; }
-    SceneGraph* GetSceneGraph() override { return nullptr; }
+    SceneGraph* GetSceneGraph() override { return scene; }
 
     Landscape* land = nullptr;
+    SceneGraph* scene = nullptr;
 };
 
 // The recording game host with the level as its world.
