@@ -25,6 +25,17 @@
 
 Obj* g_Player = nullptr;
 
+void SetGlobalPlayer(Obj* player)
+{
+    // The registry holds no reference: a name left behind would hand a
+    // script a freed object.
+    if (g_Kernel)
+        g_Kernel->UnregisterObject("g_Player");
+    g_Player = player;
+    if (player && g_Kernel)
+        g_Kernel->RegisterObject(player, "g_Player");
+}
+
 IMPLEMENT_RTCLASS(DynamicScene, Object, nullptr)
 
 namespace {

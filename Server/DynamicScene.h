@@ -84,8 +84,14 @@ int GetCollisionCheckCount();
 // into the secondary one.
 bool IsMainSpaceLocked();
 
-// The player object, null when there is none.
+// The player object, null when there is none. Change it only through
+// SetGlobalPlayer, which keeps the kernel's "g_Player" name in step.
 extern Obj* g_Player;
+// Sets g_Player and registers the player as the kernel's named object
+// "g_Player" (the old name is unregistered first; null leaves none).
+void SetGlobalPlayer(Obj* player);
+
+class World;
 
 class DynamicScene : public Object
 {
@@ -127,6 +133,11 @@ public:
 
     float m_physicTime = 0.0f;  // kept in the saved scene
 
+    // The world the scene serves (its landscape, roads and wheel traces);
+    // null until the server hands it over.
+    void SetWorld(World* world) { m_world = world; }
+    World* GetWorld() const { return m_world; }
+
     // ---- collision-cell queries (DynamicScene_queries.cpp)
     // The nearest hit of the ray among the static records and the objects of
     // the collision cells along it (the walk ends after the first cell with
@@ -157,6 +168,7 @@ private:
 
     StatGroup* m_stepTimer = nullptr;
     StatGroup* m_collideTimer = nullptr;
+    World* m_world = nullptr;
 };
 
 // ---- ray queries against a list of geoms

@@ -192,7 +192,7 @@ void Server::UnloadLevel()
     EmptyContactGroup();
     if (m_objects)
         m_objects->RemoveAllObjects(false);
-    g_Player = nullptr;
+    SetGlobalPlayer(nullptr);
     delete m_externalPaths;
     m_externalPaths = nullptr;
     if (m_playerPassMap)

@@ -8,6 +8,7 @@
 #include "Server/Colliders/CollisionHandlerSet.h"
 #include "core/Client.h"
 #include "core/GeomBox.h"
+#include "core/Kernel.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +393,21 @@ TEST(DynamicScenePlayerTest, ThePlayersVehicleAndTheVehicleOfAnObject)
     EXPECT_EQ(&vehicle, DynamicScene::GetVehicleOfObject(&wheel));
     EXPECT_EQ(nullptr, DynamicScene::GetVehicleOfObject(&trailer));
     EXPECT_EQ(nullptr, DynamicScene::GetVehicleOfObject(nullptr));
+}
+
+TEST(DynamicScenePlayerTest, TheKernelsPlayerNameFollowsEveryChange)
+{
+    TestPlayer first;
+    TestPlayer second;
+    SetGlobalPlayer(&first);
+    EXPECT_EQ(&first, g_Kernel->FindObject("g_Player"));
+    // The registry keeps an existing name's object: the old one must go first.
+    SetGlobalPlayer(&second);
+    EXPECT_EQ(&second, g_Player);
+    EXPECT_EQ(&second, g_Kernel->FindObject("g_Player"));
+    SetGlobalPlayer(nullptr);
+    EXPECT_EQ(nullptr, g_Player);
+    EXPECT_EQ(nullptr, g_Kernel->FindObject("g_Player"));
 }
 
 TEST(FallingBoxScenarioTest, TheBoxFallsSleepsAndLosesItsCollision)
