@@ -757,8 +757,6 @@ void WritePrimitive(ChunkWriter& out, const CollisionPrimitive& p)
     out.Vector(p.size);
 }
 
-}  // namespace
-
 class GamWriter
 {
 public:
@@ -995,8 +993,6 @@ void GamWriter::WriteSkinGroups()
         }
     }
 }
-
-namespace {
 
 // The file's counts must describe the arrays they precede, and every set
 // must have the size the header gives all of them.

@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "impulses/ImpulseFixture.h"
 
+#include "console/ConsoleImp.h"
 #include "console/IConsole.h"
 #include "core/CmdArgs.h"
 #include "core/Client.h"
@@ -15,7 +16,7 @@ using test::AppFixture;
 
 namespace {
 
-// Records the lines of the video-mode command; it outlives every console.
+// Records the lines of the video-mode command.
 class VideoModeRecorder : public ConsoleCommandHandler
 {
 public:
@@ -23,15 +24,35 @@ public:
     void Execute(int, CmdArgs& args) override { lines.push_back(args.GetText()); }
 };
 
-VideoModeRecorder& Recorder()
+// A console of the test's own in the client's place: a console that the
+// application's commands reached first answers "r_videomode" with their
+// handler (lookups find the first registration of a name).
+class ConsoleSwap
 {
-    static VideoModeRecorder* recorder = [] {
-        auto* r = new VideoModeRecorder;
-        g_Kernel->GetClient()->GetConsole()->RegisterCommand("r_videomode", 0, r);
-        return r;
-    }();
-    return *recorder;
-}
+public:
+    ConsoleSwap() : m_client(g_Kernel->GetClient()), m_saved(m_client->m_console)
+    {
+        m_console = ConsoleImp::Create();
+        m_console->AddRef();
+        m_console->Init(1024, 768);
+        m_console->RegisterCommand("r_videomode", 0, &recorder);
+        m_client->m_console = m_console;
+    }
+    ~ConsoleSwap()
+    {
+        m_client->m_console = m_saved;
+        m_console->Release();
+    }
+    ConsoleSwap(const ConsoleSwap&) = delete;
+    ConsoleSwap& operator=(const ConsoleSwap&) = delete;
+
+    VideoModeRecorder recorder;
+
+private:
+    Client* m_client;
+    IConsole* m_saved;
+    IConsole* m_console = nullptr;
+};
 
 AppMessage Key(int type, int word, int scan = 0)
 {
@@ -49,8 +70,8 @@ protected:
 TEST_F(Keys, AltEnterTogglesFullScreenOnceUntilEnterOrTheModifierIsReleased)
 {
     Client* client = g_Kernel->GetClient();
-    ASSERT_NE(console(), nullptr);
-    Recorder().lines.clear();
+    ConsoleSwap swap;
+    VideoModeRecorder& recorder = swap.recorder;
     const int altEnter = APPKEY_ALT | APPKEY_ENTER;
     struct Case
     {
@@ -63,14 +84,14 @@ TEST_F(Keys, AltEnterTogglesFullScreenOnceUntilEnterOrTheModifierIsReleased)
                           {true, altEnter, "r_videomode 1024 768 0"}};
     for (const Case& c : cases)
     {
-        Recorder().lines.clear();
+        recorder.lines.clear();
         client->r_fullScreen.SetBool(c.fullScreen, true);
         EXPECT_EQ(app->HandleMessage(Key(AM_KEY_DOWN, altEnter)), 1);
         EXPECT_EQ(app->HandleMessage(Key(AM_KEY_DOWN, altEnter)), 1) << "held: no second toggle";
-        EXPECT_EQ(Recorder().lines, (std::vector<std::string>{c.line}));
+        EXPECT_EQ(recorder.lines, (std::vector<std::string>{c.line}));
         EXPECT_EQ(app->HandleMessage(Key(AM_KEY_UP, c.release)), 1);
         app->HandleMessage(Key(AM_KEY_DOWN, altEnter));
-        EXPECT_EQ(Recorder().lines.size(), 2u) << "released: the next press toggles";
+        EXPECT_EQ(recorder.lines.size(), 2u) << "released: the next press toggles";
         app->HandleMessage(Key(AM_KEY_UP, c.release));
     }
     client->r_fullScreen.SetBool(true, true);
