@@ -1,6 +1,6 @@
 # Unity builds: each library and test program compiles its sources in
 # batches, so the headers they share are parsed once a batch instead of once
-# a source; a clean build costs about half as much. Sources that keep
+# a source; a clean build costs much less. Sources that keep
 # file-local helpers under a name another source of the same target also
 # uses are compiled on their own (listed below, relative to the top).
 
