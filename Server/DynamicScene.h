@@ -279,5 +279,6 @@ int TraceSegmentAgainstGeoms(const RaySegment& segment, const std::vector<Geom*>
 bool IsSmallGeom(dGeomID geom);
 
 // Registers the physics classes (PhysicObj, GeomObj, DynamicScene, the
-// physic bodies) with the kernel, those not yet registered.
+// physic bodies, SimplePhysicObj) with the kernel, those not yet
+// registered.
 void RegisterPhysicObjectClasses();
