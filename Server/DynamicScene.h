@@ -55,6 +55,23 @@ private:
     std::vector<int, KernelAllocator<int>> m_ids;
 };
 
+class Shell;
+
+// Drops the shooter of the shell (the object that carried its gun) and the
+// other shells of that shooter.
+class ShellOwnerFilter : public RayQueryFilter
+{
+public:
+    KERNEL_ALLOCATED
+
+    explicit ShellOwnerFilter(const Shell* shell) : m_shell(shell) {}
+    bool AcceptId(int id) override;
+    bool AcceptObject(Obj* object) override;
+
+private:
+    const Shell* m_shell;
+};
+
 // From one point to another.
 struct RaySegment
 {
@@ -187,6 +204,12 @@ public:
     // Brings the object's scene nodes up to date and links them again into
     // the scene graph's cells.
     static void SyncObjectNodes(Obj* object);
+    // The continuous hit test of a shell: a ray that stands for the shell's
+    // own ray is traced from its mass centre past its shooter, and the hit
+    // goes through the collision-pair table as a contact of the pass would
+    // (DynamicScene_shell.cpp). Geoms the hit had to enable are disabled
+    // again.
+    static void CollideShellAlongRay(Shell* shell);
 
     // ---- soil properties and effect names (DynamicScene_soil.cpp)
     // Kinds and named effects are registered by name once (prototypes do it
@@ -279,6 +302,6 @@ int TraceSegmentAgainstGeoms(const RaySegment& segment, const std::vector<Geom*>
 bool IsSmallGeom(dGeomID geom);
 
 // Registers the physics classes (PhysicObj, GeomObj, DynamicScene, the
-// physic bodies, SimplePhysicObj) with the kernel, those not yet
+// physic bodies, SimplePhysicObj, Shell) with the kernel, those not yet
 // registered.
 void RegisterPhysicObjectClasses();

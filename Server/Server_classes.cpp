@@ -13,6 +13,7 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/Base/Shell.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/BoxyBody.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
@@ -58,7 +59,7 @@ const ServerClassEntry kServerClasses[] = {
     {"Vehicle", nullptr},
     {"ArticulatedVehicle", nullptr},
     {"Gun", nullptr},
-    {"Shell", nullptr},
+    {"Shell", &Shell::GetStaticClass},
     {"CompoundGun", nullptr},
     {"Bullet", nullptr},
     {"BulletLauncher", nullptr},

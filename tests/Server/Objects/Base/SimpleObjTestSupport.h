@@ -6,10 +6,13 @@
 //
 // Prototypes: "crate" (kind 6, the model "crate", mass 8, trimesh allowed),
 // "cube" (box of 2 m, mass 5), "ball" (sphere of 0.5 m), "beam" (ray),
-// "light" (box of 1 m, no mass given) and "weightless" (box of 1 m, mass 0).
+// "light" (box of 1 m, no mass given), "weightless" (box of 1 m, mass 0),
+// and the shells "bullet" (a ray, price -5) and "shell" (a small box,
+// price 12).
 #include "../PhysicBodies/BodyTestSupport.h"
 
 #include "Server/AIFrameTime.h"
+#include "Server/Objects/Base/Shell.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "core/XmlAttributes.h"
 #include "scene/SgAnimatedModelNode.h"
@@ -51,10 +54,41 @@ public:
     Obj* CreateObject() override { return new TestSimple(this); }
 };
 
+class TestShellObj : public Shell
+{
+public:
+    static rtClass* GetStaticClass()
+    {
+        static rtClass record = {"TestShellObj", sizeof(TestShellObj), nullptr, &Base, -1, nullptr, 0};
+        return &record;
+    }
+    rtClass* GetClass() const override { return GetStaticClass(); }
+    explicit TestShellObj(const ShellPrototypeInfo* info) : Shell(info) {}
+    ~TestShellObj() override {}
+
+private:
+    static rtClass* Base() { return Shell::GetStaticClass(); }
+};
+
+class TestShellInfo : public ShellPrototypeInfo
+{
+public:
+    bool LoadFromXML(XmlDocument* doc, XmlNode* element) override
+    {
+        if (!ShellPrototypeInfo::LoadFromXML(doc, element))
+            return false;
+        ReadIntAttribute(m_collisionKind, element, "TestKind");
+        return true;
+    }
+    Obj* CreateObject() override { return new TestShellObj(this); }
+};
+
 inline PrototypeInfo* CreateSimpleInfo(const CStr& className)
 {
     if (className == "TestSimple")
         return new TestSimpleInfo;
+    if (className == "TestShellObj")
+        return new TestShellInfo;
     return CreatePhysicInfo(className);
 }
 
@@ -63,8 +97,9 @@ class SimpleObjTest : public BodyLevelTest
 protected:
     SimpleObjTest()
     {
-        if (!g_Kernel->FindClass(CStr("TestSimple")))
-            g_Kernel->RegisterClass(TestSimple::GetStaticClass());
+        for (rtClass* record : {TestSimple::GetStaticClass(), TestShellObj::GetStaticClass()})
+            if (!g_Kernel->FindClass(CStr(record->m_name)))
+                g_Kernel->RegisterClass(record);
         SimplePhysicObj::RegisterPropertyNames();
         AnimatedModel& crate = AddModel("crate");
         crate.m_boxMin = CVector(-1, 0, -2);
@@ -79,6 +114,8 @@ protected:
             "<Prototype Class=\"TestSimple\" Name=\"beam\" TestKind=\"4\" />\n"
             "<Prototype Class=\"TestSimple\" Name=\"light\" TestKind=\"1\" Size=\"1 1 1\" ModelFile=\"crate\" />\n"
             "<Prototype Class=\"TestSimple\" Name=\"weightless\" TestKind=\"1\" Size=\"1 1 1\" Mass=\"0\" />\n"
+            "<Prototype Class=\"TestShellObj\" Name=\"bullet\" TestKind=\"4\" Price=\"-5\" />\n"
+            "<Prototype Class=\"TestShellObj\" Name=\"shell\" TestKind=\"1\" Size=\"0.2 0.2 0.2\" Price=\"12\" />\n"
             "</Prototypes>\n");
     }
     ~SimpleObjTest() override { PrototypeManager::SetInfoFactory(CreatePhysicInfo); }
