@@ -25,12 +25,13 @@ public:
     ~SoilHost() override { SetServerHost(m_previous); }
     SoilHost(const SoilHost&) = delete;
     SoilHost& operator=(const SoilHost&) = delete;
-    RenderDevice* GetRenderDevice() override { return &device; }
+    RenderDevice* GetRenderDevice() override { return other ? other : &device; }
     SceneWorld* GetWorld() override { return nullptr; }
     NameIndexRegistry* GetStatistics() override { return nullptr; }
     SceneServers& GetServers() override { return servers; }
 
     RecordingRenderDevice device;
+    RenderDevice* other = nullptr;  // answered instead of the recording device
     SceneServers servers;
 
 private:
@@ -49,11 +50,13 @@ public:
     // sand. tileFile: where the level's tile map is written.
     explicit SoilLevel(const std::string& tileFile) : SoilLevel(tileFile, DefaultSquares(), "broken.dds", 1) {}
     // squares: the texture name of every square, x + (4 x cells) z; the
-    // kinds are the names in their first order.
+    // kinds are the names in their first order. otherDevice: the device
+    // the level's world draws with instead of the recording one.
     SoilLevel(const std::string& tileFile, const std::vector<std::string>& squares, const std::string& failing,
-              int cells)
+              int cells, RenderDevice* otherDevice = nullptr)
         : device(host.device)
     {
+        host.other = otherDevice;
         if (!failing.empty())
             device.FailLoad((std::string(kFolder) + failing).c_str());
         world.reset(new World);

@@ -39,21 +39,6 @@ private:
     static rtClass* Base() { return SimplePhysicObj::GetStaticClass(); }
 };
 
-// The kind comes from the test's own key "TestKind", as a subclass sets
-// its own.
-class TestSimpleInfo : public SimplePhysicObjPrototypeInfo
-{
-public:
-    bool LoadFromXML(XmlDocument* doc, XmlNode* element) override
-    {
-        if (!SimplePhysicObjPrototypeInfo::LoadFromXML(doc, element))
-            return false;
-        ReadIntAttribute(m_collisionKind, element, "TestKind");
-        return true;
-    }
-    Obj* CreateObject() override { return new TestSimple(this); }
-};
-
 class TestShellObj : public Shell
 {
 public:
@@ -70,18 +55,24 @@ private:
     static rtClass* Base() { return Shell::GetStaticClass(); }
 };
 
-class TestShellInfo : public ShellPrototypeInfo
+// The kind comes from the test's own key "TestKind", as a subclass sets
+// its own.
+template <class InfoBase, class Made>
+class TestKindInfo : public InfoBase
 {
 public:
     bool LoadFromXML(XmlDocument* doc, XmlNode* element) override
     {
-        if (!ShellPrototypeInfo::LoadFromXML(doc, element))
+        if (!InfoBase::LoadFromXML(doc, element))
             return false;
-        ReadIntAttribute(m_collisionKind, element, "TestKind");
+        ReadIntAttribute(this->m_collisionKind, element, "TestKind");
         return true;
     }
-    Obj* CreateObject() override { return new TestShellObj(this); }
+    Obj* CreateObject() override { return new Made(this); }
 };
+
+typedef TestKindInfo<SimplePhysicObjPrototypeInfo, TestSimple> TestSimpleInfo;
+typedef TestKindInfo<ShellPrototypeInfo, TestShellObj> TestShellInfo;
 
 inline PrototypeInfo* CreateSimpleInfo(const CStr& className)
 {
