@@ -49,9 +49,16 @@ const EffectNameList* RowAt(const SoilVector<EffectNameList>& rows, int index)
     return i < rows.size() ? &rows[i] : nullptr;
 }
 
+// One allocation per name: the tables hold thousands of them.
 CStr EffectName(const CStr& a, const CStr& b, const char* suffix)
 {
-    return CStr("ET_PS_") + a + b + suffix;
+    CStr name;
+    name.Reserve(6 + a.length() + b.length() + int(std::strlen(suffix)));
+    name += "ET_PS_";
+    name += a;
+    name += b;
+    name += suffix;
+    return name;
 }
 
 // The position of the name in the list; -1 when it is not there.
@@ -146,10 +153,10 @@ TileEntryMap ReadTileEntries(XmlDocument* doc, XmlNode* root)
     {
         if (!child->IsType(XML_NODE_ELEMENT))
             continue;
-        CStr name(child->GetValue());
-        if (entries.count(name))
+        auto added = entries.emplace(CStr(child->GetValue()), TileEntry());
+        if (!added.second)
             continue;
-        TileEntry& entry = entries[name];
+        TileEntry& entry = added.first->second;
         XmlGetAttributeString(entry.type, child.get(), "type");
         entry.overrides.Read(child.get());
     }
