@@ -13,6 +13,8 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/Base/Shell.h"
+#include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/BoxyBody.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "Server/Objects/PhysicBodies/SimplePhysicBody.h"
@@ -39,7 +41,7 @@ const ServerClassEntry kServerClasses[] = {
     {"IntIntRatioStatistic", &IntIntRatioStatistic::GetStaticClass},
     {"Player", nullptr},
     {"PhysicObj", &PhysicObj::GetStaticClass},
-    {"SimplePhysicObj", nullptr},
+    {"SimplePhysicObj", &SimplePhysicObj::GetStaticClass},
     {"BreakableObject", nullptr},
     {"DummyObject", nullptr},
     {"VehicleSplinter", nullptr},
@@ -57,7 +59,7 @@ const ServerClassEntry kServerClasses[] = {
     {"Vehicle", nullptr},
     {"ArticulatedVehicle", nullptr},
     {"Gun", nullptr},
-    {"Shell", nullptr},
+    {"Shell", &Shell::GetStaticClass},
     {"CompoundGun", nullptr},
     {"Bullet", nullptr},
     {"BulletLauncher", nullptr},

@@ -6,6 +6,8 @@
 
 #include "Server/AIFrameTime.h"
 #include "Server/Colliders/CollisionHandlerSet.h"
+#include "Server/Objects/Base/Shell.h"
+#include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "core/Client.h"
 #include "core/GeomBox.h"
 #include "core/Kernel.h"
@@ -20,19 +22,20 @@
 namespace {
 
 // A shell and a bullet of the tests' own, known to the pass by class name.
-class TestShell : public PhysicObj
+class TestShell : public Shell
 {
 public:
     static rtClass* GetStaticClass()
     {
-        static rtClass record = {"Shell", sizeof(TestShell), nullptr, &Base, -1, nullptr, 0};
+        static rtClass record = {"TestShell", sizeof(TestShell), nullptr, &Base, -1, nullptr, 0};
         return &record;
     }
     rtClass* GetClass() const override { return GetStaticClass(); }
-    explicit TestShell(const PhysicObjPrototypeInfo* info) : PhysicObj(info) {}
+    explicit TestShell(const ShellPrototypeInfo* info) : Shell(info) {}
+    ~TestShell() override {}
 
 private:
-    static rtClass* Base() { return PhysicObj::GetStaticClass(); }
+    static rtClass* Base() { return Shell::GetStaticClass(); }
 };
 
 class TestBullet : public TestShell
@@ -44,7 +47,7 @@ public:
         return &record;
     }
     rtClass* GetClass() const override { return GetStaticClass(); }
-    explicit TestBullet(const PhysicObjPrototypeInfo* info) : TestShell(info) {}
+    explicit TestBullet(const ShellPrototypeInfo* info) : TestShell(info) {}
 
 private:
     static rtClass* Base() { return TestShell::GetStaticClass(); }
@@ -75,7 +78,11 @@ protected:
     T* Make(const CVector& at)
     {
         TestShellInfo info;
+        info.m_size = CVector(1, 1, 1);
+        info.SetCollisionKind(SIMPLE_COLLISION_BOX);
         T* object = new T(&info);
+        // The pass meets the test's own box alone.
+        object->GetPhysicBody()->DestroyGeoms();
         level.world.container->AddObject(object);
         object->CreateOwnSpace(false);
         GeomBox* box = CreateGeomBox(object->GetSpace(), CVector(1, 1, 1), nullptr);
@@ -92,7 +99,7 @@ protected:
                                    reinterpret_cast<dGeomID>(b->GetSpace()));
     }
 
-    struct TestShellInfo : public PhysicObjPrototypeInfo
+    struct TestShellInfo : public ShellPrototypeInfo
     {
         Obj* CreateObject() override { return nullptr; }
     };
