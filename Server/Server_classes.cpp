@@ -14,9 +14,11 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/PhysicBodies/BoxyBody.h"
+#include "Server/Objects/PhysicBodies/CompoundVehiclePart.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "Server/Objects/PhysicBodies/SimplePhysicBody.h"
 #include "Server/Objects/PhysicBodies/SphericBody.h"
+#include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Ware.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
@@ -51,8 +53,8 @@ const ServerClassEntry kServerClasses[] = {
     {"SimplePhysicBody", &SimplePhysicBody::GetStaticClass},
     {"SphericBody", &SphericBody::GetStaticClass},
     {"BoxyBody", &BoxyBody::GetStaticClass},
-    {"VehiclePart", nullptr},
-    {"CompoundVehiclePart", nullptr},
+    {"VehiclePart", &VehiclePart::GetStaticClass},
+    {"CompoundVehiclePart", &CompoundVehiclePart::GetStaticClass},
     {"Wheel", nullptr},
     {"Vehicle", nullptr},
     {"ArticulatedVehicle", nullptr},
