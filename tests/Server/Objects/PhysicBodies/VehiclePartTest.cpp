@@ -111,11 +111,10 @@ TEST_F(PartPrototypeTest, AnArmourValueOutsideItsRangeInAnyPlaceStopsTheLoad)
             for (int i = 0; i < 4; ++i)
                 list += std::string(i ? ", " : "") + (i == place ? bad : "1");
             level->prototypes.Clear();
-            test::AssertRecorder asserts;
             test::KernelLog log;
             EXPECT_FALSE(LoadOne("DurCoeffsForDamageTypes=\"" + list + "\"")) << list;
             EXPECT_TRUE(log.Contains("Error: invalid DurCoeffsForDamageTypes for 'one'")) << list;
-            EXPECT_TRUE(asserts.Saw("!\"Critical error, see log\"")) << list;
+            EXPECT_TRUE(log.Contains("Critical error, see log")) << list;
         }
 }
 
