@@ -27,15 +27,3 @@ void ForEachChildElement(XmlDocument* doc, XmlNode* parent, const char* name, F 
         if (child->IsType(XML_NODE_ELEMENT))
             f(child.get());
 }
-
-// The first element child of parent of the name, as a cursor of its own;
-// null when there is none.
-inline ref_ptr<XmlNode> FindChildElement(XmlDocument* doc, XmlNode* parent, const char* name)
-{
-    ref_ptr<XmlNode> cursor(doc && parent ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
-    for (bool more = cursor && parent->FirstChild(cursor.get(), name); more;
-         more = cursor->NextSibling(cursor.get(), name))
-        if (cursor->IsType(XML_NODE_ELEMENT))
-            return cursor;
-    return ref_ptr<XmlNode>();
-}

@@ -3,6 +3,7 @@
 // them away, and the load points hidden with broken-off meshes.
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 
+#include "Server/DynamicScene.h"
 #include "Server/Objects/Base/CompositeSupport.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
 #include "core/Assert.h"
@@ -96,16 +97,20 @@ void FillDecalTarget(DecalTarget& target, const VehiclePartPrototypeInfo& info, 
     target.previousOwner = nullptr;
 }
 
+// The dynamic scene's named effect of the entry; empty outside its table
+// or without a scene.
+CStr DecalNameOf(int index)
+{
+    DynamicScene* scene = DynamicScene::GetInstance();
+    return scene ? scene->GetNamedEffect(index) : CStr();
+}
+
 void DeleteSceneNode(SgNode* node)
 {
     composite::DeleteOwnedNode(node);
 }
 
 }  // namespace
-
-// The dynamic scene's table of decal names; an index outside it answers
-// an empty name.
-CStr GetPartDecalName(int index);
 
 // ---- the node's configuration
 
@@ -391,7 +396,7 @@ void VehiclePart::AddDamageDecal(const CVector& point, const CVector& normal, co
     {
         ServerHost* host = GetServerHost();
         ResourceServer* decals = host ? host->GetServers().decals : nullptr;
-        const CStr name = GetPartDecalName(decalId);
+        const CStr name = DecalNameOf(decalId);
         const int item = decals && !name.empty() ? decals->GetItemByName(name.c_str(), true) : -1;
         if (item == -1)
             return;
@@ -458,11 +463,3 @@ void VehiclePart::UpdateHiddenLoadPoints()
     m_node->SetPropertyRaw(ANODE_PROP_REPLAY, &replay);
 }
 
-// ---- the decal table
-
-CStr GetPartDecalName(int)
-{
-    // Until the dynamic scene publishes its decal table every entry is
-    // empty, so hits place no decal.
-    return CStr();
-}
