@@ -54,19 +54,7 @@ Modifier DurModifier(int operation, float amount, const char* property = "dur")
 class PartPrototypeTest : public PartLevelTest
 {
 protected:
-    PartPrototypeTest()
-    {
-        test::BuildGroupModel(AddModel("two"), {3, 3});
-        test::BuildGroupModel(AddModel("three"), {2, 2, 2});
-        AnimatedModel& ball = AddModel("ball");
-        test::BuildGroupModel(ball, {2});
-        ball.m_collisionPrimitives.front().kind = 1;
-        ball.m_collisionPrimitives.front().size = CVector(0.5f, 0, 0);
-        test::BuildGroupModel(AddModel("four"), {4});
-        test::BuildGroupModel(AddModel("mixed"), {1, 3});
-        test::BuildGroupModel(AddModel("lights"), {2});
-        LoadParts("parts.xml");
-    }
+    PartPrototypeTest() { LoadParts("parts.xml"); }
 
     // Loads one prototype of the text into the level's manager; the info or
     // null.

@@ -138,10 +138,11 @@ protected:
                 g_Kernel->RegisterClass(record);
         VehiclePart::RegisterPropertyNames();
         host.servers.decals = &decals;
-        m_decalFile = dir.file("mark.xml");
-        WriteFile(m_decalFile, "<Decal width=\"0.4\" height=\"0.4\" depth=\"0.3\"/>");
+        WriteFile(dir.file("mark.xml"), "<Decal width=\"0.4\" height=\"0.4\" depth=\"0.3\"/>");
+        m_decalFile = "file:" + dir.file("mark.xml");
         decals.AddItem(m_decalFile.c_str(), "bullet_mark");
         decals.AddItem(m_decalFile.c_str(), "blast_mark");
+        decals.RebuildNameIndex();
     }
     ~PartLevelTest() override
     {
@@ -150,12 +151,30 @@ protected:
         PrototypeManager::SetInfoFactory(m_previousFactory);
     }
 
-    // Both passes of the prototype file tests/data/parts/<name>.
+    // Both passes of the prototype file tests/data/parts/<name>, over the
+    // models its prototypes name.
     void LoadParts(const char* name)
     {
+        AddPartModels();
         const std::string path = std::string(PV_TEST_DATA) + "/parts/" + name;
         level->prototypes.LoadPrototypes(path.c_str());
         level->prototypes.RefreshPrototypes(path.c_str());
+    }
+    void AddPartModels()
+    {
+        BuildGroupModel(AddModel("two"), {3, 3});
+        BuildGroupModel(AddModel("three"), {2, 2, 2});
+        AnimatedModel& ball = AddModel("ball");
+        BuildGroupModel(ball, {2});
+        ball.m_collisionPrimitives.front().kind = 1;
+        ball.m_collisionPrimitives.front().size = CVector(0.5f, 0, 0);
+        BuildGroupModel(AddModel("four"), {4});
+        BuildGroupModel(AddModel("mixed"), {1, 3});
+        BuildGroupModel(AddModel("variantless"), {0, 3});
+        // Two lights on groups 0 and 1 (their intact variant only) and a
+        // projector on group 2.
+        BuildGroupModel(AddModel("lights"), {2, 2, 1}, {"root", "LP_LIGHT_L", "LP_LIGHT_R", "LP_PROJECTOR", "LP_GUN"},
+                        {1, 0, 2, 0, 3});
     }
     VehiclePartPrototypeInfo* PartInfo(const char* name)
     {
