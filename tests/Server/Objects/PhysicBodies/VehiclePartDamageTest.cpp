@@ -17,70 +17,8 @@
 
 namespace {
 
-const char* const kJadedNames[3] = {"ET_PS_VEH_PART_JADED_FIRE", "ET_PS_VEH_PART_JADED_SMOKE",
-                                    "ET_PS_VEH_PART_JADED_SPARKLE"};
-
-class PartDamageTest : public test::PartLevelTest
-{
-protected:
-    explicit PartDamageTest(bool withEffects = true) : m_previousScene(DynamicScene::GetInstance())
-    {
-        if (withEffects)
-            for (const char* name : kJadedNames)
-                AddModel(name);
-        DynamicScene::SetInstance(&dynamicScene);
-        dynamicScene.GetNamedEffectIndex(CStr("unknown_mark"));
-        bulletMark = dynamicScene.GetNamedEffectIndex(CStr("bullet_mark"));
-        LoadParts("parts.xml");
-    }
-    ~PartDamageTest() override { DynamicScene::SetInstance(m_previousScene); }
-
-    // A part of the prototype, turned a quarter about y and placed away
-    // from the origin, so that hits go through its node's matrix.
-    VehiclePart* PlacedPart(const char* prototype)
-    {
-        VehiclePart* part = CreatePart(prototype);
-        if (!part || !part->GetNode())
-            return nullptr;
-        part->SetPosition(CVector(60, 5, 70));
-        part->SetRotation(Quaternion(0, 0.70710677f, 0, 0.70710677f));
-        part->UpdateNodeTransform();
-        return part;
-    }
-    // A shot straight down onto the top of group g's cube (model space),
-    // the side picked by the axis.
-    PartHitInfo ShotAtGroup(VehiclePart* part, int group, float loss, bool topSide = true)
-    {
-        const CMatrix world = composite::GetNodeWorldMatrix(part->GetNode());
-        PartHitInfo hit;
-        hit.m_hitPoint = TransformPoint(CVector(4.0f * float(group), 0.5f, 0), world);
-        hit.m_hitDirection = TransformDirection(CVector(0, -3, 0), world);
-        hit.m_hitAxis = TransformDirection(CVector(0, topSide ? 1.0f : -1.0f, 0), world);
-        hit.m_durabilityLoss = loss;
-        hit.m_decalId = bulletMark;
-        return hit;
-    }
-    static uint32_t Variant(VehiclePart* part, int group) { return part->GetNode()->m_skinState.variants[size_t(group)]; }
-    static int ChildCount(VehiclePart* part) { return part->GetNode()->GetChildCount(); }
-    // The durability put at from (no listener), then changed by amount
-    // through a "dur" modifier.
-    static void Repair(VehiclePart* part, float from, float amount)
-    {
-        AIParam value;
-        value.SetFloat(from);
-        part->SetPropertyById(PropertyIds::Durability, value);
-        value.SetFloat(amount);
-        Modifier modifier;
-        modifier.Set(CStr("dur"), MO_ADD, value);
-        part->ApplyModifier(modifier);
-    }
-
-    DynamicScene dynamicScene;
-    int bulletMark = -1;
-
-private:
-    DynamicScene* m_previousScene;
-};
+using test::PartDamageTest;
+using test::kJadedNames;
 
 TEST_F(PartDamageTest, TheHitLandsOnTheSideTheAxisPicks)
 {
