@@ -15,6 +15,8 @@
 #include "scene/servers/ServerHost.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -43,6 +45,27 @@ ref_ptr<XmlNode> AppendElement(XmlDocument* doc, XmlNode* parent, const char* na
     if (child && !parent->AppendChild(child.get()))
         return ref_ptr<XmlNode>();
     return child;
+}
+
+// The numbers j of the element's "Mesh<j>" attributes below size, in
+// order: a decal is only there with its own mesh number, so a huge "Size"
+// costs no more than the attributes the element holds.
+std::set<int> SavedDecalNumbers(XmlNode* element, int size)
+{
+    std::set<int> numbers;
+    ref_ptr<XmlAttribute> attribute(element->NewAttributeCursor());
+    for (bool more = attribute && element->FirstAttribute(attribute.get()); more;
+         more = attribute->Next(attribute.get()))
+    {
+        const char* name = attribute->GetName();
+        if (!name || std::strncmp(name, "Mesh", 4) != 0 || !name[4])
+            continue;
+        char* end = nullptr;
+        const long j = std::strtol(name + 4, &end, 10);
+        if (*end == 0 && name[4] >= '0' && name[4] <= '9' && j < size)
+            numbers.insert(int(j));
+    }
+    return numbers;
 }
 
 CStr Numbered(const char* name, size_t i)
@@ -170,7 +193,7 @@ void VehiclePart::LoadDecals(XmlDocument* doc, XmlNode* element)
         SgDecalsNode* node = MakeDecalsNode(id, DecalItemOf(name), false);
         if (!node)
             return;
-        for (int j = 0; j < size; ++j)
+        for (int j : SavedDecalNumbers(decals, size))
         {
             CVector center, normal, tangent;
             int mesh = -1;
