@@ -193,14 +193,25 @@ TEST_F(PartStateTest, OnlyDecalsWithAllTheirOwnDataAndAKnownMeshArePlaced)
     decals->SetAttribute("Tangent3", "1 0 0");
     decals->SetAttribute("Mesh3", "99");
     element->AppendChild(decals.get());
+    // A size no file could hold costs only the entries that are there.
+    ref_ptr<XmlNode> huge = Element("Decals");
+    huge->SetAttribute("Name", "blast_mark");
+    huge->SetAttribute("Size", "2147483647");
+    huge->SetAttribute("Id", "6");
+    huge->SetAttribute("Center5", "4 0.5 0");
+    huge->SetAttribute("Normal5", "0 1 0");
+    huge->SetAttribute("Tangent5", "1 0 0");
+    huge->SetAttribute("Mesh5", "3");
+    element->AppendChild(huge.get());
     ref_ptr<XmlNode> unnamed = Element("Decals");
     unnamed->SetAttribute("Name", "bullet_mark");
     unnamed->SetAttribute("Size", "1");
     element->AppendChild(unnamed.get());
     test::KernelLog log;
     ASSERT_TRUE(part->LoadRuntimeFromXML(doc.get(), element.get()));
-    EXPECT_EQ(1u, part->GetDecalNodes().size()) << "an element without id is skipped";
+    EXPECT_EQ(2u, part->GetDecalNodes().size()) << "an element without id is skipped";
     EXPECT_EQ(1u, DecalCount(part, 5));
+    EXPECT_EQ(1u, DecalCount(part, 6));
     EXPECT_TRUE(log.Contains("Saved decal has a wrong mesh number for model two"));
 }
 
