@@ -45,6 +45,19 @@ ref_ptr<XmlNode> FindPartElement(XmlDocument* doc, XmlNode* parent, const char* 
 
 }  // namespace
 
+VehiclePart* CompoundVehiclePart::LivePart(const SubPart& sub)
+{
+    return theObjects && theObjects->GetEntityByObjId(sub.Id) == sub.Part ? sub.Part : nullptr;
+}
+
+template <class F>
+void CompoundVehiclePart::ForEachPart(F f) const
+{
+    for (const auto& entry : m_parts)
+        if (VehiclePart* part = LivePart(entry.second))
+            f(part);
+}
+
 rtClass CompoundVehiclePart::s_rtClass = {"CompoundVehiclePart", sizeof(CompoundVehiclePart), &CreateCompoundDirectly,
                                           &CompoundBase, -1, nullptr, 0};
 
@@ -54,8 +67,7 @@ CompoundVehiclePart::CompoundVehiclePart(const CompoundVehiclePartPrototypeInfo*
 
 CompoundVehiclePart::~CompoundVehiclePart()
 {
-    for (auto& entry : m_parts)
-        entry.second.Part->SetOwner(nullptr);
+    ForEachPart([&](VehiclePart* part) { part->SetOwner(nullptr); });
     m_parts.clear();
 }
 
@@ -81,7 +93,7 @@ bool CompoundVehiclePart::TakePart(const CStr& name, Obj* object, int index)
         return false;
     }
     part->SetCompoundPart(this);
-    m_parts[name] = SubPart{part, index};
+    m_parts[name] = SubPart{part, index, part->GetId()};
     return true;
 }
 
@@ -111,13 +123,11 @@ void CompoundVehiclePart::CreateParts()
                                                  : CStr(", part prototype is NULL")));
         AssertFailed("0", __FILE__, __LINE__);
     }
-    for (auto& entry : m_parts)
-    {
-        VehiclePart* part = entry.second.Part;
+    ForEachPart([](VehiclePart* part) {
         part->UpdateNodeTransform();
         if (SgNode* node = part->GetNode())
             node->UpdateXForms(false, true);
-    }
+    });
 }
 
 bool CompoundVehiclePart::LoadFromXML(XmlDocument* doc, XmlNode* element)
@@ -185,13 +195,14 @@ bool CompoundVehiclePart::SaveToXML(XmlDocument* doc, XmlNode* element)
         for (const auto& entry : info->m_partsDescription)
         {
             auto found = m_parts.find(entry.first);
-            VehiclePart* part = found == m_parts.end() ? nullptr : found->second.Part;
+            VehiclePart* part = found == m_parts.end() ? nullptr : LivePart(found->second);
             if (full || !part || part->GetPrototypeId() != entry.second.PrototypeId || !part->IsInDefaultState())
                 write(entry.first, part, &entry.second.Index);
         }
     for (auto& entry : m_parts)
         if (!info || !info->m_partsDescription.count(entry.first))
-            write(entry.first, entry.second.Part, nullptr);
+            if (VehiclePart* part = LivePart(entry.second))
+                write(entry.first, part, nullptr);
     return true;
 }
 
@@ -218,76 +229,65 @@ bool CompoundVehiclePart::RemoveChild(Obj*)
 void CompoundVehiclePart::SetPassed()
 {
     VehiclePart::SetPassed();
-    for (auto& entry : m_parts)
-        entry.second.Part->SetPassed();
+    ForEachPart([&](VehiclePart* part) { part->SetPassed(); });
 }
 
 void CompoundVehiclePart::Remove()
 {
     VehiclePart::Remove();
-    for (auto& entry : m_parts)
-        entry.second.Part->Remove();
+    ForEachPart([&](VehiclePart* part) { part->Remove(); });
 }
 
 void CompoundVehiclePart::SetBelong(int belong)
 {
     PhysicBody::SetBelong(belong);
-    for (auto& entry : m_parts)
-        entry.second.Part->SetBelong(belong);
+    ForEachPart([&](VehiclePart* part) { part->SetBelong(belong); });
 }
 
 void CompoundVehiclePart::EnableUpdating()
 {
     PhysicBody::EnableUpdating();
-    for (auto& entry : m_parts)
-        entry.second.Part->EnableUpdating();
+    ForEachPart([&](VehiclePart* part) { part->EnableUpdating(); });
 }
 
 void CompoundVehiclePart::DisableUpdating()
 {
     PhysicBody::DisableUpdating();
-    for (auto& entry : m_parts)
-        entry.second.Part->DisableUpdating();
+    ForEachPart([&](VehiclePart* part) { part->DisableUpdating(); });
 }
 
 void CompoundVehiclePart::SyncNode()
 {
-    for (auto& entry : m_parts)
-        entry.second.Part->SyncNode();
+    ForEachPart([&](VehiclePart* part) { part->SyncNode(); });
 }
 
 void CompoundVehiclePart::ResetSavedFlag()
 {
     Obj::ResetSavedFlag();
-    for (auto& entry : m_parts)
-        entry.second.Part->ResetSavedFlag();
+    ForEachPart([&](VehiclePart* part) { part->ResetSavedFlag(); });
 }
 
 void CompoundVehiclePart::PostLoadStep1()
 {
-    for (auto& entry : m_parts)
-        entry.second.Part->RunPostLoadStep1();
+    ForEachPart([&](VehiclePart* part) { part->RunPostLoadStep1(); });
 }
 
 void CompoundVehiclePart::PostLoadStep2()
 {
     VehiclePart::PostLoadStep2();
-    for (auto& entry : m_parts)
-        entry.second.Part->RunPostLoadStep2();
+    ForEachPart([&](VehiclePart* part) { part->RunPostLoadStep2(); });
 }
 
 void CompoundVehiclePart::AddGeomsToSpace(dSpaceID space)
 {
     PhysicBody::AddGeomsToSpace(space);
-    for (auto& entry : m_parts)
-        entry.second.Part->AddGeomsToSpace(space);
+    ForEachPart([&](VehiclePart* part) { part->AddGeomsToSpace(space); });
 }
 
 float CompoundVehiclePart::GetMass()
 {
     float mass = 0;
-    for (auto& entry : m_parts)
-        mass += entry.second.Part->GetMass();
+    ForEachPart([&](VehiclePart* part) { mass += part->GetMass(); });
     return mass;
 }
 
@@ -297,8 +297,7 @@ void CompoundVehiclePart::SetOwner(PhysicObj* owner)
     PhysicBody::SetOwner(owner);
     if (owner == previous)
         return;
-    for (auto& entry : m_parts)
-        entry.second.Part->SetOwner(owner);
+    ForEachPart([&](VehiclePart* part) { part->SetOwner(owner); });
 }
 
 // ---- value
@@ -306,16 +305,14 @@ void CompoundVehiclePart::SetOwner(PhysicObj* owner)
 float CompoundVehiclePart::GetDurability() const
 {
     float sum = 0;
-    for (const auto& entry : m_parts)
-        sum += entry.second.Part->VehiclePart::GetDurability().Value.value;
+    ForEachPart([&](VehiclePart* part) { sum += part->VehiclePart::GetDurability().Value.value; });
     return sum;
 }
 
 float CompoundVehiclePart::GetMaxDurability() const
 {
     float sum = 0;
-    for (const auto& entry : m_parts)
-        sum += entry.second.Part->VehiclePart::GetDurability().Max.value;
+    ForEachPart([&](VehiclePart* part) { sum += part->VehiclePart::GetDurability().Max.value; });
     return sum;
 }
 

@@ -7,7 +7,9 @@
 // load makes again), forwards the body's life-cycle operations to them in
 // byte-wise name order, and values itself by their summed durability.
 //
-// Ownership: the container owns the sub-parts; m_parts only points at them.
+// Ownership: the container owns the sub-parts; m_parts only points at them
+// and reaches a sub-part only while the container still holds it under its
+// id (a sub-part may go first, also when the container empties).
 // Abstract: only concrete kinds (the compound gun) are made.
 #include "Server/Objects/PhysicBodies/CompoundVehiclePartPrototypeInfo.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
@@ -26,6 +28,7 @@ public:
     {
         VehiclePart* Part = nullptr;
         int Index = 0;
+        int Id = -1;  // the container's, to tell a sub-part that is gone
     };
     typedef std::map<CStr, SubPart, std::less<CStr>, KernelAllocator<std::pair<const CStr, SubPart>>> PartMap;
 
@@ -66,6 +69,11 @@ public:
     const PartMap& GetParts() const { return m_parts; }
 
 private:
+    // The sub-part while the container still holds it; null once it went.
+    static VehiclePart* LivePart(const SubPart& sub);
+    // f(part) for every sub-part still in the container, in name order.
+    template <class F>
+    void ForEachPart(F f) const;
     // Enters a sub-part under the name; false (logged) for an object that
     // is no vehicle part.
     bool TakePart(const CStr& name, Obj* object, int index);

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -79,11 +80,36 @@ bool NearestContact(const dContactGeom* contacts, int count, const CVector& far,
     return true;
 }
 
-bool RayTouchesBox(dGeomID ray, dGeomID box, const CVector& start)
+// Whether the segment of the given length from start along the unit
+// direction touches the box geom or starts inside it. The boxes around the
+// meshes are axis-aligned, so a slab test gives what the library's ray and
+// box collision and its point depth give, without their dispatch.
+bool RayTouchesBox(dGeomID box, const CVector& start, const CVector& direction, float length)
 {
-    dContactGeom contact;
-    return dCollide(ray, box, 1, &contact, sizeof(dContactGeom)) > 0 ||
-           dGeomBoxPointDepth(box, start.x, start.y, start.z) >= 0;
+    const dReal* centre = dGeomGetPosition(box);
+    dVector3 sides;
+    dGeomBoxGetLengths(box, sides);
+    const float origin[3] = {start.x, start.y, start.z};
+    const float dir[3] = {direction.x, direction.y, direction.z};
+    float enter = 0, leave = length;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float lo = float(centre[axis] - sides[axis] / 2), hi = float(centre[axis] + sides[axis] / 2);
+        if (std::fabs(dir[axis]) < 1e-12f)
+        {
+            if (origin[axis] < lo || origin[axis] > hi)
+                return false;
+            continue;
+        }
+        float t0 = (lo - origin[axis]) / dir[axis], t1 = (hi - origin[axis]) / dir[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
 }
 
 void FillDecalTarget(DecalTarget& target, const VehiclePartPrototypeInfo& info, int mesh)
@@ -160,9 +186,11 @@ void VehiclePart::FindHitLocation(const PartHitInfo& hit, PartHitQuery& query)
     GeomRay* ray = SharedHitRay();
     if (!model || !info || !ray)
         return;
+    const CVector direction = Normalised(end - start);
     OdeLayer::dGeomSetPosition(ray->GetGeom(), start.x, start.y, start.z);
-    ray->SetDirection(Normalised(end - start));
+    ray->SetDirection(direction);
     float best = 100000.0f;
+    PartHitQuery found;
     for (ModelMesh* drawn : config->meshes)
     {
         const size_t i = size_t(drawn->m_index);
@@ -178,7 +206,7 @@ void VehiclePart::FindHitLocation(const PartHitInfo& hit, PartHitQuery& query)
             AssertFailed(box ? "mesh" : "box", __FILE__, __LINE__);
             continue;
         }
-        if (!RayTouchesBox(ray->GetGeom(), box->GetGeom(), start))
+        if (!RayTouchesBox(box->GetGeom(), start, direction, 8.0f))
             continue;
         dContactGeom contacts[3];
         const int count = dCollide(ray->GetGeom(), mesh->GetGeom(), 3, contacts, sizeof(dContactGeom));
@@ -189,16 +217,17 @@ void VehiclePart::FindHitLocation(const PartHitInfo& hit, PartHitQuery& query)
         if (distance >= best)
             continue;
         best = distance;
-        query.m_mesh = int(i);
-        query.m_group = drawn->m_skinGroup;
-        query.m_point = point;
-        query.m_normal = normal;
+        found.m_mesh = int(i);
+        found.m_group = drawn->m_skinGroup;
+        found.m_point = point;
+        found.m_normal = normal;
     }
-    if (query.m_mesh < 0)
+    if (found.m_mesh < 0)
         return;
-    query.m_model = model;
-    query.m_config = config;
-    m_lastHitPoint = query.m_point;
+    found.m_model = model;
+    found.m_config = config;
+    query = found;
+    m_lastHitPoint = found.m_point;
 }
 
 void VehiclePart::TakeDamage(const PartHitInfo& hit)

@@ -144,6 +144,25 @@ TEST_F(CompoundPartTest, TheCompoundForwardsToItsSubParts)
         EXPECT_TRUE(entry.second.Part->IsRemoved());
 }
 
+TEST_F(CompoundPartTest, ASubPartThatWentIsNoLongerReached)
+{
+    test::TestCompoundPart* compound = Compound();
+    ASSERT_TRUE(compound);
+    compound->GetParts().at(CStr("a")).Part->Remove();
+    level->world.container->ProcessQueues();
+    EXPECT_FLOAT_EQ(15, compound->GetMass());
+    EXPECT_FLOAT_EQ(30, compound->GetMaxDurability());
+    compound->SetBelong(3);
+    EXPECT_EQ(3, compound->GetParts().at(CStr("A")).Part->GetBelong());
+    level->world.container->SetRuntimeMode(1);
+    ref_ptr<XmlNode> saved = Save(compound);
+    level->world.container->SetRuntimeMode(0);
+    ref_ptr<XmlNode> parts = Child(saved.get(), "Parts");
+    ASSERT_TRUE(parts);
+    ASSERT_TRUE(Child(parts.get(), "a"));
+    EXPECT_STREQ("no", Child(parts.get(), "a")->GetAttribute("present"));
+}
+
 TEST_F(CompoundPartTest, ALevelSaveWritesOnlySubPartsThatDifferFromTheirPrototype)
 {
     // Made by a level load, the sub-parts are unnamed and in their
