@@ -16,9 +16,11 @@
 #include "Server/Objects/Base/Shell.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/BoxyBody.h"
+#include "Server/Objects/PhysicBodies/CompoundVehiclePart.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "Server/Objects/PhysicBodies/SimplePhysicBody.h"
 #include "Server/Objects/PhysicBodies/SphericBody.h"
+#include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Ware.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
@@ -53,8 +55,8 @@ const ServerClassEntry kServerClasses[] = {
     {"SimplePhysicBody", &SimplePhysicBody::GetStaticClass},
     {"SphericBody", &SphericBody::GetStaticClass},
     {"BoxyBody", &BoxyBody::GetStaticClass},
-    {"VehiclePart", nullptr},
-    {"CompoundVehiclePart", nullptr},
+    {"VehiclePart", &VehiclePart::GetStaticClass},
+    {"CompoundVehiclePart", &CompoundVehiclePart::GetStaticClass},
     {"Wheel", nullptr},
     {"Vehicle", nullptr},
     {"ArticulatedVehicle", nullptr},

@@ -6,6 +6,7 @@
 #include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/Base/GeomObj.h"
 #include "Server/Objects/Base/JointedObj.h"
+#include "Server/Objects/PhysicBodies/CompoundVehiclePartPrototypeInfo.h"
 #include "Server/Objects/Ware.h"
 
 #include <cstring>
@@ -24,8 +25,8 @@ PrototypeInfo* NewInfo()
 PrototypeInfoEntry s_prototypeInfos[] = {
     {"Vehicle", nullptr},
     {"ArticulatedVehicle", nullptr},
-    {"VehiclePart", nullptr},
-    {"CompoundVehiclePart", nullptr},
+    {"VehiclePart", &NewInfo<VehiclePartPrototypeInfo>},
+    {"CompoundVehiclePart", &NewInfo<CompoundVehiclePartPrototypeInfo>},
     {"Chassis", nullptr},
     {"Cabin", nullptr},
     {"Basket", nullptr},
