@@ -131,3 +131,36 @@ public:
 protected:
     ~ITown() {}
 };
+
+// A complex physical object (ComplexPhysicObj and its kinds), as the
+// repository it owns asks after its cargo changed: the body's mass is
+// recomputed from the parts and the cargo.
+class IComplexPhysicObj
+{
+public:
+    virtual void ApplyMassShape() = 0;
+
+protected:
+    ~IComplexPhysicObj() {}
+};
+
+class GeomRepository;
+
+// A chest (Chest), as the repositories that hand their objects to chests
+// and take them from chests ask.
+class IChest
+{
+public:
+    // The chest's own repository; null when it has none.
+    virtual GeomRepository* GetRepository() const = 0;
+    // The child leaves the chest and its repository without a change
+    // notice; true when it was the chest's child there.
+    virtual bool ReleaseChild(Obj* child) = 0;
+    // Takes from the source each held live object whose parent is the chest
+    // or, with takeOrphans, that has none; the chest removes itself when it
+    // is left empty.
+    virtual void TakeItemsFrom(GeomRepository* source, bool takeOrphans) = 0;
+
+protected:
+    ~IChest() {}
+};

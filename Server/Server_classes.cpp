@@ -6,7 +6,9 @@
 #include "Server/Ai/DecisionMatrix.h"
 #include "Server/DynamicScene.h"
 #include "Server/Formations/Formation.h"
+#include "Server/GeomRepository.h"
 #include "Server/IntersectionManager.h"
+#include "Server/IzvratRepository.h"
 #include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/Base/GeomObj.h"
 #include "Server/Objects/Base/JointedObj.h"
@@ -111,8 +113,8 @@ const ServerClassEntry kServerClasses[] = {
     {"JointedObj", &JointedObj::GetStaticClass},
     {"CompositeObj", &CompositeObj::GetStaticClass},
     {"PhysicUnit", nullptr},
-    {"GeomRepository", nullptr},
-    {"IzvratRepository", nullptr},
+    {"GeomRepository", &GeomRepository::GetStaticClass},
+    {"IzvratRepository", &IzvratRepository::GetStaticClass},
     {"Ware", &Ware::GetStaticClass},
     {"BlastWave", nullptr},
     {"BossMetalArm", nullptr},
