@@ -11,7 +11,8 @@ namespace {
 
 int ClampSide(int side)
 {
-    return std::min(std::max(side, 1), IzvratRepository::kMaxGridSide);
+    const int most = IzvratRepository::kMaxGridSide;
+    return std::min(std::max(side, 1), most);
 }
 
 }  // namespace
