@@ -568,6 +568,13 @@ bool GeomRepository::SetSortStyle(int style, bool rearrange)
 
 bool GeomRepository::PlaceAgain(ItemList& copies, int style)
 {
+    // A copy that still named its old place would pass over, as its own,
+    // whatever item is placed there again, and the two would overlap.
+    for (GeomRepositoryItem& copy : copies)
+    {
+        copy.m_parentRepository = nullptr;
+        copy.m_posX = copy.m_posY = -1;
+    }
     bool placed = true;
     if (style == SORT_NONE)
     {
@@ -587,7 +594,6 @@ bool GeomRepository::PlaceAgain(ItemList& copies, int style)
     int type = -1, startRow = 0;
     for (GeomRepositoryItem& copy : copies)
     {
-        copy.m_posX = copy.m_posY = -1;
         if (copy.m_resourceType != type)
         {
             startRow = GetFirstFreeRow();
