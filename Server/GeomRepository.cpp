@@ -296,6 +296,8 @@ bool GeomRepository::UseIndexGrid()
     if (!m_indexGridValid)
     {
         m_indexGrid.assign(size_t(cells), -1);
+        m_indexRects.clear();
+        m_rowFree.assign(size_t(m_height), m_width);
         m_indexGridValid = true;
         m_indexGridExact = true;
         for (int i = 0; i < GetNumItems() && m_indexGridExact; ++i)
@@ -309,6 +311,7 @@ void GeomRepository::MarkIndexGrid(int index)
     if (!m_indexGridValid || !m_indexGridExact)
         return;
     const CellRect rect = m_items[index].GetRect();
+    m_indexRects.push_back(rect);
     if (rect.IsEmpty())
         return;
     CellRect area;
@@ -326,16 +329,19 @@ void GeomRepository::MarkIndexGrid(int index)
         return;
     }
     for (int y = rect.y; y < rect.y + rect.h; ++y)
+    {
         for (int x = rect.x; x < rect.x + rect.w; ++x)
             m_indexGrid[size_t(x + y * m_width)] = index;
+        m_rowFree[size_t(y)] -= rect.w;
+    }
 }
 
-unsigned GeomRepository::DecideOverlap(const GeomRepositoryItem& item, const CellRect& rect, int other, int* index,
-                                       bool& decided) const
+unsigned GeomRepository::DecideOverlap(const GeomRepositoryItem& item, const CellRect& rect, int other,
+                                       const CellRect& heldRect, int* index, bool& decided) const
 {
     const GeomRepositoryItem& held = m_items[other];
     decided = true;
-    if (held.GetRect() == rect)
+    if (heldRect == rect)
     {
         const unsigned n = held.CanMerge(item);
         if (n > 0 && index)
@@ -352,10 +358,11 @@ unsigned GeomRepository::CanPlaceByVisit(const GeomRepositoryItem& item, const C
 {
     for (int i = 0; i < GetNumItems(); ++i)
     {
-        if (!m_items[i].GetRect().Intersects(rect))
+        const CellRect heldRect = m_items[i].GetRect();
+        if (!heldRect.Intersects(rect))
             continue;
         bool decided = false;
-        const unsigned n = DecideOverlap(item, rect, i, index, decided);
+        const unsigned n = DecideOverlap(item, rect, i, heldRect, index, decided);
         if (decided)
             return n;
     }
@@ -388,7 +395,7 @@ unsigned GeomRepository::CanPlaceByGrid(const GeomRepositoryItem& item, const Ce
     for (int k = 0; k < count; ++k)
     {
         bool decided = false;
-        const unsigned n = DecideOverlap(item, rect, found[k], index, decided);
+        const unsigned n = DecideOverlap(item, rect, found[k], m_indexRects[size_t(found[k])], index, decided);
         if (decided)
             return n;
     }
@@ -408,8 +415,9 @@ unsigned GeomRepository::CanPlaceAt(const GeomRepositoryItem& item, int x, int y
     return UseIndexGrid() ? CanPlaceByGrid(item, rect, index) : CanPlaceByVisit(item, rect, index);
 }
 
-bool GeomRepository::AddItemAt(GeomRepositoryItem& item, int x, int y)
+bool GeomRepository::PlaceOrMerge(GeomRepositoryItem& item, int x, int y, bool& appended)
 {
+    appended = false;
     if (!item.IsValid())
         return false;
     int index = -1;
@@ -423,7 +431,16 @@ bool GeomRepository::AddItemAt(GeomRepositoryItem& item, int x, int y)
         copy.SetPlace(this, x, y);
         AppendItem(copy);
         item.Reset();
+        appended = true;
     }
+    return true;
+}
+
+bool GeomRepository::AddItemAt(GeomRepositoryItem& item, int x, int y)
+{
+    bool appended = false;
+    if (!PlaceOrMerge(item, x, y, appended))
+        return false;
     if (m_sortStyle != SORT_NONE)
         Rearrange(m_sortStyle);
     OnChanged();
@@ -436,10 +453,37 @@ bool GeomRepository::PlaceFirstFit(GeomRepositoryItem& item, int startRow)
     int w = 0, h = 0;
     working.GetSize(w, h);
     for (int y = startRow; y <= m_height - h; ++y)
-        for (int x = 0; x <= m_width - w; ++x)
-            if (AddItemAt(working, x, y) && working.GetAmount() == 0)
+        for (int x = 0; x <= m_width - w;)
+        {
+            const int next = SkipRefusedCells(working, CellRect{x, y, w, h});
+            if (next != x)
+                x = next;
+            else if (AddItemAt(working, x, y) && working.GetAmount() == 0)
                 return true;
+            else
+                ++x;
+        }
     return false;
+}
+
+int GeomRepository::SkipRefusedCells(const GeomRepositoryItem& item, const CellRect& candidate)
+{
+    // An item without size reaches past the last cell, and fits nowhere.
+    if (candidate.IsEmpty() || !UseIndexGrid())
+        return candidate.x;
+    // Only an item held here may lie over its own cells.
+    const bool own = item.m_parentRepository == this;
+    if (!own && candidate.x == 0)
+        for (int y = candidate.y; y < candidate.y + candidate.h; ++y)
+            if (m_rowFree[size_t(y)] < candidate.w)
+                return m_width;
+    const int held = m_indexGrid[size_t(candidate.x + candidate.y * m_width)];
+    if (held == -1)
+        return candidate.x;
+    // The item under the cell decides for every cell of its row part: a
+    // rectangle there that is not its own overlaps it.
+    const CellRect& rect = m_indexRects[size_t(held)];
+    return rect == candidate || (own && m_items[held] == item) ? candidate.x : rect.x + rect.w;
 }
 
 bool GeomRepository::AddItem(GeomRepositoryItem& item, int startRow)
@@ -485,11 +529,16 @@ bool GeomRepository::CanAddItem(const GeomRepositoryItem& item)
     int w = 0, h = 0;
     rest.GetSize(w, h);
     for (int y = 0; y <= m_height - h; ++y)
-        for (int x = 0; x <= m_width - w; ++x)
+        for (int x = 0; x <= m_width - w;)
         {
+            const int next = SkipRefusedCells(rest, CellRect{x, y, w, h});
             int index = -1;
-            if (CanPlaceAt(rest, x, y, &index) >= rest.GetAmount() && index == -1)
+            if (next != x)
+                x = next;
+            else if (CanPlaceAt(rest, x, y, &index) >= rest.GetAmount() && index == -1)
                 return true;
+            else
+                ++x;
         }
     return false;
 }

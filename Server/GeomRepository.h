@@ -168,7 +168,17 @@ protected:
     virtual void RestoreArrangement(const ItemList& items);
     // The first-fit scan of AddItem over the rows from the start row.
     bool PlaceFirstFit(GeomRepositoryItem& item, int startRow);
+    // The first cell from the candidate's on in its row where CanPlaceAt
+    // might take the item (candidate: its rectangle there), the width when
+    // none can; the candidate's own cell when that one might. For an item
+    // that no held stack would merge (the scans of AddItem and CanAddItem
+    // look for free places only). A class that answers CanPlaceAt its own
+    // way answers this its own way too.
+    virtual int SkipRefusedCells(const GeomRepositoryItem& item, const CellRect& candidate);
     void AppendItem(const GeomRepositoryItem& item);
+    // The validity and CanPlaceAt tests, then the merge into the stack there
+    // or a placed copy appended (appended tells which); false when refused.
+    bool PlaceOrMerge(GeomRepositoryItem& item, int x, int y, bool& appended);
     void EraseItem(int index);
     // Style 0 or 1 over the copies of a cleared repository.
     bool PlaceAgain(ItemList& copies, int style);
@@ -192,11 +202,15 @@ private:
     void MarkIndexGrid(int index);
     unsigned CanPlaceByGrid(const GeomRepositoryItem& item, const CellRect& rect, int* index);
     unsigned CanPlaceByVisit(const GeomRepositoryItem& item, const CellRect& rect, int* index) const;
-    unsigned DecideOverlap(const GeomRepositoryItem& item, const CellRect& rect, int other, int* index,
-                           bool& decided) const;
+    unsigned DecideOverlap(const GeomRepositoryItem& item, const CellRect& rect, int other, const CellRect& heldRect,
+                           int* index, bool& decided) const;
 
     static const int kMaxIndexedCells = 1 << 16;
     std::vector<int, KernelAllocator<int>> m_indexGrid;
+    // The rectangles of the items the grid has marked, by index, and the
+    // free cells of each row.
+    std::vector<CellRect, KernelAllocator<CellRect>> m_indexRects;
+    std::vector<int, KernelAllocator<int>> m_rowFree;
     bool m_indexGridValid = false;
     bool m_indexGridExact = false;
     int m_handle = 0;

@@ -207,19 +207,11 @@ unsigned IzvratRepository::CanPlaceAt(const GeomRepositoryItem& item, int x, int
 
 bool IzvratRepository::AddItemAt(GeomRepositoryItem& item, int x, int y)
 {
-    int index = -1;
-    if (!item.IsValid() || CanPlaceAt(item, x, y, &index) < 1)
+    bool appended = false;
+    if (!PlaceOrMerge(item, x, y, appended))
         return false;
-    if (index != -1)
-        m_items[index].Merge(item);
-    else
-    {
-        GeomRepositoryItem copy = item;
-        copy.SetPlace(this, x, y);
-        AppendItem(copy);
+    if (appended)
         MarkItemCells(GetNumItems() - 1);
-        item.Reset();
-    }
     OnChanged();
     return true;
 }

@@ -65,6 +65,8 @@ public:
 
 protected:
     void RestoreArrangement(const ItemList& items) override;
+    // Every cell is tried: the cells answer CanPlaceAt.
+    int SkipRefusedCells(const GeomRepositoryItem&, const CellRect& candidate) override { return candidate.x; }
 
 private:
     // The item's cells, clipped to the grid.

@@ -106,6 +106,23 @@ TEST_F(GeomRepositoryTest, StacksTakeUpToFiveUnitsAndTheRestFindsItsOwnPlace)
     EXPECT_TRUE(repository.Validate() && full.Validate() && big.Validate());
 }
 
+// The trial counts a stack's room once: the rest of the units needs a place
+// of its own, which a full repository does not have.
+TEST_F(GeomRepositoryTest, TheTrialCountsAStacksRoomOnce)
+{
+    GeomRepository repository(1, 1);
+    GeomRepositoryItem three = RepositoryWorld::Stack(test::TYPE_SMALL, 3);
+    ASSERT_TRUE(repository.AddItem(three, 0));
+    EXPECT_TRUE(repository.CanAddItem(RepositoryWorld::Stack(test::TYPE_SMALL, 2)));
+    GeomRepositoryItem four = RepositoryWorld::Stack(test::TYPE_SMALL, 4);
+    EXPECT_FALSE(repository.CanAddItem(four));
+    EXPECT_FALSE(repository.AddItem(four, 0));
+    // What the stack took is gone from the offered item.
+    EXPECT_EQ(5u, repository.GetItemAmount(0));
+    EXPECT_EQ(2u, four.GetAmount());
+    EXPECT_FALSE(repository.CanAddItem(RepositoryWorld::Stack(test::TYPE_GUN, 1)));
+}
+
 TEST_F(GeomRepositoryTest, AnItemLeavingTheAreaByOneCellIsRefused)
 {
     GeomRepository repository(4, 3);

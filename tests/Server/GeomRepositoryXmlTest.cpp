@@ -188,10 +188,12 @@ protected:
     GeomRepositoryItem RandomItem()
     {
         static const char* const kPrototypes[] = {"small", "wide", "square", "spare"};
-        static const int kTypes[] = {test::TYPE_SMALL, test::TYPE_WIDE, test::TYPE_SQUARE, test::TYPE_GUN};
+        // Stacks without size fit nowhere.
+        static const int kTypes[] = {test::TYPE_SMALL, test::TYPE_WIDE, test::TYPE_SQUARE, test::TYPE_GUN,
+                                     test::TYPE_FLAT};
         if (Rand(2))
             return level.ObjectItem(kPrototypes[Rand(4)]);
-        return RepositoryWorld::Stack(kTypes[Rand(4)], 1 + Rand(7));
+        return RepositoryWorld::Stack(kTypes[Rand(5)], 1 + Rand(7));
     }
     // Every object added and not taken is held, and the stacks hold the
     // units added and not taken.
