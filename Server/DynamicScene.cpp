@@ -11,6 +11,7 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "Server/Server.h"
 #include "core/Assert.h"
@@ -306,7 +307,8 @@ void RegisterPhysicObjectClasses()
 {
     if (!g_Kernel)
         return;
-    rtClass* records[] = {PhysicObj::GetStaticClass(), GeomObj::GetStaticClass(), DynamicScene::GetStaticClass()};
+    rtClass* records[] = {PhysicObj::GetStaticClass(), GeomObj::GetStaticClass(), DynamicScene::GetStaticClass(),
+                          SimplePhysicObj::GetStaticClass()};
     for (rtClass* record : records)
         if (!g_Kernel->FindClass(CStr(record->m_name)))
             g_Kernel->RegisterClass(record);

@@ -20,6 +20,7 @@
 #include "core/CVector.h"
 #include "core/KernelAlloc.h"
 #include "core/clazz.h"
+#include "core/stringqel.h"
 
 #include <cstdint>
 #include <ode/ode.h>
@@ -92,6 +93,32 @@ extern Obj* g_Player;
 void SetGlobalPlayer(Obj* player);
 
 class World;
+class XmlNode;
+
+// ---- soil properties
+// The physical properties of one soil type, and of one landscape tile kind
+// once its type and its own overrides are merged.
+struct SoilType
+{
+    KERNEL_ALLOCATED
+
+    // The defaults below; the texture from the console's skidTexName.
+    SoilType();
+    // "splash" and "wheeltracetexture" as texts, "friction" and "resistance"
+    // as numbers; an absent attribute leaves its field as it is.
+    void LoadFromXml(XmlNode* element);
+
+    int16_t m_splashIndex = 0;   // position of m_splash among the sorted splash names
+    CStr m_splash;               // base name of the soil's particle effects, empty by default
+    CStr m_wheelTraceTexture;    // skid-mark texture, "data\fx\protector.tga" by default
+    float m_friction = 1.0f;     // wheel grip, 1 by default, 0 ... about 2
+    float m_resistance = 0.0f;   // rolling resistance, 0 by default, 0 ... about 1
+    int32_t m_index = 0;         // the tile kind's index, also its wheel-trace texture slot
+};
+
+template <class T>
+using SoilVector = std::vector<T, KernelAllocator<T>>;
+typedef SoilVector<CStr> EffectNameList;
 
 class DynamicScene : public Object
 {
@@ -161,7 +188,76 @@ public:
     // the scene graph's cells.
     static void SyncObjectNodes(Obj* object);
 
+    // ---- soil properties and effect names (DynamicScene_soil.cpp)
+    // Kinds and named effects are registered by name once (prototypes do it
+    // while they load) and then asked for by index; every name getter takes
+    // its indices as 16-bit unsigned and answers the empty name out of
+    // range, the soil getter the default record. A soil file replaces the
+    // soil tables and rebuilds every kind's names against its splash list.
+    //
+    // Reads the soil-properties file over the landscape of the scene's
+    // world. An unreadable file is logged and changes nothing.
+    void ReadSoilProps(const char* path);
+    // The world's wheel-trace textures: one slot per tile kind, then one per
+    // distinct road-set skid-mark texture, which those road sets take.
+    void RegisterWheelTraceTextures();
+    // The soil of the 32 m square (x, z); the default record outside.
+    const SoilType& GetSoilTypeAtCell(int xSquare, int zSquare) const;
+    const SoilVector<SoilType>& GetTileSoilTypes() const { return m_tileSoilTypes; }
+    const EffectNameList& GetSplashNames() const { return m_splashNames; }
+    static const SoilType& GetDefaultSoilType();
+
+    int GetWheelEffectKindIndex(const CStr& kind);
+    int GetExplosionKindIndex(const CStr& kind);
+    int GetHitKindIndex(const CStr& kind);
+    int GetNamedEffectIndex(const CStr& name);
+    const CStr& GetNamedEffect(int index) const;
+    // The clash index of the current scene (GetInstance): the named effect
+    // "DC_CLASH". Nothing without a scene.
+    static void InitClashMaterial();
+    int GetClashEffectIndex() const { return m_clashEffectIndex; }
+    void AddWheelEffectNames(const CStr& kind);
+    void RebuildWheelEffectNames();
+    void RebuildHitEffectNames();
+
+    const CStr& GetWheelSplashEffectName(int wheelKind, int splashIndex, bool braking) const;
+    const CStr& GetRoadSmokeEffectName(int wheelKind, bool braking) const;
+    const CStr& GetSoilExplosionEffectName(int explosionKind, int splashIndex) const;
+    const CStr& GetWaterSplashEffectName(int explosionKind) const;
+    const CStr& GetStaticsExplosionEffectName(int explosionKind) const;
+    const CStr& GetVehicleExplosionEffectName(int explosionKind) const;
+    const CStr& GetRoadExplosionEffectName(int explosionKind) const;
+    const CStr& GetSparkleEffectName(int tileKind) const;
+    const CStr& GetHitKindName(int hitKind) const;
+    const CStr& GetVehicleHitEffectName(int hitKind) const;
+    const CStr& GetHitEffectName(int hitKind, int explosionKind) const;
+
 private:
+    // ---- soil tables (DynamicScene_soil.cpp)
+    // The soil explosion row of the kind, against the tile kinds there are.
+    void BuildSoilExplosionNames(size_t kind);
+    void BuildSoilGrid();
+
+    SoilVector<SoilType> m_tileSoilTypes;
+    SoilVector<uint16_t> m_soilGrid;  // [x square * m_soilGridSize + z square]
+    int m_soilGridSize = 0;           // squares a side
+    EffectNameList m_splashNames;     // sorted, each once
+    EffectNameList m_sparkleNames;    // per tile kind
+    EffectNameList m_wheelEffectKinds;
+    SoilVector<EffectNameList> m_wheelSplashNames;  // per wheel kind, [2 splash + braking]
+    EffectNameList m_roadSmokeNames;                // [2 kind + braking]
+    EffectNameList m_explosionKinds;
+    SoilVector<EffectNameList> m_soilExplosionNames;  // per explosion kind, by splash index
+    EffectNameList m_waterSplashNames;
+    EffectNameList m_staticsExplosionNames;
+    EffectNameList m_vehicleExplosionNames;
+    EffectNameList m_roadExplosionNames;
+    EffectNameList m_hitKinds;
+    EffectNameList m_vehicleHitNames;
+    SoilVector<EffectNameList> m_hitNames;  // per hit kind, per explosion kind
+    EffectNameList m_namedEffects;
+    int m_clashEffectIndex = -1;
+
     // The classes the near callback tests (Shell, Bullet, VehiclePart,
     // PhysicBody) from the pair table's class array.
     static void ResolvePassClasses();
@@ -183,5 +279,6 @@ int TraceSegmentAgainstGeoms(const RaySegment& segment, const std::vector<Geom*>
 bool IsSmallGeom(dGeomID geom);
 
 // Registers the physics classes (PhysicObj, GeomObj, DynamicScene, the
-// physic bodies) with the kernel, those not yet registered.
+// physic bodies, SimplePhysicObj) with the kernel, those not yet
+// registered.
 void RegisterPhysicObjectClasses();

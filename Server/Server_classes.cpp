@@ -15,6 +15,7 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/BoxyBody.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "Server/Objects/PhysicBodies/SimplePhysicBody.h"
@@ -41,7 +42,7 @@ const ServerClassEntry kServerClasses[] = {
     {"IntIntRatioStatistic", &IntIntRatioStatistic::GetStaticClass},
     {"Player", nullptr},
     {"PhysicObj", &PhysicObj::GetStaticClass},
-    {"SimplePhysicObj", nullptr},
+    {"SimplePhysicObj", &SimplePhysicObj::GetStaticClass},
     {"BreakableObject", nullptr},
     {"DummyObject", nullptr},
     {"VehicleSplinter", nullptr},

@@ -31,7 +31,6 @@ const char kAIManagerName[] = "g_AIManager";
 // Steps whose managers come with later game classes. Each is bound here by
 // one line once its function exists; an unbound step is skipped.
 void (*const kSetCollisionRayEnabled)(bool enabled) = nullptr;
-void (*const kInitClashMaterial)() = nullptr;
 void (*const kCreateVehicleGeneratorCache)() = nullptr;
 void (*const kDestroyVehicleGeneratorCache)() = nullptr;
 
@@ -94,8 +93,7 @@ void Server::CreateManagers()
     DynamicScene::SetInstance(m_dynamicScene);
     if (kSetCollisionRayEnabled)
         kSetCollisionRayEnabled(true);
-    if (kInitClashMaterial)
-        kInitClashMaterial();
+    DynamicScene::InitClashMaterial();
 
     g_QuestManager = new QuestManager;
     if (g_QuestManager)

@@ -1,0 +1,503 @@
+// The soil properties of the landscape's tile kinds and the tables of
+// particle-effect names that wheels, weapons and the collision handlers ask
+// for by index.
+//
+// Sections: soil records, the soil file, wheel traces, kinds and their
+// names, the getters.
+#include "Server/DynamicScene.h"
+
+#include "Server/DataFile.h"
+#include "core/Assert.h"
+#include "core/Client.h"
+#include "core/Kernel.h"
+#include "core/Log.h"
+#include "core/PathFunctions.h"
+#include "core/XmlFile.h"
+#include "core/ref_ptr.h"
+#include "landscape/Landscape.h"
+#include "landscape/roads/RoadManager.h"
+#include "plugins/RenderDevice.h"
+#include "scene/servers/ServerHost.h"
+#include "wheelTraces/WheelTraceManager.h"
+#include "world/World.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+const char kFallbackSoilType[] = "GRASS_GENERAL";
+
+const CStr& EmptyName()
+{
+    static const CStr empty;
+    return empty;
+}
+
+// The name at the 16-bit unsigned index, or the empty name.
+const CStr& NameAt(const EffectNameList& names, int index)
+{
+    const size_t i = uint16_t(index);
+    return i < names.size() ? names[i] : EmptyName();
+}
+
+const EffectNameList* RowAt(const SoilVector<EffectNameList>& rows, int index)
+{
+    const size_t i = uint16_t(index);
+    return i < rows.size() ? &rows[i] : nullptr;
+}
+
+CStr EffectName(const CStr& a, const CStr& b, const char* suffix)
+{
+    return CStr("ET_PS_") + a + b + suffix;
+}
+
+// The position of the name in the list; -1 when it is not there.
+int FindName(const EffectNameList& names, const CStr& name)
+{
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return int(i);
+    return -1;
+}
+
+// The four soil attributes an element gives, each only when present.
+struct SoilAttributes
+{
+    CStr splash, texture;
+    float friction = 0, resistance = 0;
+    bool hasSplash = false, hasTexture = false, hasFriction = false, hasResistance = false;
+
+    void Read(XmlNode* element)
+    {
+        hasSplash = XmlGetAttributeString(splash, element, "splash");
+        hasTexture = XmlGetAttributeString(texture, element, "wheeltracetexture");
+        if (const char* text = element->GetAttribute("friction"))
+        {
+            friction = float(std::atof(text));
+            hasFriction = true;
+        }
+        if (const char* text = element->GetAttribute("resistance"))
+        {
+            resistance = float(std::atof(text));
+            hasResistance = true;
+        }
+    }
+    void ApplyTo(SoilType& soil) const
+    {
+        if (hasSplash)
+            soil.m_splash = splash;
+        if (hasTexture)
+            soil.m_wheelTraceTexture = texture;
+        if (hasFriction)
+            soil.m_friction = friction;
+        if (hasResistance)
+            soil.m_resistance = resistance;
+    }
+};
+
+// What one "tiles" entry says: its type and its own overrides, read once
+// so that every tile kind finds its entry without a walk of the list.
+struct TileEntry
+{
+    CStr type;
+    SoilAttributes overrides;
+};
+
+typedef std::map<CStr, TileEntry, std::less<CStr>, KernelAllocator<std::pair<const CStr, TileEntry>>> TileEntryMap;
+typedef std::map<CStr, SoilType, std::less<CStr>, KernelAllocator<std::pair<const CStr, SoilType>>> SoilTypeMap;
+
+// The first child of the name; an empty ref_ptr without one.
+ref_ptr<XmlNode> FindChildElement(XmlDocument* doc, XmlNode* parent, const char* name)
+{
+    ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, nullptr));
+    if (!child || !parent->FirstChild(child.get(), name) || !child->IsType(XML_NODE_ELEMENT))
+        return ref_ptr<XmlNode>();
+    return child;
+}
+
+SoilTypeMap ReadSoilTypes(XmlDocument* doc, XmlNode* root)
+{
+    SoilTypeMap types;
+    ref_ptr<XmlNode> list = FindChildElement(doc, root, "types");
+    if (!list)
+        return types;
+    ForEachChildElement(doc, list.get(), "type", [&](XmlNode* element) {
+        SoilType type;
+        type.LoadFromXml(element);
+        types[CStr(XmlAttributeText(element, "name"))] = type;
+    });
+    return types;
+}
+
+// Every element under "tiles" by its name; the first of a name is the one
+// a lookup finds.
+TileEntryMap ReadTileEntries(XmlDocument* doc, XmlNode* root)
+{
+    TileEntryMap entries;
+    ref_ptr<XmlNode> list = FindChildElement(doc, root, "tiles");
+    if (!list)
+        return entries;
+    ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, nullptr));
+    for (bool more = child && list->FirstChild(child.get(), nullptr); more;
+         more = child->NextSibling(child.get(), nullptr))
+    {
+        if (!child->IsType(XML_NODE_ELEMENT))
+            continue;
+        CStr name(child->GetValue());
+        if (entries.count(name))
+            continue;
+        TileEntry& entry = entries[name];
+        XmlGetAttributeString(entry.type, child.get(), "type");
+        entry.overrides.Read(child.get());
+    }
+    return entries;
+}
+
+// The lookup name of a texture: its file name, lower case, without folder
+// and extension (a name without folder keeps its case).
+CStr TileLookupName(int textureId)
+{
+    RenderDevice* device = ServerRenderDevice();
+    const char* path = device ? device->GetTextureName(textureId) : nullptr;
+    CStr name = ExtractFileName(CStr(path ? path : ""));
+    const int dot = name.findChar('.');
+    return dot >= 0 ? name.substr(0, dot) : name;
+}
+
+Landscape* LandscapeOfWorld(World* world)
+{
+    return world ? world->GetLandscape() : nullptr;
+}
+
+}  // namespace
+
+// ---- soil records
+
+SoilType::SoilType()
+{
+    if (g_Kernel && g_Kernel->GetClient())
+        m_wheelTraceTexture = g_Kernel->GetClient()->skidTexName.GetText();
+}
+
+void SoilType::LoadFromXml(XmlNode* element)
+{
+    if (!element)
+        return;
+    SoilAttributes attributes;
+    attributes.Read(element);
+    attributes.ApplyTo(*this);
+}
+
+const SoilType& DynamicScene::GetDefaultSoilType()
+{
+    static const SoilType soil;
+    return soil;
+}
+
+// ---- the soil file
+
+namespace {
+
+// The record of tile kind o: its type's, merged with its own entry. A
+// texture that failed to load has no name to look up: it is plain grass.
+SoilType ResolveTileSoil(const SoilTypeMap& types, const TileEntryMap& entries, int textureId)
+{
+    CStr typeName(kFallbackSoilType);
+    CStr name;
+    const TileEntry* entry = nullptr;
+    if (textureId >= 0)
+    {
+        name = TileLookupName(textureId);
+        TileEntryMap::const_iterator found = entries.find(name);
+        if (found == entries.end())
+            KLOG(LOG_LEVEL_ERROR, CStr("Error: couldn't load tile props for tile '") + name + "'");
+        else
+        {
+            entry = &found->second;
+            typeName = entry->type;
+        }
+    }
+    SoilTypeMap::const_iterator type = types.find(typeName);
+    if (type == types.end())
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: invalid tile type: '") + typeName + "' for texture '" + name + "'");
+        AssertFailed("Error reading tileprops, see log", __FILE__, __LINE__);
+        return SoilType();
+    }
+    SoilType soil = type->second;
+    if (entry)
+        entry->overrides.ApplyTo(soil);
+    return soil;
+}
+
+}  // namespace
+
+void DynamicScene::ReadSoilProps(const char* path)
+{
+    XmlDocument* loaded = nullptr;
+    const XmlFileResult result = LoadXmlFile(path ? path : "", loaded);
+    if (result == XML_FILE_NOT_OPENED)
+    {
+        KLOG(LOG_LEVEL_ERROR, "[Error] DynamicScene::ReadSoilProps : Can't open file. ");
+        return;
+    }
+    ref_ptr<XmlDocument> doc(loaded);
+    if (result != XML_FILE_READ || !doc)
+    {
+        KLOG(LOG_LEVEL_ERROR, "[Error] DynamicScene::ReadSoilProps : Can't read file. ");
+        return;
+    }
+    ref_ptr<XmlNode> root = FindRootElement(doc.get(), "tileprops");
+    if (!root)
+        return;
+    const SoilTypeMap types = ReadSoilTypes(doc.get(), root.get());
+    const TileEntryMap entries = ReadTileEntries(doc.get(), root.get());
+
+    Landscape* land = LandscapeOfWorld(m_world);
+    const size_t n = land ? land->GetTileTextures().size() : 0;
+    m_tileSoilTypes.assign(n, SoilType());
+    m_splashNames.assign(n, CStr());
+    for (size_t o = 0; o < n; ++o)
+    {
+        m_tileSoilTypes[o] = ResolveTileSoil(types, entries, land->GetTileTextures()[o].textureId);
+        m_tileSoilTypes[o].m_index = int32_t(o);
+        m_splashNames[o] = m_tileSoilTypes[o].m_splash;
+    }
+    std::sort(m_splashNames.begin(), m_splashNames.end());
+    m_splashNames.erase(std::unique(m_splashNames.begin(), m_splashNames.end()), m_splashNames.end());
+    for (SoilType& soil : m_tileSoilTypes)
+        soil.m_splashIndex = int16_t(FindName(m_splashNames, soil.m_splash));
+
+    RegisterWheelTraceTextures();
+    BuildSoilGrid();
+    m_sparkleNames.clear();
+    for (const SoilType& soil : m_tileSoilTypes)
+        m_sparkleNames.push_back(EffectName(soil.m_splash, CStr(), "SPARKLE"));
+    RebuildWheelEffectNames();
+    // Guns register their kinds while the prototypes load, before the
+    // level's soil is known: their soil rows follow the new splash list.
+    for (size_t kind = 0; kind < m_explosionKinds.size(); ++kind)
+        BuildSoilExplosionNames(kind);
+}
+
+void DynamicScene::BuildSoilGrid()
+{
+    Landscape* land = LandscapeOfWorld(m_world);
+    const KVector<Tile>* tiles = land ? &land->GetTiles() : nullptr;
+    m_soilGridSize = land ? land->GetCellGridSize() : 0;
+    const size_t n = size_t(m_soilGridSize);
+    m_soilGrid.assign(n * n, 0);
+    if (!tiles || tiles->size() < n * n)
+        return;
+    // Tiles run by rows of z; the grid keeps x rows.
+    for (size_t x = 0; x < n; ++x)
+        for (size_t z = 0; z < n; ++z)
+            m_soilGrid[x * n + z] = uint16_t((*tiles)[x + z * n].texture);
+}
+
+// ---- wheel traces
+
+void DynamicScene::RegisterWheelTraceTextures()
+{
+    if (!m_world)
+        return;
+    RoadManager& roads = m_world->GetRoadManager();
+    EffectNameList roadTextures;
+    for (int i = 0; i < roads.GetRoadsetCount(); ++i)
+        if (Roadset* set = roads.GetRoadset(i))
+            roadTextures.push_back(set->m_wheelTraceName);
+    std::sort(roadTextures.begin(), roadTextures.end());
+    roadTextures.erase(std::unique(roadTextures.begin(), roadTextures.end()), roadTextures.end());
+
+    WheelTraceManager& traces = m_world->GetWheelTraceManager();
+    const int tileCount = int(m_tileSoilTypes.size());
+    traces.SetTextureCount(tileCount + int(roadTextures.size()));
+    for (const SoilType& soil : m_tileSoilTypes)
+        traces.LoadTexture(soil.m_index, soil.m_wheelTraceTexture.c_str());
+    for (size_t k = 0; k < roadTextures.size(); ++k)
+    {
+        const int slot = tileCount + int(k);
+        traces.LoadTexture(slot, roadTextures[k].c_str());
+        for (int i = 0; i < roads.GetRoadsetCount(); ++i)
+            if (Roadset* set = roads.GetRoadset(i))
+                if (set->m_wheelTraceName == roadTextures[k])
+                    set->m_wheelTraceIndex = slot;
+    }
+}
+
+// ---- kinds and their names
+
+int DynamicScene::GetWheelEffectKindIndex(const CStr& kind)
+{
+    const int known = FindName(m_wheelEffectKinds, kind);
+    if (known >= 0)
+        return known;
+    m_wheelEffectKinds.push_back(kind);
+    AddWheelEffectNames(kind);
+    return int(m_wheelEffectKinds.size()) - 1;
+}
+
+void DynamicScene::AddWheelEffectNames(const CStr& kind)
+{
+    EffectNameList row;
+    row.reserve(2 * m_splashNames.size());
+    for (const CStr& splash : m_splashNames)
+    {
+        row.push_back(EffectName(kind, splash, "SPLASH"));
+        row.push_back(EffectName(kind, splash, "SPLASH_BRAKE"));
+    }
+    m_wheelSplashNames.push_back(row);
+    m_roadSmokeNames.push_back(EffectName(kind, CStr(), "ROADSMOKE"));
+    m_roadSmokeNames.push_back(EffectName(kind, CStr(), "ROADSMOKE_BRAKE"));
+}
+
+void DynamicScene::RebuildWheelEffectNames()
+{
+    m_wheelSplashNames.clear();
+    m_roadSmokeNames.clear();
+    for (const CStr& kind : m_wheelEffectKinds)
+        AddWheelEffectNames(kind);
+}
+
+void DynamicScene::BuildSoilExplosionNames(size_t kind)
+{
+    if (kind >= m_soilExplosionNames.size())
+        m_soilExplosionNames.resize(kind + 1);
+    EffectNameList& row = m_soilExplosionNames[kind];
+    row.assign(m_tileSoilTypes.size(), CStr());
+    for (const SoilType& soil : m_tileSoilTypes)
+    {
+        const size_t at = uint16_t(soil.m_splashIndex);
+        if (at < row.size())
+            row[at] = EffectName(m_explosionKinds[kind], soil.m_splash, "EXPLOSION");
+    }
+}
+
+int DynamicScene::GetExplosionKindIndex(const CStr& kind)
+{
+    const int known = FindName(m_explosionKinds, kind);
+    if (known >= 0)
+        return known;
+    m_explosionKinds.push_back(kind);
+    BuildSoilExplosionNames(m_explosionKinds.size() - 1);
+    m_waterSplashNames.push_back(EffectName(kind, CStr(), "WATERSPLASH"));
+    m_roadExplosionNames.push_back(EffectName(kind, CStr(), "ROADEXPLOSION"));
+    m_staticsExplosionNames.push_back(EffectName(kind, CStr(), "STATICSEXPLOSION"));
+    m_vehicleExplosionNames.push_back(EffectName(kind, CStr(), "VEHICLEEXPLOSION"));
+    RebuildHitEffectNames();
+    return int(m_explosionKinds.size()) - 1;
+}
+
+int DynamicScene::GetHitKindIndex(const CStr& kind)
+{
+    const int known = FindName(m_hitKinds, kind);
+    if (known >= 0)
+        return known;
+    m_hitKinds.push_back(kind);
+    m_vehicleHitNames.push_back(EffectName(kind, CStr(), "VEHICLEHIT"));
+    RebuildHitEffectNames();
+    return int(m_hitKinds.size()) - 1;
+}
+
+void DynamicScene::RebuildHitEffectNames()
+{
+    m_hitNames.clear();
+    for (const CStr& hit : m_hitKinds)
+    {
+        EffectNameList row;
+        for (const CStr& explosion : m_explosionKinds)
+            row.push_back(EffectName(explosion, hit, "HIT"));
+        m_hitNames.push_back(row);
+    }
+}
+
+int DynamicScene::GetNamedEffectIndex(const CStr& name)
+{
+    const int known = FindName(m_namedEffects, name);
+    if (known >= 0)
+        return known;
+    m_namedEffects.push_back(name);
+    return int(m_namedEffects.size()) - 1;
+}
+
+void DynamicScene::InitClashMaterial()
+{
+    if (DynamicScene* scene = GetInstance())
+        scene->m_clashEffectIndex = scene->GetNamedEffectIndex(CStr("DC_CLASH"));
+}
+
+// ---- the getters
+
+const SoilType& DynamicScene::GetSoilTypeAtCell(int xSquare, int zSquare) const
+{
+    if (xSquare < 0 || zSquare < 0 || xSquare >= m_soilGridSize || zSquare >= m_soilGridSize)
+        return GetDefaultSoilType();
+    const size_t kind = m_soilGrid[size_t(xSquare) * size_t(m_soilGridSize) + size_t(zSquare)];
+    return kind < m_tileSoilTypes.size() ? m_tileSoilTypes[kind] : GetDefaultSoilType();
+}
+
+const CStr& DynamicScene::GetNamedEffect(int index) const
+{
+    return index >= 0 && size_t(index) < m_namedEffects.size() ? m_namedEffects[size_t(index)] : EmptyName();
+}
+
+const CStr& DynamicScene::GetWheelSplashEffectName(int wheelKind, int splashIndex, bool braking) const
+{
+    const EffectNameList* row = RowAt(m_wheelSplashNames, wheelKind);
+    return row ? NameAt(*row, 2 * int(uint16_t(splashIndex)) + (braking ? 1 : 0)) : EmptyName();
+}
+
+const CStr& DynamicScene::GetRoadSmokeEffectName(int wheelKind, bool braking) const
+{
+    return NameAt(m_roadSmokeNames, 2 * int(uint16_t(wheelKind)) + (braking ? 1 : 0));
+}
+
+const CStr& DynamicScene::GetSoilExplosionEffectName(int explosionKind, int splashIndex) const
+{
+    const EffectNameList* row = RowAt(m_soilExplosionNames, explosionKind);
+    return row ? NameAt(*row, splashIndex) : EmptyName();
+}
+
+const CStr& DynamicScene::GetWaterSplashEffectName(int explosionKind) const
+{
+    return NameAt(m_waterSplashNames, explosionKind);
+}
+
+const CStr& DynamicScene::GetStaticsExplosionEffectName(int explosionKind) const
+{
+    return NameAt(m_staticsExplosionNames, explosionKind);
+}
+
+const CStr& DynamicScene::GetVehicleExplosionEffectName(int explosionKind) const
+{
+    return NameAt(m_vehicleExplosionNames, explosionKind);
+}
+
+const CStr& DynamicScene::GetRoadExplosionEffectName(int explosionKind) const
+{
+    return NameAt(m_roadExplosionNames, explosionKind);
+}
+
+const CStr& DynamicScene::GetSparkleEffectName(int tileKind) const
+{
+    return NameAt(m_sparkleNames, tileKind);
+}
+
+const CStr& DynamicScene::GetHitKindName(int hitKind) const
+{
+    return NameAt(m_hitKinds, hitKind);
+}
+
+const CStr& DynamicScene::GetVehicleHitEffectName(int hitKind) const
+{
+    return NameAt(m_vehicleHitNames, hitKind);
+}
+
+const CStr& DynamicScene::GetHitEffectName(int hitKind, int explosionKind) const
+{
+    const EffectNameList* row = RowAt(m_hitNames, hitKind);
+    return row ? NameAt(*row, explosionKind) : EmptyName();
+}
