@@ -164,3 +164,40 @@ public:
 protected:
     ~IChest() {}
 };
+
+// A team (Team and its kinds), as a prefab moves and turns its vehicles.
+// A vehicle joins a team through the team's AddChild (Obj's).
+class ITeam
+{
+public:
+    virtual int GetVehicleCount() const = 0;
+    // Null for an index outside the list.
+    virtual Obj* GetVehicle(int index) const = 0;
+
+protected:
+    ~ITeam() {}
+};
+
+// A vehicle (Vehicle and its kinds), as a prefab places it.
+class IVehicle
+{
+public:
+    // Puts the vehicle at the position on the ground (its wheels on it).
+    virtual void SetGamePositionOnGround(const CVector& position, bool flag) = 0;
+
+protected:
+    ~IVehicle() {}
+};
+
+class CStr;
+
+// A dummy object (DummyObject and its kinds), as a prefab gives it the
+// model its record names.
+class IDummyObject
+{
+public:
+    virtual void SetModelName(const CStr& name) = 0;
+
+protected:
+    ~IDummyObject() {}
+};

@@ -14,6 +14,7 @@
 #include "Server/Objects/Base/JointedObj.h"
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjPrefab.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/BoxyBody.h"
@@ -78,7 +79,7 @@ const ServerClassEntry kServerClasses[] = {
     {"LocationPusher", nullptr},
     {"EngineOilLocation", nullptr},
     {"TurboAccelerationPusher", nullptr},
-    {"ObjPrefab", nullptr},
+    {"ObjPrefab", &ObjPrefab::GetStaticClass},
     {"Barricade", nullptr},
     {"Chassis", nullptr},
     {"Cabin", nullptr},
