@@ -131,3 +131,73 @@ public:
 protected:
     ~ITown() {}
 };
+
+// A complex physical object (ComplexPhysicObj and its kinds), as the
+// repository it owns asks after its cargo changed: the body's mass is
+// recomputed from the parts and the cargo.
+class IComplexPhysicObj
+{
+public:
+    virtual void ApplyMassShape() = 0;
+
+protected:
+    ~IComplexPhysicObj() {}
+};
+
+class GeomRepository;
+
+// A chest (Chest), as the repositories that hand their objects to chests
+// and take them from chests ask.
+class IChest
+{
+public:
+    // The chest's own repository; null when it has none.
+    virtual GeomRepository* GetRepository() const = 0;
+    // The child leaves the chest and its repository without a change
+    // notice; true when it was the chest's child there.
+    virtual bool ReleaseChild(Obj* child) = 0;
+    // Takes from the source each held live object whose parent is the chest
+    // or, with takeOrphans, that has none; the chest removes itself when it
+    // is left empty.
+    virtual void TakeItemsFrom(GeomRepository* source, bool takeOrphans) = 0;
+
+protected:
+    ~IChest() {}
+};
+
+// A team (Team and its kinds), as a prefab moves and turns its vehicles.
+// A vehicle joins a team through the team's AddChild (Obj's).
+class ITeam
+{
+public:
+    virtual int GetVehicleCount() const = 0;
+    // Null for an index outside the list.
+    virtual Obj* GetVehicle(int index) const = 0;
+
+protected:
+    ~ITeam() {}
+};
+
+// A vehicle (Vehicle and its kinds), as a prefab places it.
+class IVehicle
+{
+public:
+    // Puts the vehicle at the position on the ground (its wheels on it).
+    virtual void SetGamePositionOnGround(const CVector& position, bool flag) = 0;
+
+protected:
+    ~IVehicle() {}
+};
+
+class CStr;
+
+// A dummy object (DummyObject and its kinds), as a prefab gives it the
+// model its record names.
+class IDummyObject
+{
+public:
+    virtual void SetModelName(const CStr& name) = 0;
+
+protected:
+    ~IDummyObject() {}
+};

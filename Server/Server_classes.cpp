@@ -6,12 +6,15 @@
 #include "Server/Ai/DecisionMatrix.h"
 #include "Server/DynamicScene.h"
 #include "Server/Formations/Formation.h"
+#include "Server/GeomRepository.h"
 #include "Server/IntersectionManager.h"
+#include "Server/IzvratRepository.h"
 #include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/Base/GeomObj.h"
 #include "Server/Objects/Base/JointedObj.h"
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjPrefab.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Base/Shell.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
@@ -79,7 +82,7 @@ const ServerClassEntry kServerClasses[] = {
     {"LocationPusher", nullptr},
     {"EngineOilLocation", nullptr},
     {"TurboAccelerationPusher", nullptr},
-    {"ObjPrefab", nullptr},
+    {"ObjPrefab", &ObjPrefab::GetStaticClass},
     {"Barricade", nullptr},
     {"Chassis", nullptr},
     {"Cabin", nullptr},
@@ -115,8 +118,8 @@ const ServerClassEntry kServerClasses[] = {
     {"JointedObj", &JointedObj::GetStaticClass},
     {"CompositeObj", &CompositeObj::GetStaticClass},
     {"PhysicUnit", nullptr},
-    {"GeomRepository", nullptr},
-    {"IzvratRepository", nullptr},
+    {"GeomRepository", &GeomRepository::GetStaticClass},
+    {"IzvratRepository", &IzvratRepository::GetStaticClass},
     {"Ware", &Ware::GetStaticClass},
     {"BlastWave", nullptr},
     {"BossMetalArm", nullptr},

@@ -7,6 +7,7 @@
 #include "Server/Objects/Base/GeomObj.h"
 #include "Server/Objects/Base/JointedObj.h"
 #include "Server/Objects/PhysicBodies/CompoundVehiclePartPrototypeInfo.h"
+#include "Server/Objects/Base/ObjPrefab.h"
 #include "Server/Objects/Ware.h"
 
 #include <cstring>
@@ -61,7 +62,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"VehicleSplinter", nullptr},
     {"ParticleSplinter", nullptr},
     {"Player", nullptr},
-    {"ObjPrefab", nullptr},
+    {"ObjPrefab", &NewInfo<ObjPrefabPrototypeInfo>},
     {"Barricade", nullptr},
     {"SgNodeObj", nullptr},
     {"LightObj", nullptr},
