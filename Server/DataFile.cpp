@@ -21,3 +21,13 @@ ref_ptr<XmlNode> FindRootElement(XmlDocument* doc, const char* name)
         return ref_ptr<XmlNode>();
     return root;
 }
+
+ref_ptr<XmlNode> FirstChildElement(XmlDocument* doc, XmlNode* parent, const char* name)
+{
+    ref_ptr<XmlNode> cursor(doc && parent ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
+    for (bool more = cursor && parent->FirstChild(cursor.get(), name); more;
+         more = cursor->NextSibling(cursor.get(), name))
+        if (cursor->IsType(XML_NODE_ELEMENT))
+            return cursor;
+    return ref_ptr<XmlNode>();
+}

@@ -15,6 +15,10 @@ XmlDocument* ReadGameDataFile(const char* path, CStr& reason);
 // otherwise.
 ref_ptr<XmlNode> FindRootElement(XmlDocument* doc, const char* name);
 
+// The first element child of the name, as a cursor of its own; null when
+// there is none (or no document or parent).
+ref_ptr<XmlNode> FirstChildElement(XmlDocument* doc, XmlNode* parent, const char* name);
+
 // Calls f(XmlNode*) for each element child of parent of the name (every
 // element child for null), in document order.
 template <class F>

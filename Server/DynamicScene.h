@@ -17,6 +17,7 @@
 // number, makes both do nothing, and the contacts stay for the next step.
 //
 // Everything runs on the server's update thread.
+#include "Server/ObjectLoader.h"
 #include "core/CVector.h"
 #include "core/KernelAlloc.h"
 #include "core/clazz.h"
@@ -27,8 +28,11 @@
 
 class Geom;
 class GeomRay;
+class IDestroyQuestNames;
 class Obj;
 class StatGroup;
+class XmlDocument;
+class XmlNode;
 
 // ---- ray queries: what a ray query keeps of the candidates it meets
 class RayQueryFilter
@@ -160,6 +164,29 @@ public:
     // Brings the object's scene nodes up to date and links them again into
     // the scene graph's cells.
     static void SyncObjectNodes(Obj* object);
+
+    // ---- the scene file (DynamicScene_file.cpp)
+    // A level's placement (runtime mode 0) or a saved game's state (mode 1)
+    // read from the file; false, logged, when the file cannot be read or
+    // holds no "DynamicScene" root. An empty filter loads every class into
+    // an empty container.
+    bool LoadFromFile(const char* path, const ObjectClassFilter& filter);
+    // False for a null root. Afterwards there is a player (made from the
+    // "player" prototype when the scene has none) and the kernel's
+    // "g_Player" names it.
+    bool LoadFromXml(XmlDocument* doc, XmlNode* root, const ObjectClassFilter& filter);
+    // One "Object" element into the container (theObjects): the new
+    // object's id, or -1. A prototype that is not registered, a failed
+    // creation, a second player and a jointed object in a level's placement
+    // (a critical error) load nothing; a name already taken is only logged.
+    static int LoadObjectFromXml(XmlDocument* doc, XmlNode* element, const ObjectClassFilter& filter);
+    // Written to a temporary file beside the target, which replaces it only
+    // when every write succeeded: false, the old file kept, otherwise.
+    bool SaveToFile(const char* path);
+    bool SaveToXml(XmlDocument* doc, XmlNode* root);
+    // What keeps the destroy quests' target names; none: an empty
+    // "TargetNamesForDestroy" is written and a read one is dropped.
+    static void SetDestroyQuestNames(IDestroyQuestNames* names);
 
 private:
     // The classes the near callback tests (Shell, Bullet, VehiclePart,
