@@ -290,3 +290,96 @@ TEST_F(SceneFileTest, ThePlayersNameGoesWithThePlayer)
 }
 
 }  // namespace
+
+namespace {
+
+using test::SceneLevel;
+using test::TestPlayer;
+
+class PlayerVehicleTest : public ::testing::Test
+{
+protected:
+    PlayerVehicleTest()
+    {
+        player = static_cast<TestPlayer*>(theObjects->GetEntityByObjId(level.Create("me", "player")));
+        listener = level.Create("listener");
+        player->Subscribe(GE_PLAYER_VEHICLE_CHANGED, listener);
+    }
+
+    SceneLevel level;
+    TestPlayer* player = nullptr;
+    int listener = -1;
+};
+
+TEST_F(PlayerVehicleTest, OnlyAPlayerWithoutAUsableVehicleIsToldAndTheQueuesRunEveryTime)
+{
+    enum Vehicle
+    {
+        PRESENT,
+        DEAD,
+        REMOVED,
+        MISSING,
+        NO_PLAYER,
+    };
+    struct Row
+    {
+        Vehicle vehicle;
+        bool told;
+    } rows[] = {{PRESENT, false}, {DEAD, true}, {REMOVED, true}, {MISSING, true}, {NO_PLAYER, false}};
+    for (const Row& row : rows)
+    {
+        const int vehicle = level.Create("");
+        player->m_vehicleId = row.vehicle == MISSING ? -1 : vehicle;
+        if (row.vehicle == DEAD)
+            theObjects->GetEntityByObjId(vehicle)->MarkDead();
+        if (row.vehicle == REMOVED)
+            theObjects->GetEntityByObjId(vehicle)->Remove();
+        SetGlobalPlayer(row.vehicle == NO_PLAYER ? nullptr : player);
+        // Waiting for the queues: an object removed before the check.
+        const int doomed = level.Create("");
+        theObjects->GetEntityByObjId(doomed)->Remove();
+        level.host.messages.clear();
+        const size_t pending = level.events.GetPendingCount();
+
+        g_Server->CheckPlayerVehicle();
+        EXPECT_EQ(row.told ? 1 : 0, level.host.Count(APPMSG_OBJECTS_LOADED)) << row.vehicle;
+        if (row.told)
+        {
+            EXPECT_TRUE(level.host.messages[0].sent) << row.vehicle;
+        }
+        EXPECT_EQ(pending + (row.told ? 1 : 0), level.events.GetPendingCount()) << row.vehicle;
+        EXPECT_EQ(nullptr, theObjects->GetEntityByObjId(doomed)) << row.vehicle;
+    }
+}
+
+TEST_F(SceneFileTest, SavingTheSceneAsALevelDropsTheRunningGamesPiecesFirst)
+{
+    ASSERT_TRUE(Load("DynamicSceneSaved.xml", 1));
+    level.Create("ruin1", "ruin");
+    ASSERT_NE(nullptr, level.Find("rope1"));
+    EXPECT_FALSE(g_Server->SaveDynamicScene(dir.file("level.xml").c_str())) << "no scene";
+
+    DynamicScene::SetInstance(&level.scene);
+    const bool saved = g_Server->SaveDynamicScene(dir.file("level.xml").c_str());
+    DynamicScene::SetInstance(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(0, theObjects->GetRuntimeMode());
+    EXPECT_EQ(nullptr, level.Find("rope1"));
+    EXPECT_EQ(nullptr, level.Find("ruin1"));
+    const std::string text = test::ReadFile(dir.file("level.xml"));
+    EXPECT_EQ(std::string::npos, text.find("rope")) << text;
+    EXPECT_EQ(std::string::npos, text.find("ruin")) << text;
+    EXPECT_EQ(std::string::npos, text.find("ObjectId")) << text;
+    EXPECT_NE(std::string::npos, text.find("Name=\"depot\"")) << text;
+
+    // What the level save wrote loads as a level.
+    level.Clear();
+    test::KernelLog log;
+    theObjects->SetRuntimeMode(0);
+    ASSERT_TRUE(level.scene.LoadFromFile(dir.file("level.xml").c_str(), ObjectClassFilter()));
+    EXPECT_NE(nullptr, level.Find("depot"));
+    EXPECT_EQ(level.Find("hero"), g_Player);
+    EXPECT_FALSE(log.Contains("Critical error, see log"));
+}
+
+}  // namespace

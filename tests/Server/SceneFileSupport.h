@@ -121,8 +121,6 @@ class SceneLevel
 public:
     SceneLevel()
     {
-        server.reset(new Server);
-        g_Server = server.get();
         for (rtClass* record : {Obj::GetStaticClass(), ObjContainer::GetStaticClass(), TestThing::GetStaticClass(),
                                 TestQuest::GetStaticClass(), TestPlayer::GetStaticClass(),
                                 TestJointed::GetStaticClass(), TestComposite::GetStaticClass(),
@@ -130,6 +128,8 @@ public:
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
         RegisterStatisticClasses();
+        server.reset(new Server);
+        g_Server = server.get();
         m_previousFactory = PrototypeManager::SetInfoFactory(CreateSceneInfo);
         m_previousPrototypes = G_PROTOTYPE_MANAGER;
         G_PROTOTYPE_MANAGER = &prototypes;
