@@ -30,6 +30,7 @@ class Geom;
 class GeomRay;
 class IDestroyQuestNames;
 class Obj;
+class SgNode;
 class StatGroup;
 class XmlDocument;
 class XmlNode;
@@ -188,6 +189,35 @@ public:
     // "TargetNamesForDestroy" is written and a read one is dropped.
     static void SetDestroyQuestNames(IDestroyQuestNames* names);
 
+    // ---- waypoints (DynamicScene_waypoints.cpp)
+    // One way of the level's waypoint file: its root node (held by the
+    // scene) and the root's direct children in child order. Its name is the
+    // root's name.
+    struct Way
+    {
+        SgNode* m_root = nullptr;
+        std::vector<SgNode*, KernelAllocator<SgNode*>> m_nodes;
+    };
+    typedef std::vector<Way, KernelAllocator<Way>> WayList;
+
+    // Appends the ways of the file's "Ways" element ("Node" per way, a node
+    // tree each); a way whose tree does not read is dropped. False, logged,
+    // when the file cannot be read.
+    bool LoadWaypoints(const char* path);
+    // The ways as LoadWaypoints reads them, written to a temporary file
+    // beside the target that replaces it only when complete; false, the old
+    // file kept, otherwise.
+    bool SaveWaypoints(const char* path);
+    // The first way of the name (exact bytes); null when none.
+    const Way* FindWay(const CStr& name) const;
+    // The node of the way's tree (the root excluded, depth first) nearest to
+    // the point; the earlier node wins a tie. Null for an unknown way or an
+    // empty tree.
+    SgNode* FindNearestWaypointNode(const CStr& wayName, const CVector& point) const;
+    const WayList& GetWays() const { return m_ways; }
+    // Every way dropped.
+    void ClearWaypoints();
+
 private:
     // The classes the near callback tests (Shell, Bullet, VehiclePart,
     // PhysicBody) from the pair table's class array.
@@ -196,6 +226,7 @@ private:
     StatGroup* m_stepTimer = nullptr;
     StatGroup* m_collideTimer = nullptr;
     World* m_world = nullptr;
+    WayList m_ways;
 };
 
 // ---- ray queries against a list of geoms
