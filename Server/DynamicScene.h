@@ -218,6 +218,13 @@ public:
     // Every way dropped.
     void ClearWaypoints();
 
+    // ---- the server's debug views (DynamicScene_debug.cpp)
+    // Once per drawn frame: the views the ai_*_debug console variables
+    // switch on, and the cinematic's path while the application shows it,
+    // between the render device's debug-line set-up and its restore. With
+    // every view off and no path shown the device is not touched.
+    void DebugRender();
+
 private:
     // The classes the near callback tests (Shell, Bullet, VehiclePart,
     // PhysicBody) from the pair table's class array.

@@ -132,6 +132,9 @@ public:
     // 66544) and the player receives GE_PLAYER_VEHICLE_CHANGED. The
     // container's queues are processed in every case.
     void CheckPlayerVehicle();
+    // Hands the server the level's player pass map, which it owns from then
+    // on (UnloadLevel drops it); a map it held before is deleted.
+    void SetPlayerPassMap(PlayerPassMap* map);
 
     ObjContainer* GetObjects() const { return m_objects; }
     DynamicScene* GetDynamicScene() const { return m_dynamicScene; }

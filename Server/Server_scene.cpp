@@ -6,6 +6,7 @@
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "core/AIParam.h"
 #include "scene/servers/ServerHost.h"
@@ -68,4 +69,12 @@ void Server::CheckPlayerVehicle()
     }
     if (m_objects)
         m_objects->ProcessQueues();
+}
+
+void Server::SetPlayerPassMap(PlayerPassMap* map)
+{
+    if (map == m_playerPassMap)
+        return;
+    delete m_playerPassMap;
+    m_playerPassMap = map;
 }

@@ -55,6 +55,9 @@ public:
     }
     rtClass* GetClass() const override { return GetStaticClass(); }
     explicit TestJointed(const PrototypeInfo* info) : TestThing(info) {}
+    // The debug view.
+    void SyncNode() override { ++m_views; }
+    int m_views = 0;
 };
 
 class TestComposite : public TestThing
@@ -68,6 +71,9 @@ public:
     }
     rtClass* GetClass() const override { return GetStaticClass(); }
     explicit TestComposite(const PrototypeInfo* info) : TestThing(info) {}
+    // The debug view.
+    void SyncNode() override { ++m_views; }
+    int m_views = 0;
 };
 
 // Removes itself in its first post-load step.
