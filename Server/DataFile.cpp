@@ -1,5 +1,6 @@
 #include "Server/DataFile.h"
 
+#include "core/Log.h"
 #include "core/XmlFile.h"
 
 XmlDocument* ReadGameDataFile(const char* path, CStr& reason)
@@ -30,4 +31,16 @@ ref_ptr<XmlNode> FirstChildElement(XmlDocument* doc, XmlNode* parent, const char
         if (cursor->IsType(XML_NODE_ELEMENT))
             return cursor;
     return ref_ptr<XmlNode>();
+}
+
+ref_ptr<XmlDocument> ReadXmlFileOrLog(const char* path, const char* prefix, int level)
+{
+    XmlDocument* loaded = nullptr;
+    CStr parserError;
+    const XmlFileResult result = LoadXmlFile(path, loaded, &parserError);
+    ref_ptr<XmlDocument> doc(loaded);
+    if (result == XML_FILE_READ)
+        return doc;
+    KLOG(level, CStr(prefix) + (path ? path : "") + parserError);
+    return ref_ptr<XmlDocument>();
 }

@@ -59,12 +59,6 @@ bool IsPlayer(Obj* object)
     return dynamic_cast<IPlayer*>(object) != nullptr;
 }
 
-bool IsOfClassNamed(const Obj* object, const char* className)
-{
-    const rtClass* record = object ? object->GetClass() : nullptr;
-    return record && record->IsDerivedFromName(className);
-}
-
 // The ids of every object in the container's order: a pass that may
 // remove or create objects walks a copy, never the live list.
 std::vector<int> AllObjectIds()
@@ -164,15 +158,9 @@ void DynamicScene::SetDestroyQuestNames(IDestroyQuestNames* names)
 
 bool DynamicScene::LoadFromFile(const char* path, const ObjectClassFilter& filter)
 {
-    XmlDocument* loaded = nullptr;
-    CStr parserError;
-    const XmlFileResult result = LoadXmlFile(path, loaded, &parserError);
-    ref_ptr<XmlDocument> doc(loaded);
-    if (result != XML_FILE_READ)
-    {
-        KLOG(LOG_LEVEL_ERROR, CStr("Error: No DynamicScene file: ") + path + parserError);
+    ref_ptr<XmlDocument> doc = ReadXmlFileOrLog(path, "Error: No DynamicScene file: ", LOG_LEVEL_ERROR);
+    if (!doc)
         return false;
-    }
     ref_ptr<XmlNode> root = FindRootElement(doc.get(), kSceneRoot);
     if (!root)
     {
@@ -267,7 +255,7 @@ int DynamicScene::LoadObjectFromXml(XmlDocument* doc, XmlNode* element, const Ob
             return id;
         }
     }
-    if (!fullSave && IsOfClassNamed(object, "JointedObj"))
+    if (!fullSave && object->IsKindOf("JointedObj"))
     {
         KLOG(LOG_LEVEL_ERROR, "Error: invalid object in DynamicScene: " + name);
         QEL_CRITICAL_ERROR();

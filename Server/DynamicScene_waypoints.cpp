@@ -54,15 +54,9 @@ void Nearest(const Object* parent, const CVector& point, SgNode*& best, float& b
 
 bool DynamicScene::LoadWaypoints(const char* path)
 {
-    XmlDocument* loaded = nullptr;
-    CStr parserError;
-    const XmlFileResult result = LoadXmlFile(path, loaded, &parserError);
-    ref_ptr<XmlDocument> doc(loaded);
-    if (result != XML_FILE_READ)
-    {
-        KLOG(LOG_LEVEL_INFO, CStr("No Waypoint file: ") + path + parserError);
+    ref_ptr<XmlDocument> doc = ReadXmlFileOrLog(path, "No Waypoint file: ", LOG_LEVEL_INFO);
+    if (!doc)
         return false;
-    }
     ref_ptr<XmlNode> ways = FindRootElement(doc.get(), "Ways");
     ForEachChildElement(doc.get(), ways.get(), "Node", [&](XmlNode* element) {
         SgNode* root = ReadWayRoot(doc.get(), element);

@@ -24,9 +24,8 @@ const char* const kTransientClasses[] = {
 
 bool IsTransient(const Obj* object)
 {
-    const rtClass* record = object->GetClass();
     for (const char* name : kTransientClasses)
-        if (record && record->IsDerivedFromName(name))
+        if (object->IsKindOf(name))
             return true;
     return false;
 }
