@@ -106,6 +106,8 @@ protected:
         for (ConsoleVar* var : Switches())
             var->SetInt(0, true);
         client->lsViewDistanceDivider.SetFloat(1.0f, true);
+        // The server frees the level's map only when the level unloads.
+        g_Server->SetPlayerPassMap(nullptr);
     }
     std::vector<ConsoleVar*> Switches() const
     {
