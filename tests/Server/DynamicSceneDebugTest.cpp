@@ -116,18 +116,18 @@ protected:
                 &client->ai_passmap_debug,      &client->ai_playerpassmap_debug, &client->ai_obstacles_debug,
                 &client->ai_mouse_debug};
     }
-    // A real world of land size 2 (cells of 128 m) as the host's world,
-    // the ring table built around the camera, only cell (0, 0) in view.
-    void MakeWorld()
+    // A real world of the land size (cells of 128 m) as the host's world,
+    // the ring table built around the camera, only the cell (x, z) in view.
+    void MakeWorld(int landSize = 2, int x = 0, int z = 0)
     {
         Landscape* land = new Landscape;
-        ASSERT_TRUE(land->PrepareGrids(2));
+        ASSERT_TRUE(land->PrepareGrids(landSize));
         world.reset(new World(land));
         host.world = world.get();
         SceneGraph* scene = world->GetSceneGraph();
         scene->BuildRingTable();
         scene->ClearVisibleMask();
-        const float box[6] = {0, 0, 0, 128, 0, 128};
+        const float box[6] = {128.0f * x, 0, 128.0f * z, 128.0f * (x + 1), 0, 128.0f * (z + 1)};
         scene->MarkCellRect(box, scene->GetVisibleBit(), 0);
     }
     std::vector<std::string> Render()
@@ -236,15 +236,7 @@ TEST_F(DebugViewTest, ThePlayerPassMapMarksPassableSquaresGreenAndOthersRed)
 TEST_F(DebugViewTest, TheCellsInViewReachAsFarAsTheViewDistanceDividerSays)
 {
     // A level of 8 cells; the only cell in view is (6, 0), six rings out.
-    Landscape* land = new Landscape;
-    ASSERT_TRUE(land->PrepareGrids(8));
-    world.reset(new World(land));
-    host.world = world.get();
-    SceneGraph* scene = world->GetSceneGraph();
-    scene->BuildRingTable();
-    scene->ClearVisibleMask();
-    const float box[6] = {768, 0, 0, 896, 0, 128};
-    scene->MarkCellRect(box, scene->GetVisibleBit(), 0);
+    MakeWorld(8, 6, 0);
     PlayerPassMap* map = new PlayerPassMap;
     map->Create(64, true);
     g_Server->SetPlayerPassMap(map);
