@@ -215,6 +215,7 @@ DynamicScene::DynamicScene()
 
 DynamicScene::~DynamicScene()
 {
+    ClearWaypoints();
     CollisionCallbackTable::Instance().Shutdown();
     if (g_sceneInstance == this)
         g_sceneInstance = nullptr;

@@ -78,3 +78,9 @@ bool ServerWorldHost::TraceRay(GeomRay* ray, RayHit& hit, int onlyMarkedObjects,
     hit.distance = (hit.point - CVector(float(start[0]), float(start[1]), float(start[2]))).Length();
     return true;
 }
+
+void ServerWorldHost::RenderDynamicScene()
+{
+    if (DynamicScene* scene = DynamicScene::GetInstance())
+        scene->DebugRender();
+}

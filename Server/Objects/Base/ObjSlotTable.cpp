@@ -69,7 +69,12 @@ bool ObjSlotTable::AddWithId(Obj* object, int id)
         return false;
     }
     record.m_totalObjects = serial;
-    m_free.erase(std::remove(m_free.begin(), m_free.end(), slot), m_free.end());
+    // A saved game restores its slots in order, and the next free slot sits
+    // on top: searched from there, a restore does not walk the whole list
+    // for every object. A slot is listed at most once.
+    auto free = std::find(m_free.rbegin(), m_free.rend(), slot);
+    if (free != m_free.rend())
+        m_free.erase(std::next(free).base());
     Link(slot, object);
     return true;
 }
