@@ -78,3 +78,15 @@ bool ServerWorldHost::TraceRay(GeomRay* ray, RayHit& hit, int onlyMarkedObjects,
     hit.distance = (hit.point - CVector(float(start[0]), float(start[1]), float(start[2]))).Length();
     return true;
 }
+
+void ServerWorldHost::InitServer()
+{
+    if (g_Server)
+        g_Server->Init(m_world);
+}
+
+void ServerWorldHost::UpdateServer(int frameTime)
+{
+    if (g_Server)
+        g_Server->Update(float(frameTime));
+}
