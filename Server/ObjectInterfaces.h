@@ -138,7 +138,7 @@ class ITrigger
 {
 public:
     // The trigger state that is switched off.
-    static const int kStateOff = 2;
+    static constexpr int kStateOff = 2;
     // Reads the element: unless the trigger is running, an "active" of "0"
     // switches it off; then its "event" children and its "script" child.
     virtual void LoadDefinition(XmlDocument* doc, XmlNode* element) = 0;

@@ -1,0 +1,88 @@
+#pragma once
+// A level for the game server's start-up and frame tests: the game root
+// tests/data/Server/level (server script, global properties, prototypes,
+// model names) as the working folder and the data sources' "data", a real
+// World over a recording landscape whose level description points at
+// levels/<name>, a world host that answers the level group from that
+// description and forwards the game-server group to g_Server, and a server
+// with its managers.
+//
+// The test prototypes: "trigger" (class "Trigger", a TestTrigger) and
+// "thing" (class "DummyObject", a TestThing).
+#include "../engine/world/WorldTestSupport.h"
+#include "Objects/Base/ObjTestSupport.h"
+#include "Server/ObjectInterfaces.h"
+#include "Server/Server.h"
+#include "Server/ServerWorldHost.h"
+#include "support/FileFixtures.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Level;
+
+namespace test {
+
+// A trigger that notes its loads and activations as "<verb> <name>".
+class TestTrigger : public Obj, public ITrigger
+{
+public:
+    explicit TestTrigger(const PrototypeInfo* info) : Obj(info) {}
+    void LoadDefinition(XmlDocument* doc, XmlNode* element) override;
+    int GetTriggerState() const override { return state; }
+    bool HasScript() const override { return !script.empty(); }
+    void Activate() override;
+
+    static std::vector<std::string>& Journal();
+    int state = 0;
+    std::string script;
+};
+
+// The level group answered from the world's level description, as the
+// game's own world host answers it.
+class LevelWorldHost : public ServerWorldHost
+{
+public:
+    CStr MakeLevelFilePath(const char* key) override;
+    float GetLevelValue(const char* key) override;
+    CStr GetLevelText(const char* key) override;
+    CStr GetLevelFolder() override;
+    Level* level = nullptr;
+};
+
+// The progress and error messages of the game server's level start, in
+// order, without the log's prefix.
+std::vector<std::string> ServerMessages(const KernelLog& log);
+// Whether the log holds a line of level 24 since the mark.
+bool HasErrorLine(const KernelLog& log);
+
+class ServerLevelTest : public WorldTest
+{
+protected:
+    ServerLevelTest();
+    ~ServerLevelTest() override;
+
+    static std::string Root();
+    // The level description of levels/<name> with these keys besides PATH
+    // and LEVELSIZE 1.
+    void UseLevel(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys = {});
+    // Init with the world.
+    void Init();
+    // Init and the level load (level data).
+    void InitAndLoad(bool keepManagers = false, int runtimeMode = 0);
+    // A new object of the "thing" prototype.
+    Obj* CreateThing(const char* name);
+    // A global of the script state, read through a script call.
+    std::string ScriptGlobal(const char* name);
+    void RunScript(const char* text);
+
+    WorkingDir m_dir;
+    LevelWorldHost worldHost;
+    WorldHost* m_previousWorldHost = nullptr;
+    std::unique_ptr<Server> server;
+    PrototypeInfoFactory m_previousTrigger = nullptr;
+    PrototypeInfoFactory m_previousDummy = nullptr;
+};
+
+}  // namespace test
