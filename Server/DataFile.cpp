@@ -1,5 +1,6 @@
 #include "Server/DataFile.h"
 
+#include "core/Log.h"
 #include "core/XmlFile.h"
 
 XmlDocument* ReadGameDataFile(const char* path, CStr& reason)
@@ -20,4 +21,26 @@ ref_ptr<XmlNode> FindRootElement(XmlDocument* doc, const char* name)
     if (!root || !doc->FirstChild(root.get(), name) || !root->IsType(XML_NODE_ELEMENT))
         return ref_ptr<XmlNode>();
     return root;
+}
+
+ref_ptr<XmlNode> FirstChildElement(XmlDocument* doc, XmlNode* parent, const char* name)
+{
+    ref_ptr<XmlNode> cursor(doc && parent ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
+    for (bool more = cursor && parent->FirstChild(cursor.get(), name); more;
+         more = cursor->NextSibling(cursor.get(), name))
+        if (cursor->IsType(XML_NODE_ELEMENT))
+            return cursor;
+    return ref_ptr<XmlNode>();
+}
+
+ref_ptr<XmlDocument> ReadXmlFileOrLog(const char* path, const char* prefix, int level)
+{
+    XmlDocument* loaded = nullptr;
+    CStr parserError;
+    const XmlFileResult result = LoadXmlFile(path, loaded, &parserError);
+    ref_ptr<XmlDocument> doc(loaded);
+    if (result == XML_FILE_READ)
+        return doc;
+    KLOG(level, CStr(prefix) + (path ? path : "") + parserError);
+    return ref_ptr<XmlDocument>();
 }

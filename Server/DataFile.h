@@ -11,9 +11,17 @@
 // ": cannot parse: " + the parser's text.
 XmlDocument* ReadGameDataFile(const char* path, CStr& reason);
 
+// The parsed file (count 1, held by the answer), or null after logging
+// prefix, the path and the reader's error text at the level.
+ref_ptr<XmlDocument> ReadXmlFileOrLog(const char* path, const char* prefix, int level);
+
 // The document's first child of the name when it is an element; null
 // otherwise.
 ref_ptr<XmlNode> FindRootElement(XmlDocument* doc, const char* name);
+
+// The first element child of the name, as a cursor of its own; null when
+// there is none (or no document or parent).
+ref_ptr<XmlNode> FirstChildElement(XmlDocument* doc, XmlNode* parent, const char* name);
 
 // Calls f(XmlNode*) for each element child of parent of the name (every
 // element child for null), in document order.

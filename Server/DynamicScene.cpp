@@ -213,6 +213,7 @@ DynamicScene::DynamicScene()
 
 DynamicScene::~DynamicScene()
 {
+    ClearWaypoints();
     CollisionCallbackTable::Instance().Shutdown();
     if (g_sceneInstance == this)
         g_sceneInstance = nullptr;

@@ -17,6 +17,7 @@
 // number, makes both do nothing, and the contacts stay for the next step.
 //
 // Everything runs on the server's update thread.
+#include "Server/ObjectLoader.h"
 #include "core/CVector.h"
 #include "core/KernelAlloc.h"
 #include "core/clazz.h"
@@ -27,8 +28,12 @@
 
 class Geom;
 class GeomRay;
+class IDestroyQuestNames;
 class Obj;
+class SgNode;
 class StatGroup;
+class XmlDocument;
+class XmlNode;
 
 // ---- ray queries: what a ray query keeps of the candidates it meets
 class RayQueryFilter
@@ -161,6 +166,65 @@ public:
     // the scene graph's cells.
     static void SyncObjectNodes(Obj* object);
 
+    // ---- the scene file (DynamicScene_file.cpp)
+    // A level's placement (runtime mode 0) or a saved game's state (mode 1)
+    // read from the file; false, logged, when the file cannot be read or
+    // holds no "DynamicScene" root. An empty filter loads every class into
+    // an empty container.
+    bool LoadFromFile(const char* path, const ObjectClassFilter& filter);
+    // False for a null root. Afterwards there is a player (made from the
+    // "player" prototype when the scene has none) and the kernel's
+    // "g_Player" names it.
+    bool LoadFromXml(XmlDocument* doc, XmlNode* root, const ObjectClassFilter& filter);
+    // One "Object" element into the container (theObjects): the new
+    // object's id, or -1. A prototype that is not registered, a failed
+    // creation, a second player and a jointed object in a level's placement
+    // (a critical error) load nothing; a name already taken is only logged.
+    static int LoadObjectFromXml(XmlDocument* doc, XmlNode* element, const ObjectClassFilter& filter);
+    // Written to a temporary file beside the target, which replaces it only
+    // when every write succeeded: false, the old file kept, otherwise.
+    bool SaveToFile(const char* path);
+    bool SaveToXml(XmlDocument* doc, XmlNode* root);
+    // What keeps the destroy quests' target names; none: an empty
+    // "TargetNamesForDestroy" is written and a read one is dropped.
+    static void SetDestroyQuestNames(IDestroyQuestNames* names);
+
+    // ---- waypoints (DynamicScene_waypoints.cpp)
+    // One way of the level's waypoint file: its root node (held by the
+    // scene) and the root's direct children in child order. Its name is the
+    // root's name.
+    struct Way
+    {
+        SgNode* m_root = nullptr;
+        std::vector<SgNode*, KernelAllocator<SgNode*>> m_nodes;
+    };
+    typedef std::vector<Way, KernelAllocator<Way>> WayList;
+
+    // Appends the ways of the file's "Ways" element ("Node" per way, a node
+    // tree each); a way whose tree does not read is dropped. False, logged,
+    // when the file cannot be read.
+    bool LoadWaypoints(const char* path);
+    // The ways as LoadWaypoints reads them, written to a temporary file
+    // beside the target that replaces it only when complete; false, the old
+    // file kept, otherwise.
+    bool SaveWaypoints(const char* path);
+    // The first way of the name (exact bytes); null when none.
+    const Way* FindWay(const CStr& name) const;
+    // The node of the way's tree (the root excluded, depth first) nearest to
+    // the point; the earlier node wins a tie. Null for an unknown way or an
+    // empty tree.
+    SgNode* FindNearestWaypointNode(const CStr& wayName, const CVector& point) const;
+    const WayList& GetWays() const { return m_ways; }
+    // Every way dropped.
+    void ClearWaypoints();
+
+    // ---- the server's debug views (DynamicScene_debug.cpp)
+    // Once per drawn frame: the views the ai_*_debug console variables
+    // switch on, and the cinematic's path while the application shows it,
+    // between the render device's debug-line set-up and its restore. With
+    // every view off and no path shown the device is not touched.
+    void DebugRender();
+
 private:
     // The classes the near callback tests (Shell, Bullet, VehiclePart,
     // PhysicBody) from the pair table's class array.
@@ -169,6 +233,7 @@ private:
     StatGroup* m_stepTimer = nullptr;
     StatGroup* m_collideTimer = nullptr;
     World* m_world = nullptr;
+    WayList m_ways;
 };
 
 // ---- ray queries against a list of geoms

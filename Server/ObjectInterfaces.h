@@ -149,3 +149,17 @@ public:
 protected:
     ~ITrigger() {}
 };
+
+// The target names the destroy quests (DynamicQuestDestroy) keep between
+// games, as the scene file carries them in its "TargetNamesForDestroy"
+// element. Set with DynamicScene::SetDestroyQuestNames.
+class IDestroyQuestNames
+{
+public:
+    // Replaces the kept names by those of the element.
+    virtual void LoadTargetNames(XmlDocument* doc, XmlNode* element) = 0;
+    virtual void SaveTargetNames(XmlDocument* doc, XmlNode* element) = 0;
+
+protected:
+    ~IDestroyQuestNames() {}
+};

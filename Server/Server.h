@@ -124,6 +124,22 @@ public:
     // object.
     int GetRelationToPlayer(Object* owner) const;
 
+    // ---- the scene file and the player's vehicle (Server_scene.cpp)
+    // Writes the level's objects as a level's placement (runtime mode 0)
+    // through the dynamic scene, after removing the kinds that only a
+    // running game makes (splinters, broken and jointed pieces, shells,
+    // thunderbolts, oil and smoke locations, infection teams); false when
+    // there is no scene or the file could not be written.
+    bool SaveDynamicScene(const char* fileName);
+    // When the player exists but his vehicle is gone, dead, removed or
+    // stored in a repository, the application is told at once (message
+    // 66544) and the player receives GE_PLAYER_VEHICLE_CHANGED. The
+    // container's queues are processed in every case.
+    void CheckPlayerVehicle();
+    // Hands the server the level's player pass map, which it owns from then
+    // on (UnloadLevel drops it); a map it held before is deleted.
+    void SetPlayerPassMap(PlayerPassMap* map);
+
     ObjContainer* GetObjects() const { return m_objects; }
     DynamicScene* GetDynamicScene() const { return m_dynamicScene; }
     AIManager* GetAIManager() const { return m_aiManager; }

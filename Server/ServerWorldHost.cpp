@@ -90,3 +90,9 @@ void ServerWorldHost::UpdateServer(int frameTime)
     if (g_Server)
         g_Server->Update(float(frameTime));
 }
+
+void ServerWorldHost::RenderDynamicScene()
+{
+    if (DynamicScene* scene = DynamicScene::GetInstance())
+        scene->DebugRender();
+}

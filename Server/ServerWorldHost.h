@@ -26,6 +26,9 @@ public:
     // distance is measured from the ray's start.
     bool TraceRay(GeomRay* ray, RayHit& hit, int onlyMarkedObjects, int skipSmallGeoms, int skipPlayerVehicle,
                   int skipWater, void* filter, int skipShells, int useTownLayers) override;
+    // The dynamic scene's debug views (DynamicScene::DebugRender); nothing
+    // without a scene.
+    void RenderDynamicScene() override;
 
     // ---- the game server
     // Server::Init with the world this host serves.

@@ -33,6 +33,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -169,17 +170,29 @@ ITrigger* FindOrCreateTrigger(const CStr& name)
     return trigger;
 }
 
+CStr LevelSceneFile()
+{
+    return Server::GetLevelFilePath("SERVERDYN", "DynamicScene.xml");
+}
+
 // The scene's objects from the scene element, or from the level's own
 // scene file without one; every class.
 void LoadLevelScene(XmlDocument* doc, XmlNode* sceneElement)
 {
-    (void)doc;
-    (void)sceneElement;
+    DynamicScene* scene = DynamicScene::GetInstance();
+    if (!scene)
+        return;
+    const ObjectClassFilter everyClass;
+    if (sceneElement)
+        scene->LoadFromXml(doc, sceneElement, everyClass);
+    else
+        scene->LoadFromFile(LevelSceneFile().c_str(), everyClass);
 }
 
 void LoadLevelWaypoints(const CStr& fileName)
 {
-    (void)fileName;
+    if (DynamicScene* scene = DynamicScene::GetInstance())
+        scene->LoadWaypoints(fileName.c_str());
 }
 
 // Barricades always come from the level's own scene file. Without the
@@ -188,8 +201,20 @@ void LoadLevelWaypoints(const CStr& fileName)
 void ReloadLevelBarricades()
 {
     rtClass* barricade = g_Kernel ? g_Kernel->FindClass(CStr("Barricade")) : nullptr;
-    if (!barricade)
+    DynamicScene* scene = DynamicScene::GetInstance();
+    if (!barricade || !scene || !theObjects)
         return;
+    std::vector<Obj*> barricades;
+    const ObjSlotTable& table = theObjects->GetAllObjects();
+    for (int slot = table.GetHead(); slot >= 0; slot = table.GetRecord(slot).m_next)
+        if (Obj* object = table.GetRecord(slot).m_object)
+            if (object->IsKindOf(barricade))
+                barricades.push_back(object);
+    for (Obj* object : barricades)
+        object->Remove();
+    theObjects->ProcessQueues();
+    const ObjectClassFilter onlyBarricades(1, barricade);
+    scene->LoadFromFile(LevelSceneFile().c_str(), onlyBarricades);
 }
 
 }  // namespace

@@ -130,10 +130,8 @@ void Server::DeliverEvents(float timeStep, int frames)
     if (g_ProcessManager)
         g_ProcessManager->Update(timeStep, frames);
     if (m_objects)
-    {
         m_objects->FlushPhysicStateChanges();
-        m_objects->ProcessQueues();
-    }
+    CheckPlayerVehicle();
 }
 
 void Server::ProcessPlayerPhysicsSwitches()

@@ -33,6 +33,17 @@ PrototypeInfo* CreateTestThingInfo()
     return new ThingInfo;
 }
 
+class TestPlayerInfo : public PrototypeInfo
+{
+public:
+    Obj* CreateObject() override { return new TestLevelPlayer(this); }
+};
+
+PrototypeInfo* CreateTestPlayerInfo()
+{
+    return new TestPlayerInfo;
+}
+
 }  // namespace
 
 // ---- the trigger
@@ -129,6 +140,7 @@ ServerLevelTest::ServerLevelTest() : m_dir(Root())
     g_Kernel->GetClient()->GetConsole()->Init(1020, 600);
     m_previousTrigger = BindPrototypeInfo("Trigger", CreateTestTriggerInfo);
     m_previousDummy = BindPrototypeInfo("DummyObject", CreateTestThingInfo);
+    m_previousPlayer = BindPrototypeInfo("Player", CreateTestPlayerInfo);
     TestTrigger::Journal().clear();
     landscape->PrepareGrids(1);
     worldHost.level = world->GetLevel();
@@ -148,6 +160,7 @@ ServerLevelTest::~ServerLevelTest()
     SetWorldHost(m_previousWorldHost);
     BindPrototypeInfo("Trigger", m_previousTrigger);
     BindPrototypeInfo("DummyObject", m_previousDummy);
+    BindPrototypeInfo("Player", m_previousPlayer);
     g_Kernel->GetDataSources()->ForgetDirectory("data");
 }
 

@@ -7,8 +7,11 @@
 // description and forwards the game-server group to g_Server, and a server
 // with its managers.
 //
-// The test prototypes: "trigger" (class "Trigger", a TestTrigger) and
-// "thing" (class "DummyObject", a TestThing).
+// The test prototypes: "trigger" (class "Trigger", a TestTrigger), "thing"
+// (class "DummyObject", a TestThing) and "player" (class "Player", a
+// TestLevelPlayer). levels/test holds a scene (depot with crate, crate1; no
+// player), triggers, cinematic triggers and the pass grid "grid.raw";
+// levels/bare only the default "passmap.raw".
 #include "../engine/world/WorldTestSupport.h"
 #include "Objects/Base/ObjTestSupport.h"
 #include "Server/ObjectInterfaces.h"
@@ -37,6 +40,15 @@ public:
     static std::vector<std::string>& Journal();
     int state = 0;
     std::string script;
+};
+
+// A player who drives the object of m_vehicleId.
+class TestLevelPlayer : public TestThing, public IPlayer
+{
+public:
+    explicit TestLevelPlayer(const PrototypeInfo* info) : TestThing(info) {}
+    Obj* GetVehicle() const override { return theObjects ? theObjects->GetEntityByObjId(m_vehicleId) : nullptr; }
+    int m_vehicleId = -1;
 };
 
 // The level group answered from the world's level description, as the
@@ -83,6 +95,7 @@ protected:
     std::unique_ptr<Server> server;
     PrototypeInfoFactory m_previousTrigger = nullptr;
     PrototypeInfoFactory m_previousDummy = nullptr;
+    PrototypeInfoFactory m_previousPlayer = nullptr;
 };
 
 }  // namespace test

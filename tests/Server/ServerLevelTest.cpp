@@ -267,7 +267,8 @@ TEST_F(ServerLevelTest, GameStartAndTheWarmUpUpdatesOnlyForLevelData)
     for (const Case& c : cases)
     {
         server->UnloadLevel();
-        UseLevel("test");
+        // No scene file: the player made here stays the player.
+        UseLevel("bare");
         Init();
         if (GetPrototypeIdByName(CStr("thing")) < 0)
             G_PROTOTYPE_MANAGER->LoadPrototypes("data\\gamedata\\prototypes.xml");

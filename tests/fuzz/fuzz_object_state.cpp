@@ -6,7 +6,7 @@
 // text. Nothing may crash or trip a sanitizer.
 #include "../Server/Objects/Base/ObjTestSupport.h"
 #include "FuzzSupport.h"
-#include "Server/ObjectLoader.h"
+#include "Server/DynamicScene.h"
 #include "core/Kernel.h"
 #include "core/ref_ptr.h"
 
@@ -28,7 +28,7 @@ ref_ptr<XmlNode> FirstObject(XmlDocument* doc)
 std::string LoadAndSave(XmlDocument* doc, XmlNode* element, const char* tag)
 {
     ObjContainer* objects = theObjects;
-    int id = LoadObjectFromXml(doc, element, ObjectClassFilter());
+    int id = DynamicScene::LoadObjectFromXml(doc, element, ObjectClassFilter());
     objects->ProcessQueues();
     if (!objects->Validate())
     {

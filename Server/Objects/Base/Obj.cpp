@@ -3,6 +3,7 @@
 
 #include "Server/AIFrameTime.h"
 #include "Server/DamageInfo.h"
+#include "Server/DynamicScene.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeInfo.h"
@@ -34,7 +35,13 @@ Obj::Obj(const PrototypeInfo* info)
 
 Obj::Obj() = default;
 
-Obj::~Obj() = default;
+Obj::~Obj()
+{
+    // The kernel's "g_Player" holds no reference: left behind, it would
+    // hand a script the freed player.
+    if (g_Player == this)
+        SetGlobalPlayer(nullptr);
+}
 
 void Obj::ResetFields()
 {

@@ -4,7 +4,7 @@
 #include "Server/Objects/Base/Obj.h"
 
 #include "Server/DataFile.h"
-#include "Server/ObjectLoader.h"
+#include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/ProcessManager.h"
 #include "Server/RuntimeMode.h"
@@ -27,17 +27,6 @@ int g_objectNesting = 0;
 ref_ptr<XmlNode> NewElement(XmlDocument* doc, const char* name)
 {
     return ref_ptr<XmlNode>(doc->CreateNode(XML_NODE_ELEMENT, name));
-}
-
-// The first element child of the name, as a cursor of its own.
-ref_ptr<XmlNode> FirstChildElement(XmlDocument* doc, XmlNode* parent, const char* name)
-{
-    ref_ptr<XmlNode> cursor(doc->CreateNode(XML_NODE_NONE, nullptr));
-    for (bool more = cursor && parent->FirstChild(cursor.get(), name); more;
-         more = cursor->NextSibling(cursor.get(), name))
-        if (cursor->IsType(XML_NODE_ELEMENT))
-            return cursor;
-    return ref_ptr<XmlNode>();
 }
 
 // A flags text that reads as a negative number is ignored.
@@ -204,7 +193,7 @@ void Obj::LoadChildObjects(XmlDocument* doc, XmlNode* element)
     }
     ++g_objectNesting;
     ForEachChildElement(doc, element, "Object", [this, doc](XmlNode* childElement) {
-        int id = LoadObjectFromXml(doc, childElement, ObjectClassFilter());
+        int id = DynamicScene::LoadObjectFromXml(doc, childElement, ObjectClassFilter());
         Obj* child = theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
         if (child && child->IsAlive() && AddChild(child))
         {

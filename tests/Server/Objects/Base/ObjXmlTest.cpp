@@ -1,6 +1,6 @@
 #include "ObjTestSupport.h"
 
-#include "Server/ObjectLoader.h"
+#include "Server/DynamicScene.h"
 #include "core/XmlTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -65,7 +65,7 @@ protected:
     }
     TestThing* Load(XmlNode* element)
     {
-        return world.Thing(LoadObjectFromXml(doc.get(), element, ObjectClassFilter()));
+        return world.Thing(DynamicScene::LoadObjectFromXml(doc.get(), element, ObjectClassFilter()));
     }
 
     test::ObjectWorld world;
@@ -308,10 +308,10 @@ TEST_F(ObjXmlTest, TheLoaderRefusesUnknownPrototypesAndFilteredClasses)
     test::KernelLog log;
     EXPECT_EQ(nullptr, Load(Parsed("<Object Prototype=\"nothing\"/>").get()));
     EXPECT_TRUE(log.Contains("Error: unknown prototype in DynamicScene.xml: 'nothing'"));
-    EXPECT_EQ(-1, LoadObjectFromXml(doc.get(), Parsed("<Object Prototype=\"broken\"/>").get(), ObjectClassFilter()));
+    EXPECT_EQ(-1, DynamicScene::LoadObjectFromXml(doc.get(), Parsed("<Object Prototype=\"broken\"/>").get(), ObjectClassFilter()));
     ObjectClassFilter quests{test::TestQuest::GetStaticClass()};
-    EXPECT_EQ(-1, LoadObjectFromXml(doc.get(), Parsed("<Object Prototype=\"thing\"/>").get(), quests));
-    EXPECT_NE(-1, LoadObjectFromXml(doc.get(), Parsed("<Object Prototype=\"dynamicQuestDestroy\"/>").get(), quests));
+    EXPECT_EQ(-1, DynamicScene::LoadObjectFromXml(doc.get(), Parsed("<Object Prototype=\"thing\"/>").get(), quests));
+    EXPECT_NE(-1, DynamicScene::LoadObjectFromXml(doc.get(), Parsed("<Object Prototype=\"dynamicQuestDestroy\"/>").get(), quests));
     // A taken name is only logged.
     world.Create("twin");
     EXPECT_NE(nullptr, Load(Parsed("<Object Prototype=\"thing\" Name=\"twin\"/>").get()));
