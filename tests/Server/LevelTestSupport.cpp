@@ -44,6 +44,52 @@ PrototypeInfo* CreateTestPlayerInfo()
     return new TestPlayerInfo;
 }
 
+// The level load's progress lines as the load writes them, in order.
+const std::vector<std::string> kFullSequence = {
+    "AI: Loading Server...",
+    "\tAI: Loading Relationship",
+    "\tAI: Loading SoilProps",
+    "\tAI: Loading ExternalPaths",
+    "\tAI: Loading PlayerPassMap",
+    "\tAI: Loading GameObjects",
+    "\tAI: Initializing VehicleGeneratorInfoCache",
+    "\tAI: Refreshing GameObjects",
+    "\tAI: Loading QuestStates",
+    "\tAI: QuestStates loaded",
+    "\tAI: Loading DynamicScene",
+    "\tAI: DynamicScene loaded",
+    "\tAI: Loading Waypoints",
+    "\tAI: Waypoints loaded",
+    "\tAI: Loading Triggers",
+    "\tAI: Triggers loaded",
+    "\tAI: Loading Object Names",
+    "\tAI: Initing Player",
+    "\t\tBefore first Update",
+    "\t\tAfter first Update",
+    "AI: Finished Loading Server",
+};
+
+const std::vector<std::string> kKeepManagersSequence = {
+    "AI: Loading Server...",
+    "\tAI: Loading SoilProps",
+    "\tAI: Loading ExternalPaths",
+    "\tAI: Loading PlayerPassMap",
+    "\tAI: Refreshing GameObjects",
+    "\tAI: Loading QuestStates",
+    "\tAI: QuestStates loaded",
+    "\tAI: Loading DynamicScene",
+    "\tAI: DynamicScene loaded",
+    "\tAI: Loading Waypoints",
+    "\tAI: Waypoints loaded",
+    "\tAI: Loading Triggers",
+    "\tAI: Triggers loaded",
+    "\tAI: Loading Object Names",
+    "\tAI: Initing Player",
+    "\t\tBefore first Update",
+    "\t\tAfter first Update",
+    "AI: Finished Loading Server",
+};
+
 }  // namespace
 
 // ---- the trigger
@@ -111,6 +157,20 @@ std::vector<std::string> ServerMessages(const KernelLog& log)
             messages.push_back(line.substr(close + 16));
     }
     return messages;
+}
+
+std::vector<std::string> ProgressLines(const KernelLog& log)
+{
+    std::vector<std::string> progress;
+    for (const std::string& message : ServerMessages(log))
+        if (message.find("AI: ") != std::string::npos || message.find("first Update") != std::string::npos)
+            progress.push_back(message);
+    return progress;
+}
+
+const std::vector<std::string>& LevelLoadSequence(bool keepManagers)
+{
+    return keepManagers ? kKeepManagersSequence : kFullSequence;
 }
 
 bool HasErrorLine(const KernelLog& log)

@@ -66,6 +66,12 @@ public:
 // The progress and error messages of the game server's level start, in
 // order, without the log's prefix.
 std::vector<std::string> ServerMessages(const KernelLog& log);
+// Only the lines of the level load's fixed sequence ("AI: " and the first
+// update's lines).
+std::vector<std::string> ProgressLines(const KernelLog& log);
+// That sequence written out by hand: without the managers' lines when they
+// are kept.
+const std::vector<std::string>& LevelLoadSequence(bool keepManagers);
 // Whether the log holds a line of level 24 since the mark.
 bool HasErrorLine(const KernelLog& log);
 

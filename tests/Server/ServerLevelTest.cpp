@@ -24,15 +24,7 @@ using test::TestThing;
 using test::TestTrigger;
 using Lines = std::vector<std::string>;
 
-// Only the lines of the level load's fixed sequence.
-Lines ProgressLines(const KernelLog& log)
-{
-    Lines progress;
-    for (const std::string& message : test::ServerMessages(log))
-        if (message.find("AI: ") != std::string::npos || message.find("first Update") != std::string::npos)
-            progress.push_back(message);
-    return progress;
-}
+using test::ProgressLines;
 
 // ---- Init
 
@@ -184,50 +176,8 @@ TEST_F(ServerLevelTest, TheWorldsLoadReachesInitAfterTheLevelDescription)
 
 // ---- the level load
 
-const Lines kFullSequence = {
-    "AI: Loading Server...",
-    "\tAI: Loading Relationship",
-    "\tAI: Loading SoilProps",
-    "\tAI: Loading ExternalPaths",
-    "\tAI: Loading PlayerPassMap",
-    "\tAI: Loading GameObjects",
-    "\tAI: Initializing VehicleGeneratorInfoCache",
-    "\tAI: Refreshing GameObjects",
-    "\tAI: Loading QuestStates",
-    "\tAI: QuestStates loaded",
-    "\tAI: Loading DynamicScene",
-    "\tAI: DynamicScene loaded",
-    "\tAI: Loading Waypoints",
-    "\tAI: Waypoints loaded",
-    "\tAI: Loading Triggers",
-    "\tAI: Triggers loaded",
-    "\tAI: Loading Object Names",
-    "\tAI: Initing Player",
-    "\t\tBefore first Update",
-    "\t\tAfter first Update",
-    "AI: Finished Loading Server",
-};
-
-const Lines kKeepManagersSequence = {
-    "AI: Loading Server...",
-    "\tAI: Loading SoilProps",
-    "\tAI: Loading ExternalPaths",
-    "\tAI: Loading PlayerPassMap",
-    "\tAI: Refreshing GameObjects",
-    "\tAI: Loading QuestStates",
-    "\tAI: QuestStates loaded",
-    "\tAI: Loading DynamicScene",
-    "\tAI: DynamicScene loaded",
-    "\tAI: Loading Waypoints",
-    "\tAI: Waypoints loaded",
-    "\tAI: Loading Triggers",
-    "\tAI: Triggers loaded",
-    "\tAI: Loading Object Names",
-    "\tAI: Initing Player",
-    "\t\tBefore first Update",
-    "\t\tAfter first Update",
-    "AI: Finished Loading Server",
-};
+const Lines& kFullSequence = test::LevelLoadSequence(false);
+const Lines& kKeepManagersSequence = test::LevelLoadSequence(true);
 
 TEST_F(ServerLevelTest, TheLoadsProgressLinesFollowTheFixedOrder)
 {
@@ -247,7 +197,9 @@ TEST_F(ServerLevelTest, TheLoadsProgressLinesFollowTheFixedOrder)
         server->UnloadLevel();
         // A second load of the same prototypes would be a data error.
         G_PROTOTYPE_MANAGER->Clear();
-        UseLevel("test");
+        // A saved game's run-time state is no level's placement: that load
+        // runs on the level without a scene file.
+        UseLevel(c.runtimeMode == 1 ? "bare" : "test");
         Init();
         KernelLog log;
         server->LoadServer(nullptr, nullptr, c.keepManagers, c.runtimeMode);
@@ -329,6 +281,9 @@ TEST_F(ServerLevelTest, AnUnreadableSceneFileIsLoggedAndTheLevelStillLoads)
     EXPECT_TRUE(log.Contains("Error: cannot open DynamicScene file: levels/test/no_such_scene.xml"));
     EXPECT_EQ(kFullSequence, ProgressLines(log));
     EXPECT_TRUE(server->IsLoaded());
+    // The level's own scene.
+    EXPECT_NE(nullptr, theObjects->GetEntityByObjName(CStr("depot")));
+    EXPECT_NE(nullptr, theObjects->GetEntityByObjName(CStr("Player1")));
 }
 
 // ---- the readers

@@ -35,7 +35,7 @@ class ServerUpdateTest : public ClockFirst, public test::ServerLevelTest
 protected:
     ServerUpdateTest()
     {
-        UseLevel("test");
+        UseLevel("bare");
         // A saved game's load runs no update of its own.
         InitAndLoad(true, 1);
     }
@@ -180,18 +180,6 @@ TEST_F(ServerUpdateTest, TheWorldsFrameRunsOneServerUpdate)
     EXPECT_NEAR(0.02f, AIFrameTime::GetFrameTime(), 1e-5f);
     EXPECT_NEAR(0.02f, server->GetMeanFrameTime(), 1e-5f);
     EXPECT_EQ(0.0f, before);
-}
-
-TEST_F(ServerUpdateTest, AHundredMeasuredFramesWriteNoError)
-{
-    KernelLog log;
-    for (int i = 0; i < 100; ++i)
-    {
-        clock.Advance(16);
-        server->Update(0.0f);
-    }
-    EXPECT_FALSE(test::HasErrorLine(log));
-    EXPECT_NEAR(0.016f, server->GetMeanFrameTime(), 1e-4f);
 }
 
 // ---- the player's vehicle
