@@ -116,28 +116,6 @@ bool EndsWithSeparator(const CStr& path)
     return last == '\\' || last == '/';
 }
 
-// Reads one of the server's data files; a file that cannot be opened or
-// parsed is logged (the parser's text between the given brackets) and
-// answers null.
-ref_ptr<XmlDocument> ReadServerFile(const CStr& file, const char* open, const char* close)
-{
-    XmlDocument* loaded = nullptr;
-    CStr parserError;
-    const XmlFileResult result = LoadXmlFile(file.c_str(), loaded, &parserError);
-    ref_ptr<XmlDocument> doc(loaded);
-    if (result == XML_FILE_NOT_OPENED)
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: cannot open " + file);
-        return ref_ptr<XmlDocument>();
-    }
-    if (result != XML_FILE_READ || !doc)
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: cannot parse " + file + open + parserError + close);
-        return ref_ptr<XmlDocument>();
-    }
-    return doc;
-}
-
 // The trigger of the element's name: the object already holding the name
 // (refreshed, logged in level data), or a new one of the "trigger"
 // prototype. Null, logged, when the name belongs to an object that is no
@@ -422,7 +400,7 @@ void Server::InitPlayer()
 void Server::LoadTriggers(const char* fileName)
 {
     const CStr file(fileName);
-    ref_ptr<XmlDocument> doc = ReadServerFile(file, " (", ")");
+    ref_ptr<XmlDocument> doc = ReadServerFileOrLog(file, " (", ")");
     if (!doc || !theObjects)
         return;
     ref_ptr<XmlNode> root = FindRootElement(doc.get(), "triggers");
@@ -453,7 +431,7 @@ void Server::LoadTriggers(const char* fileName)
 void Server::LoadModelNames(const char* fileName)
 {
     const CStr file(fileName);
-    ref_ptr<XmlDocument> doc = ReadServerFile(file, " ( ", " ) ");
+    ref_ptr<XmlDocument> doc = ReadServerFileOrLog(file, " ( ", " ) ");
     if (!doc)
         return;
     ref_ptr<XmlNode> root = FindRootElement(doc.get(), "ModelNames");

@@ -69,26 +69,6 @@ const std::vector<std::string> kFullSequence = {
     "AI: Finished Loading Server",
 };
 
-const std::vector<std::string> kKeepManagersSequence = {
-    "AI: Loading Server...",
-    "\tAI: Loading SoilProps",
-    "\tAI: Loading ExternalPaths",
-    "\tAI: Loading PlayerPassMap",
-    "\tAI: Refreshing GameObjects",
-    "\tAI: Loading QuestStates",
-    "\tAI: QuestStates loaded",
-    "\tAI: Loading DynamicScene",
-    "\tAI: DynamicScene loaded",
-    "\tAI: Loading Waypoints",
-    "\tAI: Waypoints loaded",
-    "\tAI: Loading Triggers",
-    "\tAI: Triggers loaded",
-    "\tAI: Loading Object Names",
-    "\tAI: Initing Player",
-    "\t\tBefore first Update",
-    "\t\tAfter first Update",
-    "AI: Finished Loading Server",
-};
 
 }  // namespace
 
@@ -149,7 +129,8 @@ std::vector<std::string> ServerMessages(const KernelLog& log)
     std::vector<std::string> messages;
     for (const std::string& line : log.Since())
     {
-        if (line.find("Server_load.cpp[") == std::string::npos)
+        // The level start's own lines and those of its file reader.
+        if (line.find("Server_load.cpp[") == std::string::npos && line.find("DataFile.cpp[") == std::string::npos)
             continue;
         // "<tag><source>[line]dd/mm hh:mm:ss <message>"
         size_t close = line.find(']');
@@ -170,7 +151,16 @@ std::vector<std::string> ProgressLines(const KernelLog& log)
 
 const std::vector<std::string>& LevelLoadSequence(bool keepManagers)
 {
-    return keepManagers ? kKeepManagersSequence : kFullSequence;
+    // Kept managers: no relationship, prototype or vehicle-generator lines.
+    static const std::vector<std::string> kept = [] {
+        std::vector<std::string> lines;
+        for (const std::string& line : kFullSequence)
+            if (line != "\tAI: Loading Relationship" && line != "\tAI: Loading GameObjects" &&
+                line != "\tAI: Initializing VehicleGeneratorInfoCache")
+                lines.push_back(line);
+        return lines;
+    }();
+    return keepManagers ? kept : kFullSequence;
 }
 
 bool HasErrorLine(const KernelLog& log)

@@ -63,8 +63,8 @@ public:
     Level* level = nullptr;
 };
 
-// The progress and error messages of the game server's level start, in
-// order, without the log's prefix.
+// The progress and error messages of the game server's level start and of
+// its data-file reader, in order, without the log's prefix.
 std::vector<std::string> ServerMessages(const KernelLog& log);
 // Only the lines of the level load's fixed sequence ("AI: " and the first
 // update's lines).
