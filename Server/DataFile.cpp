@@ -33,6 +33,25 @@ ref_ptr<XmlNode> FirstChildElement(XmlDocument* doc, XmlNode* parent, const char
     return ref_ptr<XmlNode>();
 }
 
+ref_ptr<XmlDocument> ReadServerFileOrLog(const CStr& path, const char* open, const char* close)
+{
+    XmlDocument* loaded = nullptr;
+    CStr parserError;
+    const XmlFileResult result = LoadXmlFile(path.c_str(), loaded, &parserError);
+    ref_ptr<XmlDocument> doc(loaded);
+    if (result == XML_FILE_NOT_OPENED)
+    {
+        KLOG(LOG_LEVEL_ERROR, "Error: cannot open " + path);
+        return ref_ptr<XmlDocument>();
+    }
+    if (result != XML_FILE_READ || !doc)
+    {
+        KLOG(LOG_LEVEL_ERROR, "Error: cannot parse " + path + open + parserError + close);
+        return ref_ptr<XmlDocument>();
+    }
+    return doc;
+}
+
 ref_ptr<XmlDocument> ReadXmlFileOrLog(const char* path, const char* prefix, int level)
 {
     XmlDocument* loaded = nullptr;

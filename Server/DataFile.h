@@ -15,6 +15,11 @@ XmlDocument* ReadGameDataFile(const char* path, CStr& reason);
 // prefix, the path and the reader's error text at the level.
 ref_ptr<XmlDocument> ReadXmlFileOrLog(const char* path, const char* prefix, int level);
 
+// The parsed file, or null after one line at level 24: "Error: cannot open
+// " + path, or "Error: cannot parse " + path + open + the parser's text +
+// close (each reader has its own brackets).
+ref_ptr<XmlDocument> ReadServerFileOrLog(const CStr& path, const char* open, const char* close);
+
 // The document's first child of the name when it is an element; null
 // otherwise.
 ref_ptr<XmlNode> FindRootElement(XmlDocument* doc, const char* name);

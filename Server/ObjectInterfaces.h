@@ -200,6 +200,26 @@ public:
 
 protected:
     ~IDummyObject() {}
+};
+
+// A trigger (Trigger), as the server's triggers file reader hands it its
+// element and starts it.
+class ITrigger
+{
+public:
+    // The trigger state that is switched off.
+    static constexpr int kStateOff = 2;
+    // Reads the element: unless the trigger is running, an "active" of "0"
+    // switches it off; then its "event" children and its "script" child.
+    virtual void LoadDefinition(XmlDocument* doc, XmlNode* element) = 0;
+    virtual int GetTriggerState() const = 0;
+    virtual bool HasScript() const = 0;
+    virtual void Activate() = 0;
+
+protected:
+    ~ITrigger() {}
+};
+
 // The target names the destroy quests (DynamicQuestDestroy) keep between
 // games, as the scene file carries them in its "TargetNamesForDestroy"
 // element. Set with DynamicScene::SetDestroyQuestNames.

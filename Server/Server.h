@@ -43,6 +43,10 @@ class PlayerPassMap;
 class PrototypeInfo;
 class StatGroup;
 class World;
+class XmlDocument;
+class XmlNode;
+class FuncStack;
+class Obj;
 struct rtClass;
 
 // The server's profiler timers, in the order they are added to the
@@ -147,6 +151,43 @@ public:
     int GetLastId() const { return m_lastId; }
     void SetLastId(int id) { m_lastId = id; }
 
+    // ---- level start-up (Server_load.cpp)
+    // Binds the server to the world and its level description, runs the
+    // server script, makes the event manager, registers the classes'
+    // property names and the global script functions, and reads the pass
+    // grid. The previous level must have been unloaded.
+    void Init(World* world);
+    // Loads the level's game state in its fixed, logged order; without a
+    // scene element the level's own scene file. The container's runtime
+    // mode is runtimeMode for the load and restored after it.
+    void LoadServer(XmlDocument* doc, XmlNode* sceneElement, bool keepManagers, int runtimeMode);
+    // LoadServer from a scene file; one that cannot be read is logged and
+    // the level's own scene loads instead.
+    void LoadDynamicSceneFile(const char* fileName, bool keepManagers);
+    // Creates or refreshes the triggers of a file; only a trigger object
+    // reads a trigger element.
+    void LoadTriggers(const char* fileName);
+    // The prototype manager's display names and forms of a model names
+    // file.
+    static void LoadModelNames(const char* fileName);
+    // The level file of a key of the world host's level group; a key it
+    // leaves empty takes the default name, joined to the level's folder.
+    static CStr GetLevelFilePath(const char* key, const char* defaultName);
+
+    // ---- the frame (Server_update.cpp)
+    // One game-logic frame; a frame time below 0.001 s (or not finite) is
+    // measured from the kernel's game clock. Nothing runs before a level has
+    // loaded.
+    void Update(float frameTime);
+    // The queued console requests: each "ai_switch_player_physics" toggles
+    // whether the physics world moves the player's vehicle.
+    void ProcessPlayerPhysicsSwitches();
+    float GetLastTime() const { return m_lastTime; }
+    bool IsPaused() const { return m_paused; }
+    float GetMeanFrameTime() const { return m_meanFrameTime; }
+    const FrameTimes& GetFrameTimes() const { return m_frameTimes; }
+    bool IsFillingFrameTimes() const { return m_fillingFrameTimes; }
+
     // Reads the "Properties" element of the file into the global
     // properties; a file that cannot be opened or parsed is logged and the
     // values stay.
@@ -156,6 +197,15 @@ public:
 
 private:
     void CreateTimers();
+    // Server_load.cpp
+    void CreateLevelObjects(float worldSize);
+    void LoadLevelFiles(bool keepManagers);
+    void LoadSceneAndTriggers(XmlDocument* doc, XmlNode* sceneElement);
+    void InitPlayer();
+    // Server_update.cpp
+    float MeasureFrameTime(float frameTime, float now) const;
+    void AddFrameTimeSample(float frameTime);
+    void DeliverEvents(float timeStep, int frames);
     void ReleaseDynamicScene();
     void ReleaseAIManager();
     void DestroyOwnedManagers();
@@ -220,6 +270,46 @@ const PrototypeInfoEntry* GetPrototypeInfoTable(int& count);
 // answers the previous one; a name the table does not hold binds nothing
 // and answers null.
 PrototypeInfoFactory BindPrototypeInfo(const char* name, PrototypeInfoFactory create);
+
+// ---- level start-up tables (Server_load.cpp)
+// One property-name registration of the level start, by class name; once
+// the class exists, its static RegisterPropertyNames.
+struct PropertyRegistrationEntry
+{
+    const char* name;
+    void (*registerNames)();
+};
+const PropertyRegistrationEntry* GetPropertyRegistrationTable(int& count);
+// Binds (null unbinds) every entry of the class name and answers the
+// previous function; a name the table does not hold binds nothing.
+typedef void (*PropertyRegistration)();
+PropertyRegistration BindPropertyRegistration(const char* name, PropertyRegistration registerNames);
+
+// Steps of the level load whose code comes with later game classes; an
+// unbound step does nothing.
+struct LevelLoadSteps
+{
+    void (*readSoilProps)(const char* fileName) = nullptr;
+    void (*fillVehicleGeneratorCache)() = nullptr;
+    void (*switchLightsByDayTime)() = nullptr;
+};
+LevelLoadSteps& GetLevelLoadSteps();
+
+// ---- cinematics and the global script functions (Server_script.cpp)
+// Flag 16 (updated in cinematics) on the object and, with children, on
+// every descendant; a null object does nothing.
+void SetCinematicFlag(Obj* object, bool withChildren);
+// The same for the object of a live id; nothing for any other.
+void SetCinematicFlagById(int objectId, bool withChildren);
+// Flag 16 off on every object of the container.
+void ClearCinematicFlags();
+// The global script functions' bodies: -1 when the arguments do not fit,
+// else 1 (CreateObjectByClassName: 0 when no object was made).
+int AddToCinematic(FuncStack& stack);
+int EndCinematic(FuncStack& stack);
+int CreateObjectByClassName(FuncStack& stack);
+// Registers the three with the kernel's script server.
+void RegisterServerScriptFunctions();
 
 // The small accesses of the game logic to the server's managers.
 int GetPrototypeIdByName(const CStr& name);

@@ -79,6 +79,18 @@ bool ServerWorldHost::TraceRay(GeomRay* ray, RayHit& hit, int onlyMarkedObjects,
     return true;
 }
 
+void ServerWorldHost::InitServer()
+{
+    if (g_Server)
+        g_Server->Init(m_world);
+}
+
+void ServerWorldHost::UpdateServer(int frameTime)
+{
+    if (g_Server)
+        g_Server->Update(float(frameTime));
+}
+
 void ServerWorldHost::RenderDynamicScene()
 {
     if (DynamicScene* scene = DynamicScene::GetInstance())

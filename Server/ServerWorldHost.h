@@ -7,6 +7,8 @@
 // host derives from it; tests use it as it stands.
 #include "landscape/WorldHost.h"
 
+class World;
+
 class ServerWorldHost : public WorldHost
 {
 public:
@@ -27,4 +29,15 @@ public:
     // The dynamic scene's debug views (DynamicScene::DebugRender); nothing
     // without a scene.
     void RenderDynamicScene() override;
+
+    // ---- the game server
+    // Server::Init with the world this host serves.
+    void InitServer() override;
+    // Server::Update with that frame time (0: measured).
+    void UpdateServer(int frameTime) override;
+    void SetServedWorld(World* world) { m_world = world; }
+    World* GetServedWorld() const { return m_world; }
+
+private:
+    World* m_world = nullptr;
 };

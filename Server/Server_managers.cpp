@@ -219,20 +219,9 @@ CStr Server::GetGlobalPropertiesFile()
 
 void Server::LoadGlobalProperties(const char* fileName)
 {
-    XmlDocument* loaded = nullptr;
-    CStr parserError;
-    const XmlFileResult result = LoadXmlFile(fileName, loaded, &parserError);
-    ref_ptr<XmlDocument> doc(loaded);
-    if (result == XML_FILE_NOT_OPENED)
-    {
-        KLOG(LOG_LEVEL_ERROR, CStr("Error: cannot open ") + fileName);
+    ref_ptr<XmlDocument> doc = ReadServerFileOrLog(CStr(fileName), " ( ", " ) ");
+    if (!doc)
         return;
-    }
-    if (result != XML_FILE_READ)
-    {
-        KLOG(LOG_LEVEL_ERROR, CStr("Error: cannot parse ") + fileName + " ( " + parserError + " ) ");
-        return;
-    }
     // Without the element the reader gets an empty one, and every value
     // stays.
     ref_ptr<XmlNode> properties = FindRootElement(doc.get(), "Properties");

@@ -112,20 +112,9 @@ void ObjContainer::LoadSlotTable(XmlDocument* doc, XmlNode* node)
 void ObjContainer::LoadObjectNames(const char* fileName)
 {
     const CStr file(fileName);
-    XmlDocument* read = nullptr;
-    CStr parserError;
-    const XmlFileResult result = LoadXmlFile(file.c_str(), read, &parserError);
-    ref_ptr<XmlDocument> doc(read);
-    if (result == XML_FILE_NOT_OPENED)
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: cannot open " + file);
+    ref_ptr<XmlDocument> doc = ReadServerFileOrLog(file, " ( ", " ) ");
+    if (!doc)
         return;
-    }
-    if (result != XML_FILE_READ || !doc)
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: cannot parse " + file + " ( " + parserError + " ) ");
-        return;
-    }
     ref_ptr<XmlNode> root = FindRootElement(doc.get(), "ObjectNames");
     if (!root)
     {

@@ -3,6 +3,8 @@
 // error lines below.
 #include "Server/Objects/Base/Obj.h"
 
+#include "Server/Ai/AIManager.h"
+
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "core/Log.h"
@@ -10,12 +12,56 @@
 
 PropertyTable Obj::s_properties;
 
+namespace {
+
+template <int Index>
+AIParam AICmdParam(Obj* object)
+{
+    return Obj::AIGetCmdParam(object, Index);
+}
+
+template <int State, int Index>
+AIParam AIStateParam(Obj* object)
+{
+    return Obj::AIGetStateParam(object, State, Index);
+}
+
+AIParam AIParentId(Obj* object)
+{
+    return Obj::AIGetParentID(object);
+}
+
+AIParam AIOwnerId(Obj* object)
+{
+    return Obj::AIGetOwnerID(object);
+}
+
+// The names the matrices call them by: the "State2" names read state 1 and
+// the "State1" names state 2, as the matrices written for them expect.
+const struct
+{
+    const char* name;
+    AINativeFunction function;
+} kAIFunctions[] = {
+    {"AIGetCmdParam1", &AICmdParam<0>},         {"AIGetCmdParam2", &AICmdParam<1>},
+    {"AIGetCmdParam3", &AICmdParam<2>},         {"AIGetState2Param1", &AIStateParam<1, 0>},
+    {"AIGetState2Param2", &AIStateParam<1, 1>}, {"AIGetState2Param3", &AIStateParam<1, 2>},
+    {"AIGetState1Param1", &AIStateParam<2, 0>}, {"AIGetState1Param2", &AIStateParam<2, 1>},
+    {"AIGetState1Param3", &AIStateParam<2, 2>}, {"AIGetParentID", &AIParentId},
+    {"AIGetOwnerID", &AIOwnerId},
+};
+
+}  // namespace
+
 void Obj::RegisterPropertyNames()
 {
     s_properties.RegisterProperty("Name", OBJ_PROPERTY_NAME, PROPERTY_SAVE_NEVER);
     s_properties.RegisterProperty("Prototype", OBJ_PROPERTY_PROTOTYPE, PROPERTY_SAVE_ALWAYS);
     s_properties.RegisterProperty("PrototypeId", OBJ_PROPERTY_PROTOTYPE_ID, PROPERTY_SAVE_NEVER);
     s_properties.RegisterProperty("Belong", OBJ_PROPERTY_BELONG, PROPERTY_SAVE_IF_CHANGED);
+    if (g_AIManager)
+        for (const auto& entry : kAIFunctions)
+            g_AIManager->AddFunction(CStr(entry.name), entry.function);
 }
 
 void Obj::LogPropertyError(const char* what, int id, const char* preposition) const
