@@ -217,7 +217,7 @@ int GeomRepository::GetFirstFreeRow() const
     int row = 0;
     for (const GeomRepositoryItem& item : m_items)
     {
-        const CellRect rect = item.GetRect();
+        const RepositoryRect rect = item.GetRect();
         row = std::max(row, rect.y + rect.h);
     }
     return row < m_height ? row : -1;
@@ -310,11 +310,11 @@ void GeomRepository::MarkIndexGrid(int index)
 {
     if (!m_indexGridValid || !m_indexGridExact)
         return;
-    const CellRect rect = m_items[index].GetRect();
+    const RepositoryRect rect = m_items[index].GetRect();
     m_indexRects.push_back(rect);
     if (rect.IsEmpty())
         return;
-    CellRect area;
+    RepositoryRect area;
     area.w = m_width;
     area.h = m_height;
     bool free = rect.IsInside(area);
@@ -336,8 +336,8 @@ void GeomRepository::MarkIndexGrid(int index)
     }
 }
 
-unsigned GeomRepository::DecideOverlap(const GeomRepositoryItem& item, const CellRect& rect, int other,
-                                       const CellRect& heldRect, int* index, bool& decided) const
+unsigned GeomRepository::DecideOverlap(const GeomRepositoryItem& item, const RepositoryRect& rect, int other,
+                                       const RepositoryRect& heldRect, int* index, bool& decided) const
 {
     const GeomRepositoryItem& held = m_items[other];
     decided = true;
@@ -354,11 +354,11 @@ unsigned GeomRepository::DecideOverlap(const GeomRepositoryItem& item, const Cel
     return 0;
 }
 
-unsigned GeomRepository::CanPlaceByVisit(const GeomRepositoryItem& item, const CellRect& rect, int* index) const
+unsigned GeomRepository::CanPlaceByVisit(const GeomRepositoryItem& item, const RepositoryRect& rect, int* index) const
 {
     for (int i = 0; i < GetNumItems(); ++i)
     {
-        const CellRect heldRect = m_items[i].GetRect();
+        const RepositoryRect heldRect = m_items[i].GetRect();
         if (!heldRect.Intersects(rect))
             continue;
         bool decided = false;
@@ -369,7 +369,7 @@ unsigned GeomRepository::CanPlaceByVisit(const GeomRepositoryItem& item, const C
     return item.GetAmount();
 }
 
-unsigned GeomRepository::CanPlaceByGrid(const GeomRepositoryItem& item, const CellRect& rect, int* index)
+unsigned GeomRepository::CanPlaceByGrid(const GeomRepositoryItem& item, const RepositoryRect& rect, int* index)
 {
     // The items under the rectangle in index order: the same ones, in the
     // same order, that the visit over all items meets.
@@ -406,8 +406,8 @@ unsigned GeomRepository::CanPlaceAt(const GeomRepositoryItem& item, int x, int y
 {
     if (index)
         *index = -1;
-    const CellRect rect = item.GetRectAt(x, y);
-    CellRect area;
+    const RepositoryRect rect = item.GetRectAt(x, y);
+    RepositoryRect area;
     area.w = m_width;
     area.h = m_height;
     if (rect.IsEmpty() || !rect.IsInside(area))
@@ -455,7 +455,7 @@ bool GeomRepository::PlaceFirstFit(GeomRepositoryItem& item, int startRow)
     for (int y = startRow; y <= m_height - h; ++y)
         for (int x = 0; x <= m_width - w;)
         {
-            const int next = SkipRefusedCells(working, CellRect{x, y, w, h});
+            const int next = SkipRefusedCells(working, RepositoryRect{x, y, w, h});
             if (next != x)
                 x = next;
             else if (AddItemAt(working, x, y) && working.GetAmount() == 0)
@@ -466,7 +466,7 @@ bool GeomRepository::PlaceFirstFit(GeomRepositoryItem& item, int startRow)
     return false;
 }
 
-int GeomRepository::SkipRefusedCells(const GeomRepositoryItem& item, const CellRect& candidate)
+int GeomRepository::SkipRefusedCells(const GeomRepositoryItem& item, const RepositoryRect& candidate)
 {
     // An item without size reaches past the last cell, and fits nowhere.
     if (candidate.IsEmpty() || !UseIndexGrid())
@@ -482,7 +482,7 @@ int GeomRepository::SkipRefusedCells(const GeomRepositoryItem& item, const CellR
         return candidate.x;
     // The item under the cell decides for every cell of its row part: a
     // rectangle there that is not its own overlaps it.
-    const CellRect& rect = m_indexRects[size_t(held)];
+    const RepositoryRect& rect = m_indexRects[size_t(held)];
     return rect == candidate || (own && m_items[held] == item) ? candidate.x : rect.x + rect.w;
 }
 
@@ -531,7 +531,7 @@ bool GeomRepository::CanAddItem(const GeomRepositoryItem& item)
     for (int y = 0; y <= m_height - h; ++y)
         for (int x = 0; x <= m_width - w;)
         {
-            const int next = SkipRefusedCells(rest, CellRect{x, y, w, h});
+            const int next = SkipRefusedCells(rest, RepositoryRect{x, y, w, h});
             int index = -1;
             if (next != x)
                 x = next;
@@ -700,12 +700,12 @@ bool GeomRepository::ValidateLinks() const
 
 bool GeomRepository::Validate() const
 {
-    CellRect area;
+    RepositoryRect area;
     area.w = m_width;
     area.h = m_height;
     for (int i = 0; i < GetNumItems(); ++i)
     {
-        const CellRect rect = m_items[i].GetRect();
+        const RepositoryRect rect = m_items[i].GetRect();
         if (!rect.IsInside(area))
             return false;
         for (int j = 0; j < i; ++j)

@@ -174,7 +174,7 @@ protected:
     // that no held stack would merge (the scans of AddItem and CanAddItem
     // look for free places only). A class that answers CanPlaceAt its own
     // way answers this its own way too.
-    virtual int SkipRefusedCells(const GeomRepositoryItem& item, const CellRect& candidate);
+    virtual int SkipRefusedCells(const GeomRepositoryItem& item, const RepositoryRect& candidate);
     void AppendItem(const GeomRepositoryItem& item);
     // The validity and CanPlaceAt tests, then the merge into the stack there
     // or a placed copy appended (appended tells which); false when refused.
@@ -200,16 +200,16 @@ private:
     // for areas up to kMaxIndexedCells and while no two items overlap.
     bool UseIndexGrid();
     void MarkIndexGrid(int index);
-    unsigned CanPlaceByGrid(const GeomRepositoryItem& item, const CellRect& rect, int* index);
-    unsigned CanPlaceByVisit(const GeomRepositoryItem& item, const CellRect& rect, int* index) const;
-    unsigned DecideOverlap(const GeomRepositoryItem& item, const CellRect& rect, int other, const CellRect& heldRect,
+    unsigned CanPlaceByGrid(const GeomRepositoryItem& item, const RepositoryRect& rect, int* index);
+    unsigned CanPlaceByVisit(const GeomRepositoryItem& item, const RepositoryRect& rect, int* index) const;
+    unsigned DecideOverlap(const GeomRepositoryItem& item, const RepositoryRect& rect, int other, const RepositoryRect& heldRect,
                            int* index, bool& decided) const;
 
     static const int kMaxIndexedCells = 1 << 16;
     std::vector<int, KernelAllocator<int>> m_indexGrid;
     // The rectangles of the items the grid has marked, by index, and the
     // free cells of each row.
-    std::vector<CellRect, KernelAllocator<CellRect>> m_indexRects;
+    std::vector<RepositoryRect, KernelAllocator<RepositoryRect>> m_indexRects;
     std::vector<int, KernelAllocator<int>> m_rowFree;
     bool m_indexGridValid = false;
     bool m_indexGridExact = false;

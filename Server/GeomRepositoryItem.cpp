@@ -1,5 +1,6 @@
 #include "Server/GeomRepositoryItem.h"
 
+#include "Server/DynamicScene.h"
 #include "Server/GeomRepository.h"
 #include "Server/ObjectLoader.h"
 #include "Server/Objects/Base/Obj.h"
@@ -69,16 +70,16 @@ void GeomRepositoryItem::GetSize(int& w, int& h) const
     h = type ? std::max(type->m_geomSize[1], 0) : 0;
 }
 
-CellRect GeomRepositoryItem::GetRectAt(int x, int y) const
+RepositoryRect GeomRepositoryItem::GetRectAt(int x, int y) const
 {
-    CellRect rect;
+    RepositoryRect rect;
     rect.x = x;
     rect.y = y;
     GetSize(rect.w, rect.h);
     return rect;
 }
 
-CellRect GeomRepositoryItem::GetRect() const
+RepositoryRect GeomRepositoryItem::GetRect() const
 {
     return GetRectAt(m_posX, m_posY);
 }
@@ -191,7 +192,7 @@ bool GeomRepositoryItem::LoadFromXml(XmlDocument* doc, XmlNode* element)
         return false;
     // A stack's element names no prototype; handing it to the object loader
     // would only log an unknown prototype.
-    const int id = element->GetAttribute("Prototype") ? LoadObjectFromXml(doc, element, ObjectClassFilter()) : -1;
+    const int id = element->GetAttribute("Prototype") ? DynamicScene::LoadObjectFromXml(doc, element, ObjectClassFilter()) : -1;
     if (id != -1)
         *this = GeomRepositoryItem(id);
     else

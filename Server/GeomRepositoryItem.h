@@ -14,24 +14,24 @@ class XmlDocument;
 class XmlNode;
 
 // A rectangle of repository cells: the top-left cell and the size.
-struct CellRect
+struct RepositoryRect
 {
     int x = 0, y = 0, w = 0, h = 0;
 
     bool IsEmpty() const { return w <= 0 || h <= 0; }
     // A non-empty common part.
-    bool Intersects(const CellRect& other) const
+    bool Intersects(const RepositoryRect& other) const
     {
         return !IsEmpty() && !other.IsEmpty() && x < other.x + other.w && other.x < x + w && y < other.y + other.h &&
                other.y < y + h;
     }
     bool Contains(int cx, int cy) const { return cx >= x && cx < x + w && cy >= y && cy < y + h; }
     // The whole rectangle lies inside other.
-    bool IsInside(const CellRect& other) const
+    bool IsInside(const RepositoryRect& other) const
     {
         return x >= other.x && y >= other.y && x + w <= other.x + other.w && y + h <= other.y + other.h;
     }
-    bool operator==(const CellRect& other) const
+    bool operator==(const RepositoryRect& other) const
     {
         return x == other.x && y == other.y && w == other.w && h == other.h;
     }
@@ -69,8 +69,8 @@ public:
     int GetObjectId() const;
     // The resource type's "geomsize"; (0, 0) for a type that does not exist.
     void GetSize(int& w, int& h) const;
-    CellRect GetRect() const;
-    CellRect GetRectAt(int x, int y) const;
+    RepositoryRect GetRect() const;
+    RepositoryRect GetRectAt(int x, int y) const;
     // The live object of a valid object item, else null.
     Obj* GetObject() const;
     int GetPrototypeId() const;

@@ -46,23 +46,23 @@ void IzvratRepository::GridToArea(int gridX, int gridY, int& x, int& y) const
     y = gridY - (m_gridHeight - m_height) / 2;
 }
 
-CellRect IzvratRepository::AreaToGrid(const CellRect& rect) const
+RepositoryRect IzvratRepository::AreaToGrid(const RepositoryRect& rect) const
 {
-    CellRect grid = rect;
+    RepositoryRect grid = rect;
     AreaToGrid(rect.x, rect.y, grid.x, grid.y);
     return grid;
 }
 
-CellRect IzvratRepository::GridToArea(const CellRect& rect) const
+RepositoryRect IzvratRepository::GridToArea(const RepositoryRect& rect) const
 {
-    CellRect area = rect;
+    RepositoryRect area = rect;
     GridToArea(rect.x, rect.y, area.x, area.y);
     return area;
 }
 
 // ---- cells
 
-bool IzvratRepository::ClipToGrid(CellRect& rect) const
+bool IzvratRepository::ClipToGrid(RepositoryRect& rect) const
 {
     const int right = std::min(rect.x + rect.w, m_gridWidth), bottom = std::min(rect.y + rect.h, m_gridHeight);
     rect.x = std::max(rect.x, 0);
@@ -79,9 +79,9 @@ int IzvratRepository::GetCell(int x, int y) const
     return m_cells[size_t(x + y * m_gridWidth)];
 }
 
-int IzvratRepository::GetCellsValue(const CellRect& rect, int ownIndex) const
+int IzvratRepository::GetCellsValue(const RepositoryRect& rect, int ownIndex) const
 {
-    CellRect clip = rect;
+    RepositoryRect clip = rect;
     if (!ClipToGrid(clip))
         return CELL_MIXED;
     int result = GetCell(clip.x, clip.y);
@@ -99,18 +99,18 @@ int IzvratRepository::GetCellsValue(const CellRect& rect, int ownIndex) const
     return result;
 }
 
-void IzvratRepository::FillCells(int value, const CellRect& rect)
+void IzvratRepository::FillCells(int value, const RepositoryRect& rect)
 {
-    CellRect clip = rect;
+    RepositoryRect clip = rect;
     if (!ClipToGrid(clip))
         return;
     for (int y = clip.y; y < clip.y + clip.h; ++y)
         std::fill_n(m_cells.begin() + (clip.x + y * m_gridWidth), clip.w, value);
 }
 
-void IzvratRepository::ReplaceCells(int value, const CellRect& rect, int keep)
+void IzvratRepository::ReplaceCells(int value, const RepositoryRect& rect, int keep)
 {
-    CellRect clip = rect;
+    RepositoryRect clip = rect;
     if (!ClipToGrid(clip))
         return;
     for (int y = clip.y; y < clip.y + clip.h; ++y)
@@ -153,7 +153,7 @@ bool IzvratRepository::SetSize(int width, int height)
     const int w = std::min(m_gridWidth, std::max(width, 0)), h = std::min(m_gridHeight, std::max(height, 0));
     const std::vector<int, KernelAllocator<int>> before = m_cells;
     std::fill(m_cells.begin(), m_cells.end(), int(CELL_BLOCKED));
-    CellRect area;
+    RepositoryRect area;
     area.x = (m_gridWidth - w) / 2;
     area.y = (m_gridHeight - h) / 2;
     area.w = (m_gridWidth + w) / 2 - area.x;
@@ -166,7 +166,7 @@ bool IzvratRepository::SetSize(int width, int height)
     return false;
 }
 
-bool IzvratRepository::BlockCells(const CellRect& rect)
+bool IzvratRepository::BlockCells(const RepositoryRect& rect)
 {
     const std::vector<int, KernelAllocator<int>> before = m_cells;
     FillCells(CELL_BLOCKED, rect);
@@ -192,7 +192,7 @@ unsigned IzvratRepository::CanPlaceAt(const GeomRepositoryItem& item, int x, int
 {
     if (index)
         *index = -1;
-    const CellRect rect = item.GetRectAt(x, y);
+    const RepositoryRect rect = item.GetRectAt(x, y);
     const int ownIndex = item.m_parentRepository == this ? FindItemAt(item.m_posX, item.m_posY) : -1;
     const int v = GetCellsValue(AreaToGrid(rect), ownIndex);
     if (v == CELL_FREE)
@@ -258,7 +258,7 @@ bool IzvratRepository::Validate() const
         }
     for (int i = 0; i < GetNumItems(); ++i)
     {
-        CellRect rect = AreaToGrid(m_items[i].GetRect());
+        RepositoryRect rect = AreaToGrid(m_items[i].GetRect());
         if (!ClipToGrid(rect))
             continue;
         for (int y = rect.y; y < rect.y + rect.h; ++y)

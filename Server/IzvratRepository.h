@@ -44,21 +44,21 @@ public:
 
     // rect in grid cells, clipped to the grid; the items are placed again.
     // False (cells and items as they were) when they do not fit.
-    bool BlockCells(const CellRect& rect);
+    bool BlockCells(const RepositoryRect& rect);
     // The common value of the cells of rect inside the grid: -1 all free
     // (the cells of ownIndex count as free), -2 all blocked, an index, or
     // -3 mixed or no cell.
-    int GetCellsValue(const CellRect& rect, int ownIndex) const;
-    void FillCells(int value, const CellRect& rect);
-    void ReplaceCells(int value, const CellRect& rect, int keep);
+    int GetCellsValue(const RepositoryRect& rect, int ownIndex) const;
+    void FillCells(int value, const RepositoryRect& rect);
+    void ReplaceCells(int value, const RepositoryRect& rect, int keep);
     // The value of one grid cell; -3 outside the grid.
     int GetCell(int x, int y) const;
 
     // Area positions and grid cells.
     void AreaToGrid(int x, int y, int& gridX, int& gridY) const;
     void GridToArea(int gridX, int gridY, int& x, int& y) const;
-    CellRect AreaToGrid(const CellRect& rect) const;
-    CellRect GridToArea(const CellRect& rect) const;
+    RepositoryRect AreaToGrid(const RepositoryRect& rect) const;
+    RepositoryRect GridToArea(const RepositoryRect& rect) const;
 
     // Links, no overlap, and the cells agree with the items and the area.
     bool Validate() const override;
@@ -66,13 +66,13 @@ public:
 protected:
     void RestoreArrangement(const ItemList& items) override;
     // Every cell is tried: the cells answer CanPlaceAt.
-    int SkipRefusedCells(const GeomRepositoryItem&, const CellRect& candidate) override { return candidate.x; }
+    int SkipRefusedCells(const GeomRepositoryItem&, const RepositoryRect& candidate) override { return candidate.x; }
 
 private:
     // The item's cells, clipped to the grid.
     void MarkItemCells(int index);
     // Clips rect to the grid; false when nothing is left.
-    bool ClipToGrid(CellRect& rect) const;
+    bool ClipToGrid(RepositoryRect& rect) const;
 
     int m_gridWidth = 0, m_gridHeight = 0;
     std::vector<int, KernelAllocator<int>> m_cells;

@@ -289,7 +289,6 @@ PropertyRegistration BindPropertyRegistration(const char* name, PropertyRegistra
 // unbound step does nothing.
 struct LevelLoadSteps
 {
-    void (*readSoilProps)(const char* fileName) = nullptr;
     void (*fillVehicleGeneratorCache)() = nullptr;
     void (*switchLightsByDayTime)() = nullptr;
 };

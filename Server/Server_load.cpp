@@ -14,6 +14,8 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/Objects/Base/SimplePhysicObj.h"
+#include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Ware.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
@@ -48,7 +50,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Trigger", nullptr},
     {"DynamicQuest", nullptr},
     {"PhysicObj", &PhysicObj::RegisterPropertyNames},
-    {"SimplePhysicObj", nullptr},
+    {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"PhysicBody", nullptr},
     {"Player", nullptr},
     {"PhysicUnit", nullptr},
@@ -62,14 +64,14 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"SgNodeObj", nullptr},
     {"LightObj", nullptr},
     {"Gadget", nullptr},
-    {"VehiclePart", nullptr},
+    {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Cabin", nullptr},
-    {"VehiclePart", nullptr},
+    {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Gun", nullptr},
     {"BulletLauncher", nullptr},
-    {"VehiclePart", nullptr},
+    {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Ware", &Ware::RegisterPropertyNames},
-    {"SimplePhysicObj", nullptr},
+    {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"Barricade", nullptr},
     {"Settlement", nullptr},
     {"Town", nullptr},
@@ -77,7 +79,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"InfectionZone", nullptr},
     {"Team", nullptr},
     {"Settlement", nullptr},
-    {"SimplePhysicObj", nullptr},
+    {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"DummyObject", nullptr},
     {"Gun", nullptr},
     {"Obj", &Obj::RegisterPropertyNames},
@@ -89,7 +91,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Obj", &Obj::RegisterPropertyNames},
     {"Boss03", nullptr},
     {"Boss04", nullptr},
-    {"VehiclePart", nullptr},
+    {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Boss04Station", nullptr},
     {"Boss04StationPart", nullptr},
     {"Boss04Drone", nullptr},
@@ -333,8 +335,8 @@ void Server::LoadLevelFiles(bool keepManagers)
     Progress("\tAI: Loading SoilProps");
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
     const CStr soilProps = client ? client->pathToSoilProps.GetText() : CStr("data\\tiles\\TilesProps.xml");
-    if (GetLevelLoadSteps().readSoilProps)
-        GetLevelLoadSteps().readSoilProps(soilProps.c_str());
+    if (m_dynamicScene)
+        m_dynamicScene->ReadSoilProps(soilProps.c_str());
     Progress("\tAI: Loading ExternalPaths");
     if (m_externalPaths)
         m_externalPaths->LoadFromFile(GetLevelFilePath("SERVEREXTERNALPATHS", "external_paths.xml").c_str());

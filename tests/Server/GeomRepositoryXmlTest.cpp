@@ -260,7 +260,7 @@ protected:
         default:
             if (made.grid)
             {
-                CellRect rect;
+                RepositoryRect rect;
                 rect.x = Rand(10);
                 rect.y = Rand(10);
                 rect.w = 1 + Rand(2);

@@ -16,9 +16,9 @@ namespace {
 
 using test::RepositoryWorld;
 
-CellRect Rect(int x, int y, int w, int h)
+RepositoryRect Rect(int x, int y, int w, int h)
 {
-    CellRect rect;
+    RepositoryRect rect;
     rect.x = x;
     rect.y = y;
     rect.w = w;
@@ -125,7 +125,7 @@ TEST_F(IzvratRepositoryTest, TheCommonValueOfARectangle)
     // Rows: "00.#" "...." "...." "####".
     struct Row
     {
-        CellRect rect;
+        RepositoryRect rect;
         int own, value;
     } rows[] = {
         {Rect(2, 1, 2, 2), -1, -1},   // all free

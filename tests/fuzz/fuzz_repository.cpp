@@ -30,7 +30,7 @@ std::unique_ptr<GeomRepository> MakeRepository(bool grid)
     IzvratRepository* repository = new IzvratRepository;
     repository->SetGridSize(9, 9);
     repository->SetSize(6, 6);
-    CellRect blocked;
+    RepositoryRect blocked;
     blocked.x = 4;
     blocked.y = 4;
     blocked.w = 1;

@@ -1,6 +1,7 @@
 #include "Server/Objects/PhysicBodies/CompoundVehiclePart.h"
 
 #include "Server/DataFile.h"
+#include "Server/DynamicScene.h"
 #include "Server/ObjectLoader.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
@@ -150,7 +151,7 @@ bool CompoundVehiclePart::LoadFromXML(XmlDocument* doc, XmlNode* element)
             XmlGetAttributeBool(present, saved.get(), "present");
             if (!present)
                 continue;
-            id = LoadObjectFromXml(doc, saved.get(), ObjectClassFilter());
+            id = DynamicScene::LoadObjectFromXml(doc, saved.get(), ObjectClassFilter());
             if (id == -1)
             {
                 KLOG(LOG_LEVEL_ERROR, CStr("Error: could not read object part from XML, part name = '") + name + "'");
