@@ -116,19 +116,10 @@ struct TileEntry
 typedef std::map<CStr, TileEntry, std::less<CStr>, KernelAllocator<std::pair<const CStr, TileEntry>>> TileEntryMap;
 typedef std::map<CStr, SoilType, std::less<CStr>, KernelAllocator<std::pair<const CStr, SoilType>>> SoilTypeMap;
 
-// The first child of the name; an empty ref_ptr without one.
-ref_ptr<XmlNode> FindChildElement(XmlDocument* doc, XmlNode* parent, const char* name)
-{
-    ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, nullptr));
-    if (!child || !parent->FirstChild(child.get(), name) || !child->IsType(XML_NODE_ELEMENT))
-        return ref_ptr<XmlNode>();
-    return child;
-}
-
 SoilTypeMap ReadSoilTypes(XmlDocument* doc, XmlNode* root)
 {
     SoilTypeMap types;
-    ref_ptr<XmlNode> list = FindChildElement(doc, root, "types");
+    ref_ptr<XmlNode> list = FirstChildElement(doc, root, "types");
     if (!list)
         return types;
     ForEachChildElement(doc, list.get(), "type", [&](XmlNode* element) {
@@ -144,7 +135,7 @@ SoilTypeMap ReadSoilTypes(XmlDocument* doc, XmlNode* root)
 TileEntryMap ReadTileEntries(XmlDocument* doc, XmlNode* root)
 {
     TileEntryMap entries;
-    ref_ptr<XmlNode> list = FindChildElement(doc, root, "tiles");
+    ref_ptr<XmlNode> list = FirstChildElement(doc, root, "tiles");
     if (!list)
         return entries;
     ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, nullptr));

@@ -33,17 +33,6 @@ bool IsFullSave()
     return theObjects && theObjects->GetRuntimeMode() == 1;
 }
 
-// The first element child of the name, as a cursor of its own.
-ref_ptr<XmlNode> FindPartElement(XmlDocument* doc, XmlNode* parent, const char* name)
-{
-    ref_ptr<XmlNode> cursor(doc->CreateNode(XML_NODE_NONE, nullptr));
-    for (bool more = cursor && parent->FirstChild(cursor.get(), name); more;
-         more = cursor->NextSibling(cursor.get(), name))
-        if (cursor->IsType(XML_NODE_ELEMENT))
-            return cursor;
-    return ref_ptr<XmlNode>();
-}
-
 }  // namespace
 
 VehiclePart* CompoundVehiclePart::LivePart(const SubPart& sub)
@@ -139,11 +128,11 @@ bool CompoundVehiclePart::LoadFromXML(XmlDocument* doc, XmlNode* element)
     if (!info || !theObjects)
         return true;
     const CompoundVehiclePartPrototypeInfo::DescriptionMap descriptions = info->m_partsDescription;
-    ref_ptr<XmlNode> parts = FindPartElement(doc, element, "Parts");
+    ref_ptr<XmlNode> parts = FirstChildElement(doc, element, "Parts");
     for (const auto& entry : descriptions)
     {
         const CStr& name = entry.first;
-        ref_ptr<XmlNode> saved = parts ? FindPartElement(doc, parts.get(), name.c_str()) : ref_ptr<XmlNode>();
+        ref_ptr<XmlNode> saved = parts ? FirstChildElement(doc, parts.get(), name.c_str()) : ref_ptr<XmlNode>();
         int id = -1;
         if (saved)
         {
