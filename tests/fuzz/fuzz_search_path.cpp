@@ -41,18 +41,6 @@ Map& FixtureMap()
     return *map;
 }
 
-ref_ptr<XmlDocument> ReadDocument(const std::string& path)
-{
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    RawFile file;
-    if (doc && file.Open(path.c_str(), FILE_MODE_READ))
-    {
-        doc->LoadFromFile(&file);
-        file.Close();
-    }
-    return doc;
-}
-
 void Step(SearchPath& path, unsigned variant)
 {
     // A 16 x 16 grid ends within its 256 cells of expansion; the bound
@@ -123,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     const std::string& path = FuzzFile("search-path");
     WriteFuzzFile(path, data, size);
-    ref_ptr<XmlDocument> doc = ReadDocument(path);
+    ref_ptr<XmlDocument> doc = ReadFuzzDocument(path);
     if (doc)
     {
         ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_NONE, nullptr));
