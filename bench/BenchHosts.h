@@ -40,4 +40,17 @@ public:
     SceneServers servers;
 };
 
+// Only the server slots: for benches of objects that reach their models
+// through the servers and draw nothing.
+class ServersHost : public ServerHost
+{
+public:
+    RenderDevice* GetRenderDevice() override { return nullptr; }
+    SceneWorld* GetWorld() override { return nullptr; }
+    NameIndexRegistry* GetStatistics() override { return nullptr; }
+    SceneServers& GetServers() override { return servers; }
+
+    SceneServers servers;
+};
+
 }  // namespace bench

@@ -8,6 +8,7 @@
 // per body, every transform on the same owner's body. Prints the milliseconds per 1,000 bodies,
 // the ratio at each size and the growth from 1,000 to 10,000. Target:
 // within 2x.
+#include "BenchHosts.h"
 #include "BenchTiming.h"
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/PhysicObj.h"
@@ -45,17 +46,6 @@ public:
     void LoadItemRefs(ItemRefs&) override {}
 
     AnimatedModel model;
-};
-
-class BenchHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return nullptr; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-
-    SceneServers servers;
 };
 
 class OwnerInfo : public PhysicObjPrototypeInfo
@@ -198,7 +188,7 @@ double TimeDirect(int count, const AnimatedModel& model, std::vector<PhysicObj*>
 int main()
 {
     InitPhysicsWorld();
-    BenchHost host;
+    bench::ServersHost host;
     OneModelServer models;
     BuildModel(models.model);
     host.servers.animatedModels = &models;

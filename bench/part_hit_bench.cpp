@@ -7,6 +7,7 @@
 // the microseconds per shot of both, the ratio at each size and the growth
 // from 8 to 128 meshes. Target: at least 3x faster at 32 meshes.
 #include "../tests/Server/Objects/PhysicBodies/PartModelSupport.h"
+#include "BenchHosts.h"
 #include "BenchTiming.h"
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/PrototypeManager.h"
@@ -62,17 +63,6 @@ PrototypeInfo* CreateBenchInfo(const CStr& className)
 {
     return className == "VehiclePart" ? new VehiclePartPrototypeInfo : nullptr;
 }
-
-class BenchHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return nullptr; }
-    SceneWorld* GetWorld() override { return nullptr; }
-    NameIndexRegistry* GetStatistics() override { return nullptr; }
-    SceneServers& GetServers() override { return servers; }
-
-    SceneServers servers;
-};
 
 std::vector<PartHitInfo> Shots(int meshes)
 {
@@ -175,7 +165,7 @@ Result Measure(int meshes, PrototypeManager& prototypes)
 int main()
 {
     InitPhysicsWorld();
-    BenchHost host;
+    bench::ServersHost host;
     OneModelServer server;
     host.servers.animatedModels = &server;
     SetServerHost(&host);
