@@ -5,7 +5,6 @@
 # uses are compiled on their own (listed below, relative to the top).
 
 set(PV_UNITY_SKIP
-  tests/Server/ServerScenarioTest.cpp
   Server/Ai/AIManager.cpp
   Server/Objects/Base/ObjContainer_script.cpp
   Server/Objects/Base/SimplePhysicObj_state.cpp

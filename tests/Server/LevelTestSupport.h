@@ -17,6 +17,7 @@
 #include "Server/ObjectInterfaces.h"
 #include "Server/Server.h"
 #include "Server/ServerWorldHost.h"
+#include "support/FakeClock.h"
 #include "support/FileFixtures.h"
 
 #include <memory>
@@ -102,6 +103,13 @@ protected:
     PrototypeInfoFactory m_previousTrigger = nullptr;
     PrototypeInfoFactory m_previousDummy = nullptr;
     PrototypeInfoFactory m_previousPlayer = nullptr;
+};
+
+// A base that comes before ServerLevelTest in a fixture's bases, so the
+// clock is running before the level starts and reads it.
+struct ClockFirst
+{
+    FakeClock clock;
 };
 
 }  // namespace test

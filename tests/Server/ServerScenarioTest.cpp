@@ -11,12 +11,7 @@ namespace {
 using test::KernelLog;
 using test::TestThing;
 
-struct ClockFirst
-{
-    test::FakeClock clock;
-};
-
-class ServerScenarioTest : public ClockFirst, public test::ServerLevelTest
+class ServerScenarioTest : public test::ClockFirst, public test::ServerLevelTest
 {
 };
 

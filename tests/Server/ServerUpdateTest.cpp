@@ -24,13 +24,7 @@ using test::FakeClock;
 using test::KernelLog;
 using test::TestThing;
 
-// The clock comes first, so the level start reads it too.
-struct ClockFirst
-{
-    FakeClock clock;
-};
-
-class ServerUpdateTest : public ClockFirst, public test::ServerLevelTest
+class ServerUpdateTest : public test::ClockFirst, public test::ServerLevelTest
 {
 protected:
     ServerUpdateTest()
