@@ -47,6 +47,9 @@ public:
         ++groundings;
         SetPosition(GetPointOnGround(position, false));
     }
+    // A prefab never aims at its vehicles.
+    CVector PickRandomPathPoint(float) override { return GetPosition(); }
+    CVector GetSize() const override { return CVector(1, 1, 1); }
     int groundings = 0;
 };
 
