@@ -13,6 +13,8 @@
 #include "core/GeomTransform.h"
 
 #include <cstdio>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -85,7 +87,15 @@ Figures Measure(int parts)
     VehiclePart::RegisterPropertyNames();
     PrototypeManager::InfoFactory previous = PrototypeManager::SetInfoFactory(CreateBenchInfo);
     BuildModels(level, parts);
-    test::LoadPrototypeText(level.level.prototypes, PrototypeText(parts).c_str());
+    // Both passes: the parts' geoms come from their models in the second.
+    const std::string path = "/tmp/pv_complex_bench_" + std::to_string(getpid()) + ".xml";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << PrototypeText(parts);
+    }
+    level.level.prototypes.LoadPrototypes(path.c_str());
+    level.level.prototypes.RefreshPrototypes(path.c_str());
+    std::remove(path.c_str());
     std::vector<ComplexPhysicObj*> objects;
     for (int i = 0; i < kObjects; ++i)
     {
@@ -97,7 +107,8 @@ Figures Measure(int parts)
     }
     PrototypeManager::SetInfoFactory(previous);
     Figures figures;
-    if (objects.empty() || int(objects.front()->GetParts().size()) != parts)
+    if (objects.empty() || int(objects.front()->GetParts().size()) != parts ||
+        objects.front()->GetParts().begin()->second->GetGeoms().empty())
     {
         printf("could not build objects of %d parts\n", parts);
         return figures;

@@ -74,11 +74,7 @@ protected:
         const std::string prototypes = DataPath("complex.xml");
         level->prototypes.LoadPrototypes(prototypes.c_str());
         level->prototypes.RefreshPrototypes(prototypes.c_str());
-        messages.servers = host.servers;
-        messages.world.scene = host.world.scene;
-        messages.world.land = host.world.land;
-        messages.game = host.game;
-        m_previousHost = SetServerHost(&messages);
+        m_previousHost = messages.TakeOver(host);
     }
     ~ComplexLevelTest() override
     {
