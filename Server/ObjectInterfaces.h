@@ -185,6 +185,10 @@ public:
     // Puts the vehicle at the position on the ground (its wheels on it).
     virtual void SetGamePositionOnGround(const CVector& position, bool flag) = 0;
 
+    // ---- as the info cone asks: a trailer is pointed at through the
+    // vehicle that tows it (its parent).
+    virtual bool IsTrailer() const = 0;
+
 protected:
     ~IVehicle() {}
 };

@@ -47,6 +47,7 @@ public:
         ++groundings;
         SetPosition(GetPointOnGround(position, false));
     }
+    bool IsTrailer() const override { return false; }
     int groundings = 0;
 };
 

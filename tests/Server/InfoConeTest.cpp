@@ -1,0 +1,524 @@
+#include "Server/InfoCone.h"
+
+#include "Objects/Base/PhysicTestSupport.h"
+#include "Server/ObjectInterfaces.h"
+#include "core/Client.h"
+#include "core/GeomSphere.h"
+#include "core/Timer.h"
+#include "plugins/RecordingRenderDevice.h"
+#include "scene/SceneGraph.h"
+#include "scene/SgNode.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+rtClass* ConeGeomObjBase() { return GeomObj::GetStaticClass(); }
+rtClass* ConeThingBase() { return test::TestThing::GetStaticClass(); }
+
+// Records under the names of the classes that can be pointed at; they are
+// never registered with the kernel, so the real classes keep their names.
+rtClass g_coneVehicle = {"Vehicle", 0, nullptr, &ConeGeomObjBase, -1, nullptr, 0};
+rtClass g_coneAutoGun = {"StaticAutoGun", 0, nullptr, &ConeGeomObjBase, -1, nullptr, 0};
+rtClass g_coneMetalArm = {"BossMetalArm", 0, nullptr, &ConeGeomObjBase, -1, nullptr, 0};
+rtClass g_coneBoss02 = {"Boss02", 0, nullptr, &ConeGeomObjBase, -1, nullptr, 0};
+rtClass g_coneBoss03 = {"Boss03", 0, nullptr, &ConeGeomObjBase, -1, nullptr, 0};
+rtClass g_coneBoss04 = {"Boss04", 0, nullptr, &ConeGeomObjBase, -1, nullptr, 0};
+rtClass* ConeBoss04Base() { return &g_coneBoss04; }
+rtClass g_coneBoss04Kind = {"Boss04Kind", 0, nullptr, &ConeBoss04Base, -1, nullptr, 0};
+rtClass g_coneDrone = {"Boss04Drone", 0, nullptr, &ConeGeomObjBase, -1, nullptr, 0};
+rtClass g_coneOther = {"TestOrnament", 0, nullptr, &ConeGeomObjBase, -1, nullptr, 0};
+rtClass g_coneBodiless = {"Vehicle", 0, nullptr, &ConeThingBase, -1, nullptr, 0};
+
+// A box of a named class whose visibility node the test draws; a trailer
+// when the test says so.
+class ConeBox : public GeomObj, public IVehicle
+{
+public:
+    ConeBox(rtClass* record, const GeomObjPrototypeInfo* info) : GeomObj(info), m_record(record) {}
+    rtClass* GetClass() const override { return m_record; }
+    SgNode* GetVisibilityNode() const override { return const_cast<SgNode*>(&node); }
+    void SetGamePositionOnGround(const CVector&, bool) override {}
+    bool IsTrailer() const override { return trailer; }
+
+    SgNode node;
+    bool trailer = false;
+
+private:
+    rtClass* m_record;
+};
+
+// A game object without physics under a counted name.
+class ConeThing : public test::TestThing
+{
+public:
+    using TestThing::TestThing;
+    rtClass* GetClass() const override { return &g_coneBodiless; }
+};
+
+// The level's world with a land size the test may set larger than the
+// landscape's grid.
+class ConeWorld : public test::LevelWorld
+{
+public:
+    int GetLandSize() override { return landSize > 0 ? landSize : LevelWorld::GetLandSize(); }
+    int landSize = 0;
+};
+
+// The game host: the recording device, a cursor and the level.
+class ConeHost : public test::RecordingGameHost
+{
+public:
+    RenderDevice* GetRenderDevice() override { return withDevice ? &device : nullptr; }
+    SceneWorld* GetWorld() override { return &world; }
+    bool HasCursor() override { return cursor; }
+    void GetCursorPosition(int& x, int& y) override
+    {
+        x = cursorX;
+        y = cursorY;
+    }
+
+    RecordingRenderDevice device;
+    ConeWorld world;
+    bool withDevice = true;
+    bool cursor = true;
+    int cursorX = 400, cursorY = 300;
+};
+
+const CVector kEye(20, 10, 64);
+const int kDrawnFrame = 100;
+
+// A level of cells a side, the camera at kEye looking along +x on an 800 x
+// 600 screen with the identity projection (a cursor 200 pixels right of the
+// centre sees 26.6 degrees off the view direction), every cell in view and
+// the cursor over the point (400, 10, 64).
+class ConeLevel
+{
+public:
+    explicit ConeLevel(int cells = 4) : level(cells)
+    {
+        host.world.land = level.land;
+        host.world.scene = &scene;
+        CMatrix view;
+        view.LookAt(kEye, kEye + CVector(1, 0, 0), CVector(0, 1, 0));
+        host.device.SetViewMatrix(view);
+        host.device.SetViewport(0, 0, 800, 600, 0, 1);
+        SetCursorPoint(CVector(400, 10, 64));
+        m_previousFrame = g_Kernel->GetTimer()->m_frameCount;
+        g_Kernel->GetTimer()->m_frameCount = kDrawnFrame + 1;
+        scene.BuildRingTable();
+        ShowCells(0, 0, cells, cells);
+    }
+    ~ConeLevel()
+    {
+        g_Kernel->GetTimer()->m_frameCount = m_previousFrame;
+        g_Kernel->GetClient()->lsViewDistanceDivider.SetFloat(1.0f, true);
+    }
+    ConeLevel(const ConeLevel&) = delete;
+    ConeLevel& operator=(const ConeLevel&) = delete;
+
+    void SetCursorPoint(const CVector& point) { host.device.SetCursorPoint(&point); }
+    // Only the cells from (x0, z0) up to but not including (x1, z1) in view.
+    void ShowCells(int x0, int z0, int x1, int z1)
+    {
+        scene.ClearVisibleMask();
+        const float box[6] = {128.0f * x0, 0, 128.0f * z0, 128.0f * x1, 0, 128.0f * z1};
+        scene.MarkCellRect(box, scene.GetVisibleBit(), 0);
+    }
+    // A 4 m box of the class at the point, linked to its cells and drawn in
+    // the previous frame.
+    ConeBox* Box(rtClass* record, const CVector& at, bool link = true)
+    {
+        ConeBox* box = new ConeBox(record, BoxInfo());
+        level.world.container->AddObject(box);
+        box->SetBox(CVector(4, 4, 4), 1, 1, true);
+        box->SetPosition(at);
+        if (link)
+            box->LinkToCells();
+        box->node.m_drawnFrame = kDrawnFrame;
+        return box;
+    }
+    // A still box of the level's statics, held by the cell under it.
+    void Wall(const CVector& size, const CVector& at)
+    {
+        level.AddStaticBox(size, at, int(at.x / 128), int(at.z / 128));
+    }
+    // Update with that owner, then FindTarget.
+    int Target(int owner = -1)
+    {
+        EXPECT_TRUE(cone.Update(owner));
+        return cone.FindTarget();
+    }
+    void WideCone() { host.cursorX = 600; }
+
+    struct LandscapeClasses
+    {
+        LandscapeClasses() { RegisterLandscapeClasses(); }
+    } classes;
+    test::PhysicsLevel level;
+    SceneGraph scene;
+    ConeHost host;
+    InfoCone cone;
+
+private:
+    const GeomObjPrototypeInfo* BoxInfo() const
+    {
+        return static_cast<const GeomObjPrototypeInfo*>(
+            level.prototypes.GetPrototypeInfo(level.prototypes.GetPrototypeId(CStr("box"))));
+    }
+
+    uint32_t m_previousFrame = 0;
+};
+
+void ExpectNear(const CVector& expected, const CVector& actual, float tolerance)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
+
+TEST(InfoConeUpdate, WithoutACursorOrADeviceTheConeIsNotUpdated)
+{
+    ConeLevel level;
+    level.host.cursor = false;
+    EXPECT_FALSE(level.cone.Update(7));
+    EXPECT_EQ(-1, level.cone.GetOwnerId());
+    level.host.cursor = true;
+    level.host.withDevice = false;
+    EXPECT_FALSE(level.cone.Update(7));
+    level.host.withDevice = true;
+    EXPECT_TRUE(level.cone.Update(7));
+    EXPECT_EQ(7, level.cone.GetOwnerId());
+}
+
+TEST(InfoConeUpdate, OverEmptySkyTheConeReachesAMillionMetresAlongTheTurnedViewDirection)
+{
+    ConeLevel level;
+    level.host.device.SetCursorPoint(nullptr);
+    // The pick direction is +x; the camera matrix turns x into z.
+    CMatrix turn = CMatrix::Identity();
+    turn.m[0][0] = 0, turn.m[0][2] = 1;
+    turn.m[2][0] = -1, turn.m[2][2] = 0;
+    level.host.device.SetCameraMatrix(turn);
+    ASSERT_TRUE(level.cone.Update(-1));
+    ExpectNear(CVector(0, 0, 1000000), level.cone.GetTargetPoint(), 0.5f);
+    ExpectNear(kEye, level.cone.GetOrigin(), 1e-3f);
+    const CVector way = CVector(0, 0, 1000000) - kEye;
+    const float length = way.Length() + 10;
+    EXPECT_NEAR(length, level.cone.GetLength(), 1.0f);
+    ExpectNear(way * (1.0f / way.Length()), level.cone.GetUnitAxis(), 1e-5f);
+    ExpectNear(way * (length / way.Length()), level.cone.GetAxis(), 1.0f);
+}
+
+TEST(InfoConeUpdate, TheTargetIsTheFirstObstacleWithin5000MetresPastTheCursorPoint)
+{
+    struct Case
+    {
+        const char* name;
+        float wallX;  // 0: no wall
+        float expectedX;
+    };
+    const Case cases[] = {
+        {"nothing on the way", 0, 200},
+        {"a wall before the point", 150, 148},
+        {"a wall behind the point, still within reach", 300, 298},
+    };
+    for (const Case& c : cases)
+    {
+        ConeLevel level;
+        if (c.wallX > 0)
+            level.Wall(CVector(4, 20, 20), CVector(c.wallX, 10, 64));
+        level.SetCursorPoint(CVector(200, 10, 64));
+        ASSERT_TRUE(level.cone.Update(-1)) << c.name;
+        ExpectNear(CVector(c.expectedX, 10, 64), level.cone.GetTargetPoint(), 1e-3f);
+        EXPECT_NEAR(c.expectedX - kEye.x + 10, level.cone.GetLength(), 1e-3f) << c.name;
+    }
+}
+
+TEST(InfoConeUpdate, CursorRaysAcrossAlongAndAgainstTheAxisGiveFiniteRadii)
+{
+    struct Case
+    {
+        const char* name;
+        CVector cursorPoint;
+        float expectedTangent;
+    };
+    const Case cases[] = {
+        {"along the axis", CVector(400, 10, 64), 0.0f},
+        {"across the axis", CVector(20, 10, 400), 1e6f},
+        {"against the axis", CVector(-300, 10, 64), 1e6f},
+        {"slightly off the axis", CVector(400, 10, 64.0001f), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ConeLevel level;
+        level.SetCursorPoint(c.cursorPoint);
+        // Something inside the cone, so the sphere is sized too.
+        level.Box(&g_coneVehicle, CVector(200, 10, 64));
+        ASSERT_TRUE(level.cone.Update(-1)) << c.name;
+        EXPECT_TRUE(std::isfinite(level.cone.GetTangent())) << c.name;
+        EXPECT_NEAR(c.expectedTangent, level.cone.GetTangent(), c.expectedTangent * 1e-3f + 1e-3f) << c.name;
+        EXPECT_NEAR(0.1f, level.cone.GetConeSphere()->GetRadius(), 1e-6f) << c.name;
+        level.cone.FindTarget();
+        EXPECT_TRUE(std::isfinite(level.cone.GetConeSphere()->GetRadius())) << c.name;
+        EXPECT_GE(level.cone.GetConeSphere()->GetRadius(), 0.1f) << c.name;
+    }
+}
+
+TEST(InfoConeUpdate, AWiderCursorRayWidensTheCone)
+{
+    ConeLevel level;
+    level.WideCone();
+    ASSERT_TRUE(level.cone.Update(-1));
+    EXPECT_NEAR(1.0f / std::sqrt(1.25f), level.cone.GetCosine(), 1e-4f);
+    EXPECT_NEAR(0.5f, level.cone.GetTangent(), 1e-3f);
+}
+
+// Which of the boxes the cone chooses: -1 for none, else the index of the
+// box in the list.
+struct TargetCase
+{
+    const char* name;
+    bool wide;
+    struct Item
+    {
+        rtClass* record;
+        CVector at;
+    };
+    std::vector<Item> boxes;
+    int expected;
+};
+
+TEST(InfoConeFindTarget, TheBestAlignedCountedObjectInSightWins)
+{
+    const TargetCase cases[] = {
+        {"one on the axis", false, {{&g_coneVehicle, CVector(200, 10, 64)}}, 0},
+        {"one beside a narrow cone", false, {{&g_coneVehicle, CVector(200, 10, 90)}}, -1},
+        {"one inside a wide cone", true, {{&g_coneVehicle, CVector(200, 10, 100)}}, 0},
+        {"behind the camera", true, {{&g_coneVehicle, CVector(5, 10, 64)}}, -1},
+        {"past the axis end", true, {{&g_coneVehicle, CVector(450, 10, 64)}}, -1},
+        {"the nearer is worse aligned",
+         true,
+         {{&g_coneVehicle, CVector(150, 10, 90)}, {&g_coneBoss02, CVector(300, 10, 70)}},
+         1},
+        {"the same, listed the other way",
+         true,
+         {{&g_coneBoss02, CVector(300, 10, 70)}, {&g_coneVehicle, CVector(150, 10, 90)}},
+         0},
+        {"a class outside the list", false, {{&g_coneOther, CVector(200, 10, 64)}}, -1},
+        {"outside the list, on the axis before a counted one",
+         true,
+         {{&g_coneOther, CVector(150, 10, 64)}, {&g_coneDrone, CVector(250, 10, 80)}},
+         1},
+        {"StaticAutoGun", false, {{&g_coneAutoGun, CVector(200, 10, 64)}}, 0},
+        {"BossMetalArm", false, {{&g_coneMetalArm, CVector(200, 10, 64)}}, 0},
+        {"Boss03", false, {{&g_coneBoss03, CVector(200, 10, 64)}}, 0},
+        {"Boss04", false, {{&g_coneBoss04, CVector(200, 10, 64)}}, 0},
+        {"a kind of Boss04", false, {{&g_coneBoss04Kind, CVector(200, 10, 64)}}, 0},
+        {"Boss04Drone", false, {{&g_coneDrone, CVector(200, 10, 64)}}, 0},
+    };
+    for (const TargetCase& c : cases)
+    {
+        ConeLevel level;
+        if (c.wide)
+            level.WideCone();
+        std::vector<int> ids;
+        for (const TargetCase::Item& item : c.boxes)
+            ids.push_back(level.Box(item.record, item.at)->GetId());
+        EXPECT_EQ(c.expected < 0 ? -1 : ids[size_t(c.expected)], level.Target()) << c.name;
+    }
+}
+
+TEST(InfoConeFindTarget, AnObjectBehindAWallIsNeverChosen)
+{
+    struct Case
+    {
+        const char* name;
+        CVector wallAt;  // x 0: no wall
+        bool chosen;
+    };
+    // The box stands off the axis, so the wall hides it without standing
+    // in the cursor's way.
+    const Case cases[] = {
+        {"no wall", CVector(0, 0, 0), true},
+        {"a wall between the camera and the box", CVector(150, 10, 92), false},
+        {"a wall behind the box", CVector(260, 10, 118), true},
+    };
+    for (const Case& c : cases)
+    {
+        ConeLevel level;
+        level.WideCone();
+        if (c.wallAt.x > 0)
+            level.Wall(CVector(4, 20, 20), c.wallAt);
+        const int id = level.Box(&g_coneVehicle, CVector(200, 10, 100))->GetId();
+        ASSERT_TRUE(level.cone.Update(-1));
+        ExpectNear(CVector(400, 10, 64), level.cone.GetTargetPoint(), 1e-3f);
+        EXPECT_EQ(c.chosen ? id : -1, level.cone.FindTarget()) << c.name;
+    }
+}
+
+TEST(InfoConeFindTarget, TheOwnerIsNeverChosen)
+{
+    ConeLevel level;
+    level.WideCone();
+    ConeBox* own = level.Box(&g_coneVehicle, CVector(200, 10, 64));
+    ConeBox* other = level.Box(&g_coneVehicle, CVector(250, 10, 90));
+    EXPECT_EQ(own->GetId(), level.Target());
+    EXPECT_EQ(other->GetId(), level.Target(own->GetId()));
+    EXPECT_EQ(own->GetId(), level.Target(other->GetId()));
+}
+
+TEST(InfoConeFindTarget, OnlyAnObjectDrawnInThePreviousFrameIsChosen)
+{
+    struct Case
+    {
+        int drawnFrame;
+        bool chosen;
+    };
+    const Case cases[] = {{kDrawnFrame, true}, {kDrawnFrame + 1, false}, {kDrawnFrame - 1, false}, {0, false}};
+    for (const Case& c : cases)
+    {
+        ConeLevel level;
+        ConeBox* box = level.Box(&g_coneVehicle, CVector(200, 10, 64));
+        box->node.m_drawnFrame = c.drawnFrame;
+        EXPECT_EQ(c.chosen ? box->GetId() : -1, level.Target()) << "drawn in frame " << c.drawnFrame;
+    }
+}
+
+TEST(InfoConeFindTarget, ATrailerStandsForTheVehicleThatTowsIt)
+{
+    ConeLevel level;
+    ConeBox* tractor = level.Box(&g_coneVehicle, CVector(260, 10, 64), false);
+    ConeBox* trailer = level.Box(&g_coneVehicle, CVector(200, 10, 64));
+    trailer->trailer = true;
+    trailer->SetParent(tractor->GetId(), false);
+    EXPECT_EQ(tractor->GetId(), level.Target());
+    // What counts is the tractor: its drawing, its ownership, its geoms.
+    tractor->node.m_drawnFrame = kDrawnFrame - 3;
+    EXPECT_EQ(-1, level.Target());
+    tractor->node.m_drawnFrame = kDrawnFrame;
+    EXPECT_EQ(-1, level.Target(tractor->GetId()));
+    tractor->SetPosition(CVector(260, 10, 200));
+    EXPECT_EQ(-1, level.Target());
+}
+
+TEST(InfoConeFindTarget, ATrailerWithoutAPhysicalParentIsSkipped)
+{
+    ConeLevel level;
+    ConeBox* trailer = level.Box(&g_coneVehicle, CVector(200, 10, 64));
+    trailer->trailer = true;
+    EXPECT_EQ(-1, level.Target()) << "no parent";
+    Obj* thing = level.level.Create<Obj>("thing");
+    ASSERT_NE(nullptr, thing);
+    trailer->SetParent(thing->GetId(), false);
+    EXPECT_EQ(-1, level.Target()) << "a parent without physics";
+    trailer->trailer = false;
+    EXPECT_EQ(trailer->GetId(), level.Target()) << "the same box, not a trailer";
+}
+
+TEST(InfoConeFindTarget, ObjectsWithoutABodyAndStaleIdsAreSkippedQuietly)
+{
+    ConeLevel level;
+    Obj* thingInfoSource = level.level.Create<Obj>("thing");
+    ASSERT_NE(nullptr, thingInfoSource);
+    ConeThing* thing = new ConeThing(thingInfoSource->GetPrototypeInfo());
+    level.level.world.container->AddObject(thing);
+    level.level.Cell(1, 1)->AddObjectId(thing->GetId());
+    level.level.Cell(1, 1)->AddObjectId(thing->GetId() + 16384 * 5);
+    test::KernelLog log;
+    EXPECT_EQ(-1, level.Target());
+    EXPECT_FALSE(log.Contains("NULL object"));
+    EXPECT_FALSE(log.Contains("Warning"));
+    const int id = level.Box(&g_coneVehicle, CVector(200, 10, 64))->GetId();
+    EXPECT_EQ(id, level.Target());
+}
+
+TEST(InfoConeFindTarget, OnlyTheVisibleCellsWithinTheViewRadiusAreSearched)
+{
+    ConeLevel level(8);
+    level.SetCursorPoint(CVector(1000, 10, 64));
+    const int id = level.Box(&g_coneVehicle, CVector(700, 10, 64))->GetId();  // cell (5, 0)
+    EXPECT_EQ(id, level.Target());
+    level.ShowCells(0, 0, 5, 8);
+    EXPECT_EQ(-1, level.Target()) << "its cell is out of view";
+    level.ShowCells(0, 0, 8, 8);
+    // A radius of 4 cells ends the walk before ring 5.
+    g_Kernel->GetClient()->lsViewDistanceDivider.SetFloat(0.0f, true);
+    EXPECT_EQ(-1, level.Target());
+    g_Kernel->GetClient()->lsViewDistanceDivider.SetFloat(0.25f, true);
+    EXPECT_EQ(id, level.Target()) << "a radius of 6 cells";
+}
+
+TEST(InfoConeFindTarget, ACellTheLandscapeLacksIsLoggedAndWithoutVisibilityThereIsNoTarget)
+{
+    ConeLevel level;
+    const int id = level.Box(&g_coneVehicle, CVector(200, 10, 64))->GetId();
+    level.host.world.landSize = 5;
+    level.scene.BuildRingTable();
+    level.ShowCells(0, 0, 5, 5);
+    test::KernelLog log;
+    EXPECT_EQ(id, level.Target());
+    EXPECT_TRUE(log.Contains("Warning: null collision cell item, cellX = 4, cellZ = 0"));
+    EXPECT_TRUE(log.Contains("Warning: null collision cell item, cellX = 2, cellZ = 4"));
+
+    // A scene graph whose ring table was never built has no visibility
+    // data for the frame.
+    SceneGraph fresh;
+    level.host.world.scene = &fresh;
+    EXPECT_EQ(-1, level.Target());
+    level.host.world.scene = nullptr;
+    EXPECT_EQ(-1, level.Target());
+    level.host.world.scene = &level.scene;
+}
+
+TEST(InfoCone, TheConeSphereTouchesTheTerrainOnlyWhereItReachesIt)
+{
+    ConeLevel level;
+    GeomSphere* sphere = level.cone.GetConeSphere();
+    ASSERT_NE(nullptr, sphere);
+    EXPECT_EQ(nullptr, sphere->GetSpace());
+    EXPECT_EQ(nullptr, level.cone.GetRay()->GetSpace());
+    OdeLayer::dGeomSetPosition(sphere->GetGeom(), 256, 0.5, 256);
+    EXPECT_TRUE(level.cone.IntersectsLandscape());
+    OdeLayer::dGeomSetPosition(sphere->GetGeom(), 256, 50, 256);
+    EXPECT_FALSE(level.cone.IntersectsLandscape());
+    sphere->SetRadius(60);
+    EXPECT_TRUE(level.cone.IntersectsLandscape());
+}
+
+TEST(InfoCone, AfterReleaseTheConeFindsNothing)
+{
+    ConeLevel level;
+    level.Box(&g_coneVehicle, CVector(200, 10, 64));
+    level.cone.Release();
+    EXPECT_EQ(nullptr, level.cone.GetConeSphere());
+    EXPECT_EQ(nullptr, level.cone.GetRay());
+    EXPECT_EQ(-1, level.Target());
+    CVector hit;
+    EXPECT_FALSE(level.cone.TraceToPoint(CVector(300, 10, 64), hit, 0));
+    EXPECT_FALSE(level.cone.IntersectsLandscape());
+    level.cone.Release();
+}
+
+TEST(InfoCone, TraceToPointStopsAtThePointUnlessGivenALength)
+{
+    ConeLevel level;
+    level.Wall(CVector(4, 20, 20), CVector(300, 10, 64));
+    ASSERT_TRUE(level.cone.Update(-1));
+    CVector hit(-1, -1, -1);
+    EXPECT_FALSE(level.cone.TraceToPoint(CVector(250, 10, 64), hit, 0));
+    EXPECT_FALSE(level.cone.TraceToPoint(CVector(250, 10, 64), hit, 0.05f));
+    ExpectNear(CVector(-1, -1, -1), hit, 0);
+    ASSERT_TRUE(level.cone.TraceToPoint(CVector(250, 10, 64), hit, 0.1f + 400));
+    ExpectNear(CVector(298, 10, 64), hit, 1e-3f);
+    EXPECT_FALSE(level.cone.TraceToPoint(CVector(250, 10, 64), hit, 200)) << "200 m end before the wall";
+    EXPECT_FALSE(level.cone.TraceToPoint(level.cone.GetOrigin(), hit, 0)) << "no way to trace";
+}
+
+}  // namespace
