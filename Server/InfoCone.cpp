@@ -166,12 +166,17 @@ PhysicObj* InfoCone::ResolveCandidate(int id) const
     return composite::WasDrawnLastFrame(GetModelNode(*physic)) ? physic : nullptr;
 }
 
-bool InfoCone::ScoreGeom(dGeomID geom, float& score)
+bool InfoCone::ScoreGeom(dGeomID geom, float best, float& score)
 {
     const CVector p = ConeGeomPosition(geom);
     const CVector toGeom = p - m_origin;
     const float along = DotProduct(toGeom, m_axis) / m_length;
     if (!(along >= 0.0f && along <= m_length))
+        return false;
+    // A geom that cannot improve on the best so far needs neither the
+    // sphere nor the trace.
+    score = DotProduct(m_axis.GetNormalized(), toGeom.GetNormalized());
+    if (!(score > best))
         return false;
     PlaceGeom(m_sphere->GetGeom(), m_origin + m_unitAxis * along);
     m_sphere->SetRadius(along * m_tangent);
@@ -183,15 +188,11 @@ bool InfoCone::ScoreGeom(dGeomID geom, float& score)
     const CVector sight =
         m_origin + toContact.GetNormalized() * std::max(toContact.Length() - kSightMargin, kMinSightDistance);
     CVector obstacle;
-    if (TraceToPoint(sight, obstacle, 0.0f))
-        return false;
-    score = DotProduct(m_axis.GetNormalized(), toGeom.GetNormalized());
-    return true;
+    return !TraceToPoint(sight, obstacle, 0.0f);
 }
 
-float InfoCone::ScoreObject(const PhysicObj& object)
+float InfoCone::ScoreObject(const PhysicObj& object, float best)
 {
-    float best = 0.0f;
     const dSpaceID querySpace = GetQueryCollisionSpace();
     for (dGeomID geom = dBodyGetFirstGeom(object.GetBody()); geom; geom = dBodyGetNextGeom(geom))
     {
@@ -199,8 +200,8 @@ float InfoCone::ScoreObject(const PhysicObj& object)
         if (!dGeomIsEnabled(geom) || !space || space == querySpace)
             continue;
         float score = 0.0f;
-        if (ScoreGeom(geom, score))
-            best = std::max(best, score);
+        if (ScoreGeom(geom, best, score))
+            best = score;
     }
     return best;
 }
@@ -227,7 +228,7 @@ int InfoCone::FindTarget()
         for (int32_t id : cell->m_objectIds)
             if (PhysicObj* object = ResolveCandidate(id))
             {
-                const float score = ScoreObject(*object);
+                const float score = ScoreObject(*object, best);
                 if (score > best)
                 {
                     best = score;

@@ -62,12 +62,12 @@ private:
     // The object the cell's id stands for when it can be a target: a
     // trailer stands for its towing vehicle; null when it is skipped.
     PhysicObj* ResolveCandidate(int id) const;
-    // The object's best score over its body's geoms; 0 when none of them
-    // is inside the cone and in sight.
-    float ScoreObject(const PhysicObj& object);
-    // Whether the geom lies inside the cone and nothing hides it; its score
-    // in score.
-    bool ScoreGeom(dxGeom* geom, float& score);
+    // The better of best and the scores of the object's body geoms that
+    // lie inside the cone and in sight.
+    float ScoreObject(const PhysicObj& object, float best);
+    // Whether the geom lies inside the cone, scores above best and nothing
+    // hides it; its score in score.
+    bool ScoreGeom(dxGeom* geom, float best, float& score);
 
     int m_ownerId = -1;
     CVector m_origin{0, 0, 0};

@@ -2,8 +2,9 @@
 // holding 1k and 10k pointable 4 m boxes spread over the whole level, with
 // 26 cells in view (a strip along the camera's view, about a tenth of the
 // level), against testing every object of the level with the same cone
-// sphere and the same hiding trace. 100 cursor positions a run, each with
-// its Update; best of three. Target at 10k: at least 5x faster.
+// sphere and the same hiding trace (both skip a geom that cannot beat the
+// best so far). 100 cursor positions a run, each with its Update; best of
+// three. Target at 10k: at least 5x faster.
 #include "BenchTiming.h"
 #include "../tests/Server/InfoConeTestSupport.h"
 #include "core/GeomSphere.h"
@@ -35,12 +36,16 @@ CVector Position(dGeomID geom)
     return CVector(float(p[0]), float(p[1]), float(p[2]));
 }
 
-// The peer: the cone's own test of one geom, with its sphere and trace.
-bool PeerScoreGeom(InfoCone& cone, dGeomID geom, float& score)
+// The peer: the cone's own test of one geom, with its sphere and trace,
+// and the same early out for a geom that cannot beat the best so far.
+bool PeerScoreGeom(InfoCone& cone, dGeomID geom, float best, float& score)
 {
     const CVector toGeom = Position(geom) - cone.GetOrigin();
     const float along = DotProduct(toGeom, cone.GetAxis()) / cone.GetLength();
     if (!(along >= 0 && along <= cone.GetLength()))
+        return false;
+    score = DotProduct(cone.GetAxis().GetNormalized(), toGeom.GetNormalized());
+    if (!(score > best))
         return false;
     GeomSphere* sphere = cone.GetConeSphere();
     const CVector centre = cone.GetOrigin() + cone.GetUnitAxis() * along;
@@ -53,10 +58,7 @@ bool PeerScoreGeom(InfoCone& cone, dGeomID geom, float& score)
         CVector(float(contact.pos[0]), float(contact.pos[1]), float(contact.pos[2])) - cone.GetOrigin();
     const CVector sight = cone.GetOrigin() + toContact.GetNormalized() * std::max(toContact.Length() - 5.0f, 1.0f);
     CVector hit;
-    if (cone.TraceToPoint(sight, hit, 0))
-        return false;
-    score = DotProduct(cone.GetAxis().GetNormalized(), toGeom.GetNormalized());
-    return true;
+    return !cone.TraceToPoint(sight, hit, 0);
 }
 
 int EveryObjectTarget(InfoCone& cone, const std::vector<test::ConeBox*>& boxes)
@@ -73,7 +75,7 @@ int EveryObjectTarget(InfoCone& cone, const std::vector<test::ConeBox*>& boxes)
             const dSpaceID space = dGeomGetSpace(geom);
             float score = 0;
             if (dGeomIsEnabled(geom) && space && space != GetQueryCollisionSpace() &&
-                PeerScoreGeom(cone, geom, score) && score > best)
+                PeerScoreGeom(cone, geom, best, score))
             {
                 best = score;
                 result = box->GetId();
