@@ -1,6 +1,7 @@
 #include "Server/InfoCone.h"
 
 #include "InfoConeTestSupport.h"
+#include "Objects/Base/SimpleObjTestSupport.h"
 #include "core/GeomSphere.h"
 #include "support/TestSupport.h"
 
@@ -340,6 +341,48 @@ TEST(InfoConeFindTarget, ACellTheLandscapeLacksIsLoggedAndWithoutVisibilityThere
     level.host.world.scene = nullptr;
     EXPECT_EQ(-1, level.Target());
     level.host.world.scene = &level.scene;
+}
+
+TEST(InfoConeFindTarget, MarkedObjectsHideOthersButNotThemselves)
+{
+    // The ray queries see only marked objects. The ornament stands on the
+    // line of sight to the vehicle, off the cursor's line.
+    ConeLevel level;
+    level.WideCone();
+    ConeBox* vehicle = level.Box(&g_coneVehicle, CVector(300, 10, 100));
+    ConeBox* ornament = level.Box(&g_coneOther, CVector(160, 10, 82));
+    EXPECT_EQ(vehicle->GetId(), level.Target()) << "an unmarked object hides nothing";
+    ornament->MarkStaticCollision();
+    ASSERT_NE(0u, ornament->GetPhysicFlags() & PHYSICOBJ_STATIC_COLLISION);
+    EXPECT_EQ(-1, level.Target()) << "a marked one does";
+    vehicle->MarkStaticCollision();
+    ornament->SetPosition(CVector(160, 10, 200));
+    ornament->RefreshCellLinks();
+    EXPECT_EQ(vehicle->GetId(), level.Target()) << "a marked target does not hide itself";
+}
+
+TEST(InfoConeFindTarget, AMarkedTargetWhoseContactLiesInsideItIsNotHiddenByItself)
+{
+    // On the axis of a narrow cone the sphere's centre, and the contact,
+    // lie inside the box.
+    ConeLevel narrow;
+    ConeBox* onAxis = narrow.Box(&g_coneVehicle, CVector(200, 10, 64));
+    onAxis->MarkStaticCollision();
+    EXPECT_EQ(onAxis->GetId(), narrow.Target());
+    // The cursor's trace meets it.
+    ExpectNear(CVector(198, 10, 64), narrow.cone.GetTargetPoint(), 1e-3f);
+}
+
+class InfoConeSimpleTest : public test::SimpleObjTest
+{
+};
+
+TEST_F(InfoConeSimpleTest, ASimpleObjectIsSeenThroughItsBodyNode)
+{
+    test::TestSimple* crate = Make("crate");
+    ASSERT_NE(nullptr, crate);
+    ASSERT_NE(nullptr, crate->GetPhysicBody()->GetNode());
+    EXPECT_EQ(crate->GetPhysicBody()->GetNode(), GetModelNode(*crate));
 }
 
 TEST(InfoCone, TheConeSphereTouchesTheTerrainOnlyWhereItReachesIt)
