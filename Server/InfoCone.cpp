@@ -63,12 +63,17 @@ bool IsTargetClass(const Obj& object)
     return false;
 }
 
-// The tangent of a half-angle of that cosine; never NaN.
+// The cone's cosine held inside [kMinConeCosine, 1]; NaN becomes the floor.
+float ClampConeCosine(float cosine)
+{
+    if (!(cosine >= kMinConeCosine))
+        return kMinConeCosine;
+    return std::min(cosine, 1.0f);
+}
+
+// The tangent of a half-angle of a clamped cosine; never NaN.
 float ConeTangent(float cosine)
 {
-    if (!(cosine >= kMinConeCosine))  // also NaN
-        cosine = kMinConeCosine;
-    cosine = std::min(cosine, 1.0f);
     return std::sqrt(std::max(0.0f, 1.0f / (cosine * cosine) - 1.0f));
 }
 
@@ -141,7 +146,7 @@ bool InfoCone::Update(int ownerId)
     int x = 0, y = 0;
     host->GetCursorPosition(x, y);
     const CVector edge = device->ScreenToWorldDirection(float(x + m_coneHalfWidth), float(y)).GetNormalized();
-    m_cosine = DotProduct(m_unitAxis, edge);
+    m_cosine = ClampConeCosine(DotProduct(m_unitAxis, edge));
     m_tangent = ConeTangent(m_cosine);
     if (m_sphere)
         m_sphere->SetRadius(kConeSphereRadius);

@@ -113,13 +113,13 @@ TEST(InfoConeUpdate, CursorRaysAcrossAlongAndAgainstTheAxisGiveFiniteRadii)
     {
         const char* name;
         CVector cursorPoint;
-        float expectedTangent;
+        float expectedCosine, expectedTangent;
     };
     const Case cases[] = {
-        {"along the axis", CVector(400, 10, 64), 0.0f},
-        {"across the axis", CVector(20, 10, 400), 1e6f},
-        {"against the axis", CVector(-300, 10, 64), 1e6f},
-        {"slightly off the axis", CVector(400, 10, 64.0001f), 0.0f},
+        {"along the axis", CVector(400, 10, 64), 1.0f, 0.0f},
+        {"across the axis", CVector(20, 10, 400), 1e-6f, 1e6f},
+        {"against the axis", CVector(-300, 10, 64), 1e-6f, 1e6f},
+        {"slightly off the axis", CVector(400, 10, 64.0001f), 1.0f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -127,7 +127,11 @@ TEST(InfoConeUpdate, CursorRaysAcrossAlongAndAgainstTheAxisGiveFiniteRadii)
         level.SetCursorPoint(c.cursorPoint);
         // Something inside the cone, so the sphere is sized too.
         level.Box(&g_coneVehicle, CVector(200, 10, 64));
+        const CVector middle = (kEye + c.cursorPoint) * 0.5f;
+        if (middle.x > 0)
+            level.Box(&g_coneBoss02, middle);
         ASSERT_TRUE(level.cone.Update(-1)) << c.name;
+        EXPECT_NEAR(c.expectedCosine, level.cone.GetCosine(), 1e-6f) << c.name;
         EXPECT_TRUE(std::isfinite(level.cone.GetTangent())) << c.name;
         EXPECT_NEAR(c.expectedTangent, level.cone.GetTangent(), c.expectedTangent * 1e-3f + 1e-3f) << c.name;
         EXPECT_NEAR(0.1f, level.cone.GetConeSphere()->GetRadius(), 1e-6f) << c.name;
