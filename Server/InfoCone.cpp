@@ -47,7 +47,7 @@ CVector ConeGeomPosition(dGeomID geom)
     return CVector(float(p[0]), float(p[1]), float(p[2]));
 }
 
-void PlaceGeom(dGeomID geom, const CVector& at)
+void PlaceConeGeom(dGeomID geom, const CVector& at)
 {
     OdeLayer::dGeomSetPosition(geom, at.x, at.y, at.z);
 }
@@ -113,7 +113,7 @@ bool InfoCone::TraceToPoint(const CVector& point, CVector& hit, float maxLength)
     const CVector way = point - m_origin;
     if (!m_ray || way.LengthSq() == 0.0f)
         return false;
-    PlaceGeom(m_ray->GetGeom(), m_origin);
+    PlaceConeGeom(m_ray->GetGeom(), m_origin);
     m_ray->SetDirection(way.GetNormalized());
     m_ray->SetLength(maxLength >= 0.1f ? maxLength : way.Length());
     dContactGeom contact;
@@ -183,7 +183,7 @@ bool InfoCone::ScoreGeom(dGeomID geom, float best, float& score)
     score = DotProduct(m_axis.GetNormalized(), toGeom.GetNormalized());
     if (!(score > best))
         return false;
-    PlaceGeom(m_sphere->GetGeom(), m_origin + m_unitAxis * along);
+    PlaceConeGeom(m_sphere->GetGeom(), m_origin + m_unitAxis * along);
     m_sphere->SetRadius(along * m_tangent);
     dContactGeom contact;
     if (dCollide(m_sphere->GetGeom(), geom, 1, &contact, sizeof(dContactGeom)) < 1)

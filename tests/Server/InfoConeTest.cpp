@@ -42,7 +42,7 @@ public:
     rtClass* GetClass() const override { return &g_coneBodiless; }
 };
 
-void ExpectNear(const CVector& expected, const CVector& actual, float tolerance)
+void ExpectConeNear(const CVector& expected, const CVector& actual, float tolerance)
 {
     EXPECT_NEAR(expected.x, actual.x, tolerance);
     EXPECT_NEAR(expected.y, actual.y, tolerance);
@@ -73,13 +73,13 @@ TEST(InfoConeUpdate, OverEmptySkyTheConeReachesAMillionMetresAlongTheTurnedViewD
     turn.m[2][0] = -1, turn.m[2][2] = 0;
     level.host.device.SetCameraMatrix(turn);
     ASSERT_TRUE(level.cone.Update(-1));
-    ExpectNear(CVector(0, 0, 1000000), level.cone.GetTargetPoint(), 0.5f);
-    ExpectNear(kEye, level.cone.GetOrigin(), 1e-3f);
+    ExpectConeNear(CVector(0, 0, 1000000), level.cone.GetTargetPoint(), 0.5f);
+    ExpectConeNear(kEye, level.cone.GetOrigin(), 1e-3f);
     const CVector way = CVector(0, 0, 1000000) - kEye;
     const float length = way.Length() + 10;
     EXPECT_NEAR(length, level.cone.GetLength(), 1.0f);
-    ExpectNear(way * (1.0f / way.Length()), level.cone.GetUnitAxis(), 1e-5f);
-    ExpectNear(way * (length / way.Length()), level.cone.GetAxis(), 1.0f);
+    ExpectConeNear(way * (1.0f / way.Length()), level.cone.GetUnitAxis(), 1e-5f);
+    ExpectConeNear(way * (length / way.Length()), level.cone.GetAxis(), 1.0f);
 }
 
 TEST(InfoConeUpdate, TheTargetIsTheFirstObstacleWithin5000MetresPastTheCursorPoint)
@@ -102,7 +102,7 @@ TEST(InfoConeUpdate, TheTargetIsTheFirstObstacleWithin5000MetresPastTheCursorPoi
             level.Wall(CVector(4, 20, 20), CVector(c.wallX, 10, 64));
         level.SetCursorPoint(CVector(200, 10, 64));
         ASSERT_TRUE(level.cone.Update(-1)) << c.name;
-        ExpectNear(CVector(c.expectedX, 10, 64), level.cone.GetTargetPoint(), 1e-3f);
+        ExpectConeNear(CVector(c.expectedX, 10, 64), level.cone.GetTargetPoint(), 1e-3f);
         EXPECT_NEAR(c.expectedX - kEye.x + 10, level.cone.GetLength(), 1e-3f) << c.name;
     }
 }
@@ -228,7 +228,7 @@ TEST(InfoConeFindTarget, AnObjectBehindAWallIsNeverChosen)
             level.Wall(CVector(4, 20, 20), c.wallAt);
         const int id = level.Box(&g_coneVehicle, CVector(200, 10, 100))->GetId();
         ASSERT_TRUE(level.cone.Update(-1));
-        ExpectNear(CVector(400, 10, 64), level.cone.GetTargetPoint(), 1e-3f);
+        ExpectConeNear(CVector(400, 10, 64), level.cone.GetTargetPoint(), 1e-3f);
         EXPECT_EQ(c.chosen ? id : -1, level.cone.FindTarget()) << c.name;
     }
 }
@@ -374,7 +374,7 @@ TEST(InfoConeFindTarget, AMarkedTargetWhoseContactLiesInsideItIsNotHiddenByItsel
     onAxis->MarkStaticCollision();
     EXPECT_EQ(onAxis->GetId(), narrow.Target());
     // The cursor's trace meets it.
-    ExpectNear(CVector(198, 10, 64), narrow.cone.GetTargetPoint(), 1e-3f);
+    ExpectConeNear(CVector(198, 10, 64), narrow.cone.GetTargetPoint(), 1e-3f);
 }
 
 class InfoConeSimpleTest : public test::SimpleObjTest
@@ -426,9 +426,9 @@ TEST(InfoCone, TraceToPointStopsAtThePointUnlessGivenALength)
     CVector hit(-1, -1, -1);
     EXPECT_FALSE(level.cone.TraceToPoint(CVector(250, 10, 64), hit, 0));
     EXPECT_FALSE(level.cone.TraceToPoint(CVector(250, 10, 64), hit, 0.05f));
-    ExpectNear(CVector(-1, -1, -1), hit, 0);
+    ExpectConeNear(CVector(-1, -1, -1), hit, 0);
     ASSERT_TRUE(level.cone.TraceToPoint(CVector(250, 10, 64), hit, 0.1f + 400));
-    ExpectNear(CVector(298, 10, 64), hit, 1e-3f);
+    ExpectConeNear(CVector(298, 10, 64), hit, 1e-3f);
     EXPECT_FALSE(level.cone.TraceToPoint(CVector(250, 10, 64), hit, 200)) << "200 m end before the wall";
     EXPECT_FALSE(level.cone.TraceToPoint(level.cone.GetOrigin(), hit, 0)) << "no way to trace";
 }
