@@ -35,7 +35,8 @@ public:
     // Frees the sphere and the ray; the cone finds nothing afterwards.
     void Release();
     // False when there is no cursor (or no host device to ask); otherwise
-    // the cone follows the camera and the cursor and ignores ownerId.
+    // the cone follows the camera and the cursor, and ownerId (the player's
+    // vehicle) is the object it never chooses.
     bool Update(int ownerId);
     // The best-aligned visible object's id, or -1 (also without the scene
     // graph's visibility data for this frame).
