@@ -201,6 +201,9 @@ public:
     virtual CVector PickRandomPathPoint(float delay) = 0;
     // The vehicle's box sides, metres.
     virtual CVector GetSize() const = 0;
+    // ---- as the info cone asks: a trailer is pointed at through the
+    // vehicle that tows it (its parent).
+    virtual bool IsTrailer() const = 0;
 
 protected:
     ~IVehicle() {}

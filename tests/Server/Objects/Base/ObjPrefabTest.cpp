@@ -50,6 +50,7 @@ public:
     // A prefab never aims at its vehicles.
     CVector PickRandomPathPoint(float) override { return GetPosition(); }
     CVector GetSize() const override { return CVector(1, 1, 1); }
+    bool IsTrailer() const override { return false; }
     int groundings = 0;
 };
 
