@@ -24,6 +24,7 @@
 #include "Server/Objects/PhysicBodies/SimplePhysicBody.h"
 #include "Server/Objects/PhysicBodies/SphericBody.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
+#include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
@@ -37,7 +38,7 @@ namespace {
 // whose classes do not exist yet hold null and are skipped.
 const ServerClassEntry kServerClasses[] = {
     {"Obj", &Obj::GetStaticClass},
-    {"Trigger", nullptr},
+    {"Trigger", &Trigger::GetStaticClass},
     {"ObjContainer", &ObjContainer::GetStaticClass},
     {"TimeStatistic", &TimeStatistic::GetStaticClass},
     {"IntStatistic", &IntStatistic::GetStaticClass},

@@ -8,6 +8,7 @@
 #include "Server/Objects/Base/JointedObj.h"
 #include "Server/Objects/PhysicBodies/CompoundVehiclePartPrototypeInfo.h"
 #include "Server/Objects/Base/ObjPrefab.h"
+#include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
 
 #include <cstring>
@@ -31,7 +32,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Chassis", nullptr},
     {"Cabin", nullptr},
     {"Basket", nullptr},
-    {"Trigger", nullptr},
+    {"Trigger", &NewInfo<TriggerPrototypeInfo>},
     {"DynamicQuestDestroy", nullptr},
     {"DynamicQuestReach", nullptr},
     {"DynamicQuestConvoy", nullptr},

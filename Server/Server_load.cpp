@@ -16,6 +16,7 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
+#include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
@@ -47,7 +48,7 @@ const float kDefaultPassCellSize = 16.0f;
 // function; entries of classes not built yet hold null and are skipped.
 PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Obj", &Obj::RegisterPropertyNames},
-    {"Trigger", nullptr},
+    {"Trigger", &Trigger::RegisterPropertyNames},
     {"DynamicQuest", nullptr},
     {"PhysicObj", &PhysicObj::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
