@@ -16,6 +16,8 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
+#include "Server/Objects/Player.h"
+#include "Server/Objects/RadioManager.h"
 #include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
 #include "Server/PlayerPassMap.h"
@@ -53,7 +55,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"PhysicObj", &PhysicObj::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"PhysicBody", nullptr},
-    {"Player", nullptr},
+    {"Player", &Player::RegisterPropertyNames},
     {"PhysicUnit", nullptr},
     {"Vehicle", nullptr},
     {"Chassis", nullptr},
