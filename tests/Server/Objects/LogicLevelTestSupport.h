@@ -13,7 +13,6 @@
 #include "Server/Server.h"
 #include "script/ScriptServer.h"
 #include "script/funcStack.h"
-#include "support/TestSupport.h"
 
 #include <memory>
 #include <string>

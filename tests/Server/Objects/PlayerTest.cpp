@@ -4,6 +4,7 @@
 
 #include "Server/Objects/PropertyIds.h"
 #include "Server/Statistic/StatisticKinds.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

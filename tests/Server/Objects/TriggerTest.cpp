@@ -5,6 +5,7 @@
 
 #include "Server/Objects/Trigger.h"
 #include "core/XmlTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
