@@ -214,6 +214,10 @@ public:
     virtual bool RemoveItemsFromRepository(const CStr& prototypeName, int amount) = 0;
     virtual bool HasAmountOfItemsInRepository(const CStr& prototypeName, int amount) const = 0;
     virtual bool CanPlaceItemsToRepository(const CStr& prototypeName, int amount) const = 0;
+    // The vehicle's world position and its size (x width, z length), as
+    // the player's scenery fade reads them.
+    virtual CVector GetPosition() const = 0;
+    virtual CVector GetSize() const = 0;
 
 protected:
     ~IVehicle() {}

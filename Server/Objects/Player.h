@@ -18,6 +18,7 @@
 #include "Server/Objects/Base/PrototypeInfo.h"
 #include "Server/components/MinBoundedInt.h"
 #include "Server/components/RangeEx.h"
+#include "scene/SceneGraph.h"
 
 #include <vector>
 
@@ -32,9 +33,29 @@ enum
     APPMSG_PLAYER_QUEST_ITEMS = 66562,      // () an item was added or removed
 };
 
+// Makes the scenery between the camera and the player's vehicle
+// transparent: the scene graph asks it of every fadeable node nearer the
+// camera than the vehicle. Owned by the scene graph.
+class OccluderFadeHandler : public NearFilter
+{
+public:
+    // The distance from the camera to the vehicle plus half its length; 0
+    // without a player vehicle.
+    float GetFadeRadius();
+    // False (the node is drawn in its class list) unless the camera mode is
+    // 2, there is a player vehicle and the node covers it on screen; then
+    // the node's opacity for this frame is written and the answer is true.
+    bool ComputeFade(SgNode* node, float ratio);
+    float Radius() override { return GetFadeRadius(); }
+    bool Accept(SgNode* node, float normalisedDistance) override { return ComputeFade(node, normalisedDistance); }
+};
+
 class PlayerPrototypeInfo : public PrototypeInfo
 {
 public:
+    // Installs a fade handler into the current world's scene graph (none
+    // without a world); the last prototype built wins.
+    PlayerPrototypeInfo();
     // The base keys first (false when they fail), then "ModelFile",
     // "SkinNum" and "CfgNum" (negative numbers ignored).
     bool LoadFromXML(XmlDocument* doc, XmlNode* element) override;

@@ -43,6 +43,7 @@ class TestVehicle : public SimplePhysicObj, public test::VehicleKindStub
 {
 public:
     explicit TestVehicle(const SimplePhysicObjPrototypeInfo* info) : SimplePhysicObj(info) {}
+    CVector GetPosition() const override { return SimplePhysicObj::GetPosition(); }
     void SetGamePositionOnGround(const CVector& position, bool) override
     {
         ++groundings;

@@ -3,6 +3,7 @@
 // answered from plain fields, for the tests' vehicles of their own (the
 // prefab's, the player's). Only SetGamePositionOnGround is left to them.
 #include "Server/ObjectInterfaces.h"
+#include "core/CVector.h"
 #include "core/stringqel.h"
 
 #include <vector>
@@ -30,12 +31,16 @@ public:
     bool RemoveItemsFromRepository(const CStr&, int) override { return true; }
     bool HasAmountOfItemsInRepository(const CStr&, int) const override { return true; }
     bool CanPlaceItemsToRepository(const CStr&, int) const override { return true; }
+    CVector GetPosition() const override { return position; }
+    CVector GetSize() const override { return size; }
 
     bool hasChassis = true;
     float health = 100.0f, maxHealth = 100.0f, fuel = 50.0f, maxFuel = 80.0f;
     bool playerVehicle = false, horn = false, godMode = false;
     int moveStatus = -1, drivingMode = -1, linkedUnsubscribed = 0;
     std::vector<Obj*> linked;
+    CVector position{0, 0, 0};
+    CVector size{2, 1, 4};
 };
 
 }  // namespace test
