@@ -5,6 +5,7 @@
 // an 800 x 600 screen, a cursor, and boxes of any class drawn in the
 // previous frame.
 #include "Objects/Base/PhysicTestSupport.h"
+#include "Objects/Base/VehicleKindStub.h"
 #include "Server/InfoCone.h"
 #include "Server/ObjectInterfaces.h"
 #include "core/Client.h"
@@ -17,17 +18,16 @@ namespace test {
 
 // A box of a named class whose visibility node the test draws; a trailer
 // when the test says so.
-class ConeBox : public GeomObj, public IVehicle
+class ConeBox : public GeomObj, public test::VehicleKindStub
 {
 public:
     ConeBox(rtClass* record, const GeomObjPrototypeInfo* info) : GeomObj(info), m_record(record) {}
     rtClass* GetClass() const override { return m_record; }
     SgNode* GetVisibilityNode() const override { return const_cast<SgNode*>(&node); }
     void SetGamePositionOnGround(const CVector&, bool) override {}
-    bool IsTrailer() const override { return trailer; }
+    CVector GetPosition() const override { return GeomObj::GetPosition(); }
 
     SgNode node;
-    bool trailer = false;
 
 private:
     rtClass* m_record;

@@ -4,6 +4,7 @@
 // whose barrel is a node of the "barrel" model under its own, a compound
 // gun, a splinter that records what it was handed, and a vehicle to aim at
 // with a fixed path point and size.
+#include "VehicleKindStub.h"
 #include "Server/Objects/Base/AnimatedComplexPhysicObj.h"
 #include "Server/Objects/Base/ComplexPhysicObj.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
@@ -110,11 +111,11 @@ public:
 };
 
 // A box-bodied simple object, base of the splinter and the aim target.
-class TestSimpleInfo : public SimplePhysicObjPrototypeInfo
+class TestMakerInfo : public SimplePhysicObjPrototypeInfo
 {
 public:
-    typedef Obj* (*Maker)(TestSimpleInfo*);
-    explicit TestSimpleInfo(Maker maker) : m_maker(maker) { SetCollisionKind(SIMPLE_COLLISION_BOX); }
+    typedef Obj* (*Maker)(TestMakerInfo*);
+    explicit TestMakerInfo(Maker maker) : m_maker(maker) { SetCollisionKind(SIMPLE_COLLISION_BOX); }
     Obj* CreateObject() override { return m_maker(this); }
 
 private:
@@ -138,22 +139,14 @@ public:
     int placements = -1;
 };
 
-class TestAimVehicle : public SimplePhysicObj, public IVehicle
+class TestAimVehicle : public SimplePhysicObj, public VehicleKindStub
 {
 public:
     static rtClass* GetStaticClass() { return TestRecord<TestAimVehicle, SimplePhysicObj>("TestAimVehicle"); }
     rtClass* GetClass() const override { return GetStaticClass(); }
     explicit TestAimVehicle(const SimplePhysicObjPrototypeInfo* info) : SimplePhysicObj(info) {}
     void SetGamePositionOnGround(const CVector& position, bool) override { SetPosition(position); }
-    CVector PickRandomPathPoint(float delay) override
-    {
-        lastDelay = delay;
-        return pathPoint;
-    }
-    CVector GetSize() const override { return size; }
-    CVector pathPoint{50, 0, 50};
-    CVector size{2, 1, 4};
-    float lastDelay = -1;
+    CVector GetPosition() const override { return SimplePhysicObj::GetPosition(); }
 };
 
 // The infos of the classes above; null for another class name.
@@ -168,9 +161,9 @@ inline PrototypeInfo* CreateComplexClassInfo(const CStr& className)
     if (className == "TestCompoundGun")
         return new TestCompoundGunInfo;
     if (className == "TestSplinter")
-        return new TestSimpleInfo([](TestSimpleInfo* info) -> Obj* { return new TestSplinter(info); });
+        return new TestMakerInfo([](TestMakerInfo* info) -> Obj* { return new TestSplinter(info); });
     if (className == "TestAimVehicle")
-        return new TestSimpleInfo([](TestSimpleInfo* info) -> Obj* { return new TestAimVehicle(info); });
+        return new TestMakerInfo([](TestMakerInfo* info) -> Obj* { return new TestAimVehicle(info); });
     if (className == "VehiclePart")
         return new VehiclePartPrototypeInfo;
     return nullptr;

@@ -49,10 +49,6 @@ public:
         ++groundings;
         SetPosition(GetPointOnGround(position, false));
     }
-    // A prefab never aims at its vehicles.
-    CVector PickRandomPathPoint(float) override { return GetPosition(); }
-    CVector GetSize() const override { return CVector(1, 1, 1); }
-    bool IsTrailer() const override { return false; }
     int groundings = 0;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// The vehicle calls of IVehicle that the player and the radio manager make,
-// answered from plain fields, for the tests' vehicles of their own (the
-// prefab's, the player's). Only SetGamePositionOnGround is left to them.
+// The vehicle calls of IVehicle, answered from plain fields, for the tests'
+// vehicles of their own (the prefab's, the player's, the info cone's, the
+// complex objects' aim target). Only SetGamePositionOnGround is left to
+// them; a double that is also a physical object answers GetPosition from it.
 #include "Server/ObjectInterfaces.h"
 #include "core/CVector.h"
 #include "core/stringqel.h"
@@ -33,6 +34,12 @@ public:
     bool CanPlaceItemsToRepository(const CStr&, int) const override { return true; }
     CVector GetPosition() const override { return position; }
     CVector GetSize() const override { return size; }
+    CVector PickRandomPathPoint(float delay) override
+    {
+        lastDelay = delay;
+        return pathPoint;
+    }
+    bool IsTrailer() const override { return trailer; }
 
     bool hasChassis = true;
     float health = 100.0f, maxHealth = 100.0f, fuel = 50.0f, maxFuel = 80.0f;
@@ -41,6 +48,9 @@ public:
     std::vector<Obj*> linked;
     CVector position{0, 0, 0};
     CVector size{2, 1, 4};
+    CVector pathPoint{50, 0, 50};
+    float lastDelay = -1;
+    bool trailer = false;
 };
 
 }  // namespace test
