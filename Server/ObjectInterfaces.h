@@ -185,6 +185,14 @@ public:
     // Puts the vehicle at the position on the ground (its wheels on it).
     virtual void SetGamePositionOnGround(const CVector& position, bool flag) = 0;
 
+    // ---- the vehicle's own parts and the players' checks
+    // Its chassis refuses every change of the health while this holds.
+    virtual bool IsInGodMode() const = 0;
+    // No chassis, or a chassis whose health is at most 0.001.
+    virtual bool IsWithoutHealth() const = 0;
+    // Joined to another vehicle as its trailer.
+    virtual bool IsTrailer() const = 0;
+
 protected:
     ~IVehicle() {}
 };

@@ -24,6 +24,10 @@
 #include "Server/Objects/PhysicBodies/SimplePhysicBody.h"
 #include "Server/Objects/PhysicBodies/SphericBody.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
+#include "Server/Objects/Wheel.h"
+#include "Server/Objects/Chassis.h"
+#include "Server/Objects/Cabin.h"
+#include "Server/Objects/Basket.h"
 #include "Server/Objects/Ware.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
@@ -60,7 +64,7 @@ const ServerClassEntry kServerClasses[] = {
     {"BoxyBody", &BoxyBody::GetStaticClass},
     {"VehiclePart", &VehiclePart::GetStaticClass},
     {"CompoundVehiclePart", &CompoundVehiclePart::GetStaticClass},
-    {"Wheel", nullptr},
+    {"Wheel", &Wheel::GetStaticClass},
     {"Vehicle", nullptr},
     {"ArticulatedVehicle", nullptr},
     {"Gun", nullptr},
@@ -84,9 +88,9 @@ const ServerClassEntry kServerClasses[] = {
     {"TurboAccelerationPusher", nullptr},
     {"ObjPrefab", &ObjPrefab::GetStaticClass},
     {"Barricade", nullptr},
-    {"Chassis", nullptr},
-    {"Cabin", nullptr},
-    {"Basket", nullptr},
+    {"Chassis", &Chassis::GetStaticClass},
+    {"Cabin", &Cabin::GetStaticClass},
+    {"Basket", &Basket::GetStaticClass},
     {"InfectionZone", nullptr},
     {"InfectionTeam", nullptr},
     {"InfectionLair", nullptr},

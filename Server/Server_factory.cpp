@@ -9,6 +9,10 @@
 #include "Server/Objects/PhysicBodies/CompoundVehiclePartPrototypeInfo.h"
 #include "Server/Objects/Base/ObjPrefab.h"
 #include "Server/Objects/Ware.h"
+#include "Server/Objects/WheelPrototypeInfo.h"
+#include "Server/Objects/ChassisPrototypeInfo.h"
+#include "Server/Objects/CabinPrototypeInfo.h"
+#include "Server/Objects/BasketPrototypeInfo.h"
 
 #include <cstring>
 
@@ -28,16 +32,16 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"ArticulatedVehicle", nullptr},
     {"VehiclePart", &NewInfo<VehiclePartPrototypeInfo>},
     {"CompoundVehiclePart", &NewInfo<CompoundVehiclePartPrototypeInfo>},
-    {"Chassis", nullptr},
-    {"Cabin", nullptr},
-    {"Basket", nullptr},
+    {"Chassis", &NewInfo<ChassisPrototypeInfo>},
+    {"Cabin", &NewInfo<CabinPrototypeInfo>},
+    {"Basket", &NewInfo<BasketPrototypeInfo>},
     {"Trigger", nullptr},
     {"DynamicQuestDestroy", nullptr},
     {"DynamicQuestReach", nullptr},
     {"DynamicQuestConvoy", nullptr},
     {"DynamicQuestPeace", nullptr},
     {"DynamicQuestHunt", nullptr},
-    {"Wheel", nullptr},
+    {"Wheel", &NewInfo<WheelPrototypeInfo>},
     {"StaticAutoGun", nullptr},
     {"Town", nullptr},
     {"Building", nullptr},

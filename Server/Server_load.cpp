@@ -16,6 +16,8 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
+#include "Server/Objects/Chassis.h"
+#include "Server/Objects/Cabin.h"
 #include "Server/Objects/Ware.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
@@ -55,7 +57,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Player", nullptr},
     {"PhysicUnit", nullptr},
     {"Vehicle", nullptr},
-    {"Chassis", nullptr},
+    {"Chassis", &Chassis::RegisterPropertyNames},
     {"Team", nullptr},
     {"Team", nullptr},
     {"Team", nullptr},
@@ -65,7 +67,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"LightObj", nullptr},
     {"Gadget", nullptr},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
-    {"Cabin", nullptr},
+    {"Cabin", &Cabin::RegisterPropertyNames},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Gun", nullptr},
     {"BulletLauncher", nullptr},

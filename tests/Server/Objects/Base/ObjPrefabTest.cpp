@@ -47,6 +47,9 @@ public:
         ++groundings;
         SetPosition(GetPointOnGround(position, false));
     }
+    bool IsInGodMode() const override { return false; }
+    bool IsWithoutHealth() const override { return false; }
+    bool IsTrailer() const override { return false; }
     int groundings = 0;
 };
 
