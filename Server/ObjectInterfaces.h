@@ -41,6 +41,17 @@ class IGun
 public:
     virtual int GetChargeSize() const = 0;
 
+    // ---- as the complex object that carries the gun places, outlines and
+    // breaks it off
+    // The barrel's node, a child in the gun's node tree (not owned apart
+    // from it); null when the gun has none.
+    virtual SgNode* GetBarrel() const = 0;
+    // Turning limits about the load point's up axis, radians, relative to
+    // the base angle.
+    virtual void SetStopAngles(float lower, float upper) = 0;
+    // The rest angle about the load point's up axis, radians.
+    virtual void SetBaseAngle(float angle) = 0;
+
 protected:
     ~IGun() {}
 };
@@ -185,6 +196,12 @@ public:
     // Puts the vehicle at the position on the ground (its wheels on it).
     virtual void SetGamePositionOnGround(const CVector& position, bool flag) = 0;
 
+    // ---- as a complex object aims its guns at the vehicle
+    // A point of the vehicle's path, delay seconds ahead.
+    virtual CVector PickRandomPathPoint(float delay) = 0;
+    // The vehicle's box sides, metres.
+    virtual CVector GetSize() const = 0;
+
     // ---- the vehicle's own parts and the players' checks
     // Its chassis refuses every change of the health while this holds.
     virtual bool IsInGodMode() const = 0;
@@ -240,4 +257,33 @@ public:
 
 protected:
     ~IDestroyQuestNames() {}
+};
+
+// A compound gun (CompoundGun), as the complex object that carries it
+// outlines its sub-guns.
+class ICompoundGun
+{
+public:
+    virtual int GetSubGunCount() const = 0;
+    // Null for an index outside the sub-guns.
+    virtual Obj* GetSubGun(int index) const = 0;
+
+protected:
+    ~ICompoundGun() {}
+};
+
+struct ModelGeomInfo;
+
+// A vehicle splinter (VehicleSplinter), as a complex object throws a part
+// off: the splinter takes over the part's node (it owns it from then on)
+// and builds its geoms from the part's geometry placements. Its mass,
+// skin, animations, auto-disable and dead timer are set through its
+// SimplePhysicObj operations.
+class IVehicleSplinter
+{
+public:
+    virtual void TakeOverNode(SgNode* node, const ModelGeomInfo* placements, int count) = 0;
+
+protected:
+    ~IVehicleSplinter() {}
 };

@@ -9,6 +9,7 @@
 #include "Server/GeomRepository.h"
 #include "Server/IntersectionManager.h"
 #include "Server/IzvratRepository.h"
+#include "Server/Objects/Base/ComplexPhysicObj.h"
 #include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/Base/GeomObj.h"
 #include "Server/Objects/Base/JointedObj.h"
@@ -183,5 +184,6 @@ void RegisterServerClasses()
     RegisterClassTable(table, count);
     // The classes outside the table (the generic and ray bodies) follow it.
     RegisterPhysicObjectClasses();
+    RegisterComplexObjectClasses();
     IntersectionManager::RegisterCounters();
 }

@@ -97,6 +97,10 @@ public:
         return true;
     }
     int GetChargeSize() const override { return m_chargeSize; }
+    // The affixes never place a gun.
+    SgNode* GetBarrel() const override { return nullptr; }
+    void SetStopAngles(float, float) override {}
+    void SetBaseAngle(float) override {}
     void OnAffixesApplied() override { ++m_affixesApplied; }
 
     std::map<int, float> m_values;

@@ -167,6 +167,9 @@ public:
     // name as model name; null empties the model name.
     void SetNode(SgNode* node);
     void ReleaseNode();
+    // The node goes to another owner (a splinter of a lost part): the body
+    // forgets it without deleting it and answers it; null without node.
+    SgAnimatedModelNode* HandOverNode();
     SgAnimatedModelNode* GetNode() const { return m_node; }
     void PlaceNode(const CVector& position, const Quaternion& rotation);
     void SetVisible() { EnableUpdating(); }

@@ -130,6 +130,13 @@ void PhysicBody::ReleaseNode()
     DeleteCurrentNode();
 }
 
+SgAnimatedModelNode* PhysicBody::HandOverNode()
+{
+    SgAnimatedModelNode* node = m_node;
+    m_node = nullptr;
+    return node;
+}
+
 AnimatedModel* PhysicBody::GetModel()
 {
     return m_node ? m_node->GetModel() : nullptr;
