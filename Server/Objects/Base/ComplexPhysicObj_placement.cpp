@@ -9,6 +9,7 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/PhysicBodies/CompoundVehiclePart.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
+#include "Server/Utils.h"
 #include "core/GeomTransform.h"
 #include "core/Log.h"
 #include "models/AnimatedModel.h"
@@ -32,11 +33,8 @@ AnimatedModel* CarrierModel(VehiclePart* part)
 // The node's instance while it poses bones of its own.
 const AnimatedModelInstance* LiveInstance(SgAnimatedModelNode* node)
 {
-    intptr_t word = 0;
-    if (!node || !node->GetPropertyRaw(1, &word) || !word)
-        return nullptr;
-    const AnimatedModelInstance* instance = reinterpret_cast<const AnimatedModelInstance*>(word);
-    return instance->GetModel() && !instance->IsStatic() && instance->GetBoneStates() ? instance : nullptr;
+    const AnimatedModelInstance* instance = GetNodeInterface(node);
+    return instance && instance->GetModel() && !instance->IsStatic() && instance->GetBoneStates() ? instance : nullptr;
 }
 
 CVector MatrixTranslation(const CMatrix& m)
@@ -154,6 +152,9 @@ void ComplexPhysicObj::RebuildParts(bool keepGunRotation)
 {
     const CVector position = GetPosition();
     CreateOwnSpace(false);
+    // Placing a part puts its geoms where no mass offset shifted them: the
+    // offset goes first so that setting it again shifts every geom once.
+    SetMassCenterOffset(CVector(0, 0, 0));
     for (const auto& entry : m_parts)
     {
         VehiclePart* part = entry.second;
@@ -167,7 +168,6 @@ void ComplexPhysicObj::RebuildParts(bool keepGunRotation)
             AttachPartAtLoadPoint(entry.first, part, 0, keepGunRotation);
     }
     ApplyMassShape();
-    SetMassCenterOffset(CVector(0, 0, 0));
     if (const ComplexPhysicObjPrototypeInfo* info = GetPrototypeInfo())
         SetMassCenterOffset(info->m_massTranslation);
     UpdateCellRadius();

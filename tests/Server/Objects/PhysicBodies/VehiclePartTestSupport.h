@@ -51,6 +51,24 @@ public:
     Obj* CreateObject() override { return new TestCompoundPart(this); }
 };
 
+// The model scene's host that also notes the engine messages.
+class MessageHost : public test::ModelSceneHost
+{
+public:
+    struct Message
+    {
+        int type;
+        int p1;
+        int others;
+        std::string text;
+    };
+    void PostMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam&) override
+    {
+        messages.push_back({type, p1, p2 | p3 | p4, text.c_str()});
+    }
+    std::vector<Message> messages;
+};
+
 inline PrototypeInfo* CreatePartInfo(const CStr& className)
 {
     if (className == "VehiclePart")
