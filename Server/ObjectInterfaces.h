@@ -4,6 +4,9 @@
 // interface named after the class; the class implements it. Each interface
 // holds only the calls made through it, so the classes stay free to grow.
 #include "core/CVector.h"
+#include "core/KernelAlloc.h"
+
+#include <vector>
 
 class Obj;
 class SgNode;
@@ -202,13 +205,14 @@ public:
     // The vehicle's box sides, metres.
     virtual CVector GetSize() const = 0;
 
-    // ---- the vehicle's own parts and the players' checks
+    // ---- the vehicle's own parts and the players' checks (a kind that
+    // has no chassis or trailer answers false)
     // Its chassis refuses every change of the health while this holds.
-    virtual bool IsInGodMode() const = 0;
+    virtual bool IsInGodMode() const { return false; }
     // No chassis, or a chassis whose health is at most 0.001.
-    virtual bool IsWithoutHealth() const = 0;
+    virtual bool IsWithoutHealth() const { return false; }
     // Joined to another vehicle as its trailer.
-    virtual bool IsTrailer() const = 0;
+    virtual bool IsTrailer() const { return false; }
 
 protected:
     ~IVehicle() {}
@@ -286,4 +290,35 @@ public:
 
 protected:
     ~IVehicleSplinter() {}
+};
+
+// A gadget (Gadget), as the vehicle that carries it installs it and hands
+// it the parts it modifies.
+class IGadget
+{
+public:
+    // The cabin's gadget slot the gadget sits in.
+    virtual int GetSlotNum() const = 0;
+    // Applies (or, with false, withdraws) the gadget's modifications to
+    // the vehicle, or to one of its parts.
+    virtual void ApplyTo(Obj* vehicle, bool apply) = 0;
+    virtual void ApplyToPart(Obj* part, bool apply) = 0;
+
+protected:
+    ~IGadget() {}
+};
+
+// A gun or a compound gun (Gun, CompoundGun), as the vehicle that carries
+// it weighs the damage it could deal now.
+class IGunDamage
+{
+public:
+    typedef std::vector<int, KernelAllocator<int>> IdList;
+    // At the point, ignoring the objects of the ids.
+    virtual float GetDamageAt(const CVector& point, const IdList& ignoredIds) = 0;
+    // From a place to the point.
+    virtual float GetDamageFrom(const CVector& from, const CVector& point, const IdList& ignoredIds) = 0;
+
+protected:
+    ~IGunDamage() {}
 };

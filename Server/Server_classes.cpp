@@ -26,6 +26,7 @@
 #include "Server/Objects/PhysicBodies/SphericBody.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Wheel.h"
+#include "Server/Objects/Vehicle.h"
 #include "Server/Objects/Chassis.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Basket.h"
@@ -66,7 +67,7 @@ const ServerClassEntry kServerClasses[] = {
     {"VehiclePart", &VehiclePart::GetStaticClass},
     {"CompoundVehiclePart", &CompoundVehiclePart::GetStaticClass},
     {"Wheel", &Wheel::GetStaticClass},
-    {"Vehicle", nullptr},
+    {"Vehicle", &Vehicle::GetStaticClass},
     {"ArticulatedVehicle", nullptr},
     {"Gun", nullptr},
     {"Shell", &Shell::GetStaticClass},

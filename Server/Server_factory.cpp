@@ -10,6 +10,7 @@
 #include "Server/Objects/Base/ObjPrefab.h"
 #include "Server/Objects/Ware.h"
 #include "Server/Objects/WheelPrototypeInfo.h"
+#include "Server/Objects/VehiclePrototypeInfo.h"
 #include "Server/Objects/ChassisPrototypeInfo.h"
 #include "Server/Objects/CabinPrototypeInfo.h"
 #include "Server/Objects/BasketPrototypeInfo.h"
@@ -28,7 +29,7 @@ PrototypeInfo* NewInfo()
 // (NewInfo<ClassPrototypeInfo>); entries whose classes do not exist yet
 // hold null and answer null, as an unknown name does.
 PrototypeInfoEntry s_prototypeInfos[] = {
-    {"Vehicle", nullptr},
+    {"Vehicle", &NewInfo<VehiclePrototypeInfo>},
     {"ArticulatedVehicle", nullptr},
     {"VehiclePart", &NewInfo<VehiclePartPrototypeInfo>},
     {"CompoundVehiclePart", &NewInfo<CompoundVehiclePartPrototypeInfo>},

@@ -17,6 +17,7 @@
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Chassis.h"
+#include "Server/Objects/Vehicle.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Ware.h"
 #include "Server/PlayerPassMap.h"
@@ -56,7 +57,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"PhysicBody", nullptr},
     {"Player", nullptr},
     {"PhysicUnit", nullptr},
-    {"Vehicle", nullptr},
+    {"Vehicle", &Vehicle::RegisterPropertyNames},
     {"Chassis", &Chassis::RegisterPropertyNames},
     {"Team", nullptr},
     {"Team", nullptr},

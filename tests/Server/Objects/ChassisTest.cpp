@@ -22,8 +22,6 @@ public:
     explicit GuardedVehicle(const PhysicObjPrototypeInfo* info) : TestPhysic(info) {}
     void SetGamePositionOnGround(const CVector&, bool) override {}
     bool IsInGodMode() const override { return godMode; }
-    bool IsWithoutHealth() const override { return false; }
-    bool IsTrailer() const override { return false; }
     CVector PickRandomPathPoint(float) override { return GetPosition(); }
     CVector GetSize() const override { return CVector(1, 1, 1); }
     bool godMode = false;

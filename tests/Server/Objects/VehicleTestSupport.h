@@ -11,10 +11,12 @@
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Chassis.h"
+#include "Server/Objects/Vehicle.h"
 #include "Server/Objects/Wheel.h"
 #include "Server/ResourceManager.h"
 
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -28,6 +30,8 @@ inline PrototypeInfo* CreateVehicleInfo(const CStr& className)
         return new BasketPrototypeInfo;
     if (className == "Wheel")
         return new WheelPrototypeInfo;
+    if (className == "Vehicle")
+        return new VehiclePrototypeInfo;
     return CreatePartInfo(className);
 }
 
@@ -36,26 +40,59 @@ inline std::string VehicleData(const char* name)
     return std::string(PV_TEST_DATA) + "/vehicles/" + name;
 }
 
+// The model scene's host that also notes the engine messages, posted and
+// sent.
+class VehicleMessageHost : public ModelSceneHost
+{
+public:
+    struct Message
+    {
+        int type;
+        int p1;
+        int p2;
+        bool posted;
+    };
+    void PostMessage(int type, int p1, int p2, int, int, const CStr&, const AIParam&) override
+    {
+        messages.push_back({type, p1, p2, true});
+    }
+    int SendMessage(int type, int p1, int p2, int, int, const CStr&, const AIParam&) override
+    {
+        messages.push_back({type, p1, p2, false});
+        return 0;
+    }
+    std::vector<Message> messages;
+};
+
 class VehicleLevelTest : public PartLevelTest
 {
 protected:
     VehicleLevelTest() : m_previousScene(DynamicScene::GetInstance()), m_previousTypes(g_ResourceManager)
     {
         PrototypeManager::SetInfoFactory(CreateVehicleInfo);
+        RegisterComplexObjectClasses();
         for (rtClass* record : {Wheel::GetStaticClass(), Cabin::GetStaticClass(), Chassis::GetStaticClass(),
-                                Basket::GetStaticClass()})
+                                Basket::GetStaticClass(), Vehicle::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
         Cabin::RegisterPropertyNames();
         Chassis::RegisterPropertyNames();
+        Vehicle::RegisterPropertyNames();
+        SimplePhysicObj::RegisterPropertyNames();
         DynamicScene::SetInstance(&dynamicScene);
         types.LoadResourceTypes(VehicleData("resourcetypes.xml").c_str());
         types.LoadVehiclePartTypes(VehicleData("vehicleparttypes.xml").c_str());
         g_ResourceManager = &types;
+        messages.servers = host.servers;
+        messages.game = host.game;
+        messages.world.scene = host.world.scene;
+        messages.world.land = host.world.land;
+        SetServerHost(&messages);
     }
     ~VehicleLevelTest() override
     {
         level->world.container->RemoveAllObjects(true);
+        SetServerHost(&host);
         g_ResourceManager = m_previousTypes;
         DynamicScene::SetInstance(m_previousScene);
         PrototypeManager::SetInfoFactory(CreatePartInfo);
@@ -69,9 +106,41 @@ protected:
         BuildGroupModel(AddModel("wheel_two_skins"), {2});
         BuildGroupModel(AddModel("wheel_three_skins"), {3});
         AddModel("spring");
+        AddChassisModel("chassis", {"LP_WHL01L", "LP_WHL01R", "LP_WHL02L", "LP_WHL02R", "LP_SSP01L", "LP_SSP01R",
+                                    "LP_SSP02L", "LP_SSP02R"});
+        AddChassisModel("short_chassis", {"LP_WHL01L", "LP_WHL01R"});
         const std::string path = VehicleData(name);
         level->prototypes.LoadPrototypes(path.c_str());
         level->prototypes.RefreshPrototypes(path.c_str());
+    }
+    // The wheel load points of a chassis: front (z 1.5) and rear (z -1.5)
+    // pairs, left at x 1 and right at x -1, 0.2 below the body's centre;
+    // the suspension points 0.3 above their wheels'. The collision box is
+    // 2 x 0.4 x 3, 0.2 above the centre.
+    static CVector LoadPointPosition(const std::string& name)
+    {
+        const int pair = name[7] - '1';
+        const float x = name[8] == 'L' ? 1.0f : -1.0f;
+        const float y = name.compare(0, 6, "LP_SSP") == 0 ? 0.1f : -0.2f;
+        return CVector(x, y, pair == 0 ? 1.5f : -1.5f);
+    }
+    void AddChassisModel(const char* name, const std::vector<std::string>& loadPoints)
+    {
+        std::vector<std::string> bones{"root"};
+        bones.insert(bones.end(), loadPoints.begin(), loadPoints.end());
+        AnimatedModel& model = AddModel(name);
+        BuildGroupModel(model, {1}, bones);
+        for (size_t i = 1; i < bones.size(); ++i)
+            model.m_bones[i].position = LoadPointPosition(bones[i]);
+        model.m_collisionPrimitives.front().position = CVector(0, 0.2f, 0);
+        model.m_collisionPrimitives.front().size = CVector(2, 0.4f, 3);
+    }
+    Vehicle* MakeVehicle(const char* prototype, const CVector& at = CVector(64, 2, 64))
+    {
+        Vehicle* vehicle = level->Create<Vehicle>(prototype);
+        if (vehicle)
+            vehicle->SetPosition(at);
+        return vehicle;
     }
     template <class Info>
     Info* InfoOf(const char* name)
@@ -81,6 +150,7 @@ protected:
 
     DynamicScene dynamicScene;
     ResourceManager types;
+    VehicleMessageHost messages;
 
 private:
     DynamicScene* m_previousScene;

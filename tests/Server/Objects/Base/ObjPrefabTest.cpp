@@ -50,9 +50,6 @@ public:
     // A prefab never aims at its vehicles.
     CVector PickRandomPathPoint(float) override { return GetPosition(); }
     CVector GetSize() const override { return CVector(1, 1, 1); }
-    bool IsInGodMode() const override { return false; }
-    bool IsWithoutHealth() const override { return false; }
-    bool IsTrailer() const override { return false; }
     int groundings = 0;
 };
 

@@ -1,0 +1,179 @@
+// A vehicle put together from its prototype: wheels on the chassis' load
+// points, their joints, the suspension nodes, moves, children, physics on
+// and off and standing on flat ground.
+#include "VehicleTestSupport.h"
+
+#include "Server/ObjectInterfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A gadget as the vehicle installs it.
+class TestGadget : public test::TestThing, public IGadget
+{
+public:
+    using TestThing::TestThing;
+    int GetSlotNum() const override { return slot; }
+    void ApplyTo(Obj*, bool apply) override { applied.push_back(apply); }
+    void ApplyToPart(Obj*, bool apply) override { partApplied.push_back(apply); }
+    int slot = 3;
+    std::vector<bool> applied;
+    std::vector<bool> partApplied;
+};
+
+class VehicleAssemblyTest : public test::VehicleLevelTest
+{
+protected:
+    VehicleAssemblyTest() { LoadVehicleFile("vehicles.xml"); }
+    static float Distance(const CVector& a, const CVector& b) { return (a - b).Length(); }
+    TestGadget* AddGadget()
+    {
+        const PrototypeInfo* info = level->prototypes.GetPrototypeInfo(level->prototypes.GetPrototypeId(CStr("thing")));
+        TestGadget* gadget = new TestGadget(info);
+        level->world.container->AddObject(gadget);
+        return gadget;
+    }
+};
+
+TEST_F(VehicleAssemblyTest, LoadPointNamesCountPairsFromOne)
+{
+    const struct
+    {
+        int slot;
+        const char* wheel;
+        const char* suspension;
+    } cases[] = {{0, "LP_WHL01L", "LP_SSP01L"}, {1, "LP_WHL01R", "LP_SSP01R"}, {2, "LP_WHL02L", "LP_SSP02L"},
+                 {19, "LP_WHL010R", "LP_SSP010R"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.wheel, std::string(Vehicle::WheelLoadPointName(c.slot).c_str())) << c.slot;
+        EXPECT_EQ(c.suspension, std::string(Vehicle::SuspensionLoadPointName(c.slot).c_str())) << c.slot;
+    }
+}
+
+TEST_F(VehicleAssemblyTest, WheelsSitBelowTheirLoadPointsWithJointsAtTheirCentres)
+{
+    Vehicle* truck = MakeVehicle("truck", CVector(0, 0, 0));
+    ASSERT_TRUE(truck);
+    const Vehicle::WheelSlots& wheels = truck->GetWheels();
+    ASSERT_EQ(4u, wheels.size());
+    EXPECT_EQ(4, truck->GetNumDrivenWheels());
+    const char* names[] = {"LP_WHL01L", "LP_WHL01R", "LP_WHL02L", "LP_WHL02R"};
+    const dReal stops[] = {3.1415927, 3.1415927, 0, 3.1415927};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const WheelSlot& slot = wheels[i];
+        ASSERT_TRUE(slot.m_present && slot.m_wheel) << i;
+        const CVector expected = LoadPointPosition(names[i]) - CVector(0, 0.1f, 0);
+        EXPECT_LT(Distance(expected, slot.m_position), 1e-4f) << names[i];
+        EXPECT_LT(Distance(truck->GetPosition() + expected, slot.m_wheel->GetPosition()), 1e-3f) << names[i];
+        dVector3 anchor;
+        dJointGetHinge2Anchor(slot.m_wheel->GetJoint(), anchor);
+        const CVector at = slot.m_wheel->GetPosition();
+        EXPECT_NEAR(at.x, anchor[0], 1e-3) << names[i];
+        EXPECT_NEAR(at.y, anchor[1], 1e-3) << names[i];
+        EXPECT_NEAR(at.z, anchor[2], 1e-3) << names[i];
+        EXPECT_NEAR(stops[i], dJointGetHinge2Param(slot.m_wheel->GetJoint(), dParamHiStop), 1e-6) << names[i];
+        EXPECT_EQ(truck->GetId(), slot.m_wheel->GetParentId());
+    }
+    EXPECT_FLOAT_EQ(4.0f, truck->GetCameraHeight()) << "the prototype's height stands";
+}
+
+TEST_F(VehicleAssemblyTest, AMissingLoadPointOrWheelPrototypeIsLoggedAndSkipped)
+{
+    test::KernelLog log;
+    Vehicle* three = MakeVehicle("three_wheeler");
+    ASSERT_TRUE(three);
+    ASSERT_EQ(3u, three->GetWheels().size());
+    EXPECT_TRUE(three->GetWheels()[0].m_present);
+    EXPECT_FALSE(three->GetWheels()[1].m_present);
+    EXPECT_EQ(nullptr, three->GetWheels()[1].m_wheel);
+    EXPECT_TRUE(three->GetWheels()[2].m_present);
+    EXPECT_EQ(2, three->GetNumDrivenWheels());
+    EXPECT_TRUE(log.Contains("Error: LoadPoint not found: LP_WHL02L for model 'short_chassis'"));
+    EXPECT_NEAR(-0.45f, three->GetWheels()[0].m_position.y, 1e-4f) << "the load point lowered by the hover";
+    EXPECT_NEAR(-0.25f, three->GetWheels()[2].m_position.y, 1e-4f) << "the wheel's own place lowered by the hover";
+}
+
+TEST_F(VehicleAssemblyTest, AVehicleWithoutChassisHasNoWheelsAndNoHealth)
+{
+    test::KernelLog log;
+    Vehicle* chassisless = MakeVehicle("chassisless");
+    ASSERT_TRUE(chassisless);
+    EXPECT_TRUE(chassisless->GetWheels().empty());
+    EXPECT_FLOAT_EQ(0.0f, chassisless->GetHealth());
+    EXPECT_TRUE(log.Contains("Error: the vehicle with prototype 'chassisless' haven't CHASSIS part"));
+}
+
+TEST_F(VehicleAssemblyTest, MovesAndTurnsCarryEveryWheel)
+{
+    Vehicle* truck = MakeVehicle("truck", CVector(0, 0, 0));
+    std::vector<CVector> offsets;
+    for (const WheelSlot& slot : truck->GetWheels())
+        offsets.push_back(slot.m_wheel->GetPosition() - truck->GetPosition());
+    truck->SetPositionImpl(CVector(40, 3, 50));
+    for (size_t i = 0; i < offsets.size(); ++i)
+        EXPECT_LT(Distance(CVector(40, 3, 50) + offsets[i], truck->GetWheels()[i].m_wheel->GetPosition()), 1e-3f);
+    truck->SetRotationImpl(Quaternion(0, 0.70710677f, 0, 0.70710677f));
+    for (size_t i = 0; i < offsets.size(); ++i)
+    {
+        // A quarter about y takes (x, y, z) to (z, y, -x).
+        const CVector turned(offsets[i].z, offsets[i].y, -offsets[i].x);
+        EXPECT_LT(Distance(CVector(40, 3, 50) + turned, truck->GetWheels()[i].m_wheel->GetPosition()), 1e-3f) << i;
+        EXPECT_LT(Distance(truck->LocalToWorld(offsets[i]), truck->GetWheels()[i].m_wheel->GetPosition()), 1e-3f)
+            << i;
+    }
+}
+
+TEST_F(VehicleAssemblyTest, RemovingTheVehicleRemovesItsWheelsAndGadgets)
+{
+    Vehicle* truck = MakeVehicle("truck");
+    std::vector<int> ids;
+    for (const WheelSlot& slot : truck->GetWheels())
+        ids.push_back(slot.m_wheel->GetId());
+    TestGadget* gadget = AddGadget();
+    truck->AddChild(gadget);
+    ids.push_back(gadget->GetId());
+    truck->Remove();
+    level->world.container->ProcessQueues();
+    for (int id : ids)
+        EXPECT_EQ(nullptr, level->world.container->GetEntityByObjId(id)) << id;
+}
+
+TEST_F(VehicleAssemblyTest, AGadgetChildIsAnnouncedAndWithdrawnOnLeaving)
+{
+    Vehicle* truck = MakeVehicle("truck");
+    TestGadget* gadget = AddGadget();
+    messages.messages.clear();
+    truck->AddChild(gadget);
+    ASSERT_EQ(1u, truck->GetGadgets().count(3));
+    EXPECT_EQ(truck->GetId(), gadget->GetParentId());
+    ASSERT_EQ(1u, messages.messages.size());
+    EXPECT_EQ(APPMSG_VEHICLE_GADGET_CHANGED, messages.messages[0].type);
+    EXPECT_TRUE(messages.messages[0].posted);
+    EXPECT_EQ(truck->GetId(), messages.messages[0].p1);
+    EXPECT_EQ(3, messages.messages[0].p2);
+    EXPECT_TRUE(truck->RemoveChild(gadget));
+    EXPECT_TRUE(truck->GetGadgets().empty());
+    ASSERT_EQ(2u, messages.messages.size());
+    EXPECT_FALSE(messages.messages[1].posted) << "sent at once";
+    ASSERT_EQ(1u, gadget->applied.size());
+    EXPECT_FALSE(gadget->applied[0]);
+    EXPECT_EQ(-1, gadget->GetParentId());
+    EXPECT_FALSE(truck->RemoveChild(gadget)) << "no longer its child";
+}
+
+TEST_F(VehicleAssemblyTest, TakingOffAllGunsOfAVehicleWithoutGunsAnswersNone)
+{
+    Vehicle* truck = MakeVehicle("truck");
+    EXPECT_TRUE(truck->TakeOffAllGuns().empty());
+    EXPECT_TRUE(truck->GetCabin()) << "other parts stay";
+    EXPECT_FLOAT_EQ(0.0f, truck->GetDamageAt(CVector(0, 0, 0), Vehicle::IdList()));
+}
+
+}  // namespace
