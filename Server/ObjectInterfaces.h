@@ -213,6 +213,9 @@ public:
     virtual bool IsWithoutHealth() const { return false; }
     // Joined to another vehicle as its trailer.
     virtual bool IsTrailer() const { return false; }
+    // Every wheel back to its intact look (a part of the vehicle was
+    // repaired).
+    virtual void RepairWheels() {}
 
 protected:
     ~IVehicle() {}

@@ -117,7 +117,7 @@ public:
     float GetMaxTorque() const;
     static CStr WheelLoadPointName(int slot);
     static CStr SuspensionLoadPointName(int slot);
-    void RepairWheels();
+    void RepairWheels() override;
 
     // ---- lookups and state (Vehicle_parts.cpp)
     Chassis* GetChassis() const;

@@ -3,10 +3,17 @@
 // and off and standing on flat ground.
 #include "VehicleTestSupport.h"
 
+#include "Server/Modifier.h"
 #include "Server/ObjectInterfaces.h"
+#include "Server/Objects/Base/CompositeSupport.h"
+#include "Server/Objects/PropertyIds.h"
+#include "Server/ProcessManager.h"
+#include "Server/Relationship.h"
+#include "core/MatrixTransform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -174,6 +181,203 @@ TEST_F(VehicleAssemblyTest, TakingOffAllGunsOfAVehicleWithoutGunsAnswersNone)
     EXPECT_TRUE(truck->TakeOffAllGuns().empty());
     EXPECT_TRUE(truck->GetCabin()) << "other parts stay";
     EXPECT_FLOAT_EQ(0.0f, truck->GetDamageAt(CVector(0, 0, 0), Vehicle::IdList()));
+}
+
+}  // namespace
+
+namespace {
+
+// Every event the manager delivers, by receiver.
+class VehicleEventLog : public GameEventReceivers
+{
+public:
+    bool DeliverTo(int, const GameEventRecord& event) override
+    {
+        events.push_back(event);
+        return true;
+    }
+    void DeliverToAll(const GameEventRecord& event) override { events.push_back(event); }
+    int Count(int eventId) const
+    {
+        int n = 0;
+        for (const GameEventRecord& event : events)
+            n += event.m_eventId == eventId ? 1 : 0;
+        return n;
+    }
+    std::vector<GameEventRecord> events;
+};
+
+class VehicleLifeTest : public VehicleAssemblyTest
+{
+protected:
+    VehicleLifeTest() { m_previousReceivers = level->world.events.SetReceivers(&log); }
+    ~VehicleLifeTest() override
+    {
+        level->world.events.SetReceivers(m_previousReceivers);
+        g_Player = nullptr;
+        g_Relationship = nullptr;
+    }
+    void Deliver()
+    {
+        log.events.clear();
+        level->world.events.Update(0.0f, 1);
+    }
+    VehicleEventLog log;
+
+private:
+    GameEventReceivers* m_previousReceivers = nullptr;
+};
+
+class LifeTestDriver : public test::TestThing, public IPlayer
+{
+public:
+    using TestThing::TestThing;
+    Obj* GetVehicle() const override { return vehicle; }
+    Obj* vehicle = nullptr;
+};
+
+TEST_F(VehicleLifeTest, APartHitThatChangesItsLookTellsTheVehiclesSubscribers)
+{
+    Vehicle* truck = MakeVehicle("truck");
+    truck->Subscribe(GE_PART_BROKEN, level->Create<test::TestThing>("thing")->GetId());
+    Cabin* cabin = truck->GetCabin();
+    cabin->UpdateNodeTransform();
+    const CMatrix world = composite::GetNodeWorldMatrix(cabin->GetNode());
+    PartHitInfo hit;
+    hit.m_hitPoint = TransformPoint(CVector(0, 0.5f, 0), world);
+    hit.m_hitDirection = TransformDirection(CVector(0, -3, 0), world);
+    hit.m_hitAxis = TransformDirection(CVector(0, 1, 0), world);
+    hit.m_durabilityLoss = 1.0f;  // 15 of 16 left: the same look
+    cabin->TakeDamage(hit);
+    Deliver();
+    EXPECT_EQ(0, log.Count(GE_PART_BROKEN));
+    hit.m_durabilityLoss = 9.0f;
+    cabin->TakeDamage(hit);
+    Deliver();
+    EXPECT_EQ(1, log.Count(GE_PART_BROKEN));
+}
+
+TEST_F(VehicleLifeTest, ARepairOfAPartRepairsEveryWheel)
+{
+    Vehicle* truck = MakeVehicle("truck");
+    for (const WheelSlot& slot : truck->GetWheels())
+        slot.m_wheel->Break();
+    AIParam value;
+    value.SetFloat(10);
+    truck->GetCabin()->SetPropertyById(PropertyIds::Durability, value);
+    value.SetFloat(5);
+    Modifier repair;
+    repair.Set(CStr("dur"), MO_ADD, value);
+    truck->GetCabin()->ApplyModifier(repair);
+    for (const WheelSlot& slot : truck->GetWheels())
+        EXPECT_FALSE(slot.m_wheel->m_broken);
+}
+
+TEST_F(VehicleLifeTest, AVehicleOtherThanThePlayersSubscribesThePlayersVehicle)
+{
+    Vehicle* players = MakeVehicle("plain_vehicle");
+    LifeTestDriver* driver = new LifeTestDriver(level->prototypes.GetPrototypeInfo(
+        level->prototypes.GetPrototypeId(CStr("thing"))));
+    level->world.container->AddObject(driver);
+    driver->vehicle = players;
+    g_Player = driver;
+    Deliver();
+    Vehicle* other = MakeVehicle("truck");
+    Deliver();
+    std::vector<int> subscribed;
+    for (const GameEventRecord& event : log.events)
+        if (event.m_eventId == GE_SUBSCRIBE && event.m_receiverId == other->GetId())
+        {
+            EXPECT_EQ(players->GetId(), event.m_senderId);
+            subscribed.push_back(event.m_param1.AsInt());
+        }
+    EXPECT_EQ((std::vector<int>{GE_NOTICE_SOMEONE, GE_UNDER_ATTACK, GE_RELATION_CHANGED}), subscribed);
+
+    messages.messages.clear();
+    players->SetPart(CStr("CABIN"), CreatePart<Cabin>("truck_cabin"), false);
+    ASSERT_FALSE(messages.messages.empty());
+    EXPECT_EQ(APPMSG_PLAYER_VEHICLE_PART_SET, messages.messages.back().type);
+    EXPECT_EQ(level->prototypes.GetPrototypeId(CStr("truck_cabin")), messages.messages.back().p1);
+}
+
+TEST_F(VehicleLifeTest, EnemiesAreAliveOutOfRepositoriesHostileAndStrictlyNear)
+{
+    const std::string path = dir.file("relationship.xml");
+    test::WriteFile(path, "<relationship MinPlayerID=\"1\" MaxPlayerID=\"3\" DefaultTolerance=\"neutral\">"
+                          "<set who=\"1\" forwhom=\"2\" tolerance=\"enemy\"/>"
+                          "<set who=\"2\" forwhom=\"1\" tolerance=\"enemy\"/></relationship>");
+    Relationship relationship;
+    relationship.Load(path.c_str());
+    relationship.Reload(path.c_str());
+    g_Relationship = &relationship;
+    Vehicle* source = MakeVehicle("plain_vehicle", CVector(60, 2, 60));
+    source->SetBelong(1);
+    const struct
+    {
+        const char* what;
+        int belong;
+        float distance;
+        bool dead;
+        bool inRepository;
+        bool found;
+    } cases[] = {{"near enemy", 2, 5, false, false, true},    {"neutral", 3, 5, false, false, false},
+                 {"dead", 2, 5, true, false, false},          {"in a repository", 2, 5, false, true, false},
+                 {"at the radius", 2, 10, false, false, false}, {"just inside", 2, 9.99f, false, false, true}};
+    GeomRepository holder;
+    for (const auto& c : cases)
+    {
+        Vehicle* other = MakeVehicle("plain_vehicle", CVector(60 + c.distance, 2, 60));
+        level->world.container->ProcessQueues();
+        other->SetPositionImpl(CVector(60 + c.distance, 2, 60));
+        source->SetPositionImpl(CVector(60, 2, 60));
+        other->SetBelong(c.belong);
+        if (c.dead)
+            other->SetFlags(other->GetFlags() | OBJ_FLAG_DEAD);
+        if (c.inRepository)
+            other->SetParentRepository(&holder);
+        Vehicle::IdList ids;
+        Vehicle::CollectEnemiesInRadius(source, 10.0f, ids);
+        EXPECT_EQ(c.found, std::find(ids.begin(), ids.end(), other->GetId()) != ids.end()) << c.what;
+        other->SetParentRepository(nullptr);
+        other->SetFlags(other->GetFlags() | OBJ_FLAG_DEAD);
+    }
+    const Vehicle::IdList all = Vehicle::GetAllVehicleIds();
+    EXPECT_EQ(7u, all.size());
+}
+
+TEST_F(VehicleLifeTest, DamageAtAPointSumsTheGunsOfThePartMap)
+{
+    Vehicle* truck = MakeVehicle("truck");
+    EXPECT_FLOAT_EQ(0.0f, truck->GetDamageAt(CVector(0, 0, 0), Vehicle::IdList()));
+    ASSERT_TRUE(truck->SetNewPart(CStr("CABIN_SMALL_GUN"), CStr("test_gun")));
+    test::TestDamageGun* gun = dynamic_cast<test::TestDamageGun*>(truck->GetPart(CStr("CABIN_SMALL_GUN")));
+    ASSERT_TRUE(gun);
+    Vehicle::IdList ignored{41};
+    EXPECT_FLOAT_EQ(12.5f, truck->GetDamageAt(CVector(0, 0, 0), ignored));
+    EXPECT_EQ((Vehicle::IdList{41, truck->GetId()}), gun->lastIgnored);
+    EXPECT_FLOAT_EQ(25.0f, truck->GetDamageFrom(CVector(1, 0, 0), CVector(0, 0, 0), ignored));
+}
+
+TEST_F(VehicleLifeTest, PhysicsOffAndOnTakesTheWheelsAlongAndAFullPlaceIsLogged)
+{
+    Vehicle* truck = MakeVehicle("truck", CVector(64, 2, 64));
+    level->world.container->ProcessQueues();
+    truck->SetPositionImpl(CVector(64, 2, 64));
+    truck->SetUpdatingByODE(false);
+    EXPECT_FALSE(truck->IsUpdatingByODE());
+    for (const WheelSlot& slot : truck->GetWheels())
+        EXPECT_FALSE(slot.m_wheel->IsUpdatingByODE());
+    truck->GetWheels()[0].m_wheel->SetPositionImpl(CVector(10, 10, 10));
+    test::KernelLog log;
+    truck->SetUpdatingByODE(true);
+    EXPECT_TRUE(truck->IsUpdatingByODE());
+    for (const WheelSlot& slot : truck->GetWheels())
+    {
+        EXPECT_TRUE(slot.m_wheel->IsUpdatingByODE());
+        EXPECT_LT(Distance(truck->LocalToWorld(slot.m_position), slot.m_wheel->GetPosition()), 1e-3f)
+            << "back on its load point";
+    }
+    EXPECT_FALSE(log.Contains("Error: couldn't find valid position for ")) << "the level is free around it";
 }
 
 }  // namespace

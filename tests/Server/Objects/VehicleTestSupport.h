@@ -6,6 +6,7 @@
 // and three skins. Prototypes come from files under tests/data/vehicles,
 // loaded in both passes.
 #include "PhysicBodies/VehiclePartTestSupport.h"
+#include "../RepositoryTestSupport.h"
 
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Basket.h"
@@ -20,8 +21,46 @@
 
 namespace test {
 
+// A gun as the vehicle weighs its damage: a fixed amount at every point.
+class TestDamageGun : public VehiclePart, public IGunDamage
+{
+public:
+    static rtClass* GetStaticClass()
+    {
+        static rtClass record = {"TestDamageGun", sizeof(TestDamageGun), nullptr, &Base, -1, nullptr, 0};
+        return &record;
+    }
+    rtClass* GetClass() const override { return GetStaticClass(); }
+    explicit TestDamageGun(const VehiclePartPrototypeInfo* info) : VehiclePart(info) {}
+    float GetDamageAt(const CVector&, const IdList& ignored) override
+    {
+        lastIgnored = ignored;
+        return damage;
+    }
+    float GetDamageFrom(const CVector&, const CVector&, const IdList& ignored) override
+    {
+        lastIgnored = ignored;
+        return damage * 2;
+    }
+    float damage = 12.5f;
+    IdList lastIgnored;
+
+private:
+    static rtClass* Base() { return VehiclePart::GetStaticClass(); }
+};
+
+class TestDamageGunInfo : public VehiclePartPrototypeInfo
+{
+public:
+    Obj* CreateObject() override { return new TestDamageGun(this); }
+};
+
 inline PrototypeInfo* CreateVehicleInfo(const CStr& className)
 {
+    if (className == "TestDamageGun")
+        return new TestDamageGunInfo;
+    if (className == "TestChest")
+        return new TestChestInfo;
     if (className == "Cabin")
         return new CabinPrototypeInfo;
     if (className == "Chassis")
@@ -72,7 +111,9 @@ protected:
         PrototypeManager::SetInfoFactory(CreateVehicleInfo);
         RegisterComplexObjectClasses();
         for (rtClass* record : {Wheel::GetStaticClass(), Cabin::GetStaticClass(), Chassis::GetStaticClass(),
-                                Basket::GetStaticClass(), Vehicle::GetStaticClass()})
+                                Basket::GetStaticClass(), Vehicle::GetStaticClass(),
+                                TestDamageGun::GetStaticClass(), GeomRepository::GetStaticClass(),
+                                IzvratRepository::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
         Cabin::RegisterPropertyNames();
