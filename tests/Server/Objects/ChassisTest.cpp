@@ -27,27 +27,6 @@ public:
     bool godMode = false;
 };
 
-class ChassisTestDriver : public test::TestThing, public IPlayer
-{
-public:
-    using TestThing::TestThing;
-    Obj* GetVehicle() const override { return vehicle; }
-    Obj* vehicle = nullptr;
-};
-
-// Every event the manager delivers.
-class EventLog : public GameEventReceivers
-{
-public:
-    bool DeliverTo(int, const GameEventRecord& event) override
-    {
-        events.push_back(event);
-        return true;
-    }
-    void DeliverToAll(const GameEventRecord& event) override { events.push_back(event); }
-    std::vector<GameEventRecord> events;
-};
-
 class ChassisTest : public test::VehicleLevelTest
 {
 protected:
@@ -111,7 +90,7 @@ protected:
     }
 
     Relationship relationship;
-    EventLog events;
+    test::RecordedEvents events;
 
 private:
     GameEventReceivers* m_previousReceivers = nullptr;
@@ -221,7 +200,7 @@ TEST_F(ChassisTest, ThePlayersAttackLowersTheVictimsTolerance)
     MountedChassis(players);
     players->SetBelong(4);
     const PrototypeInfo* info = level->prototypes.GetPrototypeInfo(level->prototypes.GetPrototypeId(CStr("thing")));
-    ChassisTestDriver* driver = new ChassisTestDriver(info);
+    test::VehicleTestDriver* driver = new test::VehicleTestDriver(info);
     level->world.container->AddObject(driver);
     driver->vehicle = players;
     g_Player = driver;

@@ -187,26 +187,6 @@ TEST_F(VehicleAssemblyTest, TakingOffAllGunsOfAVehicleWithoutGunsAnswersNone)
 
 namespace {
 
-// Every event the manager delivers, by receiver.
-class VehicleEventLog : public GameEventReceivers
-{
-public:
-    bool DeliverTo(int, const GameEventRecord& event) override
-    {
-        events.push_back(event);
-        return true;
-    }
-    void DeliverToAll(const GameEventRecord& event) override { events.push_back(event); }
-    int Count(int eventId) const
-    {
-        int n = 0;
-        for (const GameEventRecord& event : events)
-            n += event.m_eventId == eventId ? 1 : 0;
-        return n;
-    }
-    std::vector<GameEventRecord> events;
-};
-
 class VehicleLifeTest : public VehicleAssemblyTest
 {
 protected:
@@ -222,18 +202,10 @@ protected:
         log.events.clear();
         level->world.events.Update(0.0f, 1);
     }
-    VehicleEventLog log;
+    test::RecordedEvents log;
 
 private:
     GameEventReceivers* m_previousReceivers = nullptr;
-};
-
-class LifeTestDriver : public test::TestThing, public IPlayer
-{
-public:
-    using TestThing::TestThing;
-    Obj* GetVehicle() const override { return vehicle; }
-    Obj* vehicle = nullptr;
 };
 
 TEST_F(VehicleLifeTest, APartHitThatChangesItsLookTellsTheVehiclesSubscribers)
@@ -276,7 +248,7 @@ TEST_F(VehicleLifeTest, ARepairOfAPartRepairsEveryWheel)
 TEST_F(VehicleLifeTest, AVehicleOtherThanThePlayersSubscribesThePlayersVehicle)
 {
     Vehicle* players = MakeVehicle("plain_vehicle");
-    LifeTestDriver* driver = new LifeTestDriver(level->prototypes.GetPrototypeInfo(
+    test::VehicleTestDriver* driver = new test::VehicleTestDriver(level->prototypes.GetPrototypeInfo(
         level->prototypes.GetPrototypeId(CStr("thing"))));
     level->world.container->AddObject(driver);
     driver->vehicle = players;

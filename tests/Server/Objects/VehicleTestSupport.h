@@ -9,6 +9,7 @@
 #include "../RepositoryTestSupport.h"
 
 #include "Server/DynamicScene.h"
+#include "Server/ProcessManager.h"
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Chassis.h"
@@ -101,6 +102,35 @@ public:
         return 0;
     }
     std::vector<Message> messages;
+};
+
+// Every event the manager delivers.
+class RecordedEvents : public GameEventReceivers
+{
+public:
+    bool DeliverTo(int, const GameEventRecord& event) override
+    {
+        events.push_back(event);
+        return true;
+    }
+    void DeliverToAll(const GameEventRecord& event) override { events.push_back(event); }
+    int Count(int eventId) const
+    {
+        int n = 0;
+        for (const GameEventRecord& event : events)
+            n += event.m_eventId == eventId ? 1 : 0;
+        return n;
+    }
+    std::vector<GameEventRecord> events;
+};
+
+// The player, driving the vehicle it is given.
+class VehicleTestDriver : public TestThing, public IPlayer
+{
+public:
+    using TestThing::TestThing;
+    Obj* GetVehicle() const override { return vehicle; }
+    Obj* vehicle = nullptr;
 };
 
 class VehicleLevelTest : public PartLevelTest
