@@ -8,6 +8,7 @@
 #include "../tests/Server/Objects/Base/PhysicTestSupport.h"
 #include "BenchTiming.h"
 #include "Server/Objects/Base/ComplexPhysicObj.h"
+#include "Server/Server.h"
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Chassis.h"
@@ -22,21 +23,6 @@
 namespace {
 
 const int kRuns = 3;
-
-PrototypeInfo* CreateBenchVehicleInfo(const CStr& className)
-{
-    if (className == "Vehicle")
-        return new VehiclePrototypeInfo;
-    if (className == "Wheel")
-        return new WheelPrototypeInfo;
-    if (className == "Cabin")
-        return new CabinPrototypeInfo;
-    if (className == "Chassis")
-        return new ChassisPrototypeInfo;
-    if (className == "Basket")
-        return new BasketPrototypeInfo;
-    return test::CreatePhysicInfo(className);
-}
 
 const char kPrototypes[] =
     "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n<Prototypes>\n"
@@ -166,7 +152,7 @@ int main()
     Cabin::RegisterPropertyNames();
     Chassis::RegisterPropertyNames();
     Vehicle::RegisterPropertyNames();
-    PrototypeManager::SetInfoFactory(CreateBenchVehicleInfo);
+    PrototypeManager::SetInfoFactory(&Server::CreatePrototypeInfo);
     test::LoadPrototypeText(level.prototypes, kPrototypes);
     // The vehicles have no models: every load point is missing and logged;
     // the log stays out of the figures.

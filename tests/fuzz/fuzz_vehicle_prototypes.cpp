@@ -1,6 +1,6 @@
 // The vehicle prototypes on arbitrary text: the input is read as a
-// prototypes file whose classes are vehicles, wheels, cabins, chassis and
-// baskets, in both passes, against resource types of our own; then every
+// prototypes file through the server's class table (vehicles, wheels,
+// cabins, chassis and baskets among them), in both passes, against resource types of our own; then every
 // basket answers its slot bounds and free cells and every cabin its slot
 // counts. Critical stops go to an assertion hook that only counts; nothing
 // may crash or trip a sanitizer.
@@ -9,10 +9,8 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/BasketPrototypeInfo.h"
 #include "Server/Objects/CabinPrototypeInfo.h"
-#include "Server/Objects/ChassisPrototypeInfo.h"
-#include "Server/Objects/VehiclePrototypeInfo.h"
-#include "Server/Objects/WheelPrototypeInfo.h"
 #include "Server/ResourceManager.h"
+#include "Server/Server.h"
 #include "core/Assert.h"
 
 #include <cstdio>
@@ -26,21 +24,6 @@ int g_vehicleAssertions = 0;
 void CountVehicleAssertion(const char*, const char*, int)
 {
     ++g_vehicleAssertions;
-}
-
-PrototypeInfo* CreateFuzzedVehicleInfo(const CStr& className)
-{
-    if (className == "Vehicle")
-        return new VehiclePrototypeInfo;
-    if (className == "Wheel")
-        return new WheelPrototypeInfo;
-    if (className == "Cabin")
-        return new CabinPrototypeInfo;
-    if (className == "Chassis")
-        return new ChassisPrototypeInfo;
-    if (className == "Basket")
-        return new BasketPrototypeInfo;
-    return nullptr;
 }
 
 const char kFuzzResourceTypes[] =
@@ -86,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     WriteFuzzFile(path, data, size);
 
     AssertHandler previous = SetAssertHandler(&CountVehicleAssertion);
-    PrototypeManager::InfoFactory previousFactory = PrototypeManager::SetInfoFactory(CreateFuzzedVehicleInfo);
+    PrototypeManager::InfoFactory previousFactory = PrototypeManager::SetInfoFactory(&Server::CreatePrototypeInfo);
     {
         PrototypeManager manager;
         PrototypeManager* previousManager = G_PROTOTYPE_MANAGER;

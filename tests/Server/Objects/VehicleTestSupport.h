@@ -16,6 +16,7 @@
 #include "Server/Objects/Vehicle.h"
 #include "Server/Objects/Wheel.h"
 #include "Server/ResourceManager.h"
+#include "Server/Server.h"
 
 #include <string>
 #include <vector>
@@ -62,16 +63,8 @@ inline PrototypeInfo* CreateVehicleInfo(const CStr& className)
         return new TestDamageGunInfo;
     if (className == "TestChest")
         return new TestChestInfo;
-    if (className == "Cabin")
-        return new CabinPrototypeInfo;
-    if (className == "Chassis")
-        return new ChassisPrototypeInfo;
-    if (className == "Basket")
-        return new BasketPrototypeInfo;
-    if (className == "Wheel")
-        return new WheelPrototypeInfo;
-    if (className == "Vehicle")
-        return new VehiclePrototypeInfo;
+    if (PrototypeInfo* info = Server::CreatePrototypeInfo(className))
+        return info;
     return CreatePartInfo(className);
 }
 
