@@ -2,6 +2,7 @@
 // replays every target's corpus under the same sanitizers as the other
 // tests, so an input that once broke a reader keeps being tried on every
 // change. Mutation runs, which find new inputs, are tests/fuzz/run-fuzz.
+// Usage: fuzz_replay <target> <folder or file>...
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,9 +12,25 @@
 #include <system_error>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size);
+#include <cstring>
 
 namespace {
+
+struct FuzzReplayTarget
+{
+    const char* name;
+    int (*run)(const unsigned char* data, size_t size);
+};
+
+#include "FuzzReplayTargets.inc"
+
+const FuzzReplayTarget* FindTarget(const char* name)
+{
+    for (const FuzzReplayTarget& target : kFuzzReplayTargets)
+        if (std::strcmp(target.name, name) == 0)
+            return &target;
+    return nullptr;
+}
 
 bool ReadWhole(const std::filesystem::path& path, std::vector<unsigned char>& bytes)
 {
@@ -54,12 +71,23 @@ std::vector<std::filesystem::path> CollectInputs(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    const FuzzReplayTarget* target = argc > 1 ? FindTarget(argv[1]) : nullptr;
+    if (!target)
+    {
+        std::fprintf(stderr, "usage: fuzz_replay <target> <folder or file>...\ntargets:");
+        for (const FuzzReplayTarget& known : kFuzzReplayTargets)
+            std::fprintf(stderr, " %s", known.name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+
     // libFuzzer always tries the empty input first; so does the replay.
     static const unsigned char kNothing[1] = {0};
-    LLVMFuzzerTestOneInput(kNothing, 0);
+    target->run(kNothing, 0);
 
     int replayed = 0;
-    for (const auto& path : CollectInputs(argc, argv))
+    // The target's name stands where a program's own name would.
+    for (const auto& path : CollectInputs(argc - 1, argv + 1))
     {
         std::vector<unsigned char> bytes;
         if (!ReadWhole(path, bytes))
@@ -67,9 +95,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
             return 1;
         }
-        LLVMFuzzerTestOneInput(bytes.empty() ? kNothing : bytes.data(), bytes.size());
+        target->run(bytes.empty() ? kNothing : bytes.data(), bytes.size());
         ++replayed;
     }
-    std::printf("replayed %d stored inputs and the empty one\n", replayed);
+    std::printf("replayed %d stored inputs of %s and the empty one\n", replayed, target->name);
     return 0;
 }
