@@ -139,25 +139,40 @@ CStr ComplexPhysicObjPartDescription::GetLoadPointName(int index) const
     return m_loadPointNames[size_t(index)];
 }
 
+namespace {
+
+// The tree is walked for every part of every rebuild: a class-record test
+// is cheaper than a dynamic_cast.
+ComplexPhysicObjPartDescription* AsDescription(Object* object)
+{
+    return object && object->IsKindOf(ComplexPhysicObjPartDescription::GetStaticClass())
+               ? static_cast<ComplexPhysicObjPartDescription*>(object)
+               : nullptr;
+}
+
+ComplexPhysicObjPartDescription* FirstDescriptionFrom(Object* object)
+{
+    for (; object; object = object->GetNextSibling())
+        if (ComplexPhysicObjPartDescription* description = AsDescription(object))
+            return description;
+    return nullptr;
+}
+
+}  // namespace
+
 ComplexPhysicObjPartDescription* ComplexPhysicObjPartDescription::GetParentDescription() const
 {
-    return dynamic_cast<ComplexPhysicObjPartDescription*>(GetParent());
+    return AsDescription(GetParent());
 }
 
 ComplexPhysicObjPartDescription* ComplexPhysicObjPartDescription::GetFirstChildDescription() const
 {
-    for (Object* c = GetFirstChild(); c; c = c->GetNextSibling())
-        if (ComplexPhysicObjPartDescription* description = dynamic_cast<ComplexPhysicObjPartDescription*>(c))
-            return description;
-    return nullptr;
+    return FirstDescriptionFrom(GetFirstChild());
 }
 
 ComplexPhysicObjPartDescription* ComplexPhysicObjPartDescription::GetNextSiblingDescription() const
 {
-    for (Object* c = GetNextSibling(); c; c = c->GetNextSibling())
-        if (ComplexPhysicObjPartDescription* description = dynamic_cast<ComplexPhysicObjPartDescription*>(c))
-            return description;
-    return nullptr;
+    return FirstDescriptionFrom(GetNextSibling());
 }
 
 // ---- prototype

@@ -22,11 +22,7 @@ protected:
     CompoundPartTest() : doc(g_Kernel->NewXmlDocument())
     {
         LoadParts("parts.xml");
-        messages.servers = host.servers;
-        messages.world.scene = host.world.scene;
-        messages.world.land = host.world.land;
-        messages.game = host.game;
-        m_previousHost = SetServerHost(&messages);
+        m_previousHost = messages.TakeOver(host);
     }
     ~CompoundPartTest() override
     {

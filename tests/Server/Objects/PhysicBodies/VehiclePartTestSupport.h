@@ -66,6 +66,16 @@ public:
     {
         messages.push_back({type, p1, p2 | p3 | p4, text.c_str()});
     }
+    // Stands in for the fixture's host (its servers, world and game client)
+    // as the current host; answers the previous one.
+    ServerHost* TakeOver(const ModelSceneHost& from)
+    {
+        servers = from.servers;
+        world.scene = from.world.scene;
+        world.land = from.world.land;
+        game = from.game;
+        return SetServerHost(this);
+    }
     std::vector<Message> messages;
 };
 
