@@ -73,28 +73,16 @@ inline std::string VehicleData(const char* name)
     return std::string(PV_TEST_DATA) + "/vehicles/" + name;
 }
 
-// The model scene's host that also notes the engine messages, posted and
-// sent.
-class VehicleMessageHost : public ModelSceneHost
+// The parts' message host that also notes the messages sent at once.
+class VehicleMessageHost : public MessageHost
 {
 public:
-    struct Message
+    int SendMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam&) override
     {
-        int type;
-        int p1;
-        int p2;
-        bool posted;
-    };
-    void PostMessage(int type, int p1, int p2, int, int, const CStr&, const AIParam&) override
-    {
-        messages.push_back({type, p1, p2, true});
-    }
-    int SendMessage(int type, int p1, int p2, int, int, const CStr&, const AIParam&) override
-    {
-        messages.push_back({type, p1, p2, false});
+        sent.push_back({type, p1, p2 | p3 | p4, text.c_str()});
         return 0;
     }
-    std::vector<Message> messages;
+    std::vector<Message> sent;
 };
 
 // Every event the manager delivers.
@@ -147,11 +135,7 @@ protected:
         types.LoadResourceTypes(VehicleData("resourcetypes.xml").c_str());
         types.LoadVehiclePartTypes(VehicleData("vehicleparttypes.xml").c_str());
         g_ResourceManager = &types;
-        messages.servers = host.servers;
-        messages.game = host.game;
-        messages.world.scene = host.world.scene;
-        messages.world.land = host.world.land;
-        SetServerHost(&messages);
+        messages.TakeOver(host);
     }
     ~VehicleLevelTest() override
     {
