@@ -3,6 +3,7 @@
 // and off and standing on flat ground.
 #include "VehicleTestSupport.h"
 
+#include "Server/AIFrameTime.h"
 #include "Server/Modifier.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/CompositeSupport.h"
@@ -353,6 +354,71 @@ TEST_F(VehicleLifeTest, PhysicsOffAndOnTakesTheWheelsAlongAndAFullPlaceIsLogged)
             << "back on its load point";
     }
     EXPECT_FALSE(log.Contains("Error: couldn't find valid position for ")) << "the level is free around it";
+}
+
+}  // namespace
+
+namespace {
+
+class VehicleGroundTest : public test::VehicleLevelTest
+{
+protected:
+    VehicleGroundTest() { LoadVehicleFile("vehicles.xml"); }
+    // A truck dropped onto a flat floor from 0.8 m, physics on.
+    Vehicle* DropTruck()
+    {
+        level->AddStaticBox(CVector(120, 1, 120), CVector(64, -0.5f, 64), 0, 0);
+        Vehicle* truck = MakeVehicle("truck", CVector(64, 0.8f, 64));
+        level->world.container->ProcessQueues();
+        truck->SetPositionImpl(CVector(64, 0.8f, 64));
+        truck->SetUpdatingByODE(true);
+        truck->LinkToCells();
+        for (const WheelSlot& slot : truck->GetWheels())
+            slot.m_wheel->LinkToCells();
+        AIFrameTime::Set(0.01f, 0);
+        return truck;
+    }
+    // Collided and stepped at 100 Hz, the cells passed after each step;
+    // the hash takes the vehicle's and the wheels' positions to the
+    // millimetre after every step.
+    uint64_t Run(Vehicle* truck, int steps)
+    {
+        uint64_t hash = 1469598103934665603ull;
+        for (int i = 0; i < steps; ++i)
+        {
+            dynamicScene.Collide(0.01f);
+            dynamicScene.PhysicsStep(0.01f);
+            level->land->UpdateCollisionCells();
+            std::vector<CVector> points{truck->GetPosition()};
+            for (const WheelSlot& slot : truck->GetWheels())
+                points.push_back(slot.m_wheel->GetPosition());
+            for (const CVector& p : points)
+                for (float v : {p.x, p.y, p.z})
+                    test::HashValue(hash, int64_t(std::lround(v * 1000)));
+        }
+        return hash;
+    }
+};
+
+TEST_F(VehicleGroundTest, AVehicleRestsOnFlatGroundOnItsWheels)
+{
+    Vehicle* truck = DropTruck();
+    Run(truck, 200);
+    const CVector settled = truck->GetPosition();
+    Run(truck, 500);
+    EXPECT_LT((settled - truck->GetPosition()).Length(), 0.01f) << "less than 1 cm in 5 s";
+    // On its chassis box it would stand at about 0; on its wheels (0.7
+    // below the body's centre) higher up.
+    EXPECT_GT(truck->GetPosition().y, 0.4f);
+    for (const WheelSlot& slot : truck->GetWheels())
+        EXPECT_NEAR(0.4f, slot.m_wheel->GetPosition().y, 0.05f) << "each wheel touches the floor";
+}
+
+TEST_F(VehicleGroundTest, TheStateAfterThreeHundredStepsIsPinned)
+{
+    Vehicle* truck = DropTruck();
+    // A change to the assembly, the joints or the step shows here first.
+    EXPECT_EQ(5399627500002742174u, Run(truck, 300));
 }
 
 }  // namespace
