@@ -337,6 +337,38 @@ TEST_F(ComplexObjTest, ScriptBindingsReachTheParts)
     EXPECT_STREQ("big_gun", tank->GetPart(CStr("GUN"))->GetPrototypeInfo()->m_name.c_str());
 }
 
+TEST_F(ComplexObjTest, ObjectOperationsReachEveryPart)
+{
+    TestComplex* tank = Tank();
+    ASSERT_TRUE(tank);
+    tank->SetBelong(777);
+    tank->SetSkin(3);
+    int schwarz = 0;
+    for (const auto& entry : tank->GetParts())
+    {
+        EXPECT_EQ(777, entry.second->GetBelong());
+        EXPECT_EQ(3, entry.second->GetNodeIntProperty());
+        schwarz += entry.second->GetSchwarzFor(nullptr);
+    }
+    EXPECT_EQ(schwarz, tank->GetSchwarzFor(nullptr));
+    EXPECT_EQ(3, tank->GetSkin());
+    EXPECT_EQ(tank->GetPart(CStr("GUN"))->GetNode(), tank->GetVisibilityNode());
+    ComplexPhysicObj::GeomIdList ids;
+    tank->CollectGeomIds(ids);
+    EXPECT_EQ(3u, ids.size());
+    // Outlined parts are outlined again after the second post-load step.
+    tank->ShowContour();
+    for (const auto& entry : tank->GetParts())
+        scene->RemoveContouredNode(entry.second->GetNode());
+    tank->PostLoadStep2();
+    for (const auto& entry : tank->GetParts())
+        EXPECT_TRUE(entry.second->GetNode()->m_outlined) << entry.first.c_str();
+    // Removing the object removes its parts.
+    tank->Remove();
+    for (const auto& entry : tank->GetParts())
+        EXPECT_TRUE(entry.second->IsRemoved()) << entry.first.c_str();
+}
+
 TEST_F(ComplexObjTest, ComplexClassesAreAbstract)
 {
     test::AssertRecorder asserts;

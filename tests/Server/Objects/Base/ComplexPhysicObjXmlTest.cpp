@@ -312,12 +312,20 @@ TEST_F(ComplexXmlTest, MissingDescriptionsAreWarnedAbout)
                             "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n<Prototypes>\n"
                             "<Prototype Class=\"TestComplex\" Name=\"bare_complex\" />\n"
                             "<Prototype Class=\"TestComplex\" Name=\"child_complex\" ParentPrototype=\"tank\" />\n"
+                            "<Prototype Class=\"TestComplex\" Name=\"own_tree\" ParentPrototype=\"tank\">"
+                            "<MainPartDescription id=\"BODY\" /></Prototype>\n"
                             "</Prototypes>\n");
     EXPECT_TRUE(log.Contains("Warning: parts description missing for prototype 'bare_complex'"));
     EXPECT_TRUE(log.Contains("Warning: Parts description is missing for prototype 'bare_complex'"));
     EXPECT_FALSE(log.Contains("Warning: parts description missing for prototype 'child_complex'"));
     ASSERT_TRUE(Info("child_complex"));
     EXPECT_EQ(Info("tank")->GetMainDescription(), Info("child_complex")->GetMainDescription());
+    // A child's own tree is its own: the parent's shared one stays as it was.
+    ASSERT_TRUE(Info("own_tree"));
+    EXPECT_TRUE(Info("own_tree")->FindDescription(CStr("BODY")));
+    EXPECT_FALSE(Info("own_tree")->FindDescription(CStr("HULL")));
+    EXPECT_TRUE(Info("tank")->FindDescription(CStr("HULL")));
+    EXPECT_FALSE(Info("tank")->FindDescription(CStr("BODY")));
 }
 
 // ---- random parts

@@ -112,8 +112,12 @@ protected:
             AnimatedModel& model = AddModel(name);
             BuildGroupModel(model, {1});
             PlaceBone(model, 0, CVector(0, 0, 0));
+            model.m_skins.resize(4);
             blowModel = &model;
         }
+        // Four skins each, so that a skin number reaches the parts' nodes.
+        hullModel->m_skins.resize(4);
+        turretModel->m_skins.resize(4);
     }
 
     TestComplex* Tank(const char* prototype = "tank") { return level->Create<TestComplex>(prototype); }
