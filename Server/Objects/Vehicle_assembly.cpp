@@ -413,7 +413,12 @@ void Vehicle::SetGamePositionOnGround(const CVector& point, bool byRay)
     {
         height = first->m_wheel->GetRadius() - first->m_position.y + 0.1f;
         const Landscape* land = CurrentLandscape();
-        const CVector normal = land ? land->GetNormal(ground.x, ground.z) : CVector(0, 1, 0);
+        CVector normal = land ? land->GetNormal(ground.x, ground.z) : CVector(0, 1, 0);
+        // A landscape without heights there answers no usable normal: the
+        // vehicle then stands upright rather than turned by a NaN.
+        const float length = normal.Length();
+        if (!(length > 0.5f && length < 2.0f))
+            normal = CVector(0, 1, 0);
         const CVector direction = GetDirection();
         const CVector projected = direction - normal * DotProduct(direction, normal);
         if (projected.LengthSq() > 0.001f)
