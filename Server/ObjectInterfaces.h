@@ -4,6 +4,9 @@
 // interface named after the class; the class implements it. Each interface
 // holds only the calls made through it, so the classes stay free to grow.
 #include "core/CVector.h"
+#include "core/KernelAlloc.h"
+
+#include <vector>
 
 #include <vector>
 
@@ -237,6 +240,12 @@ public:
     // with the size above (x width, z length).
     virtual CVector GetPosition() const = 0;
 
+    // ---- as the vehicle's own parts ask (its chassis refuses every change
+    // of the health while god mode holds)
+    // Every wheel back to its intact look (a part of the vehicle was
+    // repaired).
+    virtual void RepairWheels() = 0;
+
 protected:
     ~IVehicle() {}
 };
@@ -313,4 +322,35 @@ public:
 
 protected:
     ~IVehicleSplinter() {}
+};
+
+// A gadget (Gadget), as the vehicle that carries it installs it and hands
+// it the parts it modifies.
+class IGadget
+{
+public:
+    // The cabin's gadget slot the gadget sits in.
+    virtual int GetSlotNum() const = 0;
+    // Applies (or, with false, withdraws) the gadget's modifications to
+    // the vehicle, or to one of its parts.
+    virtual void ApplyTo(Obj* vehicle, bool apply) = 0;
+    virtual void ApplyToPart(Obj* part, bool apply) = 0;
+
+protected:
+    ~IGadget() {}
+};
+
+// A gun or a compound gun (Gun, CompoundGun), as the vehicle that carries
+// it weighs the damage it could deal now.
+class IGunDamage
+{
+public:
+    typedef std::vector<int, KernelAllocator<int>> IdList;
+    // At the point, ignoring the objects of the ids.
+    virtual float GetDamageAt(const CVector& point, const IdList& ignoredIds) = 0;
+    // From a place to the point.
+    virtual float GetDamageFrom(const CVector& from, const CVector& point, const IdList& ignoredIds) = 0;
+
+protected:
+    ~IGunDamage() {}
 };

@@ -28,6 +28,11 @@
 #include "Server/Objects/Player.h"
 #include "Server/Objects/RadioManager.h"
 #include "Server/Objects/Trigger.h"
+#include "Server/Objects/Wheel.h"
+#include "Server/Objects/Vehicle.h"
+#include "Server/Objects/Chassis.h"
+#include "Server/Objects/Cabin.h"
+#include "Server/Objects/Basket.h"
 #include "Server/Objects/Ware.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
@@ -64,8 +69,8 @@ const ServerClassEntry kServerClasses[] = {
     {"BoxyBody", &BoxyBody::GetStaticClass},
     {"VehiclePart", &VehiclePart::GetStaticClass},
     {"CompoundVehiclePart", &CompoundVehiclePart::GetStaticClass},
-    {"Wheel", nullptr},
-    {"Vehicle", nullptr},
+    {"Wheel", &Wheel::GetStaticClass},
+    {"Vehicle", &Vehicle::GetStaticClass},
     {"ArticulatedVehicle", nullptr},
     {"Gun", nullptr},
     {"Shell", &Shell::GetStaticClass},
@@ -88,9 +93,9 @@ const ServerClassEntry kServerClasses[] = {
     {"TurboAccelerationPusher", nullptr},
     {"ObjPrefab", &ObjPrefab::GetStaticClass},
     {"Barricade", nullptr},
-    {"Chassis", nullptr},
-    {"Cabin", nullptr},
-    {"Basket", nullptr},
+    {"Chassis", &Chassis::GetStaticClass},
+    {"Cabin", &Cabin::GetStaticClass},
+    {"Basket", &Basket::GetStaticClass},
     {"InfectionZone", nullptr},
     {"InfectionTeam", nullptr},
     {"InfectionLair", nullptr},

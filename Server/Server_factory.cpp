@@ -12,6 +12,11 @@
 #include "Server/Objects/RadioManager.h"
 #include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
+#include "Server/Objects/WheelPrototypeInfo.h"
+#include "Server/Objects/VehiclePrototypeInfo.h"
+#include "Server/Objects/ChassisPrototypeInfo.h"
+#include "Server/Objects/CabinPrototypeInfo.h"
+#include "Server/Objects/BasketPrototypeInfo.h"
 
 #include <cstring>
 
@@ -27,20 +32,20 @@ PrototypeInfo* NewInfo()
 // (NewInfo<ClassPrototypeInfo>); entries whose classes do not exist yet
 // hold null and answer null, as an unknown name does.
 PrototypeInfoEntry s_prototypeInfos[] = {
-    {"Vehicle", nullptr},
+    {"Vehicle", &NewInfo<VehiclePrototypeInfo>},
     {"ArticulatedVehicle", nullptr},
     {"VehiclePart", &NewInfo<VehiclePartPrototypeInfo>},
     {"CompoundVehiclePart", &NewInfo<CompoundVehiclePartPrototypeInfo>},
-    {"Chassis", nullptr},
-    {"Cabin", nullptr},
-    {"Basket", nullptr},
+    {"Chassis", &NewInfo<ChassisPrototypeInfo>},
+    {"Cabin", &NewInfo<CabinPrototypeInfo>},
+    {"Basket", &NewInfo<BasketPrototypeInfo>},
     {"Trigger", &NewInfo<TriggerPrototypeInfo>},
     {"DynamicQuestDestroy", nullptr},
     {"DynamicQuestReach", nullptr},
     {"DynamicQuestConvoy", nullptr},
     {"DynamicQuestPeace", nullptr},
     {"DynamicQuestHunt", nullptr},
-    {"Wheel", nullptr},
+    {"Wheel", &NewInfo<WheelPrototypeInfo>},
     {"StaticAutoGun", nullptr},
     {"Town", nullptr},
     {"Building", nullptr},

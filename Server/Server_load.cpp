@@ -19,6 +19,9 @@
 #include "Server/Objects/Player.h"
 #include "Server/Objects/RadioManager.h"
 #include "Server/Objects/Trigger.h"
+#include "Server/Objects/Chassis.h"
+#include "Server/Objects/Vehicle.h"
+#include "Server/Objects/Cabin.h"
 #include "Server/Objects/Ware.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
@@ -57,8 +60,8 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"PhysicBody", nullptr},
     {"Player", &Player::RegisterPropertyNames},
     {"PhysicUnit", nullptr},
-    {"Vehicle", nullptr},
-    {"Chassis", nullptr},
+    {"Vehicle", &Vehicle::RegisterPropertyNames},
+    {"Chassis", &Chassis::RegisterPropertyNames},
     {"Team", nullptr},
     {"Team", nullptr},
     {"Team", nullptr},
@@ -68,7 +71,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"LightObj", nullptr},
     {"Gadget", nullptr},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
-    {"Cabin", nullptr},
+    {"Cabin", &Cabin::RegisterPropertyNames},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Gun", nullptr},
     {"BulletLauncher", nullptr},

@@ -60,6 +60,32 @@ SgNode* CreateSgNodeAt(const CStr& name, const CVector& position, const Quaterni
     return node;
 }
 
+namespace {
+
+void StopDescendants(SgNode* node)
+{
+    for (Object* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+        if (SgNode* sg = dynamic_cast<SgNode*>(child))
+        {
+            sg->Finish();
+            StopDescendants(sg);
+        }
+}
+
+}  // namespace
+
+void EndEffectNode(SgNode*& node)
+{
+    if (!node)
+        return;
+    StopDescendants(node);
+    if (SceneGraph* scene = GetSceneGraph())
+        scene->ReleaseNode(node);
+    else
+        delete node;
+    node = nullptr;
+}
+
 void InitNodeRelinkStat()
 {
     if (StatCounter* counter = NodeRelinkCounter())

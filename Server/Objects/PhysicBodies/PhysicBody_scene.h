@@ -25,6 +25,10 @@ SgNode* CreateSgNodeByName(const CStr& name, int animation, const CVector& scale
 // (which deletes it once it has finished), placed, updated and linked into
 // the scene's cells. Null when the name makes no node.
 SgNode* CreateSgNodeAt(const CStr& name, const CVector& position, const Quaternion& rotation, bool addToScene);
+// Ends a running effect: everything it emits below it stops, and the scene
+// lets it finish and deletes it (without a scene it goes at once); the
+// pointer is cleared.
+void EndEffectNode(SgNode*& node);
 
 // The counter "node relinks in server" of the host's statistics, created
 // when missing and set to 0; nothing without a host or its statistics.

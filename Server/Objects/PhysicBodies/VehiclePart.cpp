@@ -3,6 +3,7 @@
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 
 #include "Server/Modifier.h"
+#include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
 #include "Server/Objects/PropertyIds.h"
 #include "Server/Utils.h"
 #include "core/Assert.h"
@@ -34,29 +35,6 @@ CVector FirstRecordSize(const VehiclePartPrototypeInfo* info)
 {
     const CVector size = info->m_geomInfos.empty() ? CVector(0, 0, 0) : info->m_geomInfos.front().m_sizes;
     return size.Length() < 0.001f ? CVector(0.1f, 0.1f, 0.1f) : size;
-}
-
-// Everything the node emits below it ends; the node itself is left alone.
-void StopDescendants(SgNode* node)
-{
-    for (Object* child = node->GetFirstChild(); child; child = child->GetNextSibling())
-        if (SgNode* sg = dynamic_cast<SgNode*>(child))
-        {
-            sg->Finish();
-            StopDescendants(sg);
-        }
-}
-
-// The scene lets the splash finish and deletes it; without a scene it goes
-// at once.
-void EndSplash(SgNode*& splash)
-{
-    StopDescendants(splash);
-    if (SceneGraph* scene = GetSceneGraph())
-        scene->ReleaseNode(splash);
-    else
-        delete splash;
-    splash = nullptr;
 }
 
 Durability DurabilityOf(const Range& range)
@@ -95,7 +73,7 @@ VehiclePart::VehiclePart(const VehiclePartPrototypeInfo* info)
 VehiclePart::~VehiclePart()
 {
     if (m_splashNode)
-        EndSplash(m_splashNode);
+        EndEffectNode(m_splashNode);
     delete m_passToAnotherMapData;
     DeleteLooseNodes();
     m_decalNodes.clear();
@@ -257,7 +235,7 @@ void VehiclePart::Update(float frameTime, int updateMode)
 {
     PhysicBody::Update(frameTime, updateMode);
     if (!m_inWater && m_splashNode)
-        EndSplash(m_splashNode);
+        EndEffectNode(m_splashNode);
     m_inWater = false;
 }
 

@@ -3,6 +3,9 @@
 // them away, and the load points hidden with broken-off meshes.
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 
+#include "Server/ObjectInterfaces.h"
+#include "Server/ProcessManager.h"
+
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/CompositeSupport.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
@@ -266,6 +269,9 @@ void VehiclePart::TakeDamage(const PartHitInfo& hit)
         variant = variantCount - 1;
     if (uint32_t(variant) != config.variants[size_t(groupIndex)])
     {
+        Obj* owner = GetOwnerObj();
+        if (owner && dynamic_cast<IVehicle*>(owner))
+            owner->SendEvent(GE_PART_BROKEN, 0.0f, AIParam(), AIParam());
         config.variants[size_t(groupIndex)] = uint32_t(variant);
         ApplyVariants(model, config);
         const CMatrix world = composite::GetNodeWorldMatrix(m_node);
@@ -317,6 +323,8 @@ void VehiclePart::UpdateEffects(float oldValue)
     if (changed)
         ApplyVariants(*model, *config);
     DeleteDecalNodes();
+    if (IVehicle* vehicle = dynamic_cast<IVehicle*>(GetOwnerObj()))
+        vehicle->RepairWheels();
 }
 
 void VehiclePart::DeleteJadedEffects()

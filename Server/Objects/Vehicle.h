@@ -1,0 +1,250 @@
+#pragma once
+// Vehicle: the game's central object, a complex object whose named parts
+// (chassis, cabin, basket, guns) sit on load points of the chassis model,
+// with wheels of its own joined to its body by hinge-2 joints, two item
+// repositories (the basket's grid and the ground's drop repository), the
+// installed gadgets and a number of per-vehicle modes.
+//
+// Ownership: the vehicle owns the neighbourhood sphere, both repositories
+// and the two look boxes; wheels, parts and gadgets are objects of the
+// container, held by pointer; the trailer, role and recollection by id.
+// A vehicle is made only from its prototype and cannot be cloned.
+//
+// Sections: Vehicle.cpp (class, life cycle, children, moves, properties,
+// queries over vehicles), Vehicle_assembly.cpp (parts, wheels, load points,
+// physics on and off, ground placement, size, driving values),
+// Vehicle_parts.cpp (part lookups and state accessors),
+// Vehicle_modifiers.cpp (the "hp", "maxhp", "fuel" and "maxfuel"
+// modifiers), Vehicle_repository.cpp (the basket repository and cargo).
+#include "Server/ObjectInterfaces.h"
+#include "Server/Objects/Base/ComplexPhysicObj.h"
+#include "Server/Objects/VehiclePrototypeInfo.h"
+#include "core/AIParam.h"
+#include "core/Quaternion.h"
+#include "core/ref_ptr.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class Basket;
+class Cabin;
+class Chassis;
+class GeomBox;
+class GeomRepository;
+class GeomRepositoryItem;
+class GeomSphere;
+class RangeEx;
+class Wheel;
+
+// The twelve part slots, in their order.
+extern const char* const kVehiclePartSlots[12];
+
+// One wheel of the vehicle, at its load point in the vehicle's frame.
+struct WheelSlot
+{
+    CVector m_position{0, 0, 0};
+    Quaternion m_rotation;
+    bool m_present = false;
+    Wheel* m_wheel = nullptr;
+};
+
+// The application messages a vehicle posts.
+const int APPMSG_VEHICLE_GADGET_CHANGED = 66551;  // (vehicle id, slot number)
+const int APPMSG_PLAYER_VEHICLE_PART_SET = 66558; // (part prototype id)
+
+class Vehicle : public ComplexPhysicObj, public IVehicle
+{
+    DECLARE_RTCLASS(Vehicle)
+public:
+    typedef std::vector<WheelSlot, KernelAllocator<WheelSlot>> WheelSlots;
+    typedef std::map<int, Obj*, std::less<int>, KernelAllocator<std::pair<const int, Obj*>>> GadgetMap;
+    typedef AIParam::IdList IdList;
+
+    explicit Vehicle(const VehiclePrototypeInfo* info);
+    ~Vehicle() override;
+    VehiclePrototypeInfo* GetPrototypeInfo() const override;
+
+    // ---- life cycle and children (Vehicle.cpp)
+    void OnCreated() override;
+    void Remove() override;
+    void SetPassed() override;
+    void SetBelong(int belong) override;
+    bool AddChild(Obj* child) override;
+    bool RemoveChild(Obj* child) override;
+    bool CanHaveChild(const rtClass* childClass) const override;
+    void SetPositionImpl(const CVector& position) override;
+    void SetRotationImpl(const Quaternion& rotation) override;
+    void SetLinearVelocity(const CVector& velocity) override;
+    float GetMass() override;
+
+    // "DriftCoeff" 12 and "GadgetAntiMissileRadius" 13.
+    const PropertyTable* GetPropertyTable() const override { return &s_properties; }
+    bool SetPropertyById(int id, const AIParam& value) override;
+    bool GetPropertyValueById(int id, AIParam& value) override;
+    bool GetDefaultPropertyValueById(int id, AIParam& value) override;
+    static void RegisterPropertyNames();
+    static PropertyTable s_properties;
+
+    // Every vehicle of the update list and every live static gun that is
+    // in no repository, is an enemy of the source's belong and is nearer
+    // than the radius.
+    static void CollectEnemiesInRadius(const Obj* source, float radius, IdList& ids);
+    static IdList GetAllVehicleIds();
+    // What the guns of the part map could deal now (compound guns and guns
+    // through IGunDamage), the vehicle itself ignored.
+    float GetDamageAt(const CVector& point, const IdList& ignoredIds);
+    float GetDamageFrom(const CVector& from, const CVector& point, const IdList& ignoredIds);
+
+    // ---- assembly (Vehicle_assembly.cpp)
+    // Post-load step 1: the wheels on the chassis' load points.
+    void PostLoadStep1() override;
+    // Post-load step 2: the suspension nodes and the engine sound.
+    void PostLoadStep2() override;
+    // The three slots must take their own classes (asserted); gadgets
+    // move their modifications; the cabin and the basket follow up.
+    void SetPart(const CStr& name, VehiclePart* part, bool noFollowUp) override;
+    void OnCabinChanged();
+    void RemoveUnfittingParts();
+    IdList TakeOffAllGuns();
+    void SetUpdatingByODE(bool on) override;
+    void SetGamePositionOnGround(const CVector& position, bool align) override;
+    // The extent of all parts: x width, y height, z length.
+    void ComputeSize();
+    void SetThrottle(float throttle, bool autoBrake);
+    bool IsBrakingHard() const;
+    float GetMaxSpeed() const;
+    float GetMaxTorque() const;
+    static CStr WheelLoadPointName(int slot);
+    static CStr SuspensionLoadPointName(int slot);
+    void RepairWheels() override;
+
+    // ---- lookups and state (Vehicle_parts.cpp)
+    Chassis* GetChassis() const;
+    Cabin* GetCabin() const;
+    Basket* GetBasket() const;
+    Chassis* GetOwnChassis() const;
+    Cabin* GetOwnCabin() const;
+    Basket* GetOwnBasket() const;
+    void SetCabin(VehiclePart* part);
+    void SetBasket(VehiclePart* part);
+    float GetHealth() const;
+    float GetMaxHealth() const;
+    float GetFuel() const;
+    float GetMaxFuel() const;
+    RangeEx* GetHealthRange() const;
+    RangeEx* GetFuelRange() const;
+    bool IsHealthExhausted() const;
+    float GetControl() const;
+    float GetControlFactor() const;
+    int GetCabinGadgetSlotCount(const CStr& resourceName) const;
+    float GetArmourDurability() const;
+    float GetArmourMaxDurability() const;
+    float GetArmourDurCoeff(int damageType) const;
+    CVector GetSize() const override { return m_size; }
+    CVector PickRandomPathPoint(float /*delay*/) override { return GetPosition(); }
+    bool IsInGodMode() const override { return m_godMode; }
+    void SetGodMode(bool on) { m_godMode = on; }
+    bool IsWithoutHealth() const override { return IsHealthExhausted(); }
+    bool IsTrailer() const override { return m_isTrailer; }
+    void MarkAsTrailer() { m_isTrailer = true; }
+    bool IsPlayerVehicle() const { return m_isPlayerVehicle; }
+    int GetPriority() const { return m_priority; }
+    float GetDriftCoeff() const { return m_driftCoeff; }
+    void EnterStoppage() { ++m_stoppageMode; }
+    void LeaveStoppage();
+    bool IsInStoppageMode() const { return m_stoppageMode != 0; }
+    void EnterOilMode() { ++m_onOilMode; }
+    void LeaveOilMode();
+    bool IsOnOilMode() const { return m_onOilMode != 0; }
+    void EnterSmokeScreen() { ++m_inSmokeScreenMode; }
+    void LeaveSmokeScreen();
+    bool IsInSmokeScreenMode() const { return m_inSmokeScreenMode != 0; }
+    float GetAngleToPoint(const CVector& point) const;
+    bool IsPointOutsideFrontSector(const CVector& point) const;
+
+    // ---- modifiers (Vehicle_modifiers.cpp)
+    bool ApplyModifier(const Modifier& modifier) override;
+
+    // ---- repository (Vehicle_repository.cpp)
+    GeomRepository* GetRepository() const { return m_repository.get(); }
+    GeomRepository* GetDropRepository() const { return m_dropRepository.get(); }
+    bool AddItemsToRepository(const CStr& prototypeName, int amount);
+    bool AddItemToRepository(GeomRepositoryItem& item, bool dropToGround);
+    bool AddObjectToRepository(Obj* object);
+    bool RemoveItemsFromRepository(const CStr& prototypeName, int amount);
+    bool HasAmountOfItemsInRepository(const CStr& prototypeName, int amount) const;
+    bool CanPlaceItemsToRepository(const CStr& prototypeName, int amount);
+    int UpdateRepository();
+    void DamageRepositoryItems(float amount);
+    float GetTotalMass() override;
+    void ResetSavedFlag() override;
+
+    const WheelSlots& GetWheels() const { return m_wheels; }
+    const GadgetMap& GetGadgets() const { return m_gadgets; }
+    int GetNumDrivenWheels() const { return m_numDrivenWheels; }
+    float GetCameraHeight() const { return m_cameraHeight; }
+    float GetThrottle() const { return m_throttle; }
+    bool HasHomingLauncher() const { return m_hasHomingLauncher; }
+
+protected:
+    bool IsThePlayers() const;
+    void CreateWheelSlots();
+    void AttachWheel(int slot, bool fresh, const CMatrix* loadPoint);
+    bool FindChassisLoadPoint(const CStr& name, CMatrix& out) const;
+    void CreateEngineSoundNode();
+    void RecomputeHomingLauncher();
+    void SubscribeToPlayer();
+    void AddGadget(Obj* gadget);
+    // Moves or turns every present wheel as the body did.
+    void CarryWheels(const CVector& oldPosition, const Quaternion& oldRotation);
+
+    WheelSlots m_wheels;
+    bool m_horn = false;
+    bool m_godMode = false;
+    bool m_immortalMode = false;
+    int m_stoppageMode = 0;
+    int m_onOilMode = 0;
+    int m_inSmokeScreenMode = 0;
+    float m_turboThrottleTime = 0.0f;
+    float m_turboThrottleValue = 1.0f;
+    GadgetMap m_gadgets;
+    float m_gadgetAntiMissileRadius = 0.0f;
+    float m_diffRatio;
+    float m_maxEngineRpm;
+    float m_lowGearShiftLimit;
+    float m_highGearShiftLimit;
+    float m_steeringSpeed;
+    bool m_isTrailer = false;
+    float m_cruisingSpeed = 0.0f;
+    bool m_maxSpeedLimited = false;
+    float m_maxSpeedLimit = 0.0f;
+    bool m_forcedMaxTorqueSet = false;
+    float m_forcedMaxTorque = 0.0f;
+    float m_throttle = 0.0f;
+    float m_brake = 0.0f;
+    bool m_autoBrake = true;
+    float m_driftCoeff;
+    float m_steer = 0.0f;
+    CVector m_pastTakingPos{0, 0, 0};
+    bool m_inventoryMessagePending = true;
+    int m_numDrivenWheels = 0;
+    bool m_isPlayerVehicle = false;
+    CVector m_size{0, 0, 0};
+    uint8_t m_priority;
+    bool m_hasHomingLauncher = false;
+    GeomBox* m_lookBox = nullptr;    // owned
+    GeomBox* m_targetBox = nullptr;  // owned
+    GeomSphere* m_takingGeom = nullptr;  // owned
+    ref_ptr<GeomRepository> m_repository;
+    ref_ptr<GeomRepository> m_dropRepository;
+    int m_nodeStates[2] = {0, 12};
+    CStr m_destroyEffects[4];
+    SgNode* m_engineSoundNode = nullptr;
+    float m_cameraHeight;
+    float m_cameraMaxDist;
+    int m_trailerId = -1;
+    int m_recollectionId = -1;
+    int m_roleId = -1;
+    bool m_releasingChild = false;
+};

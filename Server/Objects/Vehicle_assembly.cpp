@@ -1,0 +1,496 @@
+// Vehicle: the parts' slots, the wheels on the chassis' load points, the
+// suspension nodes, physics on and off, placing on the ground, the size and
+// the driving values the assembly reads.
+#include "Server/Objects/Vehicle.h"
+
+#include "Server/DynamicScene.h"
+#include "Server/GeomRepository.h"
+#include "Server/Objects/Base/GlobalProperties.h"
+#include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Basket.h"
+#include "Server/Objects/Cabin.h"
+#include "Server/Objects/Chassis.h"
+#include "Server/Objects/PhysicBodies/CompoundVehiclePart.h"
+#include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
+#include "Server/Objects/Wheel.h"
+#include "Server/ProcessManager.h"
+#include "Server/Utils.h"
+#include "core/Assert.h"
+#include "core/GeomBox.h"
+#include "core/Log.h"
+#include "core/MatrixTransform.h"
+#include "landscape/Landscape.h"
+#include "models/AnimatedModel.h"
+#include "scene/SceneWorld.h"
+#include "scene/SgAnimatedModelNode.h"
+#include "scene/SgNode.h"
+#include "scene/servers/AnimatedModelsServer.h"
+#include "scene/servers/ServerHost.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const float kThrottleLimit = 1.1f;
+
+CVector TransformByVehicle(const PhysicObj& vehicle, const CVector& local)
+{
+    CMatrix m;
+    m.SetFromQuaternionAndPosition(vehicle.GetRotation(), vehicle.GetPosition());
+    return TransformPoint(local, m);
+}
+
+const Landscape* CurrentLandscape()
+{
+    SceneWorld* world = ServerWorld();
+    return world ? dynamic_cast<const Landscape*>(world->GetLandscape()) : nullptr;
+}
+
+CStr LoadPointName(const char* prefix, int slot)
+{
+    return CStr(prefix) + "0" + CStr(slot / 2 + 1) + (slot % 2 ? "R" : "L");
+}
+
+void GrowBox(CVector& lo, CVector& hi, VehiclePart* part)
+{
+    const CVector half = part->GetSize() * 0.5f;
+    const CVector at = part->GetPosition();
+    lo = CVector(std::min(lo.x, at.x - half.x), std::min(lo.y, at.y - half.y), std::min(lo.z, at.z - half.z));
+    hi = CVector(std::max(hi.x, at.x + half.x), std::max(hi.y, at.y + half.y), std::max(hi.z, at.z + half.z));
+}
+
+}  // namespace
+
+CStr Vehicle::WheelLoadPointName(int slot)
+{
+    return LoadPointName("LP_WHL", slot);
+}
+
+CStr Vehicle::SuspensionLoadPointName(int slot)
+{
+    return LoadPointName("LP_SSP", slot);
+}
+
+// The host's animated-models server answers by model name; a host without
+// one leaves the chassis' own model to answer.
+bool Vehicle::FindChassisLoadPoint(const CStr& name, CMatrix& out) const
+{
+    Chassis* chassis = GetOwnChassis();
+    if (!chassis)
+        return false;
+    ServerHost* host = GetServerHost();
+    const AnimatedModelsServer* server =
+        host ? dynamic_cast<const AnimatedModelsServer*>(host->GetServers().animatedModels) : nullptr;
+    if (server)
+        return server->GetModelBoneMatrix(chassis->GetModelName().c_str(), name, out, false);
+    const VehiclePartPrototypeInfo* info = chassis->GetPrototypeInfo();
+    const AnimatedModel* model = info ? info->GetModel() : nullptr;
+    return model && model->GetBoneMatrixByName(name.c_str(), false, out);
+}
+
+// ---- post-load step 1: the wheels
+
+void Vehicle::PostLoadStep1()
+{
+    ComplexPhysicObj::PostLoadStep1();
+    if (m_repository)
+        m_repository->SetOwner(this);
+    ComputeSize();
+    if (m_cameraHeight <= 0)
+        m_cameraHeight = m_size.y + 1.0f;
+    m_cruisingSpeed = GetMaxSpeed();
+    const VehiclePrototypeInfo* info = GetPrototypeInfo();
+    if (!GetOwnChassis())
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: the vehicle with prototype '") + (info ? info->m_name : CStr()) +
+                                  "' haven't CHASSIS part");
+        return;
+    }
+    const CVector position = GetPosition();
+    const Quaternion rotation = GetRotation();
+    SetPositionImpl(CVector(0, 0, 0));
+    SetRotationImpl(Quaternion());
+    const bool fresh = m_wheels.empty();
+    if (fresh)
+        CreateWheelSlots();
+    m_numDrivenWheels = 0;
+    for (int i = 0; i < int(m_wheels.size()); ++i)
+        if (m_wheels[size_t(i)].m_wheel)
+            AttachWheel(i, fresh, nullptr);
+    SetPositionImpl(position);
+    SetRotationImpl(rotation);
+    SetThrottle(0.0f, true);
+    m_steer = 0.0f;
+    SubscribeToPlayer();
+}
+
+void Vehicle::CreateWheelSlots()
+{
+    const VehiclePrototypeInfo* info = GetPrototypeInfo();
+    if (!info)
+        return;
+    for (const WheelPrototypeEntry& entry : info->m_wheels)
+    {
+        WheelSlot slot;
+        const int id = theObjects ? theObjects->CreateNewObject(entry.m_prototypeId, CStr(), -1, GetBelong()) : -1;
+        slot.m_wheel = id == -1 ? nullptr : dynamic_cast<Wheel*>(theObjects->GetEntityByObjId(id));
+        if (!slot.m_wheel && id != -1)
+            theObjects->GetEntityByObjId(id)->Remove();
+        slot.m_present = slot.m_wheel != nullptr;
+        m_wheels.push_back(slot);
+    }
+}
+
+void Vehicle::AttachWheel(int index, bool fresh, const CMatrix*)
+{
+    WheelSlot& slot = m_wheels[size_t(index)];
+    Wheel* wheel = slot.m_wheel;
+    const VehiclePrototypeInfo* info = GetPrototypeInfo();
+    wheel->m_attached = 1;
+    if (info && size_t(index) < info->m_wheels.size())
+        wheel->m_steering = info->m_wheels[size_t(index)].m_steering;
+    const CStr name = WheelLoadPointName(index);
+    CMatrix loadPoint;
+    CVector point = wheel->GetPosition();
+    if (FindChassisLoadPoint(name, loadPoint))
+    {
+        point = CVector(loadPoint.Get(3, 0), loadPoint.Get(3, 1), loadPoint.Get(3, 2));
+        slot.m_rotation.FromMatrix(loadPoint);
+        if (fresh)
+            wheel->SetRotationImpl(slot.m_rotation);
+    }
+    else
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: LoadPoint not found: ") + name + " for model '" +
+                                  GetOwnChassis()->GetModelName() + "'");
+    point.y -= info ? info->m_additionalWheelsHover : 0.0f;
+    slot.m_position = point;
+    wheel->SetPositionImpl(fresh ? point : wheel->GetPosition() - GetMassCenterOffset());
+    wheel->m_restRotation = slot.m_rotation;
+    const CVector ownPosition = wheel->GetPosition();
+    const Quaternion ownRotation = wheel->GetRotation();
+    wheel->SetPositionImpl(slot.m_position);
+    wheel->SetRotationImpl(slot.m_rotation);
+    wheel->AttachToVehicle(this);
+    wheel->SetPositionImpl(ownPosition);
+    wheel->SetRotationImpl(ownRotation);
+    if (wheel->m_attached)
+        ++m_numDrivenWheels;
+    wheel->SetSpace(GetSpace());
+    if (GetUpdatingFlag())
+        wheel->EnableUpdating();
+    else
+        wheel->DisableUpdating();
+}
+
+void Vehicle::SubscribeToPlayer()
+{
+    Obj* player = DynamicScene::GetPlayerVehicle();
+    if (!player || player == this || !g_ProcessManager)
+        return;
+    for (int event : {GE_NOTICE_SOMEONE, GE_UNDER_ATTACK, GE_RELATION_CHANGED})
+    {
+        AIParam which;
+        which.SetId(event);
+        g_ProcessManager->PostEvent(GE_SUBSCRIBE, GetId(), player->GetId(), 0.0f, which, AIParam(), 0);
+    }
+}
+
+// ---- post-load step 2: the suspension nodes
+
+void Vehicle::PostLoadStep2()
+{
+    ComplexPhysicObj::PostLoadStep2();
+    m_maxSpeedLimited = false;
+    m_forcedMaxTorqueSet = false;
+    Chassis* chassis = GetOwnChassis();
+    if (!chassis)
+    {
+        const VehiclePrototypeInfo* info = GetPrototypeInfo();
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: the vehicle with prototype '") + (info ? info->m_name : CStr()) +
+                                  "' haven't CHASSIS part");
+        return;
+    }
+    CreateEngineSoundNode();
+    const CVector position = GetPosition();
+    const Quaternion rotation = GetRotation();
+    SetPositionImpl(CVector(0, 0, 0));
+    SetRotationImpl(Quaternion());
+    for (int i = 0; i < int(m_wheels.size()); ++i)
+    {
+        Wheel* wheel = m_wheels[size_t(i)].m_wheel;
+        if (!wheel)
+            continue;
+        wheel->CreateSuspensionNode();
+        if (!wheel->m_suspensionNode)
+            continue;
+        if (SgNode* parent = chassis->GetNode())
+            parent->AddChild(wheel->m_suspensionNode);
+        const CStr name = SuspensionLoadPointName(i);
+        CMatrix loadPoint;
+        if (FindChassisLoadPoint(name, loadPoint))
+        {
+            Quaternion turn;
+            turn.FromMatrix(loadPoint);
+            wheel->m_suspensionNode->SetPosition(CVector(loadPoint.Get(3, 0), loadPoint.Get(3, 1), loadPoint.Get(3, 2)));
+            wheel->m_suspensionNode->SetRotation(turn);
+        }
+        else
+            KLOG(LOG_LEVEL_ERROR, CStr("Error: LoadPoint not found: ") + name + " for model '" +
+                                      chassis->GetModelName() + "'");
+    }
+    SetPositionImpl(position);
+    SetRotationImpl(rotation);
+    for (WheelSlot& slot : m_wheels)
+        if (slot.m_wheel)
+        {
+            slot.m_wheel->SetPositionImpl(TransformByVehicle(*this, slot.m_position));
+            slot.m_wheel->UpdateNodeTransform();
+        }
+}
+
+void Vehicle::CreateEngineSoundNode()
+{
+    if (m_engineSoundNode)
+    {
+        EndEffectNode(m_engineSoundNode);
+    }
+    Cabin* cabin = GetOwnCabin();
+    const CabinPrototypeInfo* info = cabin ? cabin->GetPrototypeInfo() : nullptr;
+    Chassis* chassis = GetOwnChassis();
+    if (!info || info->m_engineHighSound.empty() || !chassis || !chassis->GetNode())
+        return;
+    m_engineSoundNode = CreateSgNodeByName(info->m_engineHighSound, 0, CVector(1, 1, 1), nullptr, false);
+    if (m_engineSoundNode)
+        chassis->GetNode()->AddChild(m_engineSoundNode);
+}
+
+// ---- parts
+
+void Vehicle::SetPart(const CStr& name, VehiclePart* part, bool noFollowUp)
+{
+    if (part)
+    {
+        if (name == "CHASSIS" && !dynamic_cast<Chassis*>(part))
+        {
+            AssertFailed("!vehiclePart || partName != CHASSIS || IS_KIND_OF( vehiclePart, Chassis )", __FILE__,
+                         __LINE__);
+            return;
+        }
+        if (name == "CABIN" && !dynamic_cast<Cabin*>(part))
+        {
+            AssertFailed("!vehiclePart || partName != CABIN || IS_KIND_OF( vehiclePart, Cabin )", __FILE__,
+                         __LINE__);
+            return;
+        }
+        if (name == "BASKET" && !dynamic_cast<Basket*>(part))
+        {
+            AssertFailed("!vehiclePart || partName != BASKET || IS_KIND_OF( vehiclePart, Basket )", __FILE__,
+                         __LINE__);
+            return;
+        }
+    }
+    if (VehiclePart* old = GetPart(name))
+        for (auto& entry : m_gadgets)
+            dynamic_cast<IGadget*>(entry.second)->ApplyToPart(old, false);
+    if (part && (!theObjects || theObjects->GetRuntimeMode() != 1))
+        for (auto& entry : m_gadgets)
+            dynamic_cast<IGadget*>(entry.second)->ApplyToPart(part, true);
+    ComplexPhysicObj::SetPart(name, part, false);
+    RecomputeHomingLauncher();
+    if (!noFollowUp)
+    {
+        if (name == "CABIN")
+            OnCabinChanged();
+        else if (name == "BASKET")
+        {
+            RemoveUnfittingParts();
+            UpdateRepository();
+        }
+    }
+    if (part && IsThePlayers())
+        ServerPostMessage(APPMSG_PLAYER_VEHICLE_PART_SET, part->GetPrototypeId());
+}
+
+void Vehicle::RecomputeHomingLauncher()
+{
+    m_hasHomingLauncher = false;
+    for (const auto& entry : m_parts)
+    {
+        Obj* examined = entry.second;
+        if (ICompoundGun* compound = dynamic_cast<ICompoundGun*>(examined))
+            examined = compound->GetSubGunCount() > 0 ? compound->GetSubGun(0) : nullptr;
+        if (examined && examined->IsKindOf("RocketLauncher") && !examined->IsKindOf("RocketVolleyLauncher"))
+        {
+            m_hasHomingLauncher = true;
+            return;
+        }
+    }
+}
+
+void Vehicle::OnCabinChanged()
+{
+    CreateEngineSoundNode();
+    RemoveUnfittingParts();
+}
+
+void Vehicle::RemoveUnfittingParts()
+{
+    const VehiclePrototypeInfo* info = GetPrototypeInfo();
+    if (!info)
+        return;
+    for (const CStr& name : info->m_allPartNames)
+    {
+        VehiclePart* part = GetPart(name);
+        if (!part || CanPartBeAttached(name))
+            continue;
+        SetPart(name, nullptr, true);
+        if (IsThePlayers())
+            AddObjectToRepository(part);
+        else
+            part->Remove();
+    }
+}
+
+Vehicle::IdList Vehicle::TakeOffAllGuns()
+{
+    IdList ids;
+    std::vector<CStr> names;
+    for (const auto& entry : m_parts)
+        if (entry.second && (entry.second->IsKindOf("Gun") || entry.second->IsKindOf("CompoundGun")))
+        {
+            ids.push_back(entry.second->GetId());
+            names.push_back(entry.first);
+        }
+    for (const CStr& name : names)
+        SetPart(name, nullptr, false);
+    return ids;
+}
+
+// ---- physics on and off, the ground
+
+void Vehicle::SetUpdatingByODE(bool on)
+{
+    if (on && !IsUpdatingByODE())
+    {
+        SetPositionImpl(GetPosition() + CVector(0, 0.5f, 0));
+        SetGeomsEnabled(false);
+        CVector place;
+        if (FindFreePlace(GetPosition(), m_priority, m_size.Length() * 0.5f, place, true, nullptr))
+            SetGamePositionOnGround(place, true);
+        else
+            KLOG(LOG_LEVEL_ERROR,
+                 CStr("Error: couldn't find valid position for ") + Describe() + " when enabling physics");
+        SetGeomsEnabled(true);
+    }
+    const bool changing = on != IsUpdatingByODE();
+    for (WheelSlot& slot : m_wheels)
+        if (slot.m_present && slot.m_wheel)
+        {
+            if (changing)
+                slot.m_wheel->SetPositionImpl(TransformByVehicle(*this, slot.m_position));
+            slot.m_wheel->SetUpdatingByODE(on);
+        }
+    ComplexPhysicObj::SetUpdatingByODE(on);
+    if (PhysicObj* trailer =
+            theObjects && m_trailerId != -1 ? dynamic_cast<PhysicObj*>(theObjects->GetEntityByObjId(m_trailerId))
+                                            : nullptr)
+        trailer->SetUpdatingByODE(on);
+}
+
+void Vehicle::SetGamePositionOnGround(const CVector& point, bool byRay)
+{
+    const CVector ground = GetPointOnGround(point, byRay);
+    const WheelSlot* first = nullptr;
+    for (const WheelSlot& slot : m_wheels)
+        if (slot.m_wheel)
+        {
+            first = &slot;
+            break;
+        }
+    float height = m_size.y * 0.5f;
+    if (first)
+    {
+        height = first->m_wheel->GetRadius() - first->m_position.y + 0.1f;
+        const Landscape* land = CurrentLandscape();
+        CVector normal = land ? land->GetNormal(ground.x, ground.z) : CVector(0, 1, 0);
+        // A landscape without heights there answers no usable normal: the
+        // vehicle then stands upright rather than turned by a NaN.
+        const float length = normal.Length();
+        if (!(length > 0.5f && length < 2.0f))
+            normal = CVector(0, 1, 0);
+        const CVector direction = GetDirection();
+        const CVector projected = direction - normal * DotProduct(direction, normal);
+        if (projected.LengthSq() > 0.001f)
+            SetDirectionAndUp(projected * (1.0f / std::sqrt(projected.LengthSq() + 1.1920929e-7f)), normal);
+    }
+    SetPosition(CVector(ground.x, ground.y + height, ground.z));
+}
+
+void Vehicle::ComputeSize()
+{
+    CVector lo(0, 0, 0);
+    CVector hi(0, 0, 0);
+    ForEachPart([&](VehiclePart* part) {
+        GrowBox(lo, hi, part);
+        if (CompoundVehiclePart* compound = dynamic_cast<CompoundVehiclePart*>(part))
+            for (const auto& sub : compound->GetParts())
+                if (sub.second.Part)
+                    GrowBox(lo, hi, sub.second.Part);
+    });
+    m_size = hi - lo;
+    if (m_lookBox)
+        m_lookBox->SetLengths(
+            CVector(1.5f * m_size.x, 5.0f * m_size.y, g_GlobalProperties.m_defaultLookBoxLength));
+    if (m_targetBox)
+        m_targetBox->SetLengths(
+            CVector(1.5f * m_size.x, 5.0f * m_size.y, g_GlobalProperties.m_defaultTargetBoxLength));
+}
+
+// ---- driving values
+
+void Vehicle::SetThrottle(float throttle, bool autoBrake)
+{
+    if (std::fabs(throttle) > kThrottleLimit)
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: throttle too large for ") + Describe());
+        return;
+    }
+    m_throttle = throttle;
+    m_brake = 0.0f;
+    m_autoBrake = autoBrake;
+}
+
+bool Vehicle::IsBrakingHard() const
+{
+    const VehiclePrototypeInfo* info = GetPrototypeInfo();
+    return m_brake > (info ? info->m_selfBrakingCoeff : 0.006f) + 0.0001f;
+}
+
+float Vehicle::GetMaxSpeed() const
+{
+    const Cabin* cabin = GetOwnCabin();
+    const float speed = cabin ? cabin->GetMaxSpeed() : 0.0f;
+    if (m_maxSpeedLimited)
+        return m_maxSpeedLimit <= speed ? m_maxSpeedLimit : speed;
+    const Chassis* chassis = GetOwnChassis();
+    if (m_isPlayerVehicle && chassis &&
+        const_cast<Chassis*>(chassis)->GetFuel().Value.value == const_cast<Chassis*>(chassis)->GetFuel().Min.value)
+        return std::min(speed, g_GlobalProperties.m_maxSpeedWithNoFuel);
+    return speed;
+}
+
+float Vehicle::GetMaxTorque() const
+{
+    if (m_forcedMaxTorqueSet)
+        return m_forcedMaxTorque;
+    const Cabin* cabin = GetOwnCabin();
+    return cabin ? cabin->GetMaxTorque() : 0.0f;
+}
+
+void Vehicle::RepairWheels()
+{
+    for (WheelSlot& slot : m_wheels)
+        if (slot.m_present && slot.m_wheel)
+            slot.m_wheel->Repair();
+}
