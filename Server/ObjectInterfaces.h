@@ -5,6 +5,8 @@
 // holds only the calls made through it, so the classes stay free to grow.
 #include "core/CVector.h"
 
+#include <vector>
+
 class Obj;
 class SgNode;
 
@@ -178,12 +180,44 @@ protected:
     ~ITeam() {}
 };
 
+class CStr;
+
 // A vehicle (Vehicle and its kinds), as a prefab places it.
 class IVehicle
 {
 public:
     // Puts the vehicle at the position on the ground (its wheels on it).
     virtual void SetGamePositionOnGround(const CVector& position, bool flag) = 0;
+
+    // ---- as the player drives it and the radio manager hears of it
+    // No chassis, or chassis health at most 0.001.
+    virtual bool IsWithoutHealth() const = 0;
+    // The chassis health and fuel values and maxima; 0 without a chassis.
+    virtual float GetHealth() const = 0;
+    virtual float GetMaxHealth() const = 0;
+    virtual float GetFuel() const = 0;
+    virtual float GetMaxFuel() const = 0;
+    virtual void SetIsPlayerVehicle(bool on) = 0;
+    virtual void SetMoveStatus(int status) = 0;
+    virtual void SetDrivingMode(int mode) = 0;
+    virtual void SetHorn(bool on) = 0;
+    // The linked objects stop reporting to the player's radio manager.
+    virtual void UnsubscribeLinkedFromPlayer() = 0;
+    virtual bool IsGodMode() const = 0;
+    virtual void SetGodMode(bool on) = 0;
+    // The live vehicles that own an entry of the linked-object list (the
+    // vehicle itself excluded), in list order.
+    virtual void CollectLinkedVehicles(std::vector<Obj*>& out) const = 0;
+    // The vehicle's repository; null when it has none.
+    virtual GeomRepository* GetRepository() const = 0;
+    virtual bool AddItemsToRepository(const CStr& prototypeName, int amount) = 0;
+    virtual bool RemoveItemsFromRepository(const CStr& prototypeName, int amount) = 0;
+    virtual bool HasAmountOfItemsInRepository(const CStr& prototypeName, int amount) const = 0;
+    virtual bool CanPlaceItemsToRepository(const CStr& prototypeName, int amount) const = 0;
+    // The vehicle's world position and its size (x width, z length), as
+    // the player's scenery fade reads them.
+    virtual CVector GetPosition() const = 0;
+    virtual CVector GetSize() const = 0;
 
 protected:
     ~IVehicle() {}

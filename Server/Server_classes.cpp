@@ -24,6 +24,9 @@
 #include "Server/Objects/PhysicBodies/SimplePhysicBody.h"
 #include "Server/Objects/PhysicBodies/SphericBody.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
+#include "Server/Objects/Player.h"
+#include "Server/Objects/RadioManager.h"
+#include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
@@ -37,14 +40,14 @@ namespace {
 // whose classes do not exist yet hold null and are skipped.
 const ServerClassEntry kServerClasses[] = {
     {"Obj", &Obj::GetStaticClass},
-    {"Trigger", nullptr},
+    {"Trigger", &Trigger::GetStaticClass},
     {"ObjContainer", &ObjContainer::GetStaticClass},
     {"TimeStatistic", &TimeStatistic::GetStaticClass},
     {"IntStatistic", &IntStatistic::GetStaticClass},
     {"FloatStatistic", &FloatStatistic::GetStaticClass},
     {"FavoriteStringStatistic", &FavoriteStringStatistic::GetStaticClass},
     {"IntIntRatioStatistic", &IntIntRatioStatistic::GetStaticClass},
-    {"Player", nullptr},
+    {"Player", &Player::GetStaticClass},
     {"PhysicObj", &PhysicObj::GetStaticClass},
     {"SimplePhysicObj", &SimplePhysicObj::GetStaticClass},
     {"BreakableObject", nullptr},
@@ -179,5 +182,8 @@ void RegisterServerClasses()
     RegisterClassTable(table, count);
     // The classes outside the table (the generic and ray bodies) follow it.
     RegisterPhysicObjectClasses();
+    // The player's radio manager has no place in the fixed order either.
+    const ServerClassEntry radio[] = {{"RadioManager", &RadioManager::GetStaticClass}};
+    RegisterClassTable(radio, 1);
     IntersectionManager::RegisterCounters();
 }

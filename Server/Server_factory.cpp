@@ -8,6 +8,9 @@
 #include "Server/Objects/Base/JointedObj.h"
 #include "Server/Objects/PhysicBodies/CompoundVehiclePartPrototypeInfo.h"
 #include "Server/Objects/Base/ObjPrefab.h"
+#include "Server/Objects/Player.h"
+#include "Server/Objects/RadioManager.h"
+#include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
 
 #include <cstring>
@@ -31,7 +34,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Chassis", nullptr},
     {"Cabin", nullptr},
     {"Basket", nullptr},
-    {"Trigger", nullptr},
+    {"Trigger", &NewInfo<TriggerPrototypeInfo>},
     {"DynamicQuestDestroy", nullptr},
     {"DynamicQuestReach", nullptr},
     {"DynamicQuestConvoy", nullptr},
@@ -61,7 +64,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"GeomObj", &NewInfo<GeomObjPrototypeInfo>},
     {"VehicleSplinter", nullptr},
     {"ParticleSplinter", nullptr},
-    {"Player", nullptr},
+    {"Player", &NewInfo<PlayerPrototypeInfo>},
     {"ObjPrefab", &NewInfo<ObjPrefabPrototypeInfo>},
     {"Barricade", nullptr},
     {"SgNodeObj", nullptr},
@@ -118,9 +121,9 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"NailLocation", nullptr},
     {"SmokeScreenLocation", nullptr},
     {"TurboAccelerationPusher", nullptr},
-    {"RadioManager", nullptr},
+    {"RadioManager", &NewInfo<RadioManagerPrototypeInfo>},
     {"Formation", &NewInfo<FormationPrototypeInfo>},
-    {"QuestItem", nullptr},
+    {"QuestItem", &NewInfo<QuestItemPrototypeInfo>},
 };
 
 const int kPrototypeInfoCount = int(sizeof s_prototypeInfos / sizeof s_prototypeInfos[0]);

@@ -16,6 +16,9 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
+#include "Server/Objects/Player.h"
+#include "Server/Objects/RadioManager.h"
+#include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
@@ -47,12 +50,12 @@ const float kDefaultPassCellSize = 16.0f;
 // function; entries of classes not built yet hold null and are skipped.
 PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Obj", &Obj::RegisterPropertyNames},
-    {"Trigger", nullptr},
+    {"Trigger", &Trigger::RegisterPropertyNames},
     {"DynamicQuest", nullptr},
     {"PhysicObj", &PhysicObj::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"PhysicBody", nullptr},
-    {"Player", nullptr},
+    {"Player", &Player::RegisterPropertyNames},
     {"PhysicUnit", nullptr},
     {"Vehicle", nullptr},
     {"Chassis", nullptr},

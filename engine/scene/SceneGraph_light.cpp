@@ -88,6 +88,11 @@ float SceneGraph::NodeFadeFactor(SgNode* node)
     int alphaTest = std::min(std::max(client ? client->alphaTestWorld.GetInt() : 32, 0), 255);
     float low = 1.0f / static_cast<float>(256 / (alphaTest + 1));
 
+    // A near filter's opacity holds for the frame it was written in only:
+    // a node the filter does not take again is drawn opaque.
+    const int64_t frame = timer ? int64_t(timer->m_frameCount) : 0;
+    const float nearOpacity = node->m_nearOpacityFrame == frame ? node->m_nearOpacity : 1.0f;
+
     float fade = 1.0f;
     if (node->m_deleteTime > 0)
     {
@@ -119,9 +124,9 @@ float SceneGraph::NodeFadeFactor(SgNode* node)
             {
                 float t = d / 64.0f;
                 float value = (fade - low) * t * t + low;
-                return std::min(value, fade);
+                return std::min(value, fade) * nearOpacity;
             }
         }
     }
-    return std::min(fade, own);
+    return std::min(fade, own) * nearOpacity;
 }

@@ -221,6 +221,51 @@ int ScriptServer::CompileString(const char* text, const char* chunkName)
     return MapLuaStatus(status);
 }
 
+namespace {
+
+struct GlobalCompile
+{
+    const char* text;
+    const char* name;
+    int loadStatus;
+};
+
+// Inside a protected call: storing the global may run out of memory or
+// meet a metamethod of the globals table, neither of which may unwind
+// through the caller.
+int CompileAndStoreGlobal(lua_State* L)
+{
+    GlobalCompile* request = static_cast<GlobalCompile*>(lua_touserdata(L, 1));
+    request->loadStatus = luaL_loadbuffer(L, request->text, strlen(request->text), request->name);
+    if (request->loadStatus != 0)
+    {
+        g_lastError.m_chunk = request->name;
+        CallAlert(L);
+        return 0;
+    }
+    lua_setglobal(L, request->name);
+    return 0;
+}
+
+}  // namespace
+
+int ScriptServer::CompileToGlobal(const char* text, const char* name)
+{
+    if (!m_active)
+        return SCRIPT_ERROR_NOT_INITIALIZED;
+    GlobalCompile request = {text ? text : "", name ? name : "", 0};
+    lua_State* L = g_state->L;
+    int top = lua_gettop(L);
+    int status = lua_cpcall(L, CompileAndStoreGlobal, &request);
+    if (status != 0)
+    {
+        g_lastError.m_chunk = request.name;
+        CallAlert(L);
+    }
+    lua_settop(L, top);
+    return MapLuaStatus(request.loadStatus != 0 ? request.loadStatus : status);
+}
+
 const char* ScriptServer::GetStatusText(int status)
 {
     static const char* const kTexts[] = {

@@ -97,6 +97,13 @@ public:
     // answers SCRIPT_ERROR_SYNTAX with Lua's message in the last-error
     // record; the current chunk name stays as it was.
     int CompileString(const char* text, const char* chunkName);
+    // Compiles the text as one chunk named name (taken as it is), without
+    // running it, and stores the compiled function as the global of the
+    // same name; any name works, being no part of the source. A text that
+    // does not compile answers SCRIPT_ERROR_SYNTAX with Lua's message in the
+    // last-error record and leaves the global as it was; the Lua stack is
+    // left as it was either way.
+    int CompileToGlobal(const char* text, const char* name);
     // Calls the global function with the stack's input slots and appends up
     // to resultCount results (-1: all) as output slots, the last result
     // first. More than 16 results keep the first 16 taken and answer 3.

@@ -204,6 +204,9 @@ int ScriptServer::CallFunction(const char* functionName, FuncStack& stack, int r
     int status = lua_pcall(L, nargs, resultCount < 0 ? LUA_MULTRET : resultCount, 0);
     if (status != 0)
     {
+        // The error goes to _ALERT, as a failing chunk's does, so the
+        // caller's FormatError tells this error and not an older one.
+        CallAlert(L);
         lua_settop(L, base);
         return MapLuaStatus(status);
     }

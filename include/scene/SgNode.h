@@ -166,6 +166,11 @@ public:
     int32_t m_drawnFrame = 0;
     int32_t m_testedFrame = 0;
     float m_viewDistance = 0;
+    // The opacity a near filter gave the node (1 not faded), valid only for
+    // the frame it was written in (m_nearOpacityFrame, the timer's frame
+    // count); NodeFadeFactor takes it into its answer.
+    float m_nearOpacity = 1.0f;
+    int32_t m_nearOpacityFrame = -1;
     bool m_isRoot = false;
     int32_t m_userWord0 = 0;
     intptr_t m_userSlots[2] = {0, 0};  // properties 1 and 2

@@ -124,6 +124,58 @@ TEST(ScriptServer, CompileStringChecksSyntaxWithoutRunningAnything)
     EXPECT_EQ(lua_gettop(ScriptServer::GetLuaState()), top);
 }
 
+TEST(ScriptServer, CompileToGlobalStoresTheFunctionWithoutRunningIt)
+{
+    lua_State* L = ScriptServer::GetLuaState();
+    const int top = lua_gettop(L);
+    // Names that are no Lua identifier work: the name is no part of the source.
+    const char* const names[] = {"plain", "a b", "x(y)", "\xC0\xE1\xE2 \xE3"};
+    for (const char* name : names)
+    {
+        RunOk("ran_at_compile = nil");
+        ASSERT_EQ(Server()->CompileToGlobal("ran_at_compile = 1\nreturn ...", name), SCRIPT_ERROR_SUCCESS) << name;
+        EXPECT_EQ(test::Type("ran_at_compile"), LUA_TNIL) << name;
+        FuncStack stack;
+        stack.AddInArg().SetInt(7);
+        ASSERT_EQ(Server()->CallFunction(name, stack, 1), SCRIPT_ERROR_SUCCESS) << name;
+        ASSERT_EQ(stack.GetNumOutArgs(), 1) << name;
+        EXPECT_FLOAT_EQ(stack.NextOutArg().GetFloat(), 7.0f) << name;
+        EXPECT_EQ(Number("ran_at_compile"), 1) << name;
+        EXPECT_EQ(lua_gettop(L), top) << name;
+    }
+}
+
+TEST(ScriptServer, AFailedCompileToGlobalKeepsTheOldGlobalAndTheStack)
+{
+    ASSERT_EQ(Server()->CompileToGlobal("return 'old'", "kept"), SCRIPT_ERROR_SUCCESS);
+    lua_State* L = ScriptServer::GetLuaState();
+    lua_pushinteger(L, 5);  // something of the caller's on the stack
+    const int top = lua_gettop(L);
+    EXPECT_EQ(Server()->CompileToGlobal("local x = 1\nend\nbroken = 1", "kept"), SCRIPT_ERROR_SYNTAX);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(lua_tointeger(L, -1), 5);
+    lua_pop(L, 1);
+    const std::string message = LastError().m_message.c_str();
+    EXPECT_NE(message.find("[string \"kept\"]:2:"), std::string::npos) << message;
+    EXPECT_EQ(LastError().m_chunk, "kept");
+    EXPECT_NE(std::string(Server()->FormatError(SCRIPT_ERROR_SYNTAX).c_str()).find(message), std::string::npos);
+    FuncStack stack;
+    ASSERT_EQ(Server()->CallFunction("kept", stack, 1), SCRIPT_ERROR_SUCCESS);
+    EXPECT_STREQ(stack.NextOutArg().GetString(), "old");
+    EXPECT_EQ(test::Type("broken"), LUA_TNIL);
+}
+
+TEST(ScriptServer, ARunTimeErrorOfCallFunctionFillsTheLastErrorRecord)
+{
+    RunOk("function fails_here()\n  error('inside the call')\nend");
+    RunError("error('an older error')");
+    FuncStack stack;
+    EXPECT_EQ(Server()->CallFunction("fails_here", stack, 0), SCRIPT_ERROR_RUNTIME);
+    const std::string text = Server()->FormatError(SCRIPT_ERROR_RUNTIME).c_str();
+    EXPECT_NE(text.find("inside the call"), std::string::npos) << text;
+    EXPECT_EQ(text.find("an older error"), std::string::npos) << text;
+}
+
 TEST(ScriptServer, StatusTextsCoverEveryStatus)
 {
     const char* expected[] = {
@@ -155,6 +207,7 @@ TEST(ScriptServer, WithoutAStateEveryOperationAnswers1)
     FuncStack stack;
     EXPECT_EQ(Server()->ExecuteString("x = 1", "c"), SCRIPT_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(Server()->CompileString("x = 1", "c"), SCRIPT_ERROR_NOT_INITIALIZED);
+    EXPECT_EQ(Server()->CompileToGlobal("x = 1", "c"), SCRIPT_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(Server()->CallFunction("print", stack, 0), SCRIPT_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(Server()->RegisterGlobalFunction(Nothing, "Never", "", "", ""), SCRIPT_ERROR_NOT_INITIALIZED);
     EXPECT_EQ(Server()->addScript("a.lua"), SCRIPT_ERROR_NOT_INITIALIZED);

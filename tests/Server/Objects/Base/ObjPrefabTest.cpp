@@ -1,6 +1,7 @@
 // The object prefab: its records, the group it makes around itself, the
 // team of its vehicles, and the group moving, turning and leaving with it.
 #include "SimpleObjTestSupport.h"
+#include "VehicleKindStub.h"
 
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/ObjPrefab.h"
@@ -38,10 +39,11 @@ public:
 };
 
 // A vehicle that stands where it is put, on the ground.
-class TestVehicle : public SimplePhysicObj, public IVehicle
+class TestVehicle : public SimplePhysicObj, public test::VehicleKindStub
 {
 public:
     explicit TestVehicle(const SimplePhysicObjPrototypeInfo* info) : SimplePhysicObj(info) {}
+    CVector GetPosition() const override { return SimplePhysicObj::GetPosition(); }
     void SetGamePositionOnGround(const CVector& position, bool) override
     {
         ++groundings;

@@ -1,0 +1,46 @@
+#pragma once
+// The vehicle calls of IVehicle that the player and the radio manager make,
+// answered from plain fields, for the tests' vehicles of their own (the
+// prefab's, the player's). Only SetGamePositionOnGround is left to them.
+#include "Server/ObjectInterfaces.h"
+#include "core/CVector.h"
+#include "core/stringqel.h"
+
+#include <vector>
+
+namespace test {
+
+class VehicleKindStub : public IVehicle
+{
+public:
+    bool IsWithoutHealth() const override { return !hasChassis || health <= 0.001f; }
+    float GetHealth() const override { return hasChassis ? health : 0.0f; }
+    float GetMaxHealth() const override { return hasChassis ? maxHealth : 0.0f; }
+    float GetFuel() const override { return hasChassis ? fuel : 0.0f; }
+    float GetMaxFuel() const override { return hasChassis ? maxFuel : 0.0f; }
+    void SetIsPlayerVehicle(bool on) override { playerVehicle = on; }
+    void SetMoveStatus(int status) override { moveStatus = status; }
+    void SetDrivingMode(int mode) override { drivingMode = mode; }
+    void SetHorn(bool on) override { horn = on; }
+    void UnsubscribeLinkedFromPlayer() override { ++linkedUnsubscribed; }
+    bool IsGodMode() const override { return godMode; }
+    void SetGodMode(bool on) override { godMode = on; }
+    void CollectLinkedVehicles(std::vector<Obj*>& out) const override { out = linked; }
+    GeomRepository* GetRepository() const override { return nullptr; }
+    bool AddItemsToRepository(const CStr&, int) override { return true; }
+    bool RemoveItemsFromRepository(const CStr&, int) override { return true; }
+    bool HasAmountOfItemsInRepository(const CStr&, int) const override { return true; }
+    bool CanPlaceItemsToRepository(const CStr&, int) const override { return true; }
+    CVector GetPosition() const override { return position; }
+    CVector GetSize() const override { return size; }
+
+    bool hasChassis = true;
+    float health = 100.0f, maxHealth = 100.0f, fuel = 50.0f, maxFuel = 80.0f;
+    bool playerVehicle = false, horn = false, godMode = false;
+    int moveStatus = -1, drivingMode = -1, linkedUnsubscribed = 0;
+    std::vector<Obj*> linked;
+    CVector position{0, 0, 0};
+    CVector size{2, 1, 4};
+};
+
+}  // namespace test
