@@ -44,6 +44,10 @@ class TestVehicle : public SimplePhysicObj, public test::VehicleKindStub
 public:
     explicit TestVehicle(const SimplePhysicObjPrototypeInfo* info) : SimplePhysicObj(info) {}
     CVector GetPosition() const override { return SimplePhysicObj::GetPosition(); }
+    // One override each for the physical object and the vehicle kind.
+    void SetPosition(const CVector& at) override { SimplePhysicObj::SetPosition(at); }
+    CVector GetDirection() override { return SimplePhysicObj::GetDirection(); }
+    void SetDirection(const CVector& to) override { SimplePhysicObj::SetDirection(to); }
     void SetGamePositionOnGround(const CVector& position, bool) override
     {
         ++groundings;

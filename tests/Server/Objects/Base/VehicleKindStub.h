@@ -41,6 +41,19 @@ public:
     std::vector<Obj*> linked;
     CVector position{0, 0, 0};
     CVector size{2, 1, 4};
+
+    // ---- the map passage's calls
+    void SetPosition(const CVector& at) override { position = at; }
+    CVector GetDirection() override { return direction; }
+    void SetDirection(const CVector& to) override { direction = to; }
+    float GetIntersectionRadius() const override { return intersectionRadius; }
+    int GetPassGridPriority() const override { return passGridPriority; }
+    void SetCustomLinearVelocity(float speed) override { customSpeeds.push_back(speed); }
+
+    CVector direction{0, 0, 1};
+    float intersectionRadius = 0.0f;
+    int passGridPriority = 0;
+    std::vector<float> customSpeeds;
 };
 
 }  // namespace test
