@@ -64,14 +64,7 @@ bool IsPlayer(Obj* object)
 // remove or create objects walks a copy, never the live list.
 std::vector<int> AllObjectIds()
 {
-    std::vector<int> ids;
-    if (!theObjects)
-        return ids;
-    const ObjSlotTable& table = theObjects->GetAllObjects();
-    for (int slot = table.GetHead(); slot >= 0; slot = table.GetRecord(slot).m_next)
-        if (const Obj* object = table.GetRecord(slot).m_object)
-            ids.push_back(object->GetId());
-    return ids;
+    return theObjects ? theObjects->GetAllObjectIds() : std::vector<int>();
 }
 
 void ReadRelationship(XmlDocument* doc, XmlNode* element)

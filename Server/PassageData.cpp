@@ -34,18 +34,10 @@ const int kEscortPassThreshold = 255;
 // Where the escort goes when no free place is found: this far behind.
 const float kEscortFallbackDistance = 10.0f;
 
-// The ids of every object in the container's order: the quests' handlers
-// may change the container, so the walk never follows its live links.
+// The quests' handlers may change the container: the walks go over a copy.
 std::vector<int> ContainerIds()
 {
-    std::vector<int> ids;
-    if (!theObjects)
-        return ids;
-    const ObjSlotTable& table = theObjects->GetAllObjects();
-    for (int slot = table.GetHead(); slot >= 0; slot = table.GetRecord(slot).m_next)
-        if (const Obj* object = table.GetRecord(slot).m_object)
-            ids.push_back(object->GetId());
-    return ids;
+    return theObjects ? theObjects->GetAllObjectIds() : std::vector<int>();
 }
 
 IVehicle* PassingPlayerVehicle()

@@ -172,6 +172,9 @@ public:
     void DoMapPassage();
     // The update's last step: a pending passage whose fade is over.
     void UpdateMapPassage();
+    // The ids of every object in list order: a walk that may remove or
+    // create objects goes over this copy, never the live links.
+    std::vector<int> GetAllObjectIds() const;
 
     // ---- DynamicQuestWorld
     DynamicQuestGameObject* FindObject(int id) override;

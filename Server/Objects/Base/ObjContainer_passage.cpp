@@ -35,6 +35,15 @@ void SetPlayerVehicleGodMode(bool on)
 
 }  // namespace
 
+std::vector<int> ObjContainer::GetAllObjectIds() const
+{
+    std::vector<int> ids;
+    for (int slot = m_allObjects.GetHead(); slot >= 0; slot = m_allObjects.GetRecord(slot).m_next)
+        if (const Obj* object = m_allObjects.GetRecord(slot).m_object)
+            ids.push_back(object->GetId());
+    return ids;
+}
+
 void ObjContainer::StartMapPassage(const CStr& map, const CStr& location, int arrivalAngle, bool immediate)
 {
     PassageData* passage = new PassageData(map);
