@@ -6,6 +6,8 @@
 // and the growth from 1k to 10k (target: within 2x of the bare calls).
 #include "../tests/Server/Objects/LogicLevelTestSupport.h"
 #include "BenchTiming.h"
+#include "core/Xml.h"
+#include "core/ref_ptr.h"
 
 #include <cstdio>
 #include <string>

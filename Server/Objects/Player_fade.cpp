@@ -18,25 +18,25 @@ namespace {
 // The camera mode in which scenery fades.
 const int kFadeCameraMode = 2;
 
-const IVehicle* PlayerVehicle()
+const IVehicle* FadePlayerVehicle()
 {
     const IPlayer* player = dynamic_cast<const IPlayer*>(g_Player);
     return player ? dynamic_cast<const IVehicle*>(player->GetVehicle()) : nullptr;
 }
 
-CVector PlaceByMatrix(const CVector& p, const CMatrix& m)
+CVector FadePlaceByMatrix(const CVector& p, const CMatrix& m)
 {
     return CVector(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
                    p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
                    p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
 }
 
-float Clamp01(float v)
+float FadeClamp01(float v)
 {
     return std::min(std::max(v, 0.0f), 1.0f);
 }
 
-float TransparencyValue()
+float FadeTransparencyValue()
 {
     Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
     return client ? client->g_transparencyValue.GetFloat() : 0.4f;
@@ -53,7 +53,7 @@ PlayerPrototypeInfo::PlayerPrototypeInfo()
 
 float OccluderFadeHandler::GetFadeRadius()
 {
-    const IVehicle* vehicle = PlayerVehicle();
+    const IVehicle* vehicle = FadePlayerVehicle();
     RenderDevice* device = ServerRenderDevice();
     if (!vehicle || !device)
         return 0.0f;
@@ -67,7 +67,7 @@ bool OccluderFadeHandler::ComputeFade(SgNode* node, float ratio)
 {
     ServerHost* host = GetServerHost();
     RenderDevice* device = ServerRenderDevice();
-    const IVehicle* vehicle = PlayerVehicle();
+    const IVehicle* vehicle = FadePlayerVehicle();
     if (!node || !host || !device || !vehicle || host->GetCameraMode() != kFadeCameraMode)
         return false;
     // The screen rectangle of the node's box placed by its world matrix.
@@ -76,7 +76,7 @@ bool OccluderFadeHandler::ComputeFade(SgNode* node, float ratio)
     {
         const CVector local(node->m_box.v[(corner & 1) ? 3 : 0], node->m_box.v[(corner & 2) ? 4 : 1],
                             node->m_box.v[(corner & 4) ? 5 : 2]);
-        const CVector screen = device->ProjectToScreen(PlaceByMatrix(local, node->m_worldMatrix));
+        const CVector screen = device->ProjectToScreen(FadePlaceByMatrix(local, node->m_worldMatrix));
         left = std::min(left, screen.x);
         right = std::max(right, screen.x);
         top = std::min(top, screen.y);
@@ -90,13 +90,13 @@ bool OccluderFadeHandler::ComputeFade(SgNode* node, float ratio)
     const float d = std::max(std::fabs(centreX - car.x) - halfWidth - r, std::fabs(centreY - car.y) - halfHeight - r);
     if (!(r > d))
         return false;
-    const float t = Clamp01(d / r);
-    float a = TransparencyValue();
+    const float t = FadeClamp01(d / r);
+    float a = FadeTransparencyValue();
     if (ratio > 0.8f)
         a = ((a - 1.0f) * ratio + (0.8f - a)) * -5.0f;
-    a = Clamp01(a);
+    a = FadeClamp01(a);
     Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    node->m_nearOpacity = Clamp01(a + t);
+    node->m_nearOpacity = FadeClamp01(a + t);
     node->m_nearOpacityFrame = timer ? int32_t(timer->m_frameCount) : 0;
     return true;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-Player* Self(IScriptContext& context)
+Player* PlayerSelf(IScriptContext& context)
 {
     return static_cast<Player*>(context.GetObject(0, "Player"));
 }
@@ -17,21 +17,21 @@ typedef float (Player::*FloatReading)() const;
 template <FloatReading Reading>
 bool ScriptFloatReading(IScriptContext& context)
 {
-    Player* self = Self(context);
+    Player* self = PlayerSelf(context);
     context.PushFloat(self ? (self->*Reading)() : 0.0f);
     return true;
 }
 
 bool ScriptGetMoney(IScriptContext& context)
 {
-    Player* self = Self(context);
+    Player* self = PlayerSelf(context);
     context.PushInt(self ? self->GetMoney() : 0);
     return true;
 }
 
 bool ScriptAddMoney(IScriptContext& context)
 {
-    Player* self = Self(context);
+    Player* self = PlayerSelf(context);
     const int amount = context.GetInt(1);
     if (self)
         self->AddMoney(amount);
@@ -40,7 +40,7 @@ bool ScriptAddMoney(IScriptContext& context)
 
 bool ScriptGetVehicle(IScriptContext& context)
 {
-    Player* self = Self(context);
+    Player* self = PlayerSelf(context);
     context.PushObject(self ? self->GetVehicle() : nullptr);
     return true;
 }
@@ -48,12 +48,12 @@ bool ScriptGetVehicle(IScriptContext& context)
 typedef bool (Player::*ItemsOperation)(const CStr&, int);
 typedef bool (Player::*ItemsQuestion)(const CStr&, int) const;
 
-bool CallItems(Player* self, ItemsOperation operation, const char* name, int amount)
+bool PlayerCallItems(Player* self, ItemsOperation operation, const char* name, int amount)
 {
     return self && name && (self->*operation)(CStr(name), amount);
 }
 
-bool AskItems(Player* self, ItemsQuestion question, const char* name, int amount)
+bool PlayerAskItems(Player* self, ItemsQuestion question, const char* name, int amount)
 {
     return self && name && (self->*question)(CStr(name), amount);
 }
@@ -61,10 +61,10 @@ bool AskItems(Player* self, ItemsQuestion question, const char* name, int amount
 template <ItemsOperation Operation>
 bool ScriptItems(IScriptContext& context)
 {
-    Player* self = Self(context);
+    Player* self = PlayerSelf(context);
     const char* name = context.GetString(1);
     const int amount = context.GetInt(2);
-    const bool done = CallItems(self, Operation, name, amount);
+    const bool done = PlayerCallItems(self, Operation, name, amount);
     context.PushBool(done);
     return true;
 }
@@ -72,10 +72,10 @@ bool ScriptItems(IScriptContext& context)
 template <ItemsQuestion Question>
 bool ScriptItemsQuestion(IScriptContext& context)
 {
-    Player* self = Self(context);
+    Player* self = PlayerSelf(context);
     const char* name = context.GetString(1);
     const int amount = context.GetInt(2);
-    const bool answer = AskItems(self, Question, name, amount);
+    const bool answer = PlayerAskItems(self, Question, name, amount);
     context.PushBool(answer);
     return true;
 }
@@ -87,7 +87,7 @@ bool IsQuestItemPresentNamed(Player* self, const char* name)
 
 bool ScriptIsQuestItemPresent(IScriptContext& context)
 {
-    Player* self = Self(context);
+    Player* self = PlayerSelf(context);
     const char* name = context.GetString(1);
     const bool present = IsQuestItemPresentNamed(self, name);
     context.PushBool(present);
@@ -96,7 +96,7 @@ bool ScriptIsQuestItemPresent(IScriptContext& context)
 
 typedef int (Player::*QuestItemOperation)(const CStr&);
 
-int CallQuestItem(Player* self, QuestItemOperation operation, const char* name)
+int PlayerCallQuestItem(Player* self, QuestItemOperation operation, const char* name)
 {
     return self && name ? (self->*operation)(CStr(name)) : 0;
 }
@@ -104,9 +104,9 @@ int CallQuestItem(Player* self, QuestItemOperation operation, const char* name)
 template <QuestItemOperation Operation>
 bool ScriptQuestItem(IScriptContext& context)
 {
-    Player* self = Self(context);
+    Player* self = PlayerSelf(context);
     const char* name = context.GetString(1);
-    const int result = CallQuestItem(self, Operation, name);
+    const int result = PlayerCallQuestItem(self, Operation, name);
     context.PushInt(result);
     return true;
 }

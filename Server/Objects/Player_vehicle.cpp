@@ -11,7 +11,7 @@
 
 namespace {
 
-AIParam EventIdParam(int eventId)
+AIParam PlayerEventParam(int eventId)
 {
     AIParam param;
     param.SetId(eventId);
@@ -20,7 +20,7 @@ AIParam EventIdParam(int eventId)
 
 // Parents the child to the player unless it already is: leaving the old
 // parent first would take it from the player again.
-void ParentTo(Obj* child, int parentId)
+void ParentToPlayer(Obj* child, int parentId)
 {
     if (child->GetParentId() != parentId)
         child->SetParent(parentId, false);
@@ -54,7 +54,7 @@ void Player::SubscribeRadioToVehicle(int vehicleId)
     if (!m_radioManager || !g_ProcessManager)
         return;
     for (int eventId : {int(GE_OBJECT_DIE), int(GE_PART_BROKEN)})
-        g_ProcessManager->PostEvent(GE_SUBSCRIBE, vehicleId, m_radioManager->GetId(), 0.0f, EventIdParam(eventId),
+        g_ProcessManager->PostEvent(GE_SUBSCRIBE, vehicleId, m_radioManager->GetId(), 0.0f, PlayerEventParam(eventId),
                                     AIParam(), 1);
 }
 
@@ -74,7 +74,7 @@ void Player::AttachVehicle(Obj* vehicle)
 {
     if (m_vehicleId != -1)
     {
-        ParentTo(vehicle, GetId());
+        ParentToPlayer(vehicle, GetId());
         return;
     }
     m_vehicleId = vehicle->GetId();
@@ -94,14 +94,14 @@ void Player::AttachVehicle(Obj* vehicle)
     ServerSendMessage(APPMSG_PLAYER_VEHICLE_CHANGED);
     SendEvent(GE_PLAYER_VEHICLE_CHANGED, 0.0f, AIParam(), AIParam());
     SubscribeRadioToVehicle(vehicle->GetId());
-    ParentTo(vehicle, GetId());
+    ParentToPlayer(vehicle, GetId());
 }
 
 void Player::AttachRadioManager(RadioManager* radio)
 {
     if (m_radioManager)
     {
-        ParentTo(radio, GetId());
+        ParentToPlayer(radio, GetId());
         return;
     }
     m_radioManager = radio;
@@ -109,8 +109,8 @@ void Player::AttachRadioManager(RadioManager* radio)
         SubscribeRadioToVehicle(m_vehicleId);
     if (g_ProcessManager)
         g_ProcessManager->PostEvent(GE_SUBSCRIBE, GetId(), radio->GetId(), 0.0f,
-                                    EventIdParam(GE_PLAYER_VEHICLE_CHANGED), AIParam(), 1);
-    ParentTo(radio, GetId());
+                                    PlayerEventParam(GE_PLAYER_VEHICLE_CHANGED), AIParam(), 1);
+    ParentToPlayer(radio, GetId());
 }
 
 bool Player::RemoveChild(Obj* child)

@@ -23,30 +23,30 @@ rtClass* RadioManagerBase()
     return Obj::GetStaticClass();
 }
 
-int Relation(int a, int b)
+int RadioRelation(int a, int b)
 {
     return g_Relationship ? g_Relationship->GetRelation(a, b) : 0;
 }
 
 // "neutral" stands for neutral, ally or own (above 1), "enemy" for the rest.
-bool IsNeutral(int a, int b)
+bool RadioIsNeutral(int a, int b)
 {
-    return Relation(a, b) > 1;
+    return RadioRelation(a, b) > 1;
 }
 
-int PlayerBelong()
+int RadioPlayerBelong()
 {
     return g_Player ? g_Player->GetBelong() : 0;
 }
 
-Obj* Live(int id)
+Obj* RadioLive(int id)
 {
     return theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
 }
 
-int BelongOf(int id)
+int RadioBelongOf(int id)
 {
-    Obj* object = Live(id);
+    Obj* object = RadioLive(id);
     return object ? object->GetBelong() : 0;
 }
 
@@ -103,13 +103,13 @@ int RadioManager::ProcessEvent(const GameEventRecord& event)
 
 void RadioManager::OnObjectDie(const GameEventRecord& event)
 {
-    Obj* sender = Live(event.m_senderId);
+    Obj* sender = RadioLive(event.m_senderId);
     IVehicle* dead = dynamic_cast<IVehicle*>(sender);
     if (!dead || !dead->IsWithoutHealth())
         return;
-    const int player = PlayerBelong();
+    const int player = RadioPlayerBelong();
     const int d = sender->GetBelong();
-    Say(RADIO_DEATH, d, IsNeutral(player, d) ? "neutral_self_died" : "enemy_self_died");
+    Say(RADIO_DEATH, d, RadioIsNeutral(player, d) ? "neutral_self_died" : "enemy_self_died");
     std::vector<Obj*> linked;
     dead->CollectLinkedVehicles(linked);
     for (Obj* other : linked)
@@ -119,19 +119,19 @@ void RadioManager::OnObjectDie(const GameEventRecord& event)
         const int h = other->GetBelong();
         static const char* const kKeys[2][2] = {{"enemy_enemy_died", "enemy_neutral_died"},
                                                 {"neutral_enemy_died", "neutral_neutral_died"}};
-        Say(RADIO_DEATH, h, kKeys[IsNeutral(player, h)][IsNeutral(d, h)]);
+        Say(RADIO_DEATH, h, kKeys[RadioIsNeutral(player, h)][RadioIsNeutral(d, h)]);
     }
 }
 
 void RadioManager::OnPartBroken(const GameEventRecord& event)
 {
-    Obj* sender = Live(event.m_senderId);
+    Obj* sender = RadioLive(event.m_senderId);
     IVehicle* broken = dynamic_cast<IVehicle*>(sender);
     if (!broken)
         return;
-    const int player = PlayerBelong();
+    const int player = RadioPlayerBelong();
     const int d = sender->GetBelong();
-    Say(RADIO_BROKEN_PART, d, IsNeutral(player, d) ? "neutral_self_broken" : "enemy_self_broken");
+    Say(RADIO_BROKEN_PART, d, RadioIsNeutral(player, d) ? "neutral_self_broken" : "enemy_self_broken");
     std::vector<Obj*> linked;
     broken->CollectLinkedVehicles(linked);
     for (Obj* other : linked)
@@ -139,39 +139,39 @@ void RadioManager::OnPartBroken(const GameEventRecord& event)
         if (!other || other == sender)
             continue;
         const int w = other->GetBelong();
-        if (Relation(w, d) > 1)
+        if (RadioRelation(w, d) > 1)
             continue;
-        Say(RADIO_BROKEN_PART, d, IsNeutral(player, w) ? "neutral_enemy_broken" : "enemy_enemy_broken");
+        Say(RADIO_BROKEN_PART, d, RadioIsNeutral(player, w) ? "neutral_enemy_broken" : "enemy_enemy_broken");
     }
 }
 
 void RadioManager::OnUnderAttack(const GameEventRecord& event)
 {
     Unsubscribe(event.m_senderId, GE_UNDER_ATTACK);
-    const int player = PlayerBelong();
-    const int c = BelongOf(event.m_senderId);
-    const int a = BelongOf(event.m_param1.AsInt());
-    if (c != player && a == player && Relation(player, c) >= 2)
+    const int player = RadioPlayerBelong();
+    const int c = RadioBelongOf(event.m_senderId);
+    const int a = RadioBelongOf(event.m_param1.AsInt());
+    if (c != player && a == player && RadioRelation(player, c) >= 2)
         Say(RADIO_PLAYER_HIT_NEUTRAL, c, "neutral_player_hit_me");
 }
 
 void RadioManager::OnRelationChanged(const GameEventRecord& event)
 {
-    if (event.m_param1.AsInt() != PlayerBelong())
+    if (event.m_param1.AsInt() != RadioPlayerBelong())
         return;
     Unsubscribe(event.m_senderId, GE_RELATION_CHANGED);
-    Say(RADIO_BECAME_HOSTILE, BelongOf(event.m_senderId), "neutral_player_become_enemy");
+    Say(RADIO_BECAME_HOSTILE, RadioBelongOf(event.m_senderId), "neutral_player_become_enemy");
 }
 
 void RadioManager::OnNoticeSomeone(const GameEventRecord& event)
 {
-    Obj* noticer = Live(event.m_senderId);
-    Obj* noticed = Live(event.m_param1.AsInt());
-    const int player = PlayerBelong();
+    Obj* noticer = RadioLive(event.m_senderId);
+    Obj* noticed = RadioLive(event.m_param1.AsInt());
+    const int player = RadioPlayerBelong();
     if (!noticer || !noticed || noticed->GetBelong() != player)
         return;
     const int b = noticer->GetBelong();
-    if (Relation(player, b) <= 1)
+    if (RadioRelation(player, b) <= 1)
     {
         Say(RADIO_FIRST_SIGHTING, player, "neutral_first_see_other");
         Say(RADIO_FIRST_SIGHTING, b, "enemy_first_see_other");

@@ -34,24 +34,24 @@ rtClass* TriggerBase()
     return Obj::GetStaticClass();
 }
 
-int EventIdOf(const CStr& name)
+int TriggerEventIdOf(const CStr& name)
 {
     return g_ProcessManager ? g_ProcessManager->GetEventId(name) : GE_UNKNOWN;
 }
 
-CStr EventNameOf(int id)
+CStr TriggerEventNameOf(int id)
 {
     return g_ProcessManager ? g_ProcessManager->GetEventName(id) : CStr("Unknown");
 }
 
-AIParam IdParam(int id)
+AIParam TriggerIdParam(int id)
 {
     AIParam param;
     param.SetId(id);
     return param;
 }
 
-ScriptServer* Scripts()
+ScriptServer* TriggerScripts()
 {
     return g_Kernel ? g_Kernel->GetScriptServer() : nullptr;
 }
@@ -104,7 +104,7 @@ void Trigger::LoadDefinition(XmlDocument* doc, XmlNode* element)
 
 void Trigger::ReadEventElement(XmlNode* element)
 {
-    const int code = EventIdOf(CStr(XmlAttributeText(element, "eventid")));
+    const int code = TriggerEventIdOf(CStr(XmlAttributeText(element, "eventid")));
     switch (code)
     {
     case GE_TIME_PERIOD: ReadFloatAttribute(m_period, element, "timeout"); break;
@@ -130,7 +130,7 @@ void Trigger::CompileScript(XmlDocument* doc, XmlNode* element)
     ref_ptr<XmlNode> body(doc->CreateNode(XML_NODE_NONE, nullptr));
     if (!body || !script->FirstChild(body.get(), nullptr))
         return;
-    ScriptServer* scripts = Scripts();
+    ScriptServer* scripts = TriggerScripts();
     if (!scripts)
     {
         KLOG(LOG_LEVEL_ERROR, "Error: no script server; the script of trigger " + GetName() + " is not compiled");
@@ -173,11 +173,11 @@ void Trigger::Activate()
         {
             KLOG(LOG_LEVEL_ERROR, kTriggerErrorBanner);
             KLOG(LOG_LEVEL_ERROR, "Error: object " + entry.m_objName + " not found. Trigger " + GetName() +
-                                      " can't subscribe for " + EventNameOf(entry.m_eventId));
+                                      " can't subscribe for " + TriggerEventNameOf(entry.m_eventId));
             continue;
         }
         if (g_ProcessManager)
-            g_ProcessManager->PostEvent(GE_SUBSCRIBE, object->GetId(), GetId(), 0.0f, IdParam(entry.m_eventId),
+            g_ProcessManager->PostEvent(GE_SUBSCRIBE, object->GetId(), GetId(), 0.0f, TriggerIdParam(entry.m_eventId),
                                         AIParam(), 1);
     }
     SendEvent(GE_OBJECT_ACTIVATED, 0.0f, AIParam(), AIParam());
@@ -187,7 +187,7 @@ void Trigger::UnsubscribeFrom(int eventId, const CStr& objName)
 {
     Obj* object = theObjects ? theObjects->GetEntityByObjName(objName) : nullptr;
     if (object && g_ProcessManager)
-        g_ProcessManager->PostEvent(GE_UNSUBSCRIBE, object->GetId(), GetId(), 0.0f, IdParam(eventId), AIParam(), 1);
+        g_ProcessManager->PostEvent(GE_UNSUBSCRIBE, object->GetId(), GetId(), 0.0f, TriggerIdParam(eventId), AIParam(), 1);
 }
 
 void Trigger::Deactivate()
@@ -201,7 +201,7 @@ void Trigger::Deactivate()
 
 void Trigger::AddEvent(const CStr& eventName, const CStr& objName)
 {
-    const int code = EventIdOf(eventName);
+    const int code = TriggerEventIdOf(eventName);
     if (code == GE_UNKNOWN)
         return;
     if (code == GE_TIME_PERIOD)
@@ -215,7 +215,7 @@ void Trigger::AddEvent(const CStr& eventName, const CStr& objName)
 
 void Trigger::DelEvent(const CStr& eventName)
 {
-    const int code = EventIdOf(eventName);
+    const int code = TriggerEventIdOf(eventName);
     if (code == GE_UNKNOWN)
         return;
     m_events.erase(std::remove_if(m_events.begin(), m_events.end(),
@@ -225,7 +225,7 @@ void Trigger::DelEvent(const CStr& eventName)
 
 void Trigger::DelEventObj(const CStr& eventName, const CStr& objName)
 {
-    const int code = EventIdOf(eventName);
+    const int code = TriggerEventIdOf(eventName);
     if (code == GE_UNKNOWN)
         return;
     m_events.erase(std::remove_if(m_events.begin(), m_events.end(),
@@ -253,7 +253,7 @@ void Trigger::Update(float frameTime, int updateMode)
         return;
     // Events that arrive during the call may fire the trigger again.
     m_state = TS_EVENTWAIT;
-    ScriptServer* scripts = Scripts();
+    ScriptServer* scripts = TriggerScripts();
     FuncStack stack;
     stack.AddInArg().SetObject(this);
     const int status = scripts ? scripts->CallFunction(m_functionName.c_str(), stack, 0) : SCRIPT_ERROR_NOT_INITIALIZED;

@@ -8,7 +8,7 @@
 
 namespace {
 
-Trigger* Self(IScriptContext& context)
+Trigger* TriggerSelf(IScriptContext& context)
 {
     return static_cast<Trigger*>(context.GetObject(0, "Trigger"));
 }
@@ -29,13 +29,13 @@ CStr& TriggerScratchText()
 typedef void (Trigger::*NameOperation)(const CStr&);
 typedef void (Trigger::*TwoNameOperation)(const CStr&, const CStr&);
 
-void CallWithName(Trigger* self, NameOperation operation, const char* name)
+void TriggerCallWithName(Trigger* self, NameOperation operation, const char* name)
 {
     if (self && name)
         (self->*operation)(CStr(name));
 }
 
-void CallWithNames(Trigger* self, TwoNameOperation operation, const char* first, const char* second)
+void TriggerCallWithNames(Trigger* self, TwoNameOperation operation, const char* first, const char* second)
 {
     if (self && first && second)
         (self->*operation)(CStr(first), CStr(second));
@@ -43,40 +43,40 @@ void CallWithNames(Trigger* self, TwoNameOperation operation, const char* first,
 
 bool ScriptAddEvent(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     const char* eventName = context.GetString(1);
     const char* objName = context.GetString(2);
-    CallWithNames(self, &Trigger::AddEvent, eventName, objName);
+    TriggerCallWithNames(self, &Trigger::AddEvent, eventName, objName);
     return true;
 }
 
 bool ScriptDelEvent(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     const char* eventName = context.GetString(1);
-    CallWithName(self, &Trigger::DelEvent, eventName);
+    TriggerCallWithName(self, &Trigger::DelEvent, eventName);
     return true;
 }
 
 bool ScriptDelEventObj(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     const char* eventName = context.GetString(1);
     const char* objName = context.GetString(2);
-    CallWithNames(self, &Trigger::DelEventObj, eventName, objName);
+    TriggerCallWithNames(self, &Trigger::DelEventObj, eventName, objName);
     return true;
 }
 
 bool ScriptGetTriggeredObjectAmount(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     context.PushInt(self ? self->GetTriggeredObjectAmount() : 0);
     return true;
 }
 
 bool ScriptGetTriggeredObjectID(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     const int index = context.GetInt(1);
     context.PushInt(self ? self->GetTriggeredObjectID(index) : -1);
     return true;
@@ -84,7 +84,7 @@ bool ScriptGetTriggeredObjectID(IScriptContext& context)
 
 bool ScriptAddTriggeredObjectID(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     const int id = context.GetInt(1);
     if (self)
         self->AddTriggeredObjectID(id);
@@ -93,42 +93,42 @@ bool ScriptAddTriggeredObjectID(IScriptContext& context)
 
 bool ScriptGetCount(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     context.PushInt(self ? self->GetCount() : 0);
     return true;
 }
 
 bool ScriptIncCount(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     context.PushInt(self ? self->IncCount() : 0);
     return true;
 }
 
 bool ScriptIsActivated(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     context.PushInt(self && self->GetTriggerState() != TS_OFF ? 1 : 0);
     return true;
 }
 
 bool ScriptActivate(IScriptContext& context)
 {
-    if (Trigger* self = Self(context))
+    if (Trigger* self = TriggerSelf(context))
         self->Activate();
     return true;
 }
 
 bool ScriptDeactivate(IScriptContext& context)
 {
-    if (Trigger* self = Self(context))
+    if (Trigger* self = TriggerSelf(context))
         self->Deactivate();
     return true;
 }
 
 bool ScriptGetCallEvent(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     TriggerScratchText() = self && g_ProcessManager ? g_ProcessManager->GetEventName(self->GetCallEventId())
                                                     : CStr("Unknown");
     context.PushString(TriggerScratchText().c_str());
@@ -137,7 +137,7 @@ bool ScriptGetCallEvent(IScriptContext& context)
 
 bool ScriptGetCallObjName(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     TriggerScratchText() = self ? self->GetCallObjName() : CStr();
     context.PushString(TriggerScratchText().c_str());
     return true;
@@ -145,26 +145,26 @@ bool ScriptGetCallObjName(IScriptContext& context)
 
 bool ScriptGetCallObjId(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     context.PushInt(self ? self->GetCallObjId() : -1);
     return true;
 }
 
-void CopyVar(Trigger* self, const char* name)
+void TriggerCopyVar(Trigger* self, const char* name)
 {
     TriggerScratch() = self && name ? self->Var(CStr(name)) : AIParam();
 }
 
 bool ScriptVar(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     const char* name = context.GetString(1);
-    CopyVar(self, name);
+    TriggerCopyVar(self, name);
     context.PushAIParam(TriggerScratch());
     return true;
 }
 
-void StoreVar(Trigger* self, const char* name, const AIParam* value)
+void TriggerStoreVar(Trigger* self, const char* name, const AIParam* value)
 {
     if (self && name && value)
         self->SetVar(CStr(name), *value);
@@ -172,10 +172,10 @@ void StoreVar(Trigger* self, const char* name, const AIParam* value)
 
 bool ScriptSetVar(IScriptContext& context)
 {
-    Trigger* self = Self(context);
+    Trigger* self = TriggerSelf(context);
     const char* name = context.GetString(1);
     const AIParam* value = context.GetAIParam(2);
-    StoreVar(self, name, value);
+    TriggerStoreVar(self, name, value);
     return true;
 }
 

@@ -53,11 +53,11 @@ protected:
     Player* player;
 };
 
-enum AlarmInput
+enum PlayerAlarmInput
 {
-    CALM = 0,
-    NOTICE = 1,
-    ATTACK = 2,
+    ALARM_CALM = 0,
+    ALARM_NOTICE = 1,
+    ALARM_ATTACK = 2,
 };
 
 TEST_F(PlayerTest, TheAlarmTimelinePostsTheLevelsItShould)
@@ -74,21 +74,21 @@ TEST_F(PlayerTest, TheAlarmTimelinePostsTheLevelsItShould)
         std::vector<std::pair<int, int>> posted;  // (frame, level)
     } cases[] = {
         {"an enemy noticed every frame gives one 1",
-         {{NOTICE, 0.1f}, {NOTICE, 0.1f}, {NOTICE, 0.1f}, {NOTICE, 0.1f}},
+         {{ALARM_NOTICE, 0.1f}, {ALARM_NOTICE, 0.1f}, {ALARM_NOTICE, 0.1f}, {ALARM_NOTICE, 0.1f}},
          {{1, 1}}},
-        {"an attack gives 2", {{NOTICE, 0.1f}, {NOTICE, 0.1f}, {ATTACK, 0.1f}}, {{1, 1}, {2, 2}}},
+        {"an attack gives 2", {{ALARM_NOTICE, 0.1f}, {ALARM_NOTICE, 0.1f}, {ALARM_ATTACK, 0.1f}}, {{1, 1}, {2, 2}}},
         {"7 s of silence after the attacks, then the level of that frame",
-         {{CALM, 1}, {ATTACK, 1}, {NOTICE, 1}, {NOTICE, 1}, {NOTICE, 1}, {NOTICE, 1}, {NOTICE, 1}, {NOTICE, 1},
-          {NOTICE, 1}, {NOTICE, 1}},
+         {{ALARM_CALM, 1}, {ALARM_ATTACK, 1}, {ALARM_NOTICE, 1}, {ALARM_NOTICE, 1}, {ALARM_NOTICE, 1}, {ALARM_NOTICE, 1}, {ALARM_NOTICE, 1}, {ALARM_NOTICE, 1},
+          {ALARM_NOTICE, 1}, {ALARM_NOTICE, 1}},
          {{1, 2}, {8, 1}}},
         {"an attack during the hold posts 2 at once and the hold restarts",
-         {{CALM, 1}, {ATTACK, 1}, {CALM, 1}, {CALM, 1}, {ATTACK, 1}, {CALM, 1}, {CALM, 1}, {CALM, 1}, {CALM, 1},
-          {CALM, 1}, {CALM, 1}, {CALM, 1}, {CALM, 1}},
+         {{ALARM_CALM, 1}, {ALARM_ATTACK, 1}, {ALARM_CALM, 1}, {ALARM_CALM, 1}, {ALARM_ATTACK, 1}, {ALARM_CALM, 1}, {ALARM_CALM, 1}, {ALARM_CALM, 1}, {ALARM_CALM, 1},
+          {ALARM_CALM, 1}, {ALARM_CALM, 1}, {ALARM_CALM, 1}, {ALARM_CALM, 1}},
          {{1, 2}, {4, 2}, {11, 0}}},
         {"a step below 0.001 s keeps what was collected",
-         {{CALM, 0.1f}, {CALM, 0.1f}, {ATTACK, 0.0005f}, {CALM, 0.1f}},
+         {{ALARM_CALM, 0.1f}, {ALARM_CALM, 0.1f}, {ALARM_ATTACK, 0.0005f}, {ALARM_CALM, 0.1f}},
          {{1, 0}, {3, 2}}},
-        {"the first update posts nothing", {{ATTACK, 0.1f}, {CALM, 0.1f}}, {{1, 0}}},
+        {"the first update posts nothing", {{ALARM_ATTACK, 0.1f}, {ALARM_CALM, 0.1f}}, {{1, 0}}},
     };
     int n = 0;
     for (const Case& c : cases)
@@ -97,9 +97,9 @@ TEST_F(PlayerTest, TheAlarmTimelinePostsTheLevelsItShould)
         std::vector<std::pair<int, int>> posted;
         for (size_t f = 0; f < c.frames.size(); ++f)
         {
-            if (c.frames[f].input == NOTICE)
+            if (c.frames[f].input == ALARM_NOTICE)
                 p->ProcessEvent(Event(GE_NOTICE_ENEMY));
-            if (c.frames[f].input == ATTACK)
+            if (c.frames[f].input == ALARM_ATTACK)
                 p->ProcessEvent(Event(GE_UNDER_ATTACK));
             level.messages.all.clear();
             p->Update(c.frames[f].dt, 0);

@@ -14,27 +14,27 @@ namespace {
 // Belongs: the player 1, a neutral 2, enemies 3 and 4.
 enum
 {
-    PLAYER = 1,
-    NEUTRAL = 2,
-    ENEMY = 3,
-    ENEMY2 = 4,
+    BELONG_PLAYER = 1,
+    BELONG_NEUTRAL = 2,
+    BELONG_ENEMY = 3,
+    BELONG_ENEMY2 = 4,
 };
 
-typedef std::tuple<int, int, std::string> Phrase;  // kind, belong, key
+typedef std::tuple<int, int, std::string> RadioPhrase;  // kind, belong, key
 
 class RadioManagerTest : public ::testing::Test
 {
 protected:
     RadioManagerTest() : player(level.MakePlayer())
     {
-        player->SetBelong(PLAYER);
+        player->SetBelong(BELONG_PLAYER);
         radio = player->GetRadioManager();
-        level.Relate(PLAYER, NEUTRAL, 2);
-        level.Relate(PLAYER, ENEMY, 1);
-        level.Relate(PLAYER, ENEMY2, 1);
-        level.Relate(NEUTRAL, ENEMY, 1);
-        level.Relate(ENEMY, ENEMY2, 3);
-        level.Relate(NEUTRAL, ENEMY2, 2);
+        level.Relate(BELONG_PLAYER, BELONG_NEUTRAL, 2);
+        level.Relate(BELONG_PLAYER, BELONG_ENEMY, 1);
+        level.Relate(BELONG_PLAYER, BELONG_ENEMY2, 1);
+        level.Relate(BELONG_NEUTRAL, BELONG_ENEMY, 1);
+        level.Relate(BELONG_ENEMY, BELONG_ENEMY2, 3);
+        level.Relate(BELONG_NEUTRAL, BELONG_ENEMY2, 2);
     }
     test::TestCar* Car(int belong)
     {
@@ -51,9 +51,9 @@ protected:
             event.m_param1.SetId(param);
         return event;
     }
-    std::vector<Phrase> Phrases() const
+    std::vector<RadioPhrase> Phrases() const
     {
-        std::vector<Phrase> out;
+        std::vector<RadioPhrase> out;
         for (const auto& m : level.messages.Of(APPMSG_RADIO_PHRASE))
             out.emplace_back(m.p2, m.p1, m.text);
         return out;
@@ -70,28 +70,28 @@ TEST_F(RadioManagerTest, EachHandlerSaysItsPhrasesInOrder)
     {
         const char* what;
         std::function<void()> act;
-        std::vector<Phrase> phrases;
+        std::vector<RadioPhrase> phrases;
     } cases[] = {
         {"a neutral dies, with an enemy and a neutral linked",
          [&] {
-             test::TestCar* dead = Car(NEUTRAL);
+             test::TestCar* dead = Car(BELONG_NEUTRAL);
              dead->health = 0.0005f;
-             dead->linked = {Car(ENEMY), Car(NEUTRAL), dead};
+             dead->linked = {Car(BELONG_ENEMY), Car(BELONG_NEUTRAL), dead};
              radio->ProcessEvent(Event(GE_OBJECT_DIE, dead->GetId()));
          },
-         {Phrase(0, NEUTRAL, "neutral_self_died"), Phrase(0, ENEMY, "enemy_enemy_died"),
-          Phrase(0, NEUTRAL, "neutral_neutral_died")}},
+         {RadioPhrase(0, BELONG_NEUTRAL, "neutral_self_died"), RadioPhrase(0, BELONG_ENEMY, "enemy_enemy_died"),
+          RadioPhrase(0, BELONG_NEUTRAL, "neutral_neutral_died")}},
         {"an enemy dies without a chassis, an enemy of the player friendly to it linked",
          [&] {
-             test::TestCar* dead = Car(ENEMY);
+             test::TestCar* dead = Car(BELONG_ENEMY);
              dead->hasChassis = false;
-             dead->linked = {Car(ENEMY2)};
+             dead->linked = {Car(BELONG_ENEMY2)};
              radio->ProcessEvent(Event(GE_OBJECT_DIE, dead->GetId()));
          },
-         {Phrase(0, ENEMY, "enemy_self_died"), Phrase(0, ENEMY2, "enemy_neutral_died")}},
+         {RadioPhrase(0, BELONG_ENEMY, "enemy_self_died"), RadioPhrase(0, BELONG_ENEMY2, "enemy_neutral_died")}},
         {"a death with health above 0.001 says nothing",
          [&] {
-             test::TestCar* alive = Car(NEUTRAL);
+             test::TestCar* alive = Car(BELONG_NEUTRAL);
              alive->health = 0.002f;
              radio->ProcessEvent(Event(GE_OBJECT_DIE, alive->GetId()));
          },
@@ -100,14 +100,14 @@ TEST_F(RadioManagerTest, EachHandlerSaysItsPhrasesInOrder)
          [&] { radio->ProcessEvent(Event(GE_OBJECT_DIE, level.Create("thing"))); }, {}},
         {"an enemy's part breaks, one hostile and one friendly vehicle linked",
          [&] {
-             test::TestCar* broken = Car(ENEMY);
-             broken->linked = {Car(NEUTRAL), Car(ENEMY2)};
+             test::TestCar* broken = Car(BELONG_ENEMY);
+             broken->linked = {Car(BELONG_NEUTRAL), Car(BELONG_ENEMY2)};
              radio->ProcessEvent(Event(GE_PART_BROKEN, broken->GetId()));
          },
-         {Phrase(2, ENEMY, "enemy_self_broken"), Phrase(2, ENEMY, "neutral_enemy_broken")}},
+         {RadioPhrase(2, BELONG_ENEMY, "enemy_self_broken"), RadioPhrase(2, BELONG_ENEMY, "neutral_enemy_broken")}},
         {"the player attacks a neutral twice: one phrase",
          [&] {
-             test::TestCar* hit = Car(NEUTRAL);
+             test::TestCar* hit = Car(BELONG_NEUTRAL);
              hit->Subscribe(GE_UNDER_ATTACK, radio->GetId());
              const int me = player->GetId();
              radio->ProcessEvent(Event(GE_UNDER_ATTACK, hit->GetId(), me));
@@ -115,30 +115,30 @@ TEST_F(RadioManagerTest, EachHandlerSaysItsPhrasesInOrder)
              hit->SendEvent(GE_UNDER_ATTACK, 0.0f, AIParam(), AIParam());
              level.Deliver();
          },
-         {Phrase(3, NEUTRAL, "neutral_player_hit_me")}},
+         {RadioPhrase(3, BELONG_NEUTRAL, "neutral_player_hit_me")}},
         {"another attacker says nothing",
          [&] {
-             test::TestCar* hit = Car(NEUTRAL);
-             radio->ProcessEvent(Event(GE_UNDER_ATTACK, hit->GetId(), Car(ENEMY)->GetId()));
+             test::TestCar* hit = Car(BELONG_NEUTRAL);
+             radio->ProcessEvent(Event(GE_UNDER_ATTACK, hit->GetId(), Car(BELONG_ENEMY)->GetId()));
          },
          {}},
         {"the player attacking an enemy says nothing",
-         [&] { radio->ProcessEvent(Event(GE_UNDER_ATTACK, Car(ENEMY)->GetId(), player->GetId())); }, {}},
+         [&] { radio->ProcessEvent(Event(GE_UNDER_ATTACK, Car(BELONG_ENEMY)->GetId(), player->GetId())); }, {}},
         {"an enemy notices the player: two phrases",
-         [&] { radio->ProcessEvent(Event(GE_NOTICE_SOMEONE, Car(ENEMY)->GetId(), player->GetId())); },
-         {Phrase(1, PLAYER, "neutral_first_see_other"), Phrase(1, ENEMY, "enemy_first_see_other")}},
+         [&] { radio->ProcessEvent(Event(GE_NOTICE_SOMEONE, Car(BELONG_ENEMY)->GetId(), player->GetId())); },
+         {RadioPhrase(1, BELONG_PLAYER, "neutral_first_see_other"), RadioPhrase(1, BELONG_ENEMY, "enemy_first_see_other")}},
         {"a neutral notices the player: one phrase",
-         [&] { radio->ProcessEvent(Event(GE_NOTICE_SOMEONE, Car(NEUTRAL)->GetId(), player->GetId())); },
-         {Phrase(1, NEUTRAL, "neutral_first_see_other")}},
+         [&] { radio->ProcessEvent(Event(GE_NOTICE_SOMEONE, Car(BELONG_NEUTRAL)->GetId(), player->GetId())); },
+         {RadioPhrase(1, BELONG_NEUTRAL, "neutral_first_see_other")}},
         {"an enemy noticing someone else says nothing",
-         [&] { radio->ProcessEvent(Event(GE_NOTICE_SOMEONE, Car(ENEMY)->GetId(), Car(NEUTRAL)->GetId())); }, {}},
+         [&] { radio->ProcessEvent(Event(GE_NOTICE_SOMEONE, Car(BELONG_ENEMY)->GetId(), Car(BELONG_NEUTRAL)->GetId())); }, {}},
         {"a relation turned hostile towards the player",
-         [&] { radio->ProcessEvent(Event(GE_RELATION_CHANGED, Car(NEUTRAL)->GetId(), PLAYER)); },
-         {Phrase(4, NEUTRAL, "neutral_player_become_enemy")}},
+         [&] { radio->ProcessEvent(Event(GE_RELATION_CHANGED, Car(BELONG_NEUTRAL)->GetId(), BELONG_PLAYER)); },
+         {RadioPhrase(4, BELONG_NEUTRAL, "neutral_player_become_enemy")}},
         {"a relation change about another belong says nothing",
-         [&] { radio->ProcessEvent(Event(GE_RELATION_CHANGED, Car(NEUTRAL)->GetId(), ENEMY)); }, {}},
+         [&] { radio->ProcessEvent(Event(GE_RELATION_CHANGED, Car(BELONG_NEUTRAL)->GetId(), BELONG_ENEMY)); }, {}},
         {"the vehicle change resets", [&] { radio->ProcessEvent(Event(GE_PLAYER_VEHICLE_CHANGED, player->GetId())); },
-         {Phrase(0, -1, "")}},
+         {RadioPhrase(0, -1, "")}},
     };
     for (const Case& c : cases)
     {
@@ -150,16 +150,16 @@ TEST_F(RadioManagerTest, EachHandlerSaysItsPhrasesInOrder)
 
 TEST_F(RadioManagerTest, AttacksAndRelationChangesUnsubscribeTheRadioFromTheSender)
 {
-    test::TestCar* enemy = Car(ENEMY);
+    test::TestCar* enemy = Car(BELONG_ENEMY);
     enemy->Subscribe(GE_UNDER_ATTACK, radio->GetId());
     enemy->Subscribe(GE_RELATION_CHANGED, radio->GetId());
-    radio->ProcessEvent(Event(GE_UNDER_ATTACK, enemy->GetId(), Car(NEUTRAL)->GetId()));
-    radio->ProcessEvent(Event(GE_RELATION_CHANGED, enemy->GetId(), ENEMY));  // not about the player: kept
+    radio->ProcessEvent(Event(GE_UNDER_ATTACK, enemy->GetId(), Car(BELONG_NEUTRAL)->GetId()));
+    radio->ProcessEvent(Event(GE_RELATION_CHANGED, enemy->GetId(), BELONG_ENEMY));  // not about the player: kept
     level.Deliver();
     enemy->PurgeEventRecipients();
     ASSERT_EQ(1u, enemy->GetEventRecipients().size());
     EXPECT_EQ(GE_RELATION_CHANGED, enemy->GetEventRecipients()[0].m_eventId);
-    radio->ProcessEvent(Event(GE_RELATION_CHANGED, enemy->GetId(), PLAYER));
+    radio->ProcessEvent(Event(GE_RELATION_CHANGED, enemy->GetId(), BELONG_PLAYER));
     level.Deliver();
     enemy->PurgeEventRecipients();
     EXPECT_TRUE(enemy->GetEventRecipients().empty());
@@ -171,7 +171,7 @@ TEST_F(RadioManagerTest, TheVehicleChangeReachesTheRadioThroughThePlayersEvent)
     level.messages.all.clear();
     player->SetVehicle(level.Create("car"), false);
     level.Deliver();
-    EXPECT_EQ(std::vector<Phrase>{Phrase(0, -1, "")}, Phrases());
+    EXPECT_EQ(std::vector<RadioPhrase>{RadioPhrase(0, -1, "")}, Phrases());
 }
 
 }  // namespace
