@@ -10,6 +10,7 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeInfo.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/PassageData.h"
 #include "Server/ProcessManager.h"
 #include "Server/Relationship.h"
 #include "Server/Server.h"
@@ -63,14 +64,7 @@ bool IsPlayer(Obj* object)
 // remove or create objects walks a copy, never the live list.
 std::vector<int> AllObjectIds()
 {
-    std::vector<int> ids;
-    if (!theObjects)
-        return ids;
-    const ObjSlotTable& table = theObjects->GetAllObjects();
-    for (int slot = table.GetHead(); slot >= 0; slot = table.GetRecord(slot).m_next)
-        if (const Obj* object = table.GetRecord(slot).m_object)
-            ids.push_back(object->GetId());
-    return ids;
+    return theObjects ? theObjects->GetAllObjectIds() : std::vector<int>();
 }
 
 void ReadRelationship(XmlDocument* doc, XmlNode* element)
@@ -194,6 +188,10 @@ bool DynamicScene::LoadFromXml(XmlDocument* doc, XmlNode* root, const ObjectClas
     if (fullSave)
         if (ref_ptr<XmlNode> runtime = FirstChildElement(doc, root, "ObjContainerRuntime"))
             theObjects->LoadSlotTable(doc, runtime.get());
+    // The objects that travel from the last level come back under their
+    // ids before the scene's own take any.
+    if (g_PassageData)
+        g_PassageData->MoveObjects();
     // Objects already here (a filtered load) may name objects of the old
     // game among their recipients.
     for (int id : AllObjectIds())
@@ -208,6 +206,11 @@ bool DynamicScene::LoadFromXml(XmlDocument* doc, XmlNode* root, const ObjectClas
     theObjects->ProcessQueues();
     FixUpPlayer();
     RunPostLoadSteps();
+    if (g_PassageData)
+    {
+        g_PassageData->PlacePlayerVehicle();
+        SetPassageData(nullptr);
+    }
     ServerPostMessage(APPMSG_OBJECTS_LOADED);
     if (g_Server)
         g_Server->SetLastId(atoi(AttributeText(root, "LastId")));

@@ -246,6 +246,19 @@ public:
     // repaired).
     virtual void RepairWheels() = 0;
 
+    // ---- as the map passage carries it to the next level
+    // The physical object's own placement (PhysicObj's).
+    virtual void SetPosition(const CVector& position) = 0;
+    virtual CVector GetDirection() = 0;
+    virtual void SetDirection(const CVector& direction) = 0;
+    // Radius of the intersection sphere; 0 without one.
+    virtual float GetIntersectionRadius() const = 0;
+    // The prototype's "Priority": the pass-grid flags its free-place
+    // searches use.
+    virtual int GetPassGridPriority() const = 0;
+    // The speed along the vehicle's direction (0 stops it).
+    virtual void SetCustomLinearVelocity(float speed) = 0;
+
 protected:
     ~IVehicle() {}
 };
@@ -353,4 +366,41 @@ public:
 
 protected:
     ~IGunDamage() {}
+};
+
+// A location (Location), as the map passage places the arriving player.
+class ILocation
+{
+public:
+    virtual CVector GetPosition() const = 0;
+    // The location its "ExitLocation" names; null when it names none or no
+    // location.
+    virtual ILocation* GetExitLocation() const = 0;
+
+protected:
+    ~ILocation() {}
+};
+
+// An NPC motion controller (NPCMotionController), as the map passage takes
+// the escort along.
+class INPCMotionController
+{
+public:
+    // The object it controls, resolved by its id; null when that is gone.
+    virtual Obj* GetControlledObject() const = 0;
+
+protected:
+    ~INPCMotionController() {}
+};
+
+// A dynamic quest (DynamicQuest and its kinds), as the map passage tells
+// it that the player leaves the level: a quest in progress is forgotten, a
+// peace quest keeps its offer, a hunt ends its season.
+class IDynamicQuest
+{
+public:
+    virtual void OnLeaveMap() = 0;
+
+protected:
+    ~IDynamicQuest() {}
 };

@@ -12,6 +12,7 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/PlayerPassMap.h"
+#include "Server/PassageData.h"
 #include "Server/ProcessManager.h"
 #include "Server/Quest.h"
 #include "Server/QuestStateManager.h"
@@ -124,6 +125,9 @@ void Server::CreateManagers()
 
 void Server::Shutdown()
 {
+    // A passage never completed still holds its objects; they go before
+    // their prototypes do.
+    SetPassageData(nullptr);
     if (kSetCollisionRayEnabled)
         kSetCollisionRayEnabled(false);
     ReleaseDynamicScene();

@@ -102,9 +102,13 @@ Player::Player(const PlayerPrototypeInfo* info)
         m_cfg = info->m_cfgNum;
     }
     m_money.OnValueChanged.SetFunc(MakeMemberFunction(this, &Player::MoneyChanged));
+    m_infoCone.reset(new InfoCone);
 }
 
-Player::~Player() {}
+Player::~Player()
+{
+    m_infoCone->Release();
+}
 
 Object* Player::Clone()
 {
@@ -259,4 +263,6 @@ void Player::UpdateInfoObject(float dt)
     }
     m_infoTimer = 0.0f;
     m_infoObjectId = -1;
+    if (m_vehicleId != -1 && m_infoCone->Update(m_vehicleId))
+        m_infoObjectId = m_infoCone->FindTarget();
 }

@@ -13,6 +13,7 @@
 // Player_vehicle.cpp (children and the vehicle), Player_xml.cpp (object
 // and runtime XML, properties), Player_script.cpp (script methods).
 
+#include "Server/InfoCone.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/PrototypeInfo.h"
@@ -20,6 +21,7 @@
 #include "Server/components/RangeEx.h"
 #include "scene/SceneGraph.h"
 
+#include <memory>
 #include <vector>
 
 class RadioManager;
@@ -178,6 +180,8 @@ private:
     RadioManager* m_radioManager = nullptr;  // a child; the container owns it
     NameList m_questItems;
     int m_infoObjectId = -1;
+    // Finds the object under the cursor; owned.
+    std::unique_ptr<InfoCone> m_infoCone;
     float m_infoTimer = 0.0f;
     // The highest level raised since the last update; 4, which no update
     // posts, until the first one.

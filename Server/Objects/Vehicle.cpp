@@ -273,6 +273,17 @@ void Vehicle::SetLinearVelocity(const CVector& velocity)
             slot.m_wheel->SetLinearVelocity(velocity);
 }
 
+void Vehicle::SetCustomLinearVelocity(float speed)
+{
+    SetLinearVelocity(GetDirection() * speed);
+}
+
+float Vehicle::GetIntersectionRadius() const
+{
+    const VehiclePrototypeInfo* info = GetPrototypeInfo();
+    return info ? info->m_intersectionRadius : 0.0f;
+}
+
 float Vehicle::GetMass()
 {
     float mass = ComplexPhysicObj::GetMass();

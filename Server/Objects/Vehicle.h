@@ -128,10 +128,10 @@ public:
     Basket* GetOwnBasket() const;
     void SetCabin(VehiclePart* part);
     void SetBasket(VehiclePart* part);
-    float GetHealth() const;
-    float GetMaxHealth() const;
-    float GetFuel() const;
-    float GetMaxFuel() const;
+    float GetHealth() const override;
+    float GetMaxHealth() const override;
+    float GetFuel() const override;
+    float GetMaxFuel() const override;
     RangeEx* GetHealthRange() const;
     RangeEx* GetFuelRange() const;
     bool IsHealthExhausted() const;
@@ -143,12 +143,35 @@ public:
     float GetArmourDurCoeff(int damageType) const;
     CVector GetSize() const override { return m_size; }
     CVector PickRandomPathPoint(float /*delay*/) override { return GetPosition(); }
-    bool IsInGodMode() const override { return m_godMode; }
-    void SetGodMode(bool on) { m_godMode = on; }
+    bool IsGodMode() const override { return m_godMode; }
+    void SetGodMode(bool on) override { m_godMode = on; }
     bool IsWithoutHealth() const override { return IsHealthExhausted(); }
     bool IsTrailer() const override { return m_isTrailer; }
     void MarkAsTrailer() { m_isTrailer = true; }
     bool IsPlayerVehicle() const { return m_isPlayerVehicle; }
+
+    // ---- as the player, its radio manager and the map passage reach the
+    // vehicle (IVehicle)
+    void SetIsPlayerVehicle(bool on) override { m_isPlayerVehicle = on; }
+    // The driving issue's controls read these; until then they are kept.
+    void SetMoveStatus(int status) override { m_moveStatus = status; }
+    void SetDrivingMode(int mode) override { m_drivingMode = mode; }
+    void SetHorn(bool on) override { m_horn = on; }
+    int GetMoveStatus() const { return m_moveStatus; }
+    int GetDrivingMode() const { return m_drivingMode; }
+    bool IsHornOn() const { return m_horn; }
+    // The vehicles seen by the neighbourhood scan (the driving issue's,
+    // which fills the seen list): none until it runs.
+    void UnsubscribeLinkedFromPlayer() override {}
+    void CollectLinkedVehicles(std::vector<Obj*>& out) const override { out.clear(); }
+    CVector GetPosition() const override { return ComplexPhysicObj::GetPosition(); }
+    void SetPosition(const CVector& position) override { ComplexPhysicObj::SetPosition(position); }
+    CVector GetDirection() override { return ComplexPhysicObj::GetDirection(); }
+    void SetDirection(const CVector& direction) override { ComplexPhysicObj::SetDirection(direction); }
+    float GetIntersectionRadius() const override;
+    int GetPassGridPriority() const override { return m_priority; }
+    // Along the vehicle's direction; 0 stops it.
+    void SetCustomLinearVelocity(float speed) override;
     int GetPriority() const { return m_priority; }
     float GetDriftCoeff() const { return m_driftCoeff; }
     void EnterStoppage() { ++m_stoppageMode; }
@@ -167,14 +190,14 @@ public:
     bool ApplyModifier(const Modifier& modifier) override;
 
     // ---- repository (Vehicle_repository.cpp)
-    GeomRepository* GetRepository() const { return m_repository.get(); }
+    GeomRepository* GetRepository() const override { return m_repository.get(); }
     GeomRepository* GetDropRepository() const { return m_dropRepository.get(); }
-    bool AddItemsToRepository(const CStr& prototypeName, int amount);
+    bool AddItemsToRepository(const CStr& prototypeName, int amount) override;
     bool AddItemToRepository(GeomRepositoryItem& item, bool dropToGround);
     bool AddObjectToRepository(Obj* object);
-    bool RemoveItemsFromRepository(const CStr& prototypeName, int amount);
-    bool HasAmountOfItemsInRepository(const CStr& prototypeName, int amount) const;
-    bool CanPlaceItemsToRepository(const CStr& prototypeName, int amount);
+    bool RemoveItemsFromRepository(const CStr& prototypeName, int amount) override;
+    bool HasAmountOfItemsInRepository(const CStr& prototypeName, int amount) const override;
+    bool CanPlaceItemsToRepository(const CStr& prototypeName, int amount) const override;
     int UpdateRepository();
     void DamageRepositoryItems(float amount);
     float GetTotalMass() override;
@@ -216,6 +239,8 @@ protected:
     float m_highGearShiftLimit;
     float m_steeringSpeed;
     bool m_isTrailer = false;
+    int m_moveStatus = 0;
+    int m_drivingMode = 0;
     float m_cruisingSpeed = 0.0f;
     bool m_maxSpeedLimited = false;
     float m_maxSpeedLimit = 0.0f;

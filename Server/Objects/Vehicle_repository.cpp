@@ -91,7 +91,7 @@ bool Vehicle::HasAmountOfItemsInRepository(const CStr& prototypeName, int amount
     return m_repository->GetAmountOfItems(id) >= amount;
 }
 
-bool Vehicle::CanPlaceItemsToRepository(const CStr& prototypeName, int amount)
+bool Vehicle::CanPlaceItemsToRepository(const CStr& prototypeName, int amount) const
 {
     if (!m_repository)
         return false;

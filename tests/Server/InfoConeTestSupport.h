@@ -18,14 +18,13 @@ namespace test {
 
 // A box of a named class whose visibility node the test draws; a trailer
 // when the test says so.
-class ConeBox : public GeomObj, public test::VehicleKindStub
+class ConeBox : public test::PhysicVehicleStub<GeomObj>
 {
 public:
-    ConeBox(rtClass* record, const GeomObjPrototypeInfo* info) : GeomObj(info), m_record(record) {}
+    ConeBox(rtClass* record, const GeomObjPrototypeInfo* info) : PhysicVehicleStub(info), m_record(record) {}
     rtClass* GetClass() const override { return m_record; }
     SgNode* GetVisibilityNode() const override { return const_cast<SgNode*>(&node); }
     void SetGamePositionOnGround(const CVector&, bool) override {}
-    CVector GetPosition() const override { return GeomObj::GetPosition(); }
 
     SgNode node;
 

@@ -5,6 +5,7 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/PrototypeInfo.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/PassageData.h"
 #include "Server/QuestStateManager.h"
 #include "Server/RuntimeMode.h"
 #include "Server/Statistic/StatisticManager.h"
@@ -336,6 +337,7 @@ void ObjContainer::Update(float frameTime, int updateMode, bool cinematic)
     if (g_QuestStateManager)
         g_QuestStateManager->Update(frameTime);
     AdvanceClocks(frameTime, cinematic);
+    UpdateMapPassage();
 }
 
 void ObjContainer::RemoveAllObjects(bool all)
@@ -373,6 +375,9 @@ void ObjContainer::RemoveAllObjects(bool all)
     m_changedPhysicObjects.clear();
     m_nodeUpdateQueue.clear();
     m_removalQueue.clear();
+    // The passing objects left the tables undeleted: the passage owns them.
+    if (!all && g_PassageData)
+        g_PassageData->m_ownsObjects = true;
     ServerSendMessage(APPMSG_ALL_OBJECTS_REMOVED);
 }
 

@@ -161,6 +161,20 @@ public:
     // Every physical object that is neither dead, nor removed, nor held in a
     // repository refreshes its links into the landscape's collision cells.
     void RefreshAllCellLinks();
+    // ---- passage to another map (ObjContainer_passage.cpp)
+    // A new current passage record, stamped on the kernel clock. Immediate:
+    // carried out at once. Otherwise the player's vehicle goes god mode,
+    // 66566 is posted, and the update carries the passage out once
+    // "fadingTimeBeforeNextMap" seconds have passed.
+    void StartMapPassage(const CStr& map, const CStr& location, int arrivalAngle, bool immediate);
+    // The pending passage: god mode off, the travelling objects collected,
+    // the quest states told, 66549 posted. Nothing while none is pending.
+    void DoMapPassage();
+    // The update's last step: a pending passage whose fade is over.
+    void UpdateMapPassage();
+    // The ids of every object in list order: a walk that may remove or
+    // create objects goes over this copy, never the live links.
+    std::vector<int> GetAllObjectIds() const;
 
     // ---- DynamicQuestWorld
     DynamicQuestGameObject* FindObject(int id) override;

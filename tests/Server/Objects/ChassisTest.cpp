@@ -1,6 +1,8 @@
 // A chassis' prototype keys, properties, saved state and health guard.
 #include "VehicleTestSupport.h"
 
+#include "Base/VehicleKindStub.h"
+
 #include "Server/Modifier.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/PropertyIds.h"
@@ -16,15 +18,11 @@
 namespace {
 
 // A vehicle as the chassis' guard asks about it.
-class GuardedVehicle : public test::TestPhysic, public IVehicle
+class GuardedVehicle : public test::PhysicVehicleStub<test::TestPhysic>
 {
 public:
-    explicit GuardedVehicle(const PhysicObjPrototypeInfo* info) : TestPhysic(info) {}
+    explicit GuardedVehicle(const PhysicObjPrototypeInfo* info) : PhysicVehicleStub(info) {}
     void SetGamePositionOnGround(const CVector&, bool) override {}
-    bool IsInGodMode() const override { return godMode; }
-    CVector PickRandomPathPoint(float) override { return GetPosition(); }
-    CVector GetSize() const override { return CVector(1, 1, 1); }
-    bool godMode = false;
 };
 
 class ChassisTest : public test::VehicleLevelTest

@@ -139,14 +139,13 @@ public:
     int placements = -1;
 };
 
-class TestAimVehicle : public SimplePhysicObj, public VehicleKindStub
+class TestAimVehicle : public PhysicVehicleStub<SimplePhysicObj>
 {
 public:
     static rtClass* GetStaticClass() { return TestRecord<TestAimVehicle, SimplePhysicObj>("TestAimVehicle"); }
     rtClass* GetClass() const override { return GetStaticClass(); }
-    explicit TestAimVehicle(const SimplePhysicObjPrototypeInfo* info) : SimplePhysicObj(info) {}
+    explicit TestAimVehicle(const SimplePhysicObjPrototypeInfo* info) : PhysicVehicleStub(info) {}
     void SetGamePositionOnGround(const CVector& position, bool) override { SetPosition(position); }
-    CVector GetPosition() const override { return SimplePhysicObj::GetPosition(); }
 };
 
 // The infos of the classes above; null for another class name.

@@ -39,11 +39,10 @@ public:
 };
 
 // A vehicle that stands where it is put, on the ground.
-class TestVehicle : public SimplePhysicObj, public test::VehicleKindStub
+class TestVehicle : public test::PhysicVehicleStub<SimplePhysicObj>
 {
 public:
-    explicit TestVehicle(const SimplePhysicObjPrototypeInfo* info) : SimplePhysicObj(info) {}
-    CVector GetPosition() const override { return SimplePhysicObj::GetPosition(); }
+    explicit TestVehicle(const SimplePhysicObjPrototypeInfo* info) : PhysicVehicleStub(info) {}
     void SetGamePositionOnGround(const CVector& position, bool) override
     {
         ++groundings;

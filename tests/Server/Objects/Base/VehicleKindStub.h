@@ -40,6 +40,7 @@ public:
         return pathPoint;
     }
     bool IsTrailer() const override { return trailer; }
+    void RepairWheels() override { ++wheelRepairs; }
 
     bool hasChassis = true;
     float health = 100.0f, maxHealth = 100.0f, fuel = 50.0f, maxFuel = 80.0f;
@@ -51,6 +52,33 @@ public:
     CVector pathPoint{50, 0, 50};
     float lastDelay = -1;
     bool trailer = false;
+    int wheelRepairs = 0;
+
+    // ---- the map passage's calls
+    void SetPosition(const CVector& at) override { position = at; }
+    CVector GetDirection() override { return direction; }
+    void SetDirection(const CVector& to) override { direction = to; }
+    float GetIntersectionRadius() const override { return intersectionRadius; }
+    int GetPassGridPriority() const override { return passGridPriority; }
+    void SetCustomLinearVelocity(float speed) override { customSpeeds.push_back(speed); }
+
+    CVector direction{0, 0, 1};
+    float intersectionRadius = 0.0f;
+    int passGridPriority = 0;
+    std::vector<float> customSpeeds;
+};
+
+// A test vehicle that is also a physical object of the kind Base: the
+// interface's placement calls are the object's own.
+template <class Base>
+class PhysicVehicleStub : public Base, public VehicleKindStub
+{
+public:
+    using Base::Base;
+    CVector GetPosition() const override { return Base::GetPosition(); }
+    void SetPosition(const CVector& at) override { Base::SetPosition(at); }
+    CVector GetDirection() override { return Base::GetDirection(); }
+    void SetDirection(const CVector& to) override { Base::SetDirection(to); }
 };
 
 }  // namespace test
