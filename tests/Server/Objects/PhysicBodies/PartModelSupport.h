@@ -70,6 +70,9 @@ inline void BuildGroupModel(AnimatedModel& model, const std::vector<int>& varian
     for (size_t b = 0; b < bones.size(); ++b)
     {
         ModelBone bone{};
+        // CVector's own constructor leaves it unset, which `{}` does not mend.
+        bone.position = CVector(0, 0, 0);
+        bone.rotation = Quaternion();
         std::snprintf(bone.name, sizeof(bone.name), "%s", bones[b].c_str());
         bone.id = int32_t(b);
         bone.parent = b ? 0 : -1;
