@@ -6,6 +6,7 @@
 // far point. 1,000 shots straight down onto random cubes per size. Prints
 // the microseconds per shot of both, the ratio at each size and the growth
 // from 8 to 128 meshes. Target: at least 3x faster at 32 meshes.
+#include "../tests/Server/Objects/PhysicBodies/ModelItemServer.h"
 #include "../tests/Server/Objects/PhysicBodies/PartModelSupport.h"
 #include "BenchHosts.h"
 #include "BenchTiming.h"
@@ -33,30 +34,17 @@ namespace {
 const int kRuns = 3;
 const int kShots = 1000;
 
-class OneModelServer : public ResourceServer
+class OneModelServer : public test::ModelItemServer
 {
 public:
-    int AddItem(const char*, const char* name) override
+    std::vector<AnimatedModel*> models;  // by item
+
+protected:
+    bool FindModel(int id, AnimatedModel*& model) override
     {
-        ResourceItem item;
-        item.name = name;
-        m_items.push_back(item);
-        RebuildNameIndex();
-        return GetItemCount() - 1;
-    }
-    bool QueryItem(int id, int code, void* out) override
-    {
-        if (code != NODE_QUERY_MODEL || !IsValidId(id))
-            return ResourceServer::QueryItem(id, code, out);
-        *static_cast<AnimatedModel**>(out) = models[size_t(id)];
+        model = models[size_t(id)];
         return true;
     }
-    bool Notify(int) override { return true; }
-    void RenderItem(int, void*) override {}
-    bool SaveServerFile(const char*) override { return true; }
-    void LoadItemRefs(ItemRefs&) override {}
-
-    std::vector<AnimatedModel*> models;  // by item
 };
 
 PrototypeInfo* CreateBenchInfo(const CStr& className)

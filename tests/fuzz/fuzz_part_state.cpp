@@ -6,6 +6,7 @@
 // again. Critical stops go to an assertion hook that only counts; nothing
 // may crash or trip a sanitizer.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
+#include "../Server/Objects/PhysicBodies/ModelItemServer.h"
 #include "../Server/Objects/PhysicBodies/PartModelSupport.h"
 #include "FuzzSupport.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
@@ -26,30 +27,17 @@
 namespace {
 
 // One item, the fixture model.
-class FixtureModels : public ResourceServer
+class FixtureModels : public test::ModelItemServer
 {
 public:
-    int AddItem(const char*, const char* name) override
+    AnimatedModel model;
+
+protected:
+    bool FindModel(int, AnimatedModel*& found) override
     {
-        ResourceItem item;
-        item.name = name;
-        m_items.push_back(item);
-        RebuildNameIndex();
-        return GetItemCount() - 1;
-    }
-    bool QueryItem(int id, int code, void* out) override
-    {
-        if (code != NODE_QUERY_MODEL || !IsValidId(id))
-            return ResourceServer::QueryItem(id, code, out);
-        *static_cast<AnimatedModel**>(out) = &model;
+        found = &model;
         return true;
     }
-    bool Notify(int) override { return true; }
-    void RenderItem(int, void*) override {}
-    bool SaveServerFile(const char*) override { return true; }
-    void LoadItemRefs(ItemRefs&) override {}
-
-    AnimatedModel model;
 };
 
 class FixtureWorld : public SceneWorld

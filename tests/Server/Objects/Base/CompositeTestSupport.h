@@ -8,6 +8,7 @@
 //
 // Prototypes beside the physics level's: "Member" (GeomObj), "composite"
 // (CompositeObj), "RagDoll" and "brokenRope" (JointedObj).
+#include "../PhysicBodies/ModelItemServer.h"
 #include "PhysicTestSupport.h"
 
 #include "core/Client.h"
@@ -31,30 +32,10 @@ namespace test {
 // Items by name, each with the model the test built for it; every node of
 // an item with a model gets an instance of it in its first user slot
 // (property 1), as the real server keeps it.
-class PiecesModelServer : public ResourceServer
+class PiecesModelServer : public ModelItemServer
 {
 public:
-    int AddItem(const char*, const char* name) override
-    {
-        ResourceItem item;
-        item.name = name;
-        m_items.push_back(item);
-        RebuildNameIndex();
-        return GetItemCount() - 1;
-    }
-    bool QueryItem(int id, int code, void* out) override
-    {
-        if (code != NODE_QUERY_MODEL || !IsValidId(id))
-            return ResourceServer::QueryItem(id, code, out);
-        auto found = models.find(id);
-        *static_cast<AnimatedModel**>(out) = found == models.end() ? nullptr : found->second;
-        return found != models.end();
-    }
     void UpdateItem(int, void*) override {}
-    bool Notify(int) override { return true; }
-    void RenderItem(int, void*) override {}
-    bool SaveServerFile(const char*) override { return true; }
-    void LoadItemRefs(ItemRefs&) override {}
     void OnNodeAdded(SgNode* node) override
     {
         OnNodeRemoved(node);
@@ -72,6 +53,15 @@ public:
     }
 
     std::map<int, AnimatedModel*> models;  // not owned
+
+protected:
+    // Answered for an item with an entry, even a null one.
+    bool FindModel(int id, AnimatedModel*& model) override
+    {
+        auto found = models.find(id);
+        model = found == models.end() ? nullptr : found->second;
+        return found != models.end();
+    }
 };
 
 // Item ids are the model server's item indices.

@@ -4,6 +4,7 @@
 // application host that hands node creation to a game client, as the
 // application does. The game client answers the kernel client's item ids
 // while the fixture lives.
+#include "ModelItemServer.h"
 #include "app/GameClient.h"
 #include "core/Client.h"
 #include "core/ClientItemsHost.h"
@@ -29,7 +30,7 @@ namespace test {
 
 // Items by name; the model query answers the model set for the item (none
 // when none is set); node updates are recorded.
-class ModelServer : public ResourceServer
+class ModelServer : public ModelItemServer
 {
 public:
     struct Update
@@ -39,35 +40,21 @@ public:
         int elapsed;
     };
 
-    int AddItem(const char*, const char* name) override
-    {
-        ResourceItem item;
-        item.name = name;
-        m_items.push_back(item);
-        RebuildNameIndex();
-        return GetItemCount() - 1;
-    }
-    bool QueryItem(int id, int code, void* out) override
-    {
-        if (code != NODE_QUERY_MODEL || !IsValidId(id))
-            return ResourceServer::QueryItem(id, code, out);
-        auto found = models.find(id);
-        AnimatedModel* model = found == models.end() ? nullptr : found->second;
-        *static_cast<AnimatedModel**>(out) = model;
-        return model != nullptr;
-    }
     void UpdateItem(int id, void* params) override
     {
         const NodeUpdateRecord* record = static_cast<const NodeUpdateRecord*>(params);
         updates.push_back({id, record->node, record->elapsed});
     }
-    bool Notify(int) override { return true; }
-    void RenderItem(int, void*) override {}
-    bool SaveServerFile(const char*) override { return true; }
-    void LoadItemRefs(ItemRefs&) override {}
-
     std::map<int, AnimatedModel*> models;  // not owned
     std::vector<Update> updates;
+
+protected:
+    bool FindModel(int id, AnimatedModel*& model) override
+    {
+        auto found = models.find(id);
+        model = found == models.end() ? nullptr : found->second;
+        return model != nullptr;
+    }
 };
 
 class ModelSceneWorld : public SceneWorld
