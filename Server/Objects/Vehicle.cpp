@@ -2,6 +2,7 @@
 // properties and the queries over all vehicles.
 #include "Server/Objects/Vehicle.h"
 
+#include "Server/Ai/AIManager.h"
 #include "Server/DynamicScene.h"
 #include "Server/GeomRepository.h"
 #include "Server/Objects/Base/GlobalProperties.h"
@@ -77,6 +78,7 @@ Vehicle::Vehicle(const VehiclePrototypeInfo* info)
       m_cameraHeight(info->m_cameraHeight), m_cameraMaxDist(info->m_cameraMaxDist)
 {
     std::copy(info->m_destroyEffects, info->m_destroyEffects + 4, m_destroyEffects);
+    m_ai.SetDecisionMatrix(info->m_decisionMatrix);
     m_lookBox = CreateGeomBox(nullptr, CVector(1, 1, 1), nullptr);
     m_targetBox = CreateGeomBox(nullptr, CVector(1, 1, 1), nullptr);
     m_takingGeom = CreateGeomSphere(nullptr, nullptr, info->m_takingRadius);
@@ -300,6 +302,12 @@ void Vehicle::RegisterPropertyNames()
     s_properties.RegisterProperty("DriftCoeff", PropertyIds::DriftCoeff, PROPERTY_SAVE_IF_CHANGED);
     s_properties.RegisterProperty("GadgetAntiMissileRadius", PropertyIds::GadgetAntiMissileRadius,
                                   PROPERTY_SAVE_IF_CHANGED);
+    if (!g_AIManager)
+        return;
+    g_AIManager->AddFunction(CStr("VehicleAIOnDefend"), &Vehicle::AIOnDefend);
+    g_AIManager->AddFunction(CStr("VehicleAIOnAttack"), &Vehicle::AIOnAttack);
+    g_AIManager->AddFunction(CStr("VehicleAIOnMove"), &Vehicle::AIOnMove);
+    g_AIManager->AddFunction(CStr("VehicleAIOnDead"), &Vehicle::AIOnDead);
 }
 
 bool Vehicle::SetPropertyById(int id, const AIParam& value)

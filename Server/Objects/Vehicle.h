@@ -15,7 +15,9 @@
 // physics on and off, ground placement, size, driving values),
 // Vehicle_parts.cpp (part lookups and state accessors),
 // Vehicle_modifiers.cpp (the "hp", "maxhp", "fuel" and "maxfuel"
-// modifiers), Vehicle_repository.cpp (the basket repository and cargo).
+// modifiers), Vehicle_repository.cpp (the basket repository and cargo),
+// Vehicle_state.cpp (value, AI record, visibility, small accessors).
+#include "Server/Ai/AI.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/ComplexPhysicObj.h"
 #include "Server/Objects/VehiclePrototypeInfo.h"
@@ -34,6 +36,7 @@ class GeomBox;
 class GeomRepository;
 class GeomRepositoryItem;
 class GeomSphere;
+class PhysicBody;
 class RangeEx;
 class Wheel;
 
@@ -53,7 +56,7 @@ struct WheelSlot
 const int APPMSG_VEHICLE_GADGET_CHANGED = 66551;  // (vehicle id, slot number)
 const int APPMSG_PLAYER_VEHICLE_PART_SET = 66558; // (part prototype id)
 
-class Vehicle : public ComplexPhysicObj, public IVehicle
+class Vehicle : public ComplexPhysicObj, public IVehicle, public IFormationVehicle
 {
     DECLARE_RTCLASS(Vehicle)
 public:
@@ -210,6 +213,46 @@ public:
     float GetThrottle() const { return m_throttle; }
     bool HasHomingLauncher() const { return m_hasHomingLauncher; }
 
+    // ---- value, AI record, visibility and small accessors (Vehicle_state.cpp)
+    // The parts' value scaled by the armour's durability ratio (cabin and
+    // basket together).
+    int GetSchwarz() override;
+    AI* GetAI() const override { return &m_ai; }
+    // Shows or hides the vehicle only when that changes its hidden flag.
+    void SetVisibility(bool visible);
+    bool IsHidden() const { return m_hidden; }
+    void SetHeadlights(bool on);
+    // Above the mass centre by 0.4 of the height, along the vehicle's up.
+    CVector GetNodePosition() override;
+    // The kinematics record's velocity while the physics world does not
+    // move the body.
+    CVector GetLinearVelocity() const override;
+    // Seconds to the next periodic check: shorter while simulated.
+    float GetRandomCheckInterval() const;
+    // A push proportional to the vehicle's weight: force and turn (object
+    // axes) in units of its weight.
+    void ApplyWeightScaledPush(const CVector& force, const CVector& turn);
+    // The burnt look of a part at death.
+    static void PlayPartDeathActions(PhysicBody* part);
+    // Obsolete: asserts, then answers 0.35 of the size's length.
+    float GetRadius() const;
+    void SetTurboThrottle(float time, float value);
+    float GetTurboThrottleTime() const { return m_turboThrottleTime; }
+    float GetTurboThrottleValue() const { return m_turboThrottleValue; }
+    void SetIndexInTeam(int index) { m_indexInTeam = index; }
+    int GetIndexInTeam() const override { return m_indexInTeam; }
+    void SetNpcMotionControllerId(int id) { m_npcMotionControllerId = id; }
+    int GetNpcMotionControllerId() const { return m_npcMotionControllerId; }
+    float GetCruisingSpeed() const override { return m_cruisingSpeed; }
+    // The skin that post-load step 2 applies: the player's vehicle loads
+    // the stored skin into every part's model.
+    int GetSkinFromModel(int skin);
+    // The vehicles' AI functions; each answers an empty value.
+    static AIParam AIOnDefend(Obj* owner);
+    static AIParam AIOnAttack(Obj* owner);
+    static AIParam AIOnMove(Obj* owner);
+    static AIParam AIOnDead(Obj* owner);
+
 protected:
     bool IsThePlayers() const;
     void CreateWheelSlots();
@@ -272,4 +315,16 @@ protected:
     int m_recollectionId = -1;
     int m_roleId = -1;
     bool m_releasingChild = false;
+
+    // ---- value, AI record, visibility and small accessors
+    // The node states to the basket's and then the cabin's model, the first
+    // as their effect action.
+    void ApplyNodeStates();
+    // The velocity the kinematics record holds (zero until there is one).
+    CVector GetKinematicVelocity() const;
+    mutable AI m_ai;  // bound to the prototype's decision matrix
+    bool m_hidden = false;
+    int m_indexInTeam = -1;
+    int m_npcMotionControllerId = -1;
+    SgNode* m_headlightNodes[2] = {nullptr, nullptr};
 };

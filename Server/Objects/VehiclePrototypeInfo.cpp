@@ -1,5 +1,6 @@
 #include "Server/Objects/VehiclePrototypeInfo.h"
 
+#include "Server/Ai/AIManager.h"
 #include "Server/DataFile.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Vehicle.h"
@@ -32,6 +33,18 @@ int PrototypeIdOf(const CStr& name)
     return G_PROTOTYPE_MANAGER && !name.empty() ? G_PROTOTYPE_MANAGER->GetPrototypeId(name) : -1;
 }
 
+// The manager's index of the named matrix, read the first time a prototype
+// names it; none without a manager or a name. A file that fails to load
+// keeps its (empty) entry, so the vehicles bound to it run no AI.
+int LoadDecisionMatrix(const CStr& name)
+{
+    if (!g_AIManager || name.empty())
+        return -1;
+    g_AIManager->LoadMatrix(name);
+    const int index = g_AIManager->FindMatrix(name);
+    return index == AI_NONE ? -1 : index;
+}
+
 }  // namespace
 
 VehiclePrototypeInfo::VehiclePrototypeInfo()
@@ -53,7 +66,8 @@ bool VehiclePrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* element)
     ReadFloatAttribute(m_highGearShiftLimit, element, "HighGearShiftLimit");
     ReadFloatAttribute(m_selfBrakingCoeff, element, "SelfBrakingCoeff");
     ReadFloatAttribute(m_steeringSpeed, element, "SteeringSpeed");
-    XmlGetAttributeString(m_decisionMatrixName, element, "DecisionMatrix");
+    if (XmlGetAttributeString(m_decisionMatrixName, element, "DecisionMatrix"))
+        m_decisionMatrix = LoadDecisionMatrix(m_decisionMatrixName);
     ReadFloatAttribute(m_takingRadius, element, "TakingRadius");
     int priority = m_priority;
     if (ReadIntAttribute(priority, element, "Priority"))

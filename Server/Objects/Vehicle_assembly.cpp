@@ -203,6 +203,7 @@ void Vehicle::PostLoadStep2()
     ComplexPhysicObj::PostLoadStep2();
     m_maxSpeedLimited = false;
     m_forcedMaxTorqueSet = false;
+    SetSkin(GetSkinFromModel(GetSkin()));
     Chassis* chassis = GetOwnChassis();
     if (!chassis)
     {
@@ -247,6 +248,9 @@ void Vehicle::PostLoadStep2()
             slot.m_wheel->SetPositionImpl(TransformByVehicle(*this, slot.m_position));
             slot.m_wheel->UpdateNodeTransform();
         }
+    UpdateNodeTransform();
+    if (!IsDead() && !IsRemoved() && !GetParentRepository())
+        ApplyNodeStates();
 }
 
 void Vehicle::CreateEngineSoundNode()

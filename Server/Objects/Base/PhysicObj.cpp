@@ -3,6 +3,7 @@
 #include "Server/Objects/Base/PhysicObj.h"
 
 #include "Server/AIFrameTime.h"
+#include "Server/Ai/AIManager.h"
 #include "Server/DynamicScene.h"
 #include "Server/IntersectionManager.h"
 #include "Server/Objects/Base/ObjContainer.h"
@@ -25,6 +26,11 @@
 PropertyTable PhysicObj::s_properties(&Obj::s_properties);
 
 namespace {
+
+AIParam PhysicObjAIGetCurPos(Obj* object)
+{
+    return PhysicObj::AIGetCurPos(object);
+}
 
 Object* CreatePhysicObjDirectly()
 {
@@ -462,6 +468,8 @@ void PhysicObj::SetAutoDisable(bool on, float linearThreshold, float angularThre
 void PhysicObj::RegisterPropertyNames()
 {
     AddLookClass(GetStaticClass());
+    if (g_AIManager)
+        g_AIManager->AddFunction(CStr("AIGetCurPos"), &PhysicObjAIGetCurPos);
     s_properties.RegisterProperty("Pos", PHYSICOBJ_PROPERTY_POS, PROPERTY_SAVE_IF_CHANGED);
     s_properties.RegisterProperty("Rot", PHYSICOBJ_PROPERTY_ROT, PROPERTY_SAVE_IF_CHANGED);
     s_properties.RegisterProperty("Skin", PHYSICOBJ_PROPERTY_SKIN, PROPERTY_SAVE_IF_CHANGED);
