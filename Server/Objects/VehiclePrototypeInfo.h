@@ -45,7 +45,7 @@ public:
     float m_selfBrakingCoeff = 0.006f;
     float m_steeringSpeed = 1.0f;
     CStr m_decisionMatrixName;
-    int m_decisionMatrix = -1;  // the AI manager's index; none without the AI
+    int m_decisionMatrix = -1;  // the AI manager's index (loaded with the key); -1 none
     float m_takingRadius = 1.0f;
     uint8_t m_priority = 200;
     CStr m_hornSound;
