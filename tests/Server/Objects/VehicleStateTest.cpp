@@ -6,12 +6,14 @@
 #include "VehicleTestSupport.h"
 
 #include "../Ai/AITestSupport.h"
+#include "Server/Formations/Formation.h"
 #include "Server/Map.h"
 #include "core/Random.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -308,6 +310,32 @@ TEST_F(VehicleStateTest, TheTeamTurboAndControllerValuesAreKept)
     EXPECT_EQ(3, member->GetIndexInTeam());
     EXPECT_FLOAT_EQ(truck->GetMaxSpeed(), member->GetCruisingSpeed()) << "cruising at top speed after step 1";
     EXPECT_LT(Distance(CVector(20, 2, 30), member->GetPosition()), 1e-4f);
+}
+
+TEST_F(VehicleStateTest, AFormationPacesItselfByItsVehiclesCruisingSpeedAndSlots)
+{
+    Vehicle* truck = Assembled("truck", CVector(20, 2, 30));
+    ASSERT_TRUE(truck);
+    truck->SetIndexInTeam(0);
+    struct DeleteFormation
+    {
+        void operator()(Formation* formation) const { delete formation; }
+    };
+    std::unique_ptr<Formation, DeleteFormation> formation(new Formation(nullptr));
+    ASSERT_TRUE(formation->AddVehicle(truck));
+    formation->SetPosition(truck->GetPosition());
+    CVector slot, direction;
+    formation->GetSlotPosition(0, 1, slot, direction);
+    truck->SetPositionImpl(CVector(slot.x, 2, slot.z));
+    formation->SetLinearVelocity(100.0f);
+    formation->AdjustSpeed(0.1f, CVector(0, 0, 1));
+    EXPECT_FLOAT_EQ(2.0f * truck->GetMaxSpeed(), formation->GetLinearVelocity()) << "twice its cruising speed";
+    // 31 behind its slot the vehicle lags: the formation slows down.
+    truck->SetPositionImpl(CVector(slot.x, 2, slot.z - 31.0f));
+    formation->AdjustSpeed(0.1f, CVector(0, 0, 1));
+    EXPECT_FLOAT_EQ(truck->GetMaxSpeed(), formation->GetLinearVelocity());
+    formation->RemoveVehicle(truck);
+    EXPECT_TRUE(formation->GetVehicles().empty());
 }
 
 TEST_F(VehicleStateTest, LookupsByNameReachIntoCompoundPartsAndTheOwnMapDoesNot)
