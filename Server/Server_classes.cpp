@@ -34,6 +34,8 @@
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Ware.h"
+#include "Server/Objects/LightObj.h"
+#include "Server/Objects/SgNodeObj.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
 #include "Server/Statistic/StatisticKinds.h"
@@ -111,8 +113,8 @@ const ServerClassEntry kServerClasses[] = {
     {"Team", nullptr},
     {"CaravanTeam", nullptr},
     {"VagabondTeam", nullptr},
-    {"SgNodeObj", nullptr},
-    {"LightObj", nullptr},
+    {"SgNodeObj", &SgNodeObj::GetStaticClass},
+    {"LightObj", &LightObj::GetStaticClass},
     {"DynamicQuest", nullptr},
     {"DynamicQuestDestroy", nullptr},
     {"DynamicQuestReach", nullptr},
