@@ -35,6 +35,7 @@
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Ware.h"
 #include "Server/Objects/LightObj.h"
+#include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
@@ -101,7 +102,7 @@ const ServerClassEntry kServerClasses[] = {
     {"InfectionZone", nullptr},
     {"InfectionTeam", nullptr},
     {"InfectionLair", nullptr},
-    {"Location", nullptr},
+    {"Location", &Location::GetStaticClass},
     {"StaticAutoGun", nullptr},
     {"Settlement", nullptr},
     {"Town", nullptr},

@@ -18,6 +18,7 @@
 #include "Server/Objects/CabinPrototypeInfo.h"
 #include "Server/Objects/BasketPrototypeInfo.h"
 #include "Server/Objects/LightObj.h"
+#include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
 
 #include <cstring>
@@ -55,7 +56,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Bar", nullptr},
     {"Npc", nullptr},
     {"Lair", nullptr},
-    {"Location", nullptr},
+    {"Location", &NewInfo<LocationPrototypeInfo>},
     {"Chest", nullptr},
     {"Team", nullptr},
     {"CaravanTeam", nullptr},

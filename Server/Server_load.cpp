@@ -16,6 +16,7 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/LightObj.h"
+#include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Player.h"
@@ -68,7 +69,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Team", nullptr},
     {"Team", nullptr},
     {"Npc", nullptr},
-    {"Location", nullptr},
+    {"Location", &Location::RegisterPropertyNames},
     {"SgNodeObj", &SgNodeObj::RegisterPropertyNames},
     {"LightObj", &LightObj::RegisterPropertyNames},
     {"Gadget", nullptr},
