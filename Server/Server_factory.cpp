@@ -17,6 +17,7 @@
 #include "Server/Objects/ChassisPrototypeInfo.h"
 #include "Server/Objects/CabinPrototypeInfo.h"
 #include "Server/Objects/BasketPrototypeInfo.h"
+#include "Server/Objects/Chest.h"
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
@@ -57,7 +58,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Npc", nullptr},
     {"Lair", nullptr},
     {"Location", &NewInfo<LocationPrototypeInfo>},
-    {"Chest", nullptr},
+    {"Chest", &NewInfo<ChestPrototypeInfo>},
     {"Team", nullptr},
     {"CaravanTeam", nullptr},
     {"VagabondTeam", nullptr},

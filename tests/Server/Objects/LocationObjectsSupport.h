@@ -5,9 +5,11 @@
 // prototypes of each loaded from the test's text.
 //
 // Models: "lamp" and "pole" make model nodes; every other name makes none.
+// Chests need the repository classes registered (RegisterRepositoryClasses).
 #include "Base/PhysicTestSupport.h"
 #include "PhysicBodies/BodyTestSupport.h"
 
+#include "Server/Objects/Chest.h"
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/SgNodeObj.h"
 #include "core/XmlTestSupport.h"
@@ -23,6 +25,8 @@ inline PrototypeInfo* CreateLocationObjectsInfo(const CStr& className)
         return new SgNodeObjPrototypeInfo;
     if (className == "LightObj")
         return new LightObjPrototypeInfo;
+    if (className == "Chest")
+        return new ChestPrototypeInfo;
     return CreatePhysicInfo(className);
 }
 
