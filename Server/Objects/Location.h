@@ -131,6 +131,8 @@ public:
     const RangeEx& GetLookTimer() const { return m_lookTimer; }
 
 protected:
+    // Posts the passage location's change message when the value changes.
+    void SetActive(bool active);
     // What the sensing sphere overlaps now, of the relevant classes.
     virtual void CollectIntersected(GeomUserDataSet& result);
     // A look: enter and leave events and hooks, then the inside ids anew;
@@ -140,7 +142,6 @@ protected:
 private:
     void EnterObject(Obj* owner);
     void StartPassage(Obj* owner);
-    void SetActive(bool active);
     void SetPassageAddress(const CStr& address);
     void SendInLocationEvents(const ObjList& found);
 
