@@ -34,6 +34,7 @@
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Ware.h"
+#include "Server/Objects/Barricade.h"
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
@@ -95,7 +96,7 @@ const ServerClassEntry kServerClasses[] = {
     {"EngineOilLocation", nullptr},
     {"TurboAccelerationPusher", nullptr},
     {"ObjPrefab", &ObjPrefab::GetStaticClass},
-    {"Barricade", nullptr},
+    {"Barricade", &Barricade::GetStaticClass},
     {"Chassis", &Chassis::GetStaticClass},
     {"Cabin", &Cabin::GetStaticClass},
     {"Basket", &Basket::GetStaticClass},

@@ -18,6 +18,7 @@
 #include "Server/Objects/CabinPrototypeInfo.h"
 #include "Server/Objects/BasketPrototypeInfo.h"
 #include "Server/Objects/Chest.h"
+#include "Server/Objects/Barricade.h"
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
@@ -75,7 +76,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"ParticleSplinter", nullptr},
     {"Player", &NewInfo<PlayerPrototypeInfo>},
     {"ObjPrefab", &NewInfo<ObjPrefabPrototypeInfo>},
-    {"Barricade", nullptr},
+    {"Barricade", &NewInfo<BarricadePrototypeInfo>},
     {"SgNodeObj", &NewInfo<SgNodeObjPrototypeInfo>},
     {"LightObj", &NewInfo<LightObjPrototypeInfo>},
     {"InfectionTeam", nullptr},

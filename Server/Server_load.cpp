@@ -15,6 +15,7 @@
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
+#include "Server/Objects/Barricade.h"
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
@@ -81,7 +82,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Ware", &Ware::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
-    {"Barricade", nullptr},
+    {"Barricade", &Barricade::RegisterPropertyNames},
     {"Settlement", nullptr},
     {"Town", nullptr},
     {"Lair", nullptr},
