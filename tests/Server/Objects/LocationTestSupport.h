@@ -42,6 +42,15 @@ inline rtClass* DerivedVehicleClass()
     return &record;
 }
 
+// The intersection records of the objects, as a look of theirs would find.
+inline void InsertIntersections(const std::vector<Obj*>& objects, GeomUserDataSet& result)
+{
+    for (Obj* object : objects)
+        if (PhysicObj* physical = dynamic_cast<PhysicObj*>(object))
+            if (physical->GetIntersection())
+                result.Insert(physical->GetIntersection());
+}
+
 // A location whose looks find what the test scripts for each frame (the
 // real query while nothing is scripted), and whose hooks are journalled.
 class TestLocation : public Location
@@ -70,10 +79,7 @@ protected:
         ++looks;
         if (!useScript)
             return Location::CollectIntersected(result);
-        for (Obj* object : scripted)
-            if (PhysicObj* physical = dynamic_cast<PhysicObj*>(object))
-                if (physical->GetIntersection())
-                    result.Insert(physical->GetIntersection());
+        InsertIntersections(scripted, result);
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "LocationObjectsSupport.h"
+#include "LocationTestSupport.h"
 
 #include "Server/Objects/TemporaryLocation.h"
 #include "Server/Objects/PropertyIds.h"
@@ -32,43 +33,18 @@ public:
     std::vector<std::string> hooks;
 
 protected:
-    void CollectIntersected(GeomUserDataSet& result) override
-    {
-        for (Obj* object : scripted)
-            if (PhysicObj* physical = dynamic_cast<PhysicObj*>(object))
-                if (physical->GetIntersection())
-                    result.Insert(physical->GetIntersection());
-    }
+    void CollectIntersected(GeomUserDataSet& result) override { test::InsertIntersections(scripted, result); }
 
 private:
     static rtClass* Base() { return TemporaryLocation::GetStaticClass(); }
 };
 
-class TestPatchInfo : public TemporaryLocationPrototypeInfo
-{
-public:
-    Obj* CreateObject() override { return new TestPatch(this); }
-};
-
-class PatchVehicle : public test::TestPhysic
-{
-public:
-    explicit PatchVehicle(const PhysicObjPrototypeInfo* info) : TestPhysic(info) {}
-    rtClass* GetClass() const override { return Vehicle::GetStaticClass(); }
-};
-
-class PatchVehicleInfo : public PhysicObjPrototypeInfo
-{
-public:
-    Obj* CreateObject() override { return new PatchVehicle(this); }
-};
-
 PrototypeInfo* CreatePatchInfo(const CStr& className)
 {
     if (className == "TestPatch")
-        return new TestPatchInfo;
-    if (className == "PatchVehicle")
-        return new PatchVehicleInfo;
+        return new test::MadeInfo<TestPatch, TemporaryLocationPrototypeInfo>;
+    if (className == "VehicleDouble")
+        return new test::MadeInfo<test::VehicleDouble, PhysicObjPrototypeInfo>;
     if (className == "TemporaryLocation")
         return new TemporaryLocationPrototypeInfo;
     return test::CreateLocationObjectsInfo(className);
@@ -89,7 +65,7 @@ protected:
             "<Prototype Class=\"TestPatch\" Name=\"oil\" Radius=\"3\" ActivateTime=\"2\" TTL=\"5\" Effect=\"lamp\" />\n"
             "<Prototype Class=\"TestPatch\" Name=\"quick\" Radius=\"3\" />\n"
             "<Prototype Class=\"TemporaryLocation\" Name=\"abstract\" />\n"
-            "<Prototype Class=\"PatchVehicle\" Name=\"car\" IntersectionRadius=\"1\" />\n");
+            "<Prototype Class=\"VehicleDouble\" Name=\"car\" IntersectionRadius=\"1\" />\n");
     }
     ~TemporaryLocationTest() override { g_Relationship = m_previousRelationship; }
 
@@ -194,7 +170,7 @@ TEST_F(TemporaryLocationTest, TheEffectNodeStandsAtThePlaceAndAnEmptyEffectMakes
 TEST_F(TemporaryLocationTest, TheKindSeesItsEnterAndLeaveHooksOnlyWhileActive)
 {
     TestPatch* patch = Patch("quick");
-    PatchVehicle* car = level->Create<PatchVehicle>("car");
+    test::VehicleDouble* car = level->Create<test::VehicleDouble>("car");
     patch->scripted = {car};
     AIFrameTime::Set(1.0f, 0);
     patch->Update(1.0f, 0);  // inactive: no look; activates at its end
