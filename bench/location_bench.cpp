@@ -43,7 +43,7 @@ public:
         Location::RegisterPropertyNames();
         g_Relationship = &relationship;
         PrototypeManager::SetInfoFactory(test::CreateLocationTestInfo);
-        test::LoadPrototypeText(level.prototypes,
+        test::LoadPrototypesBothPasses(level.prototypes,
                                 "<Prototypes>\n"
                                 "<Prototype Class=\"Location\" Name=\"area\" Radius=\"30\" />\n"
                                 "<Prototype Class=\"VehicleDouble\" Name=\"car\" IntersectionRadius=\"2\" />\n"

@@ -3,6 +3,7 @@
 #include "../DrawTestSupport.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "core/XmlTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,10 @@
 #include "Server/PassageData.h"
 #include "Server/ProcessManager.h"
 #include "Server/Relationship.h"
-#include "support/TestSupport.h"
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,22 @@ public:
     std::vector<std::string> received;
 };
 
+// Both passes of the prototype files over the text (the second reads the
+// keys that come with the model, "Radius" among them).
+inline void LoadPrototypesBothPasses(PrototypeManager& prototypes, const char* text)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("pv_location_prototypes_" + std::to_string(std::random_device()()) + ".xml");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    prototypes.LoadPrototypes(path.c_str());
+    prototypes.RefreshPrototypes(path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 template <class Made, class InfoBase>
 class MadeInfo : public InfoBase
 {
@@ -154,16 +172,13 @@ public:
         m_previousRelationship = g_Relationship;
         g_Relationship = &relationship;
         PrototypeManager::SetInfoFactory(CreateLocationTestInfo);
-        const std::string path = folder.file("prototypes.xml");
-        WriteFile(path,
-                  "<Prototypes>\n"
-                  "<Prototype Class=\"TestLocation\" Name=\"spot\" Radius=\"10\" />\n"
-                  "<Prototype Class=\"Location\" Name=\"genericLocation\" Radius=\"5\" />\n"
-                  "<Prototype Class=\"VehicleDouble\" Name=\"car\" IntersectionRadius=\"2\" />\n"
-                  "<Prototype Class=\"EventProbe\" Name=\"probe\" />\n"
-                  "</Prototypes>\n");
-        level.prototypes.LoadPrototypes(path.c_str());
-        level.prototypes.RefreshPrototypes(path.c_str());
+        LoadPrototypesBothPasses(level.prototypes,
+                          "<Prototypes>\n"
+                          "<Prototype Class=\"TestLocation\" Name=\"spot\" Radius=\"10\" />\n"
+                          "<Prototype Class=\"Location\" Name=\"genericLocation\" Radius=\"5\" />\n"
+                          "<Prototype Class=\"VehicleDouble\" Name=\"car\" IntersectionRadius=\"2\" />\n"
+                          "<Prototype Class=\"EventProbe\" Name=\"probe\" />\n"
+                          "</Prototypes>\n");
         probe = level.Create<EventProbe>("probe");
     }
     ~LocationLevel()
@@ -223,7 +238,6 @@ public:
                (p2 == -999 ? "-" : std::to_string(p2));
     }
 
-    TempDir folder;
     PhysicsLevel level;
     Relationship relationship;
     EventProbe* probe = nullptr;
