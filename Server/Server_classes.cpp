@@ -34,6 +34,10 @@
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Ware.h"
+#include "Server/Objects/Barricade.h"
+#include "Server/Objects/LightObj.h"
+#include "Server/Objects/Location.h"
+#include "Server/Objects/SgNodeObj.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
 #include "Server/Statistic/StatisticKinds.h"
@@ -92,14 +96,14 @@ const ServerClassEntry kServerClasses[] = {
     {"EngineOilLocation", nullptr},
     {"TurboAccelerationPusher", nullptr},
     {"ObjPrefab", &ObjPrefab::GetStaticClass},
-    {"Barricade", nullptr},
+    {"Barricade", &Barricade::GetStaticClass},
     {"Chassis", &Chassis::GetStaticClass},
     {"Cabin", &Cabin::GetStaticClass},
     {"Basket", &Basket::GetStaticClass},
     {"InfectionZone", nullptr},
     {"InfectionTeam", nullptr},
     {"InfectionLair", nullptr},
-    {"Location", nullptr},
+    {"Location", &Location::GetStaticClass},
     {"StaticAutoGun", nullptr},
     {"Settlement", nullptr},
     {"Town", nullptr},
@@ -111,8 +115,8 @@ const ServerClassEntry kServerClasses[] = {
     {"Team", nullptr},
     {"CaravanTeam", nullptr},
     {"VagabondTeam", nullptr},
-    {"SgNodeObj", nullptr},
-    {"LightObj", nullptr},
+    {"SgNodeObj", &SgNodeObj::GetStaticClass},
+    {"LightObj", &LightObj::GetStaticClass},
     {"DynamicQuest", nullptr},
     {"DynamicQuestDestroy", nullptr},
     {"DynamicQuestReach", nullptr},

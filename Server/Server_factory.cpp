@@ -17,6 +17,11 @@
 #include "Server/Objects/ChassisPrototypeInfo.h"
 #include "Server/Objects/CabinPrototypeInfo.h"
 #include "Server/Objects/BasketPrototypeInfo.h"
+#include "Server/Objects/Chest.h"
+#include "Server/Objects/Barricade.h"
+#include "Server/Objects/LightObj.h"
+#include "Server/Objects/Location.h"
+#include "Server/Objects/SgNodeObj.h"
 
 #include <cstring>
 
@@ -53,8 +58,8 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Bar", nullptr},
     {"Npc", nullptr},
     {"Lair", nullptr},
-    {"Location", nullptr},
-    {"Chest", nullptr},
+    {"Location", &NewInfo<LocationPrototypeInfo>},
+    {"Chest", &NewInfo<ChestPrototypeInfo>},
     {"Team", nullptr},
     {"CaravanTeam", nullptr},
     {"VagabondTeam", nullptr},
@@ -71,9 +76,9 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"ParticleSplinter", nullptr},
     {"Player", &NewInfo<PlayerPrototypeInfo>},
     {"ObjPrefab", &NewInfo<ObjPrefabPrototypeInfo>},
-    {"Barricade", nullptr},
-    {"SgNodeObj", nullptr},
-    {"LightObj", nullptr},
+    {"Barricade", &NewInfo<BarricadePrototypeInfo>},
+    {"SgNodeObj", &NewInfo<SgNodeObjPrototypeInfo>},
+    {"LightObj", &NewInfo<LightObjPrototypeInfo>},
     {"InfectionTeam", nullptr},
     {"InfectionZone", nullptr},
     {"InfectionLair", nullptr},

@@ -15,6 +15,10 @@
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
+#include "Server/Objects/Barricade.h"
+#include "Server/Objects/LightObj.h"
+#include "Server/Objects/Location.h"
+#include "Server/Objects/SgNodeObj.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Player.h"
 #include "Server/Objects/RadioManager.h"
@@ -66,9 +70,9 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Team", nullptr},
     {"Team", nullptr},
     {"Npc", nullptr},
-    {"Location", nullptr},
-    {"SgNodeObj", nullptr},
-    {"LightObj", nullptr},
+    {"Location", &Location::RegisterPropertyNames},
+    {"SgNodeObj", &SgNodeObj::RegisterPropertyNames},
+    {"LightObj", &LightObj::RegisterPropertyNames},
     {"Gadget", nullptr},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Cabin", &Cabin::RegisterPropertyNames},
@@ -78,7 +82,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Ware", &Ware::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
-    {"Barricade", nullptr},
+    {"Barricade", &Barricade::RegisterPropertyNames},
     {"Settlement", nullptr},
     {"Town", nullptr},
     {"Lair", nullptr},
@@ -230,7 +234,12 @@ PropertyRegistration BindPropertyRegistration(const char* name, PropertyRegistra
 
 LevelLoadSteps& GetLevelLoadSteps()
 {
-    static LevelLoadSteps steps;
+    // The lights are switched once the level's game state is loaded.
+    static LevelLoadSteps steps = [] {
+        LevelLoadSteps bound;
+        bound.switchLightsByDayTime = &LightObj::SwitchAllByDayTime;
+        return bound;
+    }();
     return steps;
 }
 

@@ -82,6 +82,14 @@ void StatisticManager::ResetLevelStatistics(const CStr& levelName)
             statistic->Reset();
 }
 
+int StatisticManager::TouchMapStatistics(const CStr& mapName) const
+{
+    int found = 0;
+    for (const char* base : StatisticNames::All)
+        found += FindStatistic(CStr(base) + mapName) != nullptr;
+    return found;
+}
+
 CStr StatisticManager::DumpToString() const
 {
     CStr text;

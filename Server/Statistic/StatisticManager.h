@@ -43,6 +43,9 @@ public:
     void GetAllStatistics(StatisticList& out) const;
     // Resets the level's statistic of each base name that exists.
     void ResetLevelStatistics(const CStr& levelName);
+    // Looks up the map's statistic of each base name (before the player
+    // leaves the map); answers how many exist.
+    int TouchMapStatistics(const CStr& mapName) const;
     // "<name>\t<ToString>\n" per statistic in name order.
     CStr DumpToString() const;
     // One "Statistic" child with "ClassName" per statistic, in name order.

@@ -63,7 +63,8 @@ inline ref_ptr<XmlDocument> ReadFuzzDocument(const std::string& path)
 {
     ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
     RawFile file;
-    if (doc && file.Open(path.c_str(), FILE_MODE_READ))
+    // RawFile::Open answers 0 on success.
+    if (doc && file.Open(path.c_str(), FILE_MODE_READ) == 0)
     {
         doc->LoadFromFile(&file);
         file.Close();
