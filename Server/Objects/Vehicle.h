@@ -157,8 +157,8 @@ public:
     void SetMoveStatus(int status) override { m_moveStatus = status; }
     void SetDrivingMode(int mode) override { m_drivingMode = mode; }
     void SetHorn(bool on) override { m_horn = on; }
-    int GetMoveStatus() const { return m_moveStatus; }
-    int GetDrivingMode() const { return m_drivingMode; }
+    int GetMoveStatus() const override { return m_moveStatus; }
+    int GetDrivingMode() const override { return m_drivingMode; }
     bool IsHornOn() const { return m_horn; }
     // The vehicles seen by the neighbourhood scan (the driving issue's,
     // which fills the seen list): none until it runs.
@@ -209,6 +209,20 @@ public:
     float GetCameraHeight() const { return m_cameraHeight; }
     float GetThrottle() const { return m_throttle; }
     bool HasHomingLauncher() const { return m_hasHomingLauncher; }
+
+    // ---- as its team drives it (Vehicle_team.cpp)
+    void SetCruisingSpeed(float speed) override;
+    void SetIndexInTeam(int index) override { m_indexInTeam = index; }
+    void MoveToPoint(const CVector& point) override;
+    void StartBurstTimer(int msc) override;
+    int GetNpcMotionControllerId() const override { return m_npcMotionControllerId; }
+    void SetUpdatingEnabled(bool on) override;
+    // The entry of the vehicle's own id in its parent team's side-step map;
+    // (0, 0, 0) without a team or an entry.
+    CVector GetTeamSideStep() const;
+    const CVector& GetMovePoint() const { return m_movePoint; }
+    int GetBurstHoldMs() const { return m_burstHoldMs; }
+    bool IsUpdatingSwitchedOffByTeam() const { return m_updatingSwitchedOff; }
 
 protected:
     bool IsThePlayers() const;
@@ -272,4 +286,11 @@ protected:
     int m_recollectionId = -1;
     int m_roleId = -1;
     bool m_releasingChild = false;
+
+    // ---- as its team drives it
+    int m_indexInTeam = -1;
+    CVector m_movePoint{0, 0, 0};      // where MoveToPoint sent it
+    int m_burstHoldMs = 0;             // milliseconds of the last held fire
+    int m_npcMotionControllerId = -1;  // none
+    bool m_updatingSwitchedOff = false;  // by SetUpdatingEnabled (false)
 };

@@ -1,0 +1,239 @@
+#pragma once
+// The teams' fixture: the logic level (server, container, events, the
+// recording game host) with an AI manager whose matrices come from
+// tests/data/ai and tests/data/teams, the resource types of
+// tests/data/teams (with "TEAMTACTIC"), relationships over the belongs
+// 1000..1009 (neutral unless a test makes a pair enemies), the team's
+// native functions registered, and test classes:
+// - TeamTestVehicle: a vehicle double (a Vehicle by its class record,
+//   answering the team's calls from plain fields);
+// - TestTactic: a tactic rating itself from a table by prototype name and
+//   writing its ratings and applications to a transcript.
+//
+// Prototypes: "caravanFormation" (a line of three), "team" (Team,
+// matrix fixture.lua), "plainTeam" (no matrix, remove-when-children-dead
+// false), "car" (TeamTestVehicle), "thing" (TestThing), and the tactics
+// "tacticA", "tacticB" (TEAMTACTIC), "tacticC" (SIEGE_TACTIC, a kind of
+// TEAMTACTIC) and "tacticX" (OTHER).
+#include "../Ai/AITestSupport.h"
+#include "Base/VehicleKindStub.h"
+#include "LogicLevelTestSupport.h"
+
+#include "Server/Formations/Formation.h"
+#include "Server/Objects/Team.h"
+#include "Server/Objects/TeamTacticSupport.h"
+#include "Server/Objects/Vehicle.h"
+#include "Server/Relationship.h"
+#include "Server/ResourceManager.h"
+#include "Server/Roles/TeamTactic.h"
+#include "core/Xml.h"
+#include "core/XmlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// Exact equality of the three coordinates (the vector has no operator==).
+inline ::testing::AssertionResult VectorsEqual(const char* a, const char* b, const CVector& u, const CVector& v)
+{
+    if (u.x == v.x && u.y == v.y && u.z == v.z)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a << " = (" << u.x << ", " << u.y << ", " << u.z << "), " << b << " = ("
+                                         << v.x << ", " << v.y << ", " << v.z << ")";
+}
+#define EXPECT_VECTOR_EQ(a, b) EXPECT_PRED_FORMAT2(test::VectorsEqual, a, b)
+
+class TeamTestVehicle : public Obj, public VehicleKindStub, public IFormationVehicle
+{
+public:
+    static rtClass* GetStaticClass()
+    {
+        static rtClass record = {"TeamTestVehicle", sizeof(TeamTestVehicle), nullptr, &Base, -1, nullptr, 0};
+        return &record;
+    }
+    rtClass* GetClass() const override { return GetStaticClass(); }
+    explicit TeamTestVehicle(const PrototypeInfo* info) : Obj(info) {}
+
+    void SetGamePositionOnGround(const CVector& at, bool) override { position = at; }
+    CVector GetPosition() const override { return position; }
+    float GetCruisingSpeed() const override { return cruisingSpeed; }
+    int GetIndexInTeam() const override { return indexInTeam; }
+    void SetCruisingSpeed(float speed) override { cruisingSpeed = speed < 0 ? 0 : (speed > maxSpeed ? maxSpeed : speed); }
+
+    float maxSpeed = 40.0f;
+
+private:
+    static rtClass* Base() { return Vehicle::GetStaticClass(); }
+};
+
+class TeamTestVehicleInfo : public PrototypeInfo
+{
+public:
+    Obj* CreateObject() override { return new TeamTestVehicle(this); }
+};
+
+// What the test tactics did, in order, and how each prototype rates.
+struct TacticRecord
+{
+    std::map<std::string, float> ratings;  // by prototype name; -1 when missing
+    std::vector<std::string> calls;        // "<prototype> rate|apply vehicle|team|object <target id>"
+
+    void Clear()
+    {
+        ratings.clear();
+        calls.clear();
+    }
+};
+
+inline TacticRecord& Tactics()
+{
+    static TacticRecord record;
+    return record;
+}
+
+class TestTactic : public TeamTactic
+{
+public:
+    static rtClass* GetStaticClass()
+    {
+        static rtClass record = {"TestTactic", sizeof(TestTactic), nullptr, &Base, -1, nullptr, 0};
+        return &record;
+    }
+    rtClass* GetClass() const override { return GetStaticClass(); }
+    explicit TestTactic(const PrototypeInfo* info) : TeamTactic(info) {}
+
+    float EvaluateAgainstVehicle(Obj*, Obj* target) override { return Rate("vehicle", target); }
+    float EvaluateAgainstTeam(Obj*, Obj* target) override { return Rate("team", target); }
+    float EvaluateAgainstObject(Obj*, Obj* target) override { return Rate("object", target); }
+    void ApplyAgainstVehicle(Obj*, Obj* target) override { Note("apply vehicle", target); }
+    void ApplyAgainstTeam(Obj*, Obj* target) override { Note("apply team", target); }
+    void ApplyAgainstObject(Obj*, Obj* target) override { Note("apply object", target); }
+
+private:
+    static rtClass* Base() { return Obj::GetStaticClass(); }
+    std::string Prototype() const { return G_PROTOTYPE_MANAGER->GetPrototypeName(GetPrototypeId()).c_str(); }
+    void Note(const char* what, Obj* target)
+    {
+        Tactics().calls.push_back(Prototype() + " " + what + " " + std::to_string(target ? target->GetId() : -1));
+    }
+    float Rate(const char* kind, Obj* target)
+    {
+        Note((std::string("rate ") + kind).c_str(), target);
+        auto found = Tactics().ratings.find(Prototype());
+        return found == Tactics().ratings.end() ? -1.0f : found->second;
+    }
+};
+
+class TestTacticInfo : public PrototypeInfo
+{
+public:
+    Obj* CreateObject() override { return new TestTactic(this); }
+};
+
+inline PrototypeInfo* TeamLevelInfo(const CStr& className)
+{
+    if (className == "TeamTestVehicle")
+        return new TeamTestVehicleInfo;
+    if (className == "TestTactic")
+        return new TestTacticInfo;
+    return LogicLevelInfo(className);
+}
+
+inline std::string TeamData(const char* name)
+{
+    return std::string(PV_TEST_DATA) + "/teams/" + name;
+}
+
+class TeamLevel : public LogicLevel
+{
+public:
+    static constexpr int kBelong = 1001;
+    static constexpr int kEnemy = 1002;
+    static constexpr int kNeutral = 1003;
+
+    TeamLevel()
+    {
+        for (rtClass* record : {Team::GetStaticClass(), Formation::GetStaticClass(),
+                                TeamTestVehicle::GetStaticClass(), TestTactic::GetStaticClass()})
+            if (!g_Kernel->FindClass(CStr(record->m_name)))
+                g_Kernel->RegisterClass(record);
+        m_previousTypes = g_ResourceManager;
+        g_ResourceManager = &types;
+        types.LoadResourceTypes(TeamData("resourcetypes.xml").c_str());
+        ref_ptr<XmlDocument> doc = Parse("<relationship MinPlayerID=\"1000\" MaxPlayerID=\"1009\" "
+                                         "DefaultTolerance=\"neutral\"/>");
+        ref_ptr<XmlNode> root = Cursor(doc.get());
+        doc->FirstChild(root.get(), "relationship");
+        relations.LoadFromXml(doc.get(), root.get());
+        relations.SetTolerance(kBelong, kEnemy, 1.0f);
+        m_previousRelations = g_Relationship;
+        g_Relationship = &relations;
+        Team::RegisterPropertyNames();
+        Tactics().Clear();
+        PrototypeManager::SetInfoFactory(TeamLevelInfo);
+        AddPrototypes("<Prototype Class=\"Formation\" Name=\"caravanFormation\">\n"
+                      "  <Polyline><Point Coord=\"-1 0\"/><Point Coord=\"0 0\"/><Point Coord=\"1 0\"/></Polyline>\n"
+                      "</Prototype>\n"
+                      "<Prototype Class=\"Team\" Name=\"team\" DecisionMatrix=\"fixture.lua\">\n"
+                      "  <Formation DistBetweenVehicles=\"20\"/>\n"
+                      "</Prototype>\n"
+                      "<Prototype Class=\"Team\" Name=\"plainTeam\" RemoveWhenChildrenDead=\"0\"/>\n"
+                      "<Prototype Class=\"TeamTestVehicle\" Name=\"car\"/>\n"
+                      "<Prototype Class=\"TestTactic\" Name=\"tacticA\" ResourceType=\"TEAMTACTIC\"/>\n"
+                      "<Prototype Class=\"TestTactic\" Name=\"tacticB\" ResourceType=\"TEAMTACTIC\"/>\n"
+                      "<Prototype Class=\"TestTactic\" Name=\"tacticC\" ResourceType=\"SIEGE_TACTIC\"/>\n"
+                      "<Prototype Class=\"TestTactic\" Name=\"tacticX\" ResourceType=\"OTHER\"/>\n");
+    }
+    ~TeamLevel()
+    {
+        theObjects->RemoveAllObjects(true);
+        PrototypeManager::SetInfoFactory(LogicLevelInfo);
+        g_Relationship = m_previousRelations;
+        g_ResourceManager = m_previousTypes;
+    }
+
+    int CreateIn(const char* prototype, int parentId, int belong)
+    {
+        return theObjects->CreateNewObject(prototypes.GetPrototypeId(CStr(prototype)), CStr(), parentId, belong);
+    }
+    Team* NewTeam(const char* prototype = "team", int belong = kBelong)
+    {
+        return dynamic_cast<Team*>(theObjects->GetEntityByObjId(CreateIn(prototype, -1, belong)));
+    }
+    TeamTestVehicle* NewVehicle(Team* team, const CVector& at, int belong = kBelong)
+    {
+        auto* vehicle = dynamic_cast<TeamTestVehicle*>(
+            theObjects->GetEntityByObjId(CreateIn("car", team ? team->GetId() : -1, belong)));
+        if (vehicle)
+            vehicle->position = at;
+        return vehicle;
+    }
+    // The deferred removals and updating changes.
+    void Settle() { theObjects->ProcessQueues(); }
+    // The names of the live objects of the class, in list order.
+    std::vector<std::string> NamesOf(const char* className) const
+    {
+        std::vector<std::string> names;
+        for (int id : theObjects->GetAllObjectIds())
+        {
+            Obj* object = theObjects->GetEntityByObjId(id);
+            if (object && object->IsKindOf(className) && !object->IsRemoved())
+                names.push_back(object->GetName().c_str());
+        }
+        return names;
+    }
+
+    AIWorld ai;
+    ResourceManager types;
+    Relationship relations;
+
+private:
+    ResourceManager* m_previousTypes = nullptr;
+    Relationship* m_previousRelations = nullptr;
+};
+
+}  // namespace test
