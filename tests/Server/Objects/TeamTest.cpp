@@ -341,3 +341,18 @@ TEST_F(TeamTest, PropertiesReadAndWriteById)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TeamScenarioTest, AnAttackedTeamTakesItsTacticAndKeepsItsSpacing)
+{
+    test::TeamLevel level;
+    const test::TeamScenarioResult result = test::RunTeamAttackScenario(level, 60);
+    EXPECT_EQ("Attack", result.state);
+    EXPECT_EQ("Tactic" + std::to_string(level.prototypes.GetPrototypeId(CStr("tacticB"))), result.tactic);
+    EXPECT_EQ(3u, result.sideSteps);
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), result.drivingModes);
+    EXPECT_EQ(11329818414901126995u, result.hash);
+}
+
+}  // namespace

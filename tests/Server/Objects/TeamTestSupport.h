@@ -26,11 +26,14 @@
 #include "Server/Relationship.h"
 #include "Server/ResourceManager.h"
 #include "Server/Roles/TeamTactic.h"
+#include "core/Random.h"
 #include "core/Xml.h"
 #include "core/XmlTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -172,6 +175,8 @@ public:
         relations.SetTolerance(kBelong, kEnemy, 1.0f);
         m_previousRelations = g_Relationship;
         g_Relationship = &relations;
+        // Obj's AI functions too, now that there is a manager.
+        Obj::RegisterPropertyNames();
         Team::RegisterPropertyNames();
         Tactics().Clear();
         PrototypeManager::SetInfoFactory(TeamLevelInfo);
@@ -235,5 +240,77 @@ private:
     ResourceManager* m_previousTypes = nullptr;
     Relationship* m_previousRelations = nullptr;
 };
+
+// The attack scenario: a team of three (matrix team_attack.lua: "Move",
+// then "Attack" on command 2) is attacked by an enemy vehicle that drifts
+// sideways by seeded draws; every 0.1 s frame the container updates. The
+// hash covers, after every frame, the AI's commands and top state, the
+// tactic's prototype and the side-step map (to the millimetre).
+struct TeamScenarioResult
+{
+    uint64_t hash = 1469598103934665603ull;
+    std::string state;     // the AI's current state at the end
+    std::string tactic;    // the tactic object's name at the end; empty for none
+    size_t sideSteps = 0;  // entries of the map at the end
+    std::vector<int> drivingModes;
+};
+
+inline void HashTeamValue(uint64_t& hash, int64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        hash ^= uint64_t(value >> (8 * i)) & 0xFF;
+        hash *= 1099511628211ull;
+    }
+}
+
+inline TeamScenarioResult RunTeamAttackScenario(TeamLevel& level, int frames)
+{
+    level.ai.SetFolder(std::string(PV_TEST_DATA) + "/teams");
+    level.AddPrototypes("<Prototype Class=\"Team\" Name=\"attackTeam\" DecisionMatrix=\"team_attack.lua\"/>\n");
+    EngineSrand(7);
+    Tactics().ratings = {{"tacticA", 1.0f}, {"tacticB", 2.0f}};
+    Team* team = level.NewTeam("attackTeam");
+    for (const CVector& at : {CVector(0, 0, 0), CVector(1.5f, 0, 0), CVector(0, 0, 10)})
+        level.NewVehicle(team, at)->intersectionRadius = 2.0f;
+    TeamTestVehicle* enemy = level.NewVehicle(nullptr, CVector(0, 0, 100), TeamLevel::kEnemy);
+    level.Settle();
+    GameEventRecord attack;
+    attack.m_eventId = GE_UNDER_ATTACK;
+    attack.m_senderId = enemy->GetId();
+    attack.m_receiverId = team->GetId();
+    attack.m_param1.SetId(enemy->GetId());
+    team->ProcessEvent(attack);
+
+    TeamScenarioResult result;
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        g_AIManager->m_frameTime = 0.1f;
+        enemy->position.x += float(EngineRand() % 11 - 5) * 0.5f;
+        theObjects->Update(0.1f, 0, false);
+        theObjects->ProcessQueues();
+        for (const AICommand& command : team->GetAI()->GetCommands())
+        {
+            HashTeamValue(result.hash, command.num);
+            HashTeamValue(result.hash, command.params.empty() ? -1 : command.params[0].AsInt());
+        }
+        HashTeamValue(result.hash, team->GetAI()->GetTopState2());
+        const Obj* tactic = team->GetTactic();
+        HashTeamValue(result.hash, tactic ? tactic->GetPrototypeId() : -1);
+        for (const auto& entry : team->GetSideStepMap())
+        {
+            HashTeamValue(result.hash, entry.first);
+            HashTeamValue(result.hash, int64_t(std::lround(entry.second.x * 1000)));
+            HashTeamValue(result.hash, int64_t(std::lround(entry.second.z * 1000)));
+        }
+    }
+    result.state = team->GetAI()->GetCurrentState().name.c_str();
+    const Obj* tactic = team->GetTactic();
+    result.tactic = tactic ? tactic->GetName().c_str() : "";
+    result.sideSteps = team->GetSideStepMap().size();
+    for (Obj* vehicle : team->GetVehicles())
+        result.drivingModes.push_back(dynamic_cast<TeamTestVehicle*>(vehicle)->drivingMode);
+    return result;
+}
 
 }  // namespace test
