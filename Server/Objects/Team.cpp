@@ -273,6 +273,15 @@ bool Team::RemoveChild(Obj* child)
     return true;
 }
 
+void Team::DetachChild(Obj* child)
+{
+    if (child && child == m_formation)
+    {
+        m_formation->SetPath(nullptr, true);
+        m_formation = nullptr;
+    }
+}
+
 void Team::OnCreated()
 {
     Obj::OnCreated();

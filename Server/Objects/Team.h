@@ -94,6 +94,9 @@ public:
     bool AddChild(Obj* child) override;
     bool CanHaveChild(const rtClass* childClass) const override;
     bool RemoveChild(Obj* child) override;
+    // The formation, attached to the team, leaves it this way when the
+    // container deletes it: the team forgets it.
+    void DetachChild(Obj* child) override;
     void OnCreated() override;
     void SyncNode() override;
 

@@ -2,6 +2,7 @@
 // a decision matrix calls them.
 #include "../Ai/PathTestSupport.h"
 #include "TeamTestSupport.h"
+#include "VectorExpect.h"
 
 #include "Server/Server.h"
 #include "support/FakeClock.h"

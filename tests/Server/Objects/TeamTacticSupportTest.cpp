@@ -2,6 +2,7 @@
 // fire, the side-step maps of the spacer, the enemy search and the choice
 // of a tactic object.
 #include "TeamTestSupport.h"
+#include "VectorExpect.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // commands, the tactic choice with the vehicles' driving modes, freezing,
 // removal, the script methods and the vehicles' side-step lookup.
 #include "TeamTestSupport.h"
+#include "VectorExpect.h"
 
 #include "Server/Objects/PropertyIds.h"
 #include "Server/ProcessManager.h"

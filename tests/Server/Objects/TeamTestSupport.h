@@ -28,27 +28,16 @@
 #include "Server/Roles/TeamTactic.h"
 #include "core/Random.h"
 #include "core/Xml.h"
-#include "core/XmlTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <unistd.h>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace test {
-
-// Exact equality of the three coordinates (the vector has no operator==).
-inline ::testing::AssertionResult VectorsEqual(const char* a, const char* b, const CVector& u, const CVector& v)
-{
-    if (u.x == v.x && u.y == v.y && u.z == v.z)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << a << " = (" << u.x << ", " << u.y << ", " << u.z << "), " << b << " = ("
-                                         << v.x << ", " << v.y << ", " << v.z << ")";
-}
-#define EXPECT_VECTOR_EQ(a, b) EXPECT_PRED_FORMAT2(test::VectorsEqual, a, b)
 
 class TeamTestVehicle : public Obj, public VehicleKindStub, public IFormationVehicle
 {
@@ -146,9 +135,33 @@ inline PrototypeInfo* TeamLevelInfo(const CStr& className)
     return LogicLevelInfo(className);
 }
 
+// A folder of tests/data. The fuzz replay has no data define: there the
+// folder is found from this header's path, which may be relative to the
+// build folder the program lies in or below.
+inline std::string TeamTestData(const char* folder)
+{
+#ifdef PV_TEST_DATA
+    return std::string(PV_TEST_DATA) + "/" + folder;
+#else
+    const std::string source(__FILE__);
+    const std::string relative = source.substr(0, source.rfind('/')) + "/../../data";
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string exeFolder = n > 0 ? std::string(exe, size_t(n)) : std::string(".");
+    exeFolder = exeFolder.substr(0, exeFolder.rfind('/'));
+    for (const std::string& candidate : {relative, exeFolder + "/" + relative, exeFolder + "/../" + relative})
+        if (FILE* f = fopen((candidate + "/teams/resourcetypes.xml").c_str(), "rb"))
+        {
+            fclose(f);
+            return candidate + "/" + folder;
+        }
+    return relative + "/" + folder;
+#endif
+}
+
 inline std::string TeamData(const char* name)
 {
-    return std::string(PV_TEST_DATA) + "/teams/" + name;
+    return TeamTestData("teams") + "/" + name;
 }
 
 class TeamLevel : public LogicLevel
@@ -167,10 +180,12 @@ public:
         m_previousTypes = g_ResourceManager;
         g_ResourceManager = &types;
         types.LoadResourceTypes(TeamData("resourcetypes.xml").c_str());
-        ref_ptr<XmlDocument> doc = Parse("<relationship MinPlayerID=\"1000\" MaxPlayerID=\"1009\" "
-                                         "DefaultTolerance=\"neutral\"/>");
-        ref_ptr<XmlNode> root = Cursor(doc.get());
-        doc->FirstChild(root.get(), "relationship");
+        ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+        ref_ptr<XmlNode> root(doc->CreateNode(XML_NODE_ELEMENT, "relationship"));
+        doc->AppendChild(root.get());
+        root->SetAttribute("MinPlayerID", "1000");
+        root->SetAttribute("MaxPlayerID", "1009");
+        root->SetAttribute("DefaultTolerance", "neutral");
         relations.LoadFromXml(doc.get(), root.get());
         relations.SetTolerance(kBelong, kEnemy, 1.0f);
         m_previousRelations = g_Relationship;
@@ -180,6 +195,7 @@ public:
         Team::RegisterPropertyNames();
         Tactics().Clear();
         PrototypeManager::SetInfoFactory(TeamLevelInfo);
+        ai.SetFolder(TeamTestData("ai"));
         AddPrototypes("<Prototype Class=\"Formation\" Name=\"caravanFormation\">\n"
                       "  <Polyline><Point Coord=\"-1 0\"/><Point Coord=\"0 0\"/><Point Coord=\"1 0\"/></Polyline>\n"
                       "</Prototype>\n"
@@ -216,6 +232,15 @@ public:
         if (vehicle)
             vehicle->position = at;
         return vehicle;
+    }
+    // "attackTeam": a Team under tests/data/teams/team_attack.lua.
+    void AddAttackTeamPrototype()
+    {
+        if (prototypes.FindPrototypeInfo(CStr("attackTeam")))
+            return;
+        ai.SetFolder(TeamTestData("teams"));
+        AddPrototypes("<Prototype Class=\"Team\" Name=\"attackTeam\" DecisionMatrix=\"team_attack.lua\"/>\n");
+        ai.SetFolder(TeamTestData("ai"));
     }
     // The deferred removals and updating changes.
     void Settle() { theObjects->ProcessQueues(); }
@@ -266,8 +291,7 @@ inline void HashTeamValue(uint64_t& hash, int64_t value)
 
 inline TeamScenarioResult RunTeamAttackScenario(TeamLevel& level, int frames)
 {
-    level.ai.SetFolder(std::string(PV_TEST_DATA) + "/teams");
-    level.AddPrototypes("<Prototype Class=\"Team\" Name=\"attackTeam\" DecisionMatrix=\"team_attack.lua\"/>\n");
+    level.AddAttackTeamPrototype();
     EngineSrand(7);
     Tactics().ratings = {{"tacticA", 1.0f}, {"tacticB", 2.0f}};
     Team* team = level.NewTeam("attackTeam");
