@@ -186,10 +186,12 @@ public:
         root->SetAttribute("MinPlayerID", "1000");
         root->SetAttribute("MaxPlayerID", "1009");
         root->SetAttribute("DefaultTolerance", "neutral");
-        relations.LoadFromXml(doc.get(), root.get());
-        relations.SetTolerance(kBelong, kEnemy, 1.0f);
+        // Heap-made: a scene load replaces the global relationships.
+        Relationship* relations = new Relationship;
+        relations->LoadFromXml(doc.get(), root.get());
+        relations->SetTolerance(kBelong, kEnemy, 1.0f);
         m_previousRelations = g_Relationship;
-        g_Relationship = &relations;
+        g_Relationship = relations;
         // Obj's AI functions too, now that there is a manager.
         Obj::RegisterPropertyNames();
         Team::RegisterPropertyNames();
@@ -213,6 +215,7 @@ public:
     {
         theObjects->RemoveAllObjects(true);
         PrototypeManager::SetInfoFactory(LogicLevelInfo);
+        delete g_Relationship;
         g_Relationship = m_previousRelations;
         g_ResourceManager = m_previousTypes;
     }
@@ -259,7 +262,6 @@ public:
 
     AIWorld ai;
     ResourceManager types;
-    Relationship relations;
 
 private:
     ResourceManager* m_previousTypes = nullptr;

@@ -7,6 +7,8 @@
 #include "Server/DynamicScene.h"
 #include "Server/ObjectLoader.h"
 #include "core/XmlTestSupport.h"
+#include "support/FileFixtures.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,51 @@ TEST_F(TeamXmlTest, AFrozenLoadedTeamDoesNotStepItsMatrixButItsVehiclesRun)
     team->SetFrozen(false);
     team->Update(1.0f, 0);
     EXPECT_FALSE(test::Natives().calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A full save of a level holding an attacked team: saved, the container
+// emptied, loaded back and saved again gives the same bytes; a save whose
+// writes fail keeps the previous file as it was.
+TEST(TeamSaveTest, AFullSaveReloadsToTheSameBytesAndAFailedSaveKeepsTheOldFile)
+{
+    TeamLevel level;
+    DynamicScene scene;
+    theObjects->SetRuntimeMode(1);
+    Team* team = level.NewTeam();
+    level.NewVehicle(team, CVector(0, 0, 0))->intersectionRadius = 2.0f;
+    level.NewVehicle(team, CVector(1.5f, 0, 0))->intersectionRadius = 2.0f;
+    TeamTestVehicle* enemy = level.NewVehicle(nullptr, CVector(0, 0, 100), TeamLevel::kEnemy);
+    test::Tactics().ratings = {{"tacticB", 1.0f}};
+    team->AttackTarget(enemy->GetId());
+    const SearchPath::Point points[2] = {{0, 0}, {30, 40}};
+    SearchPath* path = new SearchPath(points, 2);
+    team->SetPath(path);
+    team->GetFormation()->SetPath(path, true);  // as a found path is given
+    level.Settle();
+    ASSERT_TRUE(team->IsTacticAlive());
+
+    test::TempDir dir;
+    const std::string first = dir.file("first.xml"), second = dir.file("second.xml");
+    ASSERT_TRUE(scene.SaveToFile(first.c_str()));
+    const std::string saved = test::ReadFile(first);
+    EXPECT_NE(std::string::npos, saved.find("TeamTacticId=\"" + std::to_string(team->GetTacticId()) + "\""));
+    theObjects->RemoveAllObjects(true);
+    level.events.Init();  // the removals' death notices, as an unload drops them
+    ASSERT_TRUE(scene.LoadFromFile(first.c_str(), ObjectClassFilter()));
+    ASSERT_TRUE(scene.SaveToFile(second.c_str()));
+    EXPECT_EQ(saved, test::ReadFile(second));
+
+    {
+        test::FileFault fault(FILECALL_WRITE, "~pv", ERROR_DISK_FULL);
+        EXPECT_FALSE(scene.SaveToFile(first.c_str()));
+        EXPECT_LT(0, fault.Hits());
+    }
+    EXPECT_EQ(saved, test::ReadFile(first));
+    theObjects->SetRuntimeMode(0);
 }
 
 }  // namespace
