@@ -1,21 +1,8 @@
-// Vehicle: what its team asks of it (cruising speed, index, orders, held
-// fire, frozen updating) and its entry of the team's side-step map.
+// Vehicle: what its team asks of it (its index, held fire, frozen
+// updating) and its entry of the team's side-step map.
 #include "Server/Objects/Vehicle.h"
 
 #include "Server/Objects/Team.h"
-
-#include <algorithm>
-
-void Vehicle::SetCruisingSpeed(float speed)
-{
-    m_cruisingSpeed = std::min(std::max(speed, 0.0f), GetMaxSpeed());
-}
-
-void Vehicle::MoveToPoint(const CVector& point)
-{
-    m_movePoint = point;
-    m_moveStatus = 2;
-}
 
 void Vehicle::StartBurstTimer(int msc)
 {

@@ -71,7 +71,7 @@ TEST_F(VehicleTeamTest, TeamOrdersReachTheVehicle)
     EXPECT_EQ(1, team->GetVehicleCount());
     truck->MoveToPoint(CVector(5, 0, 9));
     EXPECT_EQ(2, truck->GetMoveStatus());
-    EXPECT_FLOAT_EQ(9.0f, truck->GetMovePoint().z);
+    EXPECT_FLOAT_EQ(9.0f, truck->GetDestination().z);
     team->HoldFire(700);
     EXPECT_EQ(700, truck->GetBurstHoldMs());
     EXPECT_EQ(-1, truck->GetNpcMotionControllerId());
@@ -79,6 +79,44 @@ TEST_F(VehicleTeamTest, TeamOrdersReachTheVehicle)
     EXPECT_FALSE(Updating(truck));
     team->SetFrozen(false);
     EXPECT_TRUE(Updating(truck));
+}
+
+}  // namespace
+
+namespace {
+
+class VehicleSideStepTest : public VehicleTeamTest
+{
+};
+
+TEST_F(VehicleSideStepTest, AnAttackingMemberSteersAlongItsSideStep)
+{
+    const struct
+    {
+        const char* what;
+        int drivingMode;
+        bool entry;
+        float expectedX;
+    } cases[] = {
+        {"mode 1 with an entry", 1, true, 1.0f},
+        {"mode 1 without an entry", 1, false, 0.0f},
+        {"mode 0 with an entry", 0, true, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        Vehicle* truck = MakeVehicle("truck");
+        Team* team = level->Create<Team>("carTeam");
+        ASSERT_TRUE(truck && team && team->AddChild(truck)) << c.what;
+        truck->SetDrivingMode(c.drivingMode);
+        truck->SetMoveStatus(0);
+        if (c.entry)
+            team->GetSideStepMap()[truck->GetId()] = CVector(40, 0, 0);
+        const CVector move = truck->ComputeMoveDirection(0.02f);
+        EXPECT_NEAR(c.expectedX, move.x, 1e-3f) << c.what;
+        EXPECT_NEAR(0.0f, move.z, 1e-3f) << c.what;
+        team->Remove();
+        level->world.container->ProcessQueues();
+    }
 }
 
 }  // namespace
