@@ -54,15 +54,15 @@ TEST_F(ServerLevelTest, InitRunsTheServerScriptAndMakesTheLevelsObjects)
     EXPECT_EQ(75, names);
     EXPECT_EQ(GE_GAME_START, g_ProcessManager->GetEventId(g_ProcessManager->GetEventName(GE_GAME_START)));
 
-    // The AI manager knows the empty "void" entry and the objects' eleven
-    // AI functions.
+    // The AI manager knows the empty "void" entry, the objects' eleven AI
+    // functions and the teams' sixteen native ones.
     ASSERT_NE(nullptr, g_AIManager);
     EXPECT_NE(AI_NONE, g_AIManager->FindMatrix(CStr("void")));
     EXPECT_EQ(nullptr, g_AIManager->GetMatrix(g_AIManager->FindMatrix(CStr("void"))));
     for (const char* name : {"AIGetCmdParam1", "AIGetCmdParam3", "AIGetState2Param1", "AIGetState1Param3",
-                             "AIGetParentID", "AIGetOwnerID"})
+                             "AIGetParentID", "AIGetOwnerID", "TeamAIGetCurPos", "TeamAIOnMoveFinished"})
         EXPECT_NE(AI_NONE, g_AIManager->FindFunction(CStr(name))) << name;
-    EXPECT_EQ(11, g_AIManager->GetFunctionCount());
+    EXPECT_EQ(11 + 16, g_AIManager->GetFunctionCount());
 }
 
 TEST_F(ServerLevelTest, TheThreeGlobalFunctionsAreRegisteredWithTheirTexts)
