@@ -62,7 +62,8 @@ TeamPrototypeInfo::TeamPrototypeInfo()
 
 bool TeamPrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* element)
 {
-    PrototypeInfo::LoadFromXML(doc, element);
+    if (!PrototypeInfo::LoadFromXML(doc, element))
+        return false;
     if (const char* matrix = element->GetAttribute("DecisionMatrix"))
     {
         if (g_AIManager)

@@ -43,7 +43,7 @@ public:
     TeamPrototypeInfo();
 
     // The base keys, then "DecisionMatrix", "RemoveWhenChildrenDead" and
-    // the "Formation" element; always succeeds.
+    // the "Formation" element; false only when the base keys fail.
     bool LoadFromXML(XmlDocument* doc, XmlNode* element) override;
     // Resolves the formation prototype's name.
     void PostLoad() override;
