@@ -4,6 +4,7 @@
 #include "TeamTestSupport.h"
 #include "VectorExpect.h"
 
+#include "Server/DynamicScene.h"
 #include "Server/Objects/PropertyIds.h"
 #include "Server/ProcessManager.h"
 
@@ -354,6 +355,28 @@ TEST(TeamScenarioTest, AnAttackedTeamTakesItsTacticAndKeepsItsSpacing)
     EXPECT_EQ(3u, result.sideSteps);
     EXPECT_EQ((std::vector<int>{1, 1, 1}), result.drivingModes);
     EXPECT_EQ(11329818414901126995u, result.hash);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TeamPostLoadTest, ATeamSubscribesToThePlayersVehicleChanges)
+{
+    test::TeamLevel level;
+    Obj* player = theObjects->GetEntityByObjId(level.Create("thing", "player"));
+    ASSERT_NE(nullptr, player);
+    SetGlobalPlayer(player);
+    Team* team = level.NewTeam();
+    level.Deliver();
+    bool subscribed = false;
+    for (const EventRecipientEntry& entry : player->GetEventRecipients())
+        for (int recipient : entry.m_recipients)
+            subscribed = subscribed || (entry.m_eventId == GE_PLAYER_VEHICLE_CHANGED && recipient == team->GetId());
+    EXPECT_TRUE(subscribed);
+    ASSERT_NE(nullptr, team->GetSpacer());
+    EXPECT_EQ(team->GetId(), team->GetSpacer()->GetTeamId());
+    SetGlobalPlayer(nullptr);
 }
 
 }  // namespace
