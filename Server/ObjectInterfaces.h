@@ -259,6 +259,23 @@ public:
     // The speed along the vehicle's direction (0 stops it).
     virtual void SetCustomLinearVelocity(float speed) = 0;
 
+    // ---- as its team drives it
+    // Metres per second, clamped to 0 .. the vehicle's maximum speed.
+    virtual void SetCruisingSpeed(float speed) = 0;
+    // The vehicle's position in its team's list; -1 outside a team.
+    virtual void SetIndexInTeam(int index) = 0;
+    virtual int GetDrivingMode() const = 0;
+    virtual int GetMoveStatus() const = 0;
+    // Drives to the point (move status 2).
+    virtual void MoveToPoint(const CVector& point) = 0;
+    // Stops firing and holds fire for msc milliseconds.
+    virtual void StartBurstTimer(int msc) = 0;
+    // The NPC motion controller that drives it; -1 for none.
+    virtual int GetNpcMotionControllerId() const = 0;
+    // Off switches the vehicle's updating off unless it is off already; on
+    // switches on only a vehicle that this call switched off.
+    virtual void SetUpdatingEnabled(bool on) = 0;
+
 protected:
     ~IVehicle() {}
 };

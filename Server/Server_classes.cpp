@@ -40,6 +40,7 @@
 #include "Server/Objects/SgNodeObj.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
+#include "Server/Objects/Team.h"
 #include "Server/Statistic/StatisticKinds.h"
 #include "core/Kernel.h"
 #include "core/rtClass.h"
@@ -112,7 +113,7 @@ const ServerClassEntry kServerClasses[] = {
     {"Bar", nullptr},
     {"Npc", nullptr},
     {"Lair", nullptr},
-    {"Team", nullptr},
+    {"Team", &Team::GetStaticClass},
     {"CaravanTeam", nullptr},
     {"VagabondTeam", nullptr},
     {"SgNodeObj", &SgNodeObj::GetStaticClass},

@@ -10,6 +10,7 @@
 #include "Server/Objects/Base/ObjPrefab.h"
 #include "Server/Objects/Player.h"
 #include "Server/Objects/RadioManager.h"
+#include "Server/Objects/Team.h"
 #include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
 #include "Server/Objects/WheelPrototypeInfo.h"
@@ -60,7 +61,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Lair", nullptr},
     {"Location", &NewInfo<LocationPrototypeInfo>},
     {"Chest", &NewInfo<ChestPrototypeInfo>},
-    {"Team", nullptr},
+    {"Team", &NewInfo<TeamPrototypeInfo>},
     {"CaravanTeam", nullptr},
     {"VagabondTeam", nullptr},
     {"BreakableObject", nullptr},

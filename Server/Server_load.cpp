@@ -27,6 +27,7 @@
 #include "Server/Objects/Vehicle.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Ware.h"
+#include "Server/Objects/Team.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -66,9 +67,9 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"PhysicUnit", nullptr},
     {"Vehicle", &Vehicle::RegisterPropertyNames},
     {"Chassis", &Chassis::RegisterPropertyNames},
-    {"Team", nullptr},
-    {"Team", nullptr},
-    {"Team", nullptr},
+    {"Team", &Team::RegisterPropertyNames},
+    {"Team", &Team::RegisterPropertyNames},
+    {"Team", &Team::RegisterPropertyNames},
     {"Npc", nullptr},
     {"Location", &Location::RegisterPropertyNames},
     {"SgNodeObj", &SgNodeObj::RegisterPropertyNames},

@@ -9,6 +9,8 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/PropertyIds.h"
+#include "Server/Ai/SearchPath.h"
+#include "Server/Objects/VehicleKinematics.h"
 #include "Server/Objects/Wheel.h"
 #include "Server/Relationship.h"
 #include "core/Assert.h"
@@ -103,6 +105,9 @@ Vehicle::Vehicle(const VehiclePrototypeInfo* info)
 
 Vehicle::~Vehicle()
 {
+    SetHorn(false);
+    delete m_path;
+    delete m_kinematics;
     delete m_takingGeom;
     delete m_lookBox;
     delete m_targetBox;

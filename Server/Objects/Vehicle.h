@@ -18,6 +18,9 @@
 // modifiers), Vehicle_repository.cpp (the basket repository and cargo),
 // Vehicle_state.cpp (value, AI record, visibility, small accessors).
 #include "Server/Ai/AI.h"
+// modifiers), Vehicle_repository.cpp (the basket repository and cargo).
+#include "Server/ExternalPaths.h"
+#include "Server/IntersectionManager.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/ComplexPhysicObj.h"
 #include "Server/Objects/VehiclePrototypeInfo.h"
@@ -38,7 +41,11 @@ class GeomRepositoryItem;
 class GeomSphere;
 class PhysicBody;
 class RangeEx;
+class SearchPath;
+class Vehicle;
+class VehicleKinematics;
 class Wheel;
+
 
 // The twelve part slots, in their order.
 extern const char* const kVehiclePartSlots[12];
@@ -57,6 +64,55 @@ const int APPMSG_VEHICLE_GADGET_CHANGED = 66551;  // (vehicle id, slot number)
 const int APPMSG_PLAYER_VEHICLE_PART_SET = 66558; // (part prototype id)
 
 class Vehicle : public ComplexPhysicObj, public IVehicle, public IFormationVehicle
+// The steps of the vehicle's update, in their order. Those marked "host"
+// belong to other parts of the game, which do them through the update host;
+// the others are the vehicle's own and the host only hears of them.
+enum class VehicleUpdateStep
+{
+    Recollection,        // host: the recollection made or dropped
+    Death,               // host: the death update of a dead vehicle
+    PhysicsByDistance,
+    Die,                 // host: a vehicle whose health ran out dies
+    CustomGuns,          // host: script-controlled guns turn and report
+    PlayerFuelAndDistance,
+    Role,                // host: the role's update
+    Scan,
+    SelectTarget,        // host: the player's target under the cursor
+    NoticeEnemies,       // host: the player's enemies around
+    TargetLock,          // host: the player's target lock
+    Movement,
+    WaterDeath,
+    PressingForce,
+    Brakes,
+    Engine,
+    WheelSteering,
+    Suspension,
+    SteerTrailer,        // host: the trailer follows
+    Headlights,
+    Stoppage,
+    StopScriptFire,      // host: driving mode 0 stops the script's fire
+};
+
+// What the vehicle's update leaves to the rest of the game; set once with
+// Vehicle::SetUpdateHost, none by default.
+class VehicleUpdateHost
+{
+public:
+    virtual ~VehicleUpdateHost() {}
+    virtual void RunStep(Vehicle& vehicle, VehicleUpdateStep step, float dt) = 0;
+};
+
+// Where a corner of a path can be taken (see Vehicle::GetPathCorner).
+struct PathCorner
+{
+    CVector direction{0, 0, 0};
+    CVector origin{0, 0, 0};
+    float reachRadius = 0.0f;
+    float turnAngle = 0.0f;
+    float brakingDistance = 0.0f;
+};
+
+class Vehicle : public ComplexPhysicObj, public IVehicle
 {
     DECLARE_RTCLASS(Vehicle)
 public:
@@ -158,15 +214,14 @@ public:
     void SetIsPlayerVehicle(bool on) override { m_isPlayerVehicle = on; }
     // The driving issue's controls read these; until then they are kept.
     void SetMoveStatus(int status) override { m_moveStatus = status; }
-    void SetDrivingMode(int mode) override { m_drivingMode = mode; }
-    void SetHorn(bool on) override { m_horn = on; }
-    int GetMoveStatus() const { return m_moveStatus; }
-    int GetDrivingMode() const { return m_drivingMode; }
+    void SetDrivingMode(int mode) override;
+    void SetHorn(bool on) override;
+    int GetMoveStatus() const override { return m_moveStatus; }
+    int GetDrivingMode() const override { return m_drivingMode; }
     bool IsHornOn() const { return m_horn; }
-    // The vehicles seen by the neighbourhood scan (the driving issue's,
-    // which fills the seen list): none until it runs.
-    void UnsubscribeLinkedFromPlayer() override {}
-    void CollectLinkedVehicles(std::vector<Obj*>& out) const override { out.clear(); }
+    // The vehicles seen by the neighbourhood scan.
+    void UnsubscribeLinkedFromPlayer() override;
+    void CollectLinkedVehicles(std::vector<Obj*>& out) const override;
     CVector GetPosition() const override { return ComplexPhysicObj::GetPosition(); }
     void SetPosition(const CVector& position) override { ComplexPhysicObj::SetPosition(position); }
     CVector GetDirection() override { return ComplexPhysicObj::GetDirection(); }
@@ -224,9 +279,6 @@ public:
     void SetHeadlights(bool on);
     // Above the mass centre by 0.4 of the height, along the vehicle's up.
     CVector GetNodePosition() override;
-    // The kinematics record's velocity while the physics world does not
-    // move the body.
-    CVector GetLinearVelocity() const override;
     // Seconds to the next periodic check: shorter while simulated.
     float GetRandomCheckInterval() const;
     // A push proportional to the vehicle's weight: force and turn (object
@@ -236,13 +288,9 @@ public:
     static void PlayPartDeathActions(PhysicBody* part);
     // Obsolete: asserts, then answers 0.35 of the size's length.
     float GetRadius() const;
-    void SetTurboThrottle(float time, float value);
-    float GetTurboThrottleTime() const { return m_turboThrottleTime; }
     float GetTurboThrottleValue() const { return m_turboThrottleValue; }
-    void SetIndexInTeam(int index) { m_indexInTeam = index; }
     int GetIndexInTeam() const override { return m_indexInTeam; }
     void SetNpcMotionControllerId(int id) { m_npcMotionControllerId = id; }
-    int GetNpcMotionControllerId() const { return m_npcMotionControllerId; }
     float GetCruisingSpeed() const override { return m_cruisingSpeed; }
     // The skin that post-load step 2 applies: the player's vehicle loads
     // the stored skin into every part's model.
@@ -252,6 +300,16 @@ public:
     static AIParam AIOnAttack(Obj* owner);
     static AIParam AIOnMove(Obj* owner);
     static AIParam AIOnDead(Obj* owner);
+    // ---- as its team drives it (Vehicle_team.cpp)
+    void SetIndexInTeam(int index) override { m_indexInTeam = index; }
+    void StartBurstTimer(int msc) override;
+    int GetNpcMotionControllerId() const override { return m_npcMotionControllerId; }
+    void SetUpdatingEnabled(bool on) override;
+    // The entry of the vehicle's own id in its parent team's side-step map;
+    // (0, 0, 0) without a team or an entry.
+    CVector GetTeamSideStep() const;
+    int GetBurstHoldMs() const { return m_burstHoldMs; }
+    bool IsUpdatingSwitchedOffByTeam() const { return m_updatingSwitchedOff; }
 
 protected:
     bool IsThePlayers() const;
@@ -320,11 +378,149 @@ protected:
     // The node states to the basket's and then the cabin's model, the first
     // as their effect action.
     void ApplyNodeStates();
-    // The velocity the kinematics record holds (zero until there is one).
-    CVector GetKinematicVelocity() const;
     mutable AI m_ai;  // bound to the prototype's decision matrix
     bool m_hidden = false;
     int m_indexInTeam = -1;
     int m_npcMotionControllerId = -1;
     SgNode* m_headlightNodes[2] = {nullptr, nullptr};
+    // ---- as its team drives it
+    int m_burstHoldMs = 0;             // milliseconds of the last held fire
+    bool m_updatingSwitchedOff = false;  // by SetUpdatingEnabled (false)
+
+public:
+    // ---- the per-frame update (Vehicle_update.cpp)
+    static void SetUpdateHost(VehicleUpdateHost* host);
+    void Update(float frameTime, int updateMode) override;
+    CVector ComputeMoveDirection(float dt);
+    void ScanNeighbourhood();
+    void SubscribePlayer(int playerVehicleId);
+    void UnsubscribePlayer(int playerVehicleId);
+    void UpdateChestNotifications();
+    const GeomUserDataSet& GetSeenGeoms() const { return m_seenGeoms; }
+    bool IsStuck() const { return m_wasStuck; }
+    void SetImmortalMode(bool on) { m_immortalMode = on; }
+    bool IsImmortalMode() const { return m_immortalMode; }
+    void SetRoleId(int id) { m_roleId = id; }
+    void SetCustomControl(bool on) { m_customControlEnabled = on; }
+
+    // ---- engine and gears (Vehicle_engine.cpp)
+    void UpdateEngine(float dt);
+    int GetCurrentGear() const { return m_currentGear; }
+    void SetCurrentGear(int gear) { m_currentGear = gear; }
+    float GetEngineRpm() const { return m_engineRpm; }
+    float GetAverageRpm() const { return m_averageRpm; }
+    float GetWheelSpin() const { return m_wheelSpin; }
+    void SetTurboThrottle(float seconds, float factor);
+    float GetTurboThrottleTime() const { return m_turboThrottleTime; }
+    // The axle gear ratios of gears 0 to 4.
+    static const float kGearRatios[5];
+
+    // ---- chassis dynamics (Vehicle_chassis.cpp)
+    virtual void UpdateWheelSteering(float dt);
+    void UpdateBrakes(bool updateLights);
+    void SetHeadlightState(bool on);
+    void UpdateWheelSpin();
+    void ApplyPressingForceAndDrift();
+    void UpdateSuspensionNodes();
+    float GetSteeringWheelAngle() const;
+    Wheel* GetFirstWheel() const;
+    void AddWheelContact() { ++m_wheelContacts; }
+    int GetBrakeLightState() const { return m_nodeStates[0]; }
+    int GetHeadlightState() const { return m_nodeStates[1]; }
+
+    // ---- driving controls (Vehicle_controls.cpp)
+    void StopWithSelfBraking();
+    void EngageHandBrake() { m_handBrake = true; }
+    bool IsHandBrakeOn() const { return m_handBrake; }
+    float GetBrake() const { return m_brake; }
+    void SetBrake(float brake) { m_brake = brake; }
+    float GetRealThrottle() const { return m_realThrottle; }
+    float GetSteer() const { return m_steer; }
+    void SetSteer(float steer) { m_steer = steer; }
+    int GetSteerState() const { return m_steerState; }
+    void SetCruisingSpeed(float speed) override;
+    float GetReducedMaxSpeed() const { return GetMaxSpeed() * 0.6f; }
+    void LimitMaxSpeed(float limit);
+    void UnlimitMaxSpeed() { m_maxSpeedLimited = false; }
+    void SetForcedMaxTorque(float torque);
+    void ResetForcedMaxTorque() { m_forcedMaxTorqueSet = false; }
+    void Steer(const CVector& move);
+    void SeatWheel(WheelSlot& slot);
+    void RotateAboutUpAxis(PhysicObj* object, float angle);
+    void MoveToPoint(const CVector& point) override;
+    const CVector& GetDestination() const { return m_destination; }
+    int SetExternalPath(const ExternalPath* path);
+    int SetExternalPathByName(const CStr& name);
+    bool StopMovingAlongPath();
+    bool OnPathEndReached();
+    CVector GetPathNextPoint() const;
+    CVector GetPathLastPoint() const;
+    void PlaceToEndOfPath();
+    const SearchPath* GetPath() const { return m_path; }
+    int GetPathNum() const { return m_pathNum; }
+    bool IsMovingAlongExternalPath() const { return m_isMovingAlongExternalPath; }
+    void CheckWaterDeath(float dt);
+
+    // ---- probes and obstacle avoidance (Vehicle_probes.cpp)
+    PathCorner GetPathCorner(const CVector& point, const CVector& following, bool strict);
+    CVector GetDirectionToPoint(const CVector& point, const CVector& following);
+    bool IsPointPassed(const CVector& point, const CVector& following, bool strict);
+    void PlaceProbeBox(bool look, const CVector& position, const CVector& destination, const CVector& heading);
+    CVector ComputeAvoidance(const CVector& position, const CVector& predicted, const CVector& velocity,
+                             const CVector& heading, bool look, CVector& desired);
+    CVector AvoidObstacle(GeomUserData* obstacle, const CVector& position, const CVector& predicted,
+                          const CVector& velocity, const CVector& heading, bool look, CVector& desired);
+    GeomBox* GetProbeBox(bool look) const { return look ? m_lookBox : m_targetBox; }
+    // The seen list as the scan would leave it (for the avoidance's callers).
+    void AddSeenGeom(GeomUserData* record) { m_seenGeoms.Insert(record); }
+
+    // ---- simplified motion far from the player (Vehicle_paths.cpp)
+    void UpdatePhysicsByDistance();
+    void MoveWithoutPhysics(float dt);
+    void UpdateOwnMotion(float frameTime) override { MoveWithoutPhysics(frameTime); }
+    CVector GetLinearVelocity() const override;
+    VehicleKinematics* GetKinematics() const { return m_kinematics; }
+    // The kinematics record the assembly makes with the wheels.
+    void CreateKinematics();
+
+protected:
+    // The host's step, when there is a host.
+    void RunHostStep(VehicleUpdateStep step, float dt);
+    void UpdateMovement(float dt);
+    void FollowPath(float dt);
+    void UpdatePlayerFuelAndDistance(float dt);
+    void UpdateStuckCheck(float dt, const CVector& direction);
+
+    // ---- driving state
+    int m_currentGear = 0;
+    float m_engineRpm = 0.0f;
+    float m_averageRpm = 0.0f;
+    float m_rpmSamples[10] = {};
+    int m_rpmSampleCount = 0;
+    float m_wheelSpin = 0.0f;
+    float m_realThrottle = 0.0f;
+    bool m_handBrake = false;
+    int m_steerState = 0;
+    int m_wheelContacts = 0;
+    CVector m_destination{0, 0, 0};
+    SearchPath* m_path = nullptr;  // owned
+    int m_pathNum = -1;
+    int m_pathIndex = 0;
+    bool m_isMovingAlongExternalPath = false;
+    bool m_canBeDistractedFromMoving = false;
+    bool m_customControlEnabled = false;
+    int m_customControlWeapons = 0;
+    GeomUserDataSet m_seenGeoms;
+    GeomUserDataSet m_prevSeenGeoms;
+    ClassFilter m_scanClassFilter;
+    float m_scanTimer = 0.0f;
+    CVector m_moveDirection{0, 0, 0};
+    bool m_moveDirectionValid = false;
+    bool m_wasStuck = false;
+    CVector m_prevPosToCheckStuck{0, 0, 0};
+    float m_timeOutToCheckStuck = 0.0f;
+    int m_chestsInReach = 0;
+    int m_prevChestsInReach = 0;
+    SgNode* m_hornSoundNode = nullptr;
+    VehicleKinematics* m_kinematics = nullptr;  // owned
 };

@@ -120,6 +120,7 @@ void Vehicle::PostLoadStep1()
             AttachWheel(i, fresh, nullptr);
     SetPositionImpl(position);
     SetRotationImpl(rotation);
+    CreateKinematics();
     SetThrottle(0.0f, true);
     m_steer = 0.0f;
     SubscribeToPlayer();
@@ -463,6 +464,8 @@ void Vehicle::SetThrottle(float throttle, bool autoBrake)
     m_throttle = throttle;
     m_brake = 0.0f;
     m_autoBrake = autoBrake;
+    if (std::fabs(throttle) > 0.001f)
+        m_handBrake = false;
 }
 
 bool Vehicle::IsBrakingHard() const

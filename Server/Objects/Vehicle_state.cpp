@@ -60,16 +60,6 @@ CVector Vehicle::GetNodePosition()
     return GetBodyPosition() + up * (m_size.y * 0.4f);
 }
 
-CVector Vehicle::GetLinearVelocity() const
-{
-    return IsUpdatingByODE() ? ComplexPhysicObj::GetLinearVelocity() : GetKinematicVelocity();
-}
-
-CVector Vehicle::GetKinematicVelocity() const
-{
-    return CVector(0, 0, 0);
-}
-
 float Vehicle::GetRandomCheckInterval() const
 {
     const float drawn = float(EngineRand()) * 0.00003051851f;
@@ -96,12 +86,6 @@ float Vehicle::GetRadius() const
 {
     AssertFailed("obsolete", __FILE__, __LINE__);
     return m_size.Length() * 0.35f;
-}
-
-void Vehicle::SetTurboThrottle(float time, float value)
-{
-    m_turboThrottleTime = time;
-    m_turboThrottleValue = value;
 }
 
 int Vehicle::GetSkinFromModel(int skin)

@@ -12,6 +12,10 @@ struct CVector2
     // The unit vector of the same direction; (0, 0) for a vector whose
     // squared length is at most 1e-5.
     CVector2 Normalized() const;
+    float LengthSquared() const { return x * x + y * y; }
+    // The scalar a.x * b.y - a.y * b.x: positive when b lies
+    // counter-clockwise of a.
+    static float Cross(const CVector2& a, const CVector2& b) { return a.x * b.y - a.y * b.x; }
     // The angle from a to b in radians, in [-pi, pi]: negative when b lies
     // clockwise of a. A vector too short to normalise counts as (0, 0), so
     // its angle to anything is pi / 2.

@@ -154,7 +154,7 @@ public:
     // 3 x "sunColorR/G/B" / 100.
     CVector GetSunColorFromSettings() const;
     // 0 sunrise, 1 day, 2 sunset, 3 night (the weather's).
-    int GetDayPhase() const;
+    int GetDayPhase() const override;
     // 0.25 sunrise, 1 day, 0.75 sunset, 0 otherwise.
     float GetDayPhaseBrightness() const;
     // The current weather's colour entries as 0xFFRRGGBB.

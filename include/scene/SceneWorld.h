@@ -33,6 +33,9 @@ public:
     // (an alpha byte, when given, is taken as it is).
     virtual uint32_t GetDiffuseColor() { return 0xFFFFFF; }
     virtual uint32_t GetAmbientColor() { return 0; }
+    // 0 sunrise, 1 day, 2 sunset, 3 night; a world without weather is at
+    // sunrise.
+    virtual int GetDayPhase() const { return 0; }
     // The current weather's factor on the view distances (the particles'
     // fog); 1 leaves them as the landscape sets them.
     virtual float GetReduceDistFactor() { return 1.0f; }

@@ -55,15 +55,17 @@ TEST_F(ServerLevelTest, InitRunsTheServerScriptAndMakesTheLevelsObjects)
     EXPECT_EQ(GE_GAME_START, g_ProcessManager->GetEventId(g_ProcessManager->GetEventName(GE_GAME_START)));
 
     // The AI manager knows the empty "void" entry first, the objects' eleven
-    // AI functions, the physical objects' one and the vehicles' four.
+    // AI functions, the physical objects' one, the vehicles' four and the
+    // teams' sixteen native ones.
     ASSERT_NE(nullptr, g_AIManager);
     EXPECT_EQ(0, g_AIManager->FindMatrix(CStr("void")));
     EXPECT_EQ(nullptr, g_AIManager->GetMatrix(g_AIManager->FindMatrix(CStr("void"))));
     for (const char* name : {"AIGetCmdParam1", "AIGetCmdParam3", "AIGetState2Param1", "AIGetState1Param3",
                              "AIGetParentID", "AIGetOwnerID", "AIGetCurPos", "VehicleAIOnDefend",
-                             "VehicleAIOnAttack", "VehicleAIOnMove", "VehicleAIOnDead"})
+                             "VehicleAIOnAttack", "VehicleAIOnMove", "VehicleAIOnDead", "TeamAIGetCurPos",
+                             "TeamAIOnMoveFinished"})
         EXPECT_NE(AI_NONE, g_AIManager->FindFunction(CStr(name))) << name;
-    EXPECT_EQ(16, g_AIManager->GetFunctionCount());
+    EXPECT_EQ(16 + 16, g_AIManager->GetFunctionCount());
 }
 
 TEST_F(ServerLevelTest, TheThreeGlobalFunctionsAreRegisteredWithTheirTexts)

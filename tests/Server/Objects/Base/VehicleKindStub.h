@@ -66,6 +66,27 @@ public:
     float intersectionRadius = 0.0f;
     int passGridPriority = 0;
     std::vector<float> customSpeeds;
+
+    // ---- the team's calls
+    void SetCruisingSpeed(float speed) override { cruisingSpeed = speed < 0 ? 0 : speed; }
+    void SetIndexInTeam(int index) override { indexInTeam = index; }
+    int GetDrivingMode() const override { return drivingMode; }
+    int GetMoveStatus() const override { return moveStatus; }
+    void MoveToPoint(const CVector& point) override
+    {
+        movePoint = point;
+        moveStatus = 2;
+    }
+    void StartBurstTimer(int msc) override { burstHolds.push_back(msc); }
+    int GetNpcMotionControllerId() const override { return npcControllerId; }
+    void SetUpdatingEnabled(bool on) override { updatingSwitches.push_back(on); }
+
+    float cruisingSpeed = 0.0f;
+    int indexInTeam = -1;
+    CVector movePoint{0, 0, 0};
+    std::vector<int> burstHolds;
+    int npcControllerId = -1;
+    std::vector<bool> updatingSwitches;
 };
 
 // A test vehicle that is also a physical object of the kind Base: the

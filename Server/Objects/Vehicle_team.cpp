@@ -1,0 +1,37 @@
+// Vehicle: what its team asks of it (its index, held fire, frozen
+// updating) and its entry of the team's side-step map.
+#include "Server/Objects/Vehicle.h"
+
+#include "Server/Objects/Team.h"
+
+void Vehicle::StartBurstTimer(int msc)
+{
+    // No gun fires yet; the hold is kept for the guns to read.
+    m_burstHoldMs = msc;
+}
+
+void Vehicle::SetUpdatingEnabled(bool on)
+{
+    if (on)
+    {
+        if (!m_updatingSwitchedOff)
+            return;
+        m_updatingSwitchedOff = false;
+        EnableUpdating();
+        return;
+    }
+    if (m_updatingSwitchedOff || !(m_flags & OBJ_FLAG_UPDATING))
+        return;
+    m_updatingSwitchedOff = true;
+    DisableUpdating();
+}
+
+CVector Vehicle::GetTeamSideStep() const
+{
+    const Team* team = dynamic_cast<const Team*>(GetParent());
+    if (!team)
+        return CVector(0, 0, 0);
+    const Team::SideStepMap& steps = team->GetSideStepMap();
+    const auto found = steps.find(GetId());
+    return found == steps.end() ? CVector(0, 0, 0) : found->second;
+}

@@ -1,0 +1,194 @@
+// The team's object XML (AI record, formation) and runtime XML (path,
+// tactic id, frozen flag), each written, read back and written again.
+#include "TeamTestSupport.h"
+
+#include "Server/Ai/SearchPath.h"
+#include "Server/DataFile.h"
+#include "Server/DynamicScene.h"
+#include "Server/ObjectLoader.h"
+#include "core/XmlTestSupport.h"
+#include "support/FileFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using test::TeamLevel;
+using test::TeamTestVehicle;
+
+class TeamXmlTest : public ::testing::Test
+{
+protected:
+    TeamXmlTest() { team = level.NewTeam(); }
+
+    // The element the saver fills, as the root of a document of its own.
+    struct Saved
+    {
+        ref_ptr<XmlDocument> doc;
+        ref_ptr<XmlNode> element;
+        std::string Text() const { return test::Save(doc.get()); }
+    };
+    static Saved NewElement(const char* name)
+    {
+        Saved saved;
+        saved.doc = ref_ptr<XmlDocument>(g_Kernel->NewXmlDocument());
+        saved.element = ref_ptr<XmlNode>(saved.doc->CreateNode(XML_NODE_ELEMENT, name));
+        saved.doc->AppendChild(saved.element.get());
+        return saved;
+    }
+    static Saved SaveObject(Team* which)
+    {
+        Saved saved = NewElement("Object");
+        which->ResetSavedFlag();
+        EXPECT_TRUE(which->SaveToXML(saved.doc.get(), saved.element.get()));
+        return saved;
+    }
+    static Saved SaveRuntime(Team* which)
+    {
+        Saved saved = NewElement("Runtime");
+        EXPECT_TRUE(which->SaveRuntimeToXML(saved.doc.get(), saved.element.get()));
+        return saved;
+    }
+    // A team read from a saved element, as a level load makes it.
+    Team* Load(const Saved& saved)
+    {
+        const int id = DynamicScene::LoadObjectFromXml(saved.doc.get(), saved.element.get(), ObjectClassFilter());
+        Team* loaded = dynamic_cast<Team*>(theObjects->GetEntityByObjId(id));
+        if (loaded)
+            loaded->RunPostLoadStep1();
+        return loaded;
+    }
+    static int ChildCount(const Saved& saved, const char* name)
+    {
+        int n = 0;
+        ForEachChildElement(saved.doc.get(), saved.element.get(), name, [&n](XmlNode*) { ++n; });
+        return n;
+    }
+
+    TeamLevel level;
+    Team* team = nullptr;
+};
+
+TEST_F(TeamXmlTest, ObjectXmlCarriesTheAiAndTheFormationAndReadsBack)
+{
+    level.NewVehicle(team, CVector(0, 0, 0));
+    level.NewVehicle(team, CVector(10, 0, 0));
+    team->GetAI()->SetCommand(1);
+    team->GetAI()->AIAction(team);
+    team->GetFormation()->SetPosition(CVector(40, 0, 60));
+    team->GetFormation()->SetDistBetweenVehicles(12.5f);
+    const Saved first = SaveObject(team);
+    EXPECT_EQ(1, ChildCount(first, "AI"));
+    EXPECT_EQ(1, ChildCount(first, "Formation"));
+
+    Team* loaded = Load(first);
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_NE(team, loaded);
+    ASSERT_NE(nullptr, loaded->GetFormation());
+    EXPECT_NE(team->GetFormation(), loaded->GetFormation());
+    EXPECT_EQ(loaded->GetId(), loaded->GetFormation()->GetParentId());
+    EXPECT_FLOAT_EQ(12.5f, loaded->GetFormation()->GetDistBetweenVehicles());
+    EXPECT_EQ(2, loaded->GetVehicleCount());
+    EXPECT_TRUE(loaded->Validate());
+    EXPECT_EQ(team->GetAI()->GetCurrentState().name, loaded->GetAI()->GetCurrentState().name);
+    EXPECT_EQ(first.Text(), SaveObject(loaded).Text());
+}
+
+TEST_F(TeamXmlTest, RuntimeXmlRoundTripsThePathTacticAndFrozenFlag)
+{
+    const SearchPath::Point points[3] = {{0, 0}, {50, 20}, {80, 90}};
+    team->SetPath(new SearchPath(points, 3));
+    team->SetFrozen(true);
+    Obj* tactic = CreateTacticObject(level.prototypes.GetPrototypeId(CStr("tacticA")));
+    team->SetTactic(tactic);
+    const Saved first = SaveRuntime(team);
+    EXPECT_EQ(std::to_string(tactic->GetId()), first.element->GetAttribute("TeamTacticId"));
+    EXPECT_STREQ("1", first.element->GetAttribute("Frozen"));
+
+    Team* other = level.NewTeam();
+    ASSERT_TRUE(other->LoadRuntimeFromXML(first.doc.get(), first.element.get()));
+    ASSERT_NE(nullptr, other->GetPath());
+    EXPECT_EQ(3u, other->GetPath()->GetNumPoints());
+    EXPECT_TRUE(other->IsFrozen());
+    EXPECT_EQ(tactic->GetId(), other->GetTacticId());
+    EXPECT_EQ(first.Text(), SaveRuntime(other).Text());
+}
+
+TEST_F(TeamXmlTest, AnEmptyPathElementGivesNoPath)
+{
+    const Saved first = SaveRuntime(team);
+    EXPECT_EQ(1, ChildCount(first, "Path"));
+    Team* other = level.NewTeam();
+    const SearchPath::Point points[2] = {{0, 0}, {5, 5}};
+    other->SetPath(new SearchPath(points, 2));
+    ASSERT_TRUE(other->LoadRuntimeFromXML(first.doc.get(), first.element.get()));
+    EXPECT_EQ(nullptr, other->GetPath());
+    other->PostLoadStep1();
+    EXPECT_FALSE(other->GetFormation()->HasPath());
+    EXPECT_EQ(first.Text(), SaveRuntime(other).Text());
+}
+
+TEST_F(TeamXmlTest, AFrozenLoadedTeamDoesNotStepItsMatrixButItsVehiclesRun)
+{
+    TeamTestVehicle* vehicle = level.NewVehicle(team, CVector(0, 0, 0));
+    Saved frozen = NewElement("Runtime");
+    frozen.element->SetAttribute("Frozen", "1");
+    ASSERT_TRUE(team->LoadRuntimeFromXML(frozen.doc.get(), frozen.element.get()));
+    test::Natives().calls.clear();
+    team->Update(1.0f, 0);
+    EXPECT_TRUE(test::Natives().calls.empty());
+    EXPECT_TRUE(vehicle->updatingSwitches.empty());
+    team->SetFrozen(false);
+    team->Update(1.0f, 0);
+    EXPECT_FALSE(test::Natives().calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A full save of a level holding an attacked team: saved, the container
+// emptied, loaded back and saved again gives the same bytes; a save whose
+// writes fail keeps the previous file as it was.
+TEST(TeamSaveTest, AFullSaveReloadsToTheSameBytesAndAFailedSaveKeepsTheOldFile)
+{
+    TeamLevel level;
+    DynamicScene scene;
+    theObjects->SetRuntimeMode(1);
+    Team* team = level.NewTeam();
+    level.NewVehicle(team, CVector(0, 0, 0))->intersectionRadius = 2.0f;
+    level.NewVehicle(team, CVector(1.5f, 0, 0))->intersectionRadius = 2.0f;
+    TeamTestVehicle* enemy = level.NewVehicle(nullptr, CVector(0, 0, 100), TeamLevel::kEnemy);
+    test::Tactics().ratings = {{"tacticB", 1.0f}};
+    team->AttackTarget(enemy->GetId());
+    const SearchPath::Point points[2] = {{0, 0}, {30, 40}};
+    SearchPath* path = new SearchPath(points, 2);
+    team->SetPath(path);
+    team->GetFormation()->SetPath(path, true);  // as a found path is given
+    level.Settle();
+    ASSERT_TRUE(team->IsTacticAlive());
+
+    test::TempDir dir;
+    const std::string first = dir.file("first.xml"), second = dir.file("second.xml");
+    ASSERT_TRUE(scene.SaveToFile(first.c_str()));
+    const std::string saved = test::ReadFile(first);
+    EXPECT_NE(std::string::npos, saved.find("TeamTacticId=\"" + std::to_string(team->GetTacticId()) + "\""));
+    theObjects->RemoveAllObjects(true);
+    level.events.Init();  // the removals' death notices, as an unload drops them
+    ASSERT_TRUE(scene.LoadFromFile(first.c_str(), ObjectClassFilter()));
+    ASSERT_TRUE(scene.SaveToFile(second.c_str()));
+    EXPECT_EQ(saved, test::ReadFile(second));
+
+    {
+        test::FileFault fault(FILECALL_WRITE, "~pv", ERROR_DISK_FULL);
+        EXPECT_FALSE(scene.SaveToFile(first.c_str()));
+        EXPECT_LT(0, fault.Hits());
+    }
+    EXPECT_EQ(saved, test::ReadFile(first));
+    theObjects->SetRuntimeMode(0);
+}
+
+}  // namespace
