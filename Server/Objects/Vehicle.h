@@ -63,7 +63,6 @@ struct WheelSlot
 const int APPMSG_VEHICLE_GADGET_CHANGED = 66551;  // (vehicle id, slot number)
 const int APPMSG_PLAYER_VEHICLE_PART_SET = 66558; // (part prototype id)
 
-class Vehicle : public ComplexPhysicObj, public IVehicle, public IFormationVehicle
 // The steps of the vehicle's update, in their order. Those marked "host"
 // belong to other parts of the game, which do them through the update host;
 // the others are the vehicle's own and the host only hears of them.
@@ -112,7 +111,7 @@ struct PathCorner
     float brakingDistance = 0.0f;
 };
 
-class Vehicle : public ComplexPhysicObj, public IVehicle
+class Vehicle : public ComplexPhysicObj, public IVehicle, public IFormationVehicle
 {
     DECLARE_RTCLASS(Vehicle)
 public:
