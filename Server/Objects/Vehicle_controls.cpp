@@ -147,7 +147,9 @@ void Vehicle::SeatWheel(WheelSlot& slot)
     const CVector P = GetPosition();
     const Quaternion Q = GetRotation();
     const Quaternion Qi = Q.GetInversed();
-    const CVector local = RotateVector(Qi, RotateVector(wheel->GetRotation(), CVector(0, 0, 1)));
+    // A wheel's direction is its axle (Wheel::GetDirection), the axis it
+    // rolls about; seating keeps the roll about it.
+    const CVector local = RotateVector(Qi, wheel->GetDirection());
     const float flat = std::sqrt(local.x * local.x + local.z * local.z);
     const float angle = std::atan2(local.y, flat);
     const float norm = std::sqrt(local.x * local.x + local.z * local.z + 1.1920929e-7f);
@@ -158,7 +160,7 @@ void Vehicle::SeatWheel(WheelSlot& slot)
     const CVector up = RotateVector(Q, CVector(0, 1, 0));
     const float height = DotProduct(wheel->GetPosition() - P, up);
     wheel->SetPosition(P + RotateVector(Q, CVector(slot.m_position.x, height, slot.m_position.z)));
-    const CVector seated = RotateVector(Qi, RotateVector(wheel->GetRotation(), CVector(0, 0, 1)));
+    const CVector seated = RotateVector(Qi, wheel->GetDirection());
     RotateAboutUpAxis(wheel, wheel->m_curAngle - std::atan2(-seated.z, -seated.x));
 }
 

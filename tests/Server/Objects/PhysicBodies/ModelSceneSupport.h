@@ -64,9 +64,11 @@ public:
     CVector GetSunDirection() override { return CVector(0, -1, 0); }
     SceneTerrain* GetLandscape() override { return land; }
     SceneGraph* GetSceneGraph() override { return scene; }
+    int GetDayPhase() const override { return dayPhase; }
 
     SceneGraph* scene = nullptr;
     SceneTerrain* land = nullptr;  // none unless a test gives one
+    int dayPhase = 0;
 };
 
 // Node creation goes to the game client, as in the application.
