@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -927,6 +928,136 @@ TEST_F(VehicleKinematicsTest, StraightWheelsAndASingleAxleKeepTheHeading)
         EXPECT_TRUE(std::isfinite(after.x) && std::isfinite(after.z)) << c.prototype;
         EXPECT_EQ(c.turns, DotProduct(before, after) < 0.99999f) << c.prototype << " at " << c.angle;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- far from the player
+
+TEST_F(VehicleKinematicsTest, AFarVehicleLeavesThePhysicsKeepsDrivingAndComesBackNearThePlayer)
+{
+    Vehicle* players = Place("truck");
+    MakePlayers(players);
+    players->SetPositionImpl(CVector(300, 0.8f, 300));
+    Vehicle* truck = Place("truck");
+    truck->SetPositionImpl(CVector(700, 0.8f, 300));
+    truck->SetCruisingSpeed(8.0f);
+    truck->MoveToPoint(CVector(700, 0, 900));
+    truck->Update(0.05f, 0);
+    ASSERT_FALSE(truck->IsUpdatingByODE()) << "400 m from the player";
+    const float start = truck->GetPosition().z;
+    float previous = start;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        truck->Update(0.05f, 0);
+        EXPECT_GE(truck->GetPosition().z, previous - 1e-4f) << "frame " << frame;
+        previous = truck->GetPosition().z;
+    }
+    EXPECT_GT(truck->GetPosition().z - start, 5.0f) << "it drove on, on the ground";
+    // The drive lets go above 8.1 m/s; one step adds at most μ g dt.
+    EXPECT_LT(truck->GetLinearVelocity().Length(), 8.1f + 9.81f * 0.05f) << "at its cruising speed";
+    EXPECT_NEAR(0.0f, truck->GetPosition().x - 700.0f, 0.5f) << "straight on";
+    players->SetPositionImpl(truck->GetPosition() + CVector(50, 0, 0));
+    truck->Update(0.05f, 0);
+    EXPECT_TRUE(truck->IsUpdatingByODE()) << "50 m from the player";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- driving on flat ground
+
+// A racer (a truck on long legs: only its wheels touch the ground) on a
+// floor 128 m a side, settled for a second, then driven frame by frame: the
+// vehicle's update, the container's flush, collision and the step at
+// 100 Hz.
+class VehicleRoadTest : public VehicleDriveTest
+{
+protected:
+    Vehicle* Settle(const CVector& at)
+    {
+        level->AddStaticBox(CVector(128, 1, 128), CVector(64, -0.5f, 64), 0, 0);
+        Vehicle* racer = MakeVehicle("racer", at);
+        level->world.container->ProcessQueues();
+        racer->SetPositionImpl(at);
+        racer->SetUpdatingByODE(true);
+        racer->LinkToCells();
+        for (const WheelSlot& slot : racer->GetWheels())
+            slot.m_wheel->LinkToCells();
+        AIFrameTime::Set(0.01f, 0);
+        Run(racer, 100);
+        return racer;
+    }
+    void Frame(Vehicle* vehicle, uint64_t& hash)
+    {
+        vehicle->Update(0.01f, 0);
+        level->world.container->FlushPhysicStateChanges();
+        dynamicScene.Collide(0.01f);
+        dynamicScene.PhysicsStep(0.01f);
+        level->land->UpdateCollisionCells();
+        const CVector p = vehicle->GetPosition();
+        for (float v : {p.x, p.y, p.z})
+            test::HashValue(hash, int64_t(std::lround(v * 100)));
+    }
+};
+
+TEST_F(VehicleRoadTest, FullThrottleReachesTheCabinsTopSpeedThroughEveryGear)
+{
+    Vehicle* racer = Settle(CVector(64, 1.4f, 6));
+    MakePlayers(racer);
+    const float top = racer->GetMaxSpeed();
+    ASSERT_NEAR(20.0f, top, 1e-3f);
+    std::vector<int> gears{racer->GetCurrentGear()};
+    uint64_t hash = 1469598103934665603ull;
+    int frame = 0;
+    for (; frame < 1000 && racer->GetLinearVelocity().Length() < 0.9f * top; ++frame)
+    {
+        racer->SetThrottle(1.0f, true);
+        Frame(racer, hash);
+        if (racer->GetCurrentGear() != gears.back())
+            gears.push_back(racer->GetCurrentGear());
+    }
+    EXPECT_GE(racer->GetLinearVelocity().Length(), 0.9f * top) << "after " << frame << " frames";
+    for (int i = 0; i < 100; ++i)
+    {
+        racer->SetThrottle(1.0f, true);
+        Frame(racer, hash);
+        if (racer->GetCurrentGear() != gears.back())
+            gears.push_back(racer->GetCurrentGear());
+    }
+    EXPECT_NEAR(top, racer->GetLinearVelocity().Length(), 0.1f * top) << "and holds it";
+    // A gear may drop back for a frame while the wheels bite; each is first
+    // reached in order, and the last one holds.
+    std::vector<int> firstReached;
+    for (int gear : gears)
+        if (std::find(firstReached.begin(), firstReached.end(), gear) == firstReached.end())
+            firstReached.push_back(gear);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), firstReached);
+    EXPECT_EQ(4, racer->GetCurrentGear());
+    EXPECT_GT(racer->GetPosition().z, 6.0f) << "forward";
+    printf("full throttle: %d frames, hash %llu\n", frame, static_cast<unsigned long long>(hash));
+}
+
+TEST_F(VehicleRoadTest, DrivingToAPointArrivesAndStops)
+{
+    Vehicle* racer = Settle(CVector(64, 1.4f, 20));
+    racer->SetCruisingSpeed(8.0f);
+    const CVector goal(64, 0, 60);
+    racer->MoveToPoint(goal);
+    uint64_t hash = 1469598103934665603ull;
+    int frame = 0;
+    for (; frame < 1500 && racer->GetMoveStatus() == 2; ++frame)
+        Frame(racer, hash);
+    EXPECT_EQ(0, racer->GetMoveStatus()) << "after " << frame << " frames";
+    const CVector at = racer->GetPosition();
+    EXPECT_LT(std::hypot(at.x - goal.x, at.z - goal.z), racer->GetSize().Length());
+    for (int i = 0; i < 200; ++i)
+        Frame(racer, hash);
+    EXPECT_LT(racer->GetLinearVelocity().Length(), 0.5f) << "it stopped there";
+    printf("to a point: %d frames, hash %llu\n", frame, static_cast<unsigned long long>(hash));
 }
 
 }  // namespace
