@@ -949,12 +949,17 @@ TEST_F(VehicleKinematicsTest, AFarVehicleLeavesThePhysicsKeepsDrivingAndComesBac
     ASSERT_FALSE(truck->IsUpdatingByODE()) << "400 m from the player";
     const float start = truck->GetPosition().z;
     float previous = start;
+    uint64_t hash = 1469598103934665603ull;
     for (int frame = 0; frame < 60; ++frame)
     {
         truck->Update(0.05f, 0);
         EXPECT_GE(truck->GetPosition().z, previous - 1e-4f) << "frame " << frame;
         previous = truck->GetPosition().z;
+        const CVector p = truck->GetPosition();
+        for (float v : {p.x, p.y, p.z})
+            test::HashValue(hash, int64_t(std::lround(v * 100)));
     }
+    EXPECT_EQ(3790653972550932788u, hash);
     EXPECT_GT(truck->GetPosition().z - start, 5.0f) << "it drove on, on the ground";
     // The drive lets go above 8.1 m/s; one step adds at most μ g dt.
     EXPECT_LT(truck->GetLinearVelocity().Length(), 8.1f + 9.81f * 0.05f) << "at its cruising speed";
@@ -1038,7 +1043,9 @@ TEST_F(VehicleRoadTest, FullThrottleReachesTheCabinsTopSpeedThroughEveryGear)
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), firstReached);
     EXPECT_EQ(4, racer->GetCurrentGear());
     EXPECT_GT(racer->GetPosition().z, 6.0f) << "forward";
-    printf("full throttle: %d frames, hash %llu\n", frame, static_cast<unsigned long long>(hash));
+    // A change to the drive, the steering or the step shows here first.
+    EXPECT_EQ(435, frame);
+    EXPECT_EQ(239299291612012522u, hash);
 }
 
 TEST_F(VehicleRoadTest, DrivingToAPointArrivesAndStops)
@@ -1057,7 +1064,36 @@ TEST_F(VehicleRoadTest, DrivingToAPointArrivesAndStops)
     for (int i = 0; i < 200; ++i)
         Frame(racer, hash);
     EXPECT_LT(racer->GetLinearVelocity().Length(), 0.5f) << "it stopped there";
-    printf("to a point: %d frames, hash %llu\n", frame, static_cast<unsigned long long>(hash));
+    EXPECT_EQ(561, frame);
+    EXPECT_EQ(1734493106372974414u, hash);
+}
+
+TEST_F(VehicleRoadTest, AnExternalPathIsFollowedToItsEnd)
+{
+    Vehicle* racer = Settle(CVector(64, 1.4f, 15));
+    racer->SetCruisingSpeed(6.0f);
+    Listen(racer, GE_TARGET_REACHED);
+    ExternalPath path;
+    for (const PathPoint& p : {PathPoint{64, 35}, PathPoint{70, 60}, PathPoint{90, 75}, PathPoint{100, 100}})
+        path.push_back(p);
+    const int index = racer->SetExternalPath(&path);
+    uint64_t hash = 1469598103934665603ull;
+    int frame = 0;
+    int passed = 0;
+    for (; frame < 3000 && racer->GetMoveStatus() == 1; ++frame)
+    {
+        const int before = racer->GetPathNum();
+        Frame(racer, hash);
+        passed += racer->GetPathNum() > before ? 1 : 0;
+    }
+    EXPECT_EQ(0, racer->GetMoveStatus()) << "after " << frame << " frames";
+    EXPECT_EQ(3, passed) << "the first three in turn; the last one ends the path";
+    const CVector at = racer->GetPosition();
+    EXPECT_LT(std::hypot(at.x - 100, at.z - 100), 3 * racer->GetSize().Length());
+    ASSERT_EQ(1, Delivered(GE_TARGET_REACHED));
+    EXPECT_EQ(index, events.events.front().m_param1.AsInt());
+    EXPECT_EQ(1631, frame);
+    EXPECT_EQ(4958445872257286117u, hash);
 }
 
 }  // namespace
