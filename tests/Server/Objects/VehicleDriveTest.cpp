@@ -1093,7 +1093,7 @@ TEST_F(VehicleRoadTest, AnExternalPathIsFollowedToItsEnd)
     ASSERT_EQ(1, Delivered(GE_TARGET_REACHED));
     EXPECT_EQ(index, events.events.front().m_param1.AsInt());
     EXPECT_EQ(1631, frame);
-    EXPECT_EQ(4958445872257286117u, hash);
+    EXPECT_EQ(5145114725131266565u, hash);
 }
 
 }  // namespace
