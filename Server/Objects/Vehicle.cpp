@@ -105,6 +105,9 @@ Vehicle::Vehicle(const VehiclePrototypeInfo* info)
 
 Vehicle::~Vehicle()
 {
+    // The horn goes off as SetHorn(false) turns it off; its node belongs to
+    // the chassis' node tree by now, which deletes it with itself.
+    m_hornSoundNode = nullptr;
     SetHorn(false);
     delete m_path;
     delete m_kinematics;

@@ -16,9 +16,16 @@
 // Vehicle_parts.cpp (part lookups and state accessors),
 // Vehicle_modifiers.cpp (the "hp", "maxhp", "fuel" and "maxfuel"
 // modifiers), Vehicle_repository.cpp (the basket repository and cargo),
-// Vehicle_state.cpp (value, AI record, visibility, small accessors).
+// Vehicle_state.cpp (value, AI record, visibility, small accessors),
+// Vehicle_update.cpp (the per-frame update, the neighbourhood scan, physics
+// on and off by the distance to the player), Vehicle_engine.cpp (gears and
+// axle motors), Vehicle_chassis.cpp (wheel steering, brakes, wheel spin,
+// pressing force, suspension looks), Vehicle_controls.cpp (throttle,
+// speeds, the steering step, seating wheels, horn, drowning),
+// Vehicle_paths.cpp (the direction of the frame, the stuck check, paths),
+// Vehicle_probes.cpp (path corners, probe boxes, avoidance). The own motion
+// far from the player is VehicleKinematics.
 #include "Server/Ai/AI.h"
-// modifiers), Vehicle_repository.cpp (the basket repository and cargo).
 #include "Server/ExternalPaths.h"
 #include "Server/IntersectionManager.h"
 #include "Server/ObjectInterfaces.h"

@@ -48,7 +48,6 @@ void Vehicle::UpdateWheelSteering(float dt)
         Wheel* wheel = slot.m_wheel;
         if (!wheel)
             continue;
-        SeatWheel(slot);
         const float a = wheel->m_curAngle;
         const float b = float(wheel->m_steering) * m_steer;
         float speed = m_steeringSpeed;
@@ -58,8 +57,10 @@ void Vehicle::UpdateWheelSteering(float dt)
         float e = a + speed * dt * StepSign(b - a);
         if (SignWithDeadZone(a - b) * SignWithDeadZone(e - b) <= 0)
             e = b;
-        RotateAboutUpAxis(wheel, e - a);
+        // Seating turns the wheel to its angle about the vehicle's up axis:
+        // the same as seating at a and turning by e - a.
         wheel->m_curAngle = e;
+        SeatWheel(slot);
     }
 }
 

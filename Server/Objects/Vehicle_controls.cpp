@@ -147,19 +147,30 @@ void Vehicle::SeatWheel(WheelSlot& slot)
     const CVector P = GetPosition();
     const Quaternion Q = GetRotation();
     const Quaternion Qi = Q.GetInversed();
-    const CVector local = RotateVector(Qi, RotateVector(wheel->GetRotation(), CVector(0, 0, 1)));
+    // A wheel's direction is its axle (Wheel::GetDirection), the axis it
+    // rolls about; seating keeps the roll about it.
+    const Quaternion restInverse = wheel->m_restRotation.GetInversed();
+    auto axleInVehicle = [&](const Quaternion& rotation) {
+        return RotateVector(Qi, RotateVector(rotation * restInverse, CVector(-1, 0, 0)));
+    };
+    const Quaternion Qw = wheel->GetRotation();
+    const CVector local = axleInVehicle(Qw);
     const float flat = std::sqrt(local.x * local.x + local.z * local.z);
     const float angle = std::atan2(local.y, flat);
     const float norm = std::sqrt(local.x * local.x + local.z * local.z + 1.1920929e-7f);
     const CVector axis(local.z / norm, 0.0f, -local.x / norm);
     const float s = std::sin(angle * 0.5f);
     const Quaternion level(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
-    wheel->SetRotation(Q * level * Qi * wheel->GetRotation());
+    const Quaternion levelled = Q * level * Qi * Qw;
+    // The yaw about the vehicle's up axis goes into the same placement: one
+    // move of the wheel's geoms and node instead of two.
+    const CVector seated = axleInVehicle(levelled);
+    const float yaw = wheel->m_curAngle - std::atan2(-seated.z, -seated.x);
+    const Quaternion turn(0.0f, std::sin(-yaw * 0.5f), 0.0f, std::cos(-yaw * 0.5f));
+    wheel->SetRotation(Q * turn * Qi * levelled);
     const CVector up = RotateVector(Q, CVector(0, 1, 0));
     const float height = DotProduct(wheel->GetPosition() - P, up);
     wheel->SetPosition(P + RotateVector(Q, CVector(slot.m_position.x, height, slot.m_position.z)));
-    const CVector seated = RotateVector(Qi, RotateVector(wheel->GetRotation(), CVector(0, 0, 1)));
-    RotateAboutUpAxis(wheel, wheel->m_curAngle - std::atan2(-seated.z, -seated.x));
 }
 
 void Vehicle::RotateAboutUpAxis(PhysicObj* object, float angle)

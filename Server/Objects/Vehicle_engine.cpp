@@ -81,6 +81,14 @@ void Vehicle::UpdateEngine(float dt)
                                                  : (m_throttle < -kThrottleDeadBand ? kReverseMotorSpeed : 0.0f);
     if (turbo)
         speed *= m_turboThrottleValue;
+    // Motors do not wake a body the world put to sleep.
+    if (speed != 0.0f && torque > 0.0f)
+    {
+        RequestEnableIfAsleep();
+        for (WheelSlot& slot : m_wheels)
+            if (slot.m_wheel)
+                slot.m_wheel->RequestEnableIfAsleep();
+    }
     for (WheelSlot& slot : m_wheels)
     {
         Wheel* wheel = slot.m_wheel;

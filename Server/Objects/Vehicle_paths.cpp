@@ -38,7 +38,8 @@ CVector Vehicle::ComputeMoveDirection(float dt)
     if (m_moveStatus == 2)
     {
         const CVector ground = GetPointOnGround(m_destination, false);
-        a += GetDirectionToPoint(ground, ground + CVector(v.x, 0.0f, v.z));
+        const CVector towards(ground.x - p.x, 0.0f, ground.z - p.z);
+        a += towards * (1.0f / std::sqrt(towards.LengthSq() + kPathEpsilon));
     }
     // A team's formation term comes with the teams; a vehicle without a
     // team parent has none.
@@ -50,7 +51,8 @@ CVector Vehicle::ComputeMoveDirection(float dt)
     CVector avoidance(0, 0, 0);
     if (!m_isMovingAlongExternalPath)
     {
-        const CVector target = m_moveStatus == 2 ? m_destination : (m_path ? point : p + v);
+        const CVector ahead = v * (1e6f / std::sqrt(v.LengthSq() + kPathEpsilon));
+        const CVector target = m_moveStatus == 2 ? m_destination : (m_path ? point : p + ahead);
         PlaceProbeBox(true, p, target, v);
         avoidance += ComputeAvoidance(p, predicted, velocity, v, true, a);
         PlaceProbeBox(false, p, target, v);

@@ -92,7 +92,7 @@ void Vehicle::PlaceProbeBox(bool look, const CVector& position, const CVector& d
     box->SetLengths(CVector(1.5f * m_size.x, 2.0f * m_size.y, length));
     box->SetQuaternion(OrientationAlong(direction));
     const CVector centre = position + direction * (length * 0.5f);
-    dGeomSetPosition(box->GetGeom(), centre.x, centre.y, centre.z);
+    OdeLayer::dGeomSetPosition(box->GetGeom(), centre.x, centre.y, centre.z);
 }
 
 CVector Vehicle::ComputeAvoidance(const CVector& position, const CVector& predicted, const CVector& velocity,

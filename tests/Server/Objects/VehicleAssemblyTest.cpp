@@ -360,44 +360,8 @@ TEST_F(VehicleLifeTest, PhysicsOffAndOnTakesTheWheelsAlongAndAFullPlaceIsLogged)
 
 namespace {
 
-class VehicleGroundTest : public test::VehicleLevelTest
+class VehicleGroundTest : public test::VehicleGroundTest
 {
-protected:
-    VehicleGroundTest() { LoadVehicleFile("vehicles.xml"); }
-    // A truck dropped onto a flat floor from 0.8 m, physics on.
-    Vehicle* DropTruck()
-    {
-        level->AddStaticBox(CVector(120, 1, 120), CVector(64, -0.5f, 64), 0, 0);
-        Vehicle* truck = MakeVehicle("truck", CVector(64, 0.8f, 64));
-        level->world.container->ProcessQueues();
-        truck->SetPositionImpl(CVector(64, 0.8f, 64));
-        truck->SetUpdatingByODE(true);
-        truck->LinkToCells();
-        for (const WheelSlot& slot : truck->GetWheels())
-            slot.m_wheel->LinkToCells();
-        AIFrameTime::Set(0.01f, 0);
-        return truck;
-    }
-    // Collided and stepped at 100 Hz, the cells passed after each step;
-    // the hash takes the vehicle's and the wheels' positions to the
-    // millimetre after every step.
-    uint64_t Run(Vehicle* truck, int steps)
-    {
-        uint64_t hash = 1469598103934665603ull;
-        for (int i = 0; i < steps; ++i)
-        {
-            dynamicScene.Collide(0.01f);
-            dynamicScene.PhysicsStep(0.01f);
-            level->land->UpdateCollisionCells();
-            std::vector<CVector> points{truck->GetPosition()};
-            for (const WheelSlot& slot : truck->GetWheels())
-                points.push_back(slot.m_wheel->GetPosition());
-            for (const CVector& p : points)
-                for (float v : {p.x, p.y, p.z})
-                    test::HashValue(hash, int64_t(std::lround(v * 1000)));
-        }
-        return hash;
-    }
 };
 
 TEST_F(VehicleGroundTest, AVehicleRestsOnFlatGroundOnItsWheels)

@@ -67,10 +67,12 @@ public:
     // The shadow world's answer (a real world whose weather decides); true
     // without one.
     bool IsShadowVisible() override { return shadows ? shadows->IsShadowVisible() : true; }
+    int GetDayPhase() const override { return dayPhase; }
 
     SceneGraph* scene = nullptr;
     SceneTerrain* land = nullptr;  // none unless a test gives one
     SceneWorld* shadows = nullptr; // not owned
+    int dayPhase = 0;
 };
 
 // Node creation goes to the game client, as in the application.
