@@ -34,6 +34,10 @@
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Ware.h"
+#include "Server/Objects/BlastWave.h"
+#include "Server/Objects/DummyObject.h"
+#include "Server/Objects/ParticleSplinter.h"
+#include "Server/Objects/PhysicUnit.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
 #include "Server/Statistic/StatisticKinds.h"
@@ -57,9 +61,9 @@ const ServerClassEntry kServerClasses[] = {
     {"PhysicObj", &PhysicObj::GetStaticClass},
     {"SimplePhysicObj", &SimplePhysicObj::GetStaticClass},
     {"BreakableObject", nullptr},
-    {"DummyObject", nullptr},
+    {"DummyObject", &DummyObject::GetStaticClass},
     {"VehicleSplinter", nullptr},
-    {"ParticleSplinter", nullptr},
+    {"ParticleSplinter", &ParticleSplinter::GetStaticClass},
     {"ComplexPhysicObj", nullptr},
     {"ComplexPhysicObjPartDescription", nullptr},
     {"AnimatedComplexPhysicObj", nullptr},
@@ -126,11 +130,11 @@ const ServerClassEntry kServerClasses[] = {
     {"GeomObj", &GeomObj::GetStaticClass},
     {"JointedObj", &JointedObj::GetStaticClass},
     {"CompositeObj", &CompositeObj::GetStaticClass},
-    {"PhysicUnit", nullptr},
+    {"PhysicUnit", &PhysicUnit::GetStaticClass},
     {"GeomRepository", &GeomRepository::GetStaticClass},
     {"IzvratRepository", &IzvratRepository::GetStaticClass},
     {"Ware", &Ware::GetStaticClass},
-    {"BlastWave", nullptr},
+    {"BlastWave", &BlastWave::GetStaticClass},
     {"BossMetalArm", nullptr},
     {"BossMetalArmLoad", nullptr},
     {"Boss02", nullptr},
@@ -193,4 +197,6 @@ void RegisterServerClasses()
     const ServerClassEntry radio[] = {{"RadioManager", &RadioManager::GetStaticClass}};
     RegisterClassTable(radio, 1);
     IntersectionManager::RegisterCounters();
+    // The handlers these classes own, before a dynamic scene takes them.
+    BlastWave::BindCollisionHandler();
 }

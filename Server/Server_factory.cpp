@@ -17,6 +17,9 @@
 #include "Server/Objects/ChassisPrototypeInfo.h"
 #include "Server/Objects/CabinPrototypeInfo.h"
 #include "Server/Objects/BasketPrototypeInfo.h"
+#include "Server/Objects/BlastWave.h"
+#include "Server/Objects/ParticleSplinter.h"
+#include "Server/Objects/PhysicUnit.h"
 
 #include <cstring>
 
@@ -60,15 +63,15 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"VagabondTeam", nullptr},
     {"BreakableObject", nullptr},
     {"RopeObj", nullptr},
-    {"DummyObject", nullptr},
+    {"DummyObject", &NewInfo<DummyObjectPrototypeInfo>},
     {"Ware", &NewInfo<WarePrototypeInfo>},
     {"Gadget", nullptr},
-    {"PhysicUnit", nullptr},
+    {"PhysicUnit", &NewInfo<PhysicUnitPrototypeInfo>},
     {"JointedObj", &NewInfo<JointedObjPrototypeInfo>},
     {"CompositeObj", &NewInfo<CompositeObjPrototypeInfo>},
     {"GeomObj", &NewInfo<GeomObjPrototypeInfo>},
     {"VehicleSplinter", nullptr},
-    {"ParticleSplinter", nullptr},
+    {"ParticleSplinter", &NewInfo<ParticleSplinterPrototypeInfo>},
     {"Player", &NewInfo<PlayerPrototypeInfo>},
     {"ObjPrefab", &NewInfo<ObjPrefabPrototypeInfo>},
     {"Barricade", nullptr},
@@ -77,7 +80,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"InfectionTeam", nullptr},
     {"InfectionZone", nullptr},
     {"InfectionLair", nullptr},
-    {"BlastWave", nullptr},
+    {"BlastWave", &NewInfo<BlastWavePrototypeInfo>},
     {"RepositoryObjectsGenerator", nullptr},
     {"AffixGenerator", nullptr},
     {"VehicleRecollection", nullptr},

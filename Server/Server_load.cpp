@@ -23,6 +23,8 @@
 #include "Server/Objects/Vehicle.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Ware.h"
+#include "Server/Objects/DummyObject.h"
+#include "Server/Objects/PhysicUnit.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -59,7 +61,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"PhysicBody", nullptr},
     {"Player", &Player::RegisterPropertyNames},
-    {"PhysicUnit", nullptr},
+    {"PhysicUnit", &PhysicUnit::RegisterPropertyNames},
     {"Vehicle", &Vehicle::RegisterPropertyNames},
     {"Chassis", &Chassis::RegisterPropertyNames},
     {"Team", nullptr},
@@ -86,7 +88,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Team", nullptr},
     {"Settlement", nullptr},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
-    {"DummyObject", nullptr},
+    {"DummyObject", &DummyObject::RegisterPropertyNames},
     {"Gun", nullptr},
     {"Obj", &Obj::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},
