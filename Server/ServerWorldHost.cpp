@@ -3,6 +3,7 @@
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/LightObj.h"
 #include "Server/Server.h"
 #include "core/GeomRay.h"
 
@@ -95,4 +96,9 @@ void ServerWorldHost::RenderDynamicScene()
 {
     if (DynamicScene* scene = DynamicScene::GetInstance())
         scene->DebugRender();
+}
+
+void ServerWorldHost::SwitchLightsByDayTime()
+{
+    LightObj::SwitchAllByDayTime();
 }

@@ -29,6 +29,8 @@ public:
     // The dynamic scene's debug views (DynamicScene::DebugRender); nothing
     // without a scene.
     void RenderDynamicScene() override;
+    // LightObj::SwitchAllByDayTime.
+    void SwitchLightsByDayTime() override;
 
     // ---- the game server
     // Server::Init with the world this host serves.

@@ -34,6 +34,8 @@
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Ware.h"
+#include "Server/Objects/LightObj.h"
+#include "Server/Objects/SgNodeObj.h"
 #include "Server/Objects/BlastWave.h"
 #include "Server/Objects/DummyObject.h"
 #include "Server/Objects/ParticleSplinter.h"
@@ -115,8 +117,8 @@ const ServerClassEntry kServerClasses[] = {
     {"Team", nullptr},
     {"CaravanTeam", nullptr},
     {"VagabondTeam", nullptr},
-    {"SgNodeObj", nullptr},
-    {"LightObj", nullptr},
+    {"SgNodeObj", &SgNodeObj::GetStaticClass},
+    {"LightObj", &LightObj::GetStaticClass},
     {"DynamicQuest", nullptr},
     {"DynamicQuestDestroy", nullptr},
     {"DynamicQuestReach", nullptr},

@@ -17,6 +17,8 @@
 #include "Server/Objects/ChassisPrototypeInfo.h"
 #include "Server/Objects/CabinPrototypeInfo.h"
 #include "Server/Objects/BasketPrototypeInfo.h"
+#include "Server/Objects/LightObj.h"
+#include "Server/Objects/SgNodeObj.h"
 #include "Server/Objects/BlastWave.h"
 #include "Server/Objects/ParticleSplinter.h"
 #include "Server/Objects/PhysicUnit.h"
@@ -75,8 +77,8 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Player", &NewInfo<PlayerPrototypeInfo>},
     {"ObjPrefab", &NewInfo<ObjPrefabPrototypeInfo>},
     {"Barricade", nullptr},
-    {"SgNodeObj", nullptr},
-    {"LightObj", nullptr},
+    {"SgNodeObj", &NewInfo<SgNodeObjPrototypeInfo>},
+    {"LightObj", &NewInfo<LightObjPrototypeInfo>},
     {"InfectionTeam", nullptr},
     {"InfectionZone", nullptr},
     {"InfectionLair", nullptr},

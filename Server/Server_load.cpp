@@ -15,6 +15,8 @@
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
+#include "Server/Objects/LightObj.h"
+#include "Server/Objects/SgNodeObj.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Player.h"
 #include "Server/Objects/RadioManager.h"
@@ -69,8 +71,8 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Team", nullptr},
     {"Npc", nullptr},
     {"Location", nullptr},
-    {"SgNodeObj", nullptr},
-    {"LightObj", nullptr},
+    {"SgNodeObj", &SgNodeObj::RegisterPropertyNames},
+    {"LightObj", &LightObj::RegisterPropertyNames},
     {"Gadget", nullptr},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Cabin", &Cabin::RegisterPropertyNames},
@@ -232,7 +234,12 @@ PropertyRegistration BindPropertyRegistration(const char* name, PropertyRegistra
 
 LevelLoadSteps& GetLevelLoadSteps()
 {
-    static LevelLoadSteps steps;
+    // The lights are switched once the level's game state is loaded.
+    static LevelLoadSteps steps = [] {
+        LevelLoadSteps bound;
+        bound.switchLightsByDayTime = &LightObj::SwitchAllByDayTime;
+        return bound;
+    }();
     return steps;
 }
 

@@ -124,6 +124,11 @@ public:
     // that is no game object (the trace line's relation filter then keeps
     // the node).
     virtual int GetRelationToPlayer(Object* /*owner*/) { return 0; }
+
+    // ---- the light objects
+    // Switches the game's light objects by the time of day (the weather
+    // asks when it sets up a level and when it changes).
+    virtual void SwitchLightsByDayTime() {}
 };
 
 inline WorldHost*& WorldHostSlot()

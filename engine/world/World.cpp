@@ -93,6 +93,12 @@ int World::GetRelationToPlayer(Object* owner)
     return host ? host->GetRelationToPlayer(owner) : 0;
 }
 
+void World::SwitchLightsByDayTime()
+{
+    if (WorldHost* host = GetWorldHost())
+        host->SwitchLightsByDayTime();
+}
+
 RenderDevice* World::GetRenderDevice()
 {
     ServerHost* host = GetServerHost();

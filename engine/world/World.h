@@ -85,6 +85,8 @@ public:
     CStr GetWeatherDetailFileName() override;
     float GetSkyDomeDivider() override;
     // The client's item ids and the game client's nodes.
+    // Forwarded to the world host (the game's light objects).
+    void SwitchLightsByDayTime() override;
     int GetItemId(const CStr& name) override;
     SgNode* CreateNodeFromId(int id) override;
     // Registers the five weather classes.

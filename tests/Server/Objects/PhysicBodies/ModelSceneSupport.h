@@ -64,9 +64,13 @@ public:
     CVector GetSunDirection() override { return CVector(0, -1, 0); }
     SceneTerrain* GetLandscape() override { return land; }
     SceneGraph* GetSceneGraph() override { return scene; }
+    // The shadow world's answer (a real world whose weather decides); true
+    // without one.
+    bool IsShadowVisible() override { return shadows ? shadows->IsShadowVisible() : true; }
 
     SceneGraph* scene = nullptr;
     SceneTerrain* land = nullptr;  // none unless a test gives one
+    SceneWorld* shadows = nullptr; // not owned
 };
 
 // Node creation goes to the game client, as in the application.

@@ -1,0 +1,83 @@
+#pragma once
+// The level of the scene-node, light, location, chest and barricade tests:
+// the physic bodies' level (container, cells, models server, scene graph and
+// node creation) with the classes registered, their property names, and
+// prototypes of each loaded from the test's text.
+//
+// Models: "lamp" and "pole" make model nodes; every other name makes none.
+#include "Base/PhysicTestSupport.h"
+#include "PhysicBodies/BodyTestSupport.h"
+
+#include "Server/Objects/LightObj.h"
+#include "Server/Objects/SgNodeObj.h"
+#include "core/XmlTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <string>
+
+namespace test {
+
+inline PrototypeInfo* CreateLocationObjectsInfo(const CStr& className)
+{
+    if (className == "SgNodeObj")
+        return new SgNodeObjPrototypeInfo;
+    if (className == "LightObj")
+        return new LightObjPrototypeInfo;
+    return CreatePhysicInfo(className);
+}
+
+inline void RegisterClassOnce(rtClass* record)
+{
+    if (!g_Kernel->FindClass(CStr(record->m_name)))
+        g_Kernel->RegisterClass(record);
+}
+
+class LocationObjectsTest : public BodyLevelTest
+{
+protected:
+    LocationObjectsTest()
+    {
+        RegisterClassOnce(SgNodeObj::GetStaticClass());
+        RegisterClassOnce(LightObj::GetStaticClass());
+        Obj::RegisterPropertyNames();
+        SgNodeObj::RegisterPropertyNames();
+        LightObj::RegisterPropertyNames();
+        AddModel("lamp");
+        AddModel("pole");
+        PrototypeManager::SetInfoFactory(CreateLocationObjectsInfo);
+    }
+    ~LocationObjectsTest() override { PrototypeManager::SetInfoFactory(CreatePhysicInfo); }
+
+    // Both passes of the prototype files over the "Prototype" lines.
+    void LoadPrototypes(const std::string& lines)
+    {
+        const std::string path = folder.file("prototypes.xml");
+        WriteFile(path, "<Prototypes>\n" + lines + "</Prototypes>\n");
+        level->prototypes.LoadPrototypes(path.c_str());
+        level->prototypes.RefreshPrototypes(path.c_str());
+    }
+    // The object's save as the text of a document of its own.
+    static std::string SavedText(Obj* object)
+    {
+        ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+        ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Object"));
+        doc->AppendChild(element.get());
+        object->ResetSavedFlag();
+        object->SaveToXML(doc.get(), element.get());
+        return Save(doc.get());
+    }
+    // A new object loaded from the text of an "Object" element.
+    Obj* LoadedFrom(const std::string& text)
+    {
+        ref_ptr<XmlDocument> doc = Parse(text);
+        ref_ptr<XmlNode> element = Cursor(doc.get());
+        if (!doc->FirstChild(element.get(), "Object"))
+            return nullptr;
+        const int id = DynamicScene::LoadObjectFromXml(doc.get(), element.get(), ObjectClassFilter());
+        return level->world.container->GetEntityByObjId(id);
+    }
+
+    TempDir folder;
+};
+
+}  // namespace test
