@@ -37,6 +37,8 @@
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/SgNodeObj.h"
 #include "Server/Objects/BlastWave.h"
+#include "Server/Objects/BreakableObject.h"
+#include "Server/Objects/RopeObj.h"
 #include "Server/Objects/DummyObject.h"
 #include "Server/Objects/ParticleSplinter.h"
 #include "Server/Objects/PhysicUnit.h"
@@ -62,7 +64,7 @@ const ServerClassEntry kServerClasses[] = {
     {"Player", &Player::GetStaticClass},
     {"PhysicObj", &PhysicObj::GetStaticClass},
     {"SimplePhysicObj", &SimplePhysicObj::GetStaticClass},
-    {"BreakableObject", nullptr},
+    {"BreakableObject", &BreakableObject::GetStaticClass},
     {"DummyObject", &DummyObject::GetStaticClass},
     {"VehicleSplinter", nullptr},
     {"ParticleSplinter", &ParticleSplinter::GetStaticClass},
@@ -198,6 +200,9 @@ void RegisterServerClasses()
     // The player's radio manager has no place in the fixed order either.
     const ServerClassEntry radio[] = {{"RadioManager", &RadioManager::GetStaticClass}};
     RegisterClassTable(radio, 1);
+    // Nor has the rope.
+    const ServerClassEntry rope[] = {{"RopeObj", &RopeObj::GetStaticClass}};
+    RegisterClassTable(rope, 1);
     IntersectionManager::RegisterCounters();
     // The handlers these classes own, before a dynamic scene takes them.
     BlastWave::BindCollisionHandler();

@@ -20,6 +20,8 @@
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/SgNodeObj.h"
 #include "Server/Objects/BlastWave.h"
+#include "Server/Objects/BreakableObject.h"
+#include "Server/Objects/RopeObj.h"
 #include "Server/Objects/ParticleSplinter.h"
 #include "Server/Objects/PhysicUnit.h"
 
@@ -63,8 +65,8 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Team", nullptr},
     {"CaravanTeam", nullptr},
     {"VagabondTeam", nullptr},
-    {"BreakableObject", nullptr},
-    {"RopeObj", nullptr},
+    {"BreakableObject", &NewInfo<BreakableObjectPrototypeInfo>},
+    {"RopeObj", &NewInfo<RopeObjPrototypeInfo>},
     {"DummyObject", &NewInfo<DummyObjectPrototypeInfo>},
     {"Ware", &NewInfo<WarePrototypeInfo>},
     {"Gadget", nullptr},

@@ -25,7 +25,6 @@
 namespace {
 
 const float kFalloff = -2.3f;
-const float kNormaliseEpsilon = 1.1920929e-7f;
 const int kBlastDamage = 1;
 const float kActivateCoeffDefault = 0.01f;
 
@@ -44,11 +43,6 @@ int WaveFrameNumber()
 {
     Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
     return timer ? int(timer->m_frameCount) : 0;
-}
-
-CVector SoftNormalise(const CVector& v)
-{
-    return v * (1.0f / std::sqrt(v.LengthSq() + kNormaliseEpsilon));
 }
 
 float ActivateCoeff()
@@ -93,7 +87,7 @@ void HitVehiclePart(BlastWave* wave, PhysicBody* body, const dContact& contact)
         return;
     if (PhysicObj* vehicle = dynamic_cast<PhysicObj*>(owner))
     {
-        const CVector u = SoftNormalise(SoftNormalise(p - centre) + CVector(0, 0.1f, 0));
+        const CVector u = ((p - centre).GetNormalized() + CVector(0, 0.1f, 0)).GetNormalized();
         vehicle->AddImpulse(u * (wave->GetForceAtDistance(d) / parts));
     }
 }
@@ -125,7 +119,7 @@ void HitPhysicObj(BlastWave* wave, PhysicObj* other)
         return;
     }
     if (dynamic_cast<GeomObj*>(other) || dynamic_cast<DummyObject*>(other))
-        other->AddImpulse(SoftNormalise(SoftNormalise(p - centre) + CVector(0, 0.1f, 0)) * f);
+        other->AddImpulse(((p - centre).GetNormalized() + CVector(0, 0.1f, 0)).GetNormalized() * f);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@
 namespace {
 
 const float kUnitDegreesToRadians = 0.017453292f;
-const float kUprightEpsilon = 1.1920929e-7f;
 const char kPathSeparators[] = "(), ;\t";
 
 const ExternalPaths* g_unitPathSource = nullptr;
@@ -47,11 +46,6 @@ const ExternalPaths* UnitPaths()
     if (g_unitPathSource)
         return g_unitPathSource;
     return g_Server ? g_Server->GetExternalPaths() : nullptr;
-}
-
-CVector UprightNormal(const CVector& v)
-{
-    return v * (1.0f / std::sqrt(v.LengthSq() + kUprightEpsilon));
 }
 
 // An index drawn as (rand() x count) >> 15.
@@ -186,7 +180,7 @@ void PhysicUnit::SetPositionImpl(const CVector& position)
 
 void PhysicUnit::SetDirection(const CVector& direction)
 {
-    SimplePhysicObj::SetDirection(UprightNormal(CVector(direction.x, 0.0f, direction.z)));
+    SimplePhysicObj::SetDirection(CVector(direction.x, 0.0f, direction.z).GetNormalized());
 }
 
 // ---- paths

@@ -26,7 +26,6 @@
 namespace {
 
 const float kWalkSameSpot = 0.001f;
-const float kWalkEpsilon = 1.1920929e-7f;
 const float kWalkParallelAxis = 0.999f;
 const float kWalkCosineLimit = 0.999999f;
 const int kRagDollLife = 60000;
@@ -42,11 +41,6 @@ float FlatDistance(const CVector& a, const CVector& b)
 {
     const float dx = a.x - b.x, dz = a.z - b.z;
     return std::sqrt(dx * dx + dz * dz);
-}
-
-CVector SoftNormal(const CVector& v)
-{
-    return v * (1.0f / std::sqrt(v.LengthSq() + kWalkEpsilon));
 }
 
 int UnitFrame()
@@ -149,9 +143,9 @@ void PhysicUnit::StartLeg()
 
 CVector PhysicUnit::TurnTarget()
 {
-    CVector target = SoftNormal(CurrentWaypoint() - m_prevWayPoint);
+    CVector target = (CurrentWaypoint() - m_prevWayPoint).GetNormalized();
     target.y = GetDirection().y;
-    return SoftNormal(target);
+    return target.GetNormalized();
 }
 
 void PhysicUnit::UpdateTurning(float dt)
@@ -167,7 +161,7 @@ void PhysicUnit::UpdateTurning(float dt)
     }
     const CVector direction = GetDirection();
     const CVector target = TurnTarget();
-    CVector axis = SoftNormal(CrossProduct(direction, target));
+    CVector axis = CrossProduct(direction, target).GetNormalized();
     if (axis.LengthSq() < kWalkParallelAxis)
         axis = CVector(0, 1, 0);
     const float cosine = std::max(-kWalkCosineLimit, std::min(kWalkCosineLimit, DotProduct(direction, target)));

@@ -15,7 +15,11 @@
 #include "Server/ExternalPaths.h"
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/PropertyIds.h"
+#include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/BlastWave.h"
+#include "Server/Objects/BreakableObject.h"
+#include "Server/Objects/LightObj.h"
+#include "Server/Objects/RopeObj.h"
 #include "Server/Objects/DummyObject.h"
 #include "Server/Objects/ParticleSplinter.h"
 #include "Server/Objects/PhysicUnit.h"
@@ -37,6 +41,14 @@ inline PrototypeInfo* CreateStreetInfo(const CStr& className)
         return new BlastWavePrototypeInfo;
     if (className == "PhysicUnit")
         return new PhysicUnitPrototypeInfo;
+    if (className == "BreakableObject")
+        return new BreakableObjectPrototypeInfo;
+    if (className == "RopeObj")
+        return new RopeObjPrototypeInfo;
+    if (className == "LightObj")
+        return new LightObjPrototypeInfo;
+    if (PrototypeInfo* info = CreateCompositePrototypeInfo(className))
+        return info;
     return CreateSimpleInfo(className);
 }
 
@@ -75,9 +87,12 @@ protected:
     StreetObjectsTest()
     {
         for (rtClass* record : {DummyObject::GetStaticClass(), ParticleSplinter::GetStaticClass(),
-                                BlastWave::GetStaticClass(), PhysicUnit::GetStaticClass()})
+                                BlastWave::GetStaticClass(), PhysicUnit::GetStaticClass(),
+                                BreakableObject::GetStaticClass(), RopeObj::GetStaticClass(),
+                                SgNodeObj::GetStaticClass(), LightObj::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
+        RegisterCompositeClasses();
         DummyObject::RegisterPropertyNames();
         PhysicUnit::RegisterPropertyNames();
         street.servers = host.servers;
@@ -87,6 +102,14 @@ protected:
         m_previousHost = SetServerHost(&street);
         SetPhysicUnitPathSource(&paths);
         PrototypeManager::SetInfoFactory(CreateStreetInfo);
+        // The rope's model: 4 m long along z, with a skeleton.
+        AnimatedModel& cable = AddModel("cable");
+        cable.m_boxMin = CVector(-0.05f, -0.05f, 0);
+        cable.m_boxMax = CVector(0.05f, 0.05f, 4);
+        cable.m_bones.push_back(ModelBone());
+        cable.m_bones.back().id = 0;
+        cable.m_bones.back().parent = -1;
+        cable.m_boneCount = 1;
         LoadPrototypes(
             "<Prototypes>\n"
             "<Prototype Class=\"DummyObject\" Name=\"dummy\" ModelFile=\"crate\" Mass=\"4\" />\n"
@@ -98,6 +121,19 @@ protected:
             "<Prototype Class=\"BlastWave\" Name=\"quietWave\" Radius=\"10\" WaveForceIntensity=\"100\" />\n"
             "<Prototype Class=\"PhysicUnit\" Name=\"walker\" ModelFile=\"crate\" WalkSpeed=\"2\" TurnSpeed=\"90\""
             " MaxStandTime=\"4\" />\n"
+            "<Prototype Class=\"BreakableObject\" Name=\"post\" Size=\"0.5 4 0.5\" CriticalHitEnergy=\"100\""
+            " DestroyEffectType=\"BLOW\" />\n"
+            "<Prototype Class=\"BreakableObject\" Name=\"lamp\" Size=\"0.5 6 0.5\" Destroyable=\"1\""
+            " CriticalHitEnergy=\"50\" BlastWave=\"wave\" BreakEffect=\"sparks\" />\n"
+            "<Prototype Class=\"BreakableObject\" Name=\"fence\" Size=\"2 1 0.2\" Destroyable=\"1\" />\n"
+            "<Prototype Class=\"LightObj\" Name=\"bulb\" />\n"
+            "<Prototype Class=\"RopeObj\" Name=\"rope\" ModelFile=\"cable\" BrokenModel=\"cable\""
+            " Size=\"0.1 0.1 1\" />\n"
+            "<Prototype Class=\"RopeObj\" Name=\"wholeRope\" ModelFile=\"cable\" Size=\"0.1 0.1 1\" />\n"
+            "<Prototype Class=\"GeomObj\" Name=\"Member\" />\n"
+            "<Prototype Class=\"JointedObj\" Name=\"RagDoll\" />\n"
+            "<Prototype Class=\"JointedObj\" Name=\"brokenRope\" />\n"
+            "<Prototype Class=\"CompositeObj\" Name=\"BrokenModel\" />\n"
             "</Prototypes>\n");
     }
     ~StreetObjectsTest() override
