@@ -9,7 +9,11 @@
 // same without physics and geometry), "particleSplinter", "wave" (radius
 // 10, force 100, damage 50, effect "boom"), "quietWave" (no effect),
 // "walker" (a unit of the model "crate": 2 m/s, 90 degrees/s, rest up to 4
-// s).
+// s), the breakables "post" (not destroyable), "lamp" (destroyable, with the
+// blast wave "wave" and an effect) and "fence" (destroyable, no wave), the
+// light "bulb", the ropes "rope" (model "cable", 4 m along z, breakable),
+// "wholeRope" (cannot break) and "blindRope" (a model without skeleton), and
+// the broken forms' prototypes.
 #include "Base/SimpleObjTestSupport.h"
 
 #include "Server/ExternalPaths.h"
@@ -26,6 +30,7 @@
 #include "core/XmlTestSupport.h"
 #include "core/ref_ptr.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,10 +111,7 @@ protected:
         AnimatedModel& cable = AddModel("cable");
         cable.m_boxMin = CVector(-0.05f, -0.05f, 0);
         cable.m_boxMax = CVector(0.05f, 0.05f, 4);
-        cable.m_bones.push_back(ModelBone());
-        cable.m_bones.back().id = 0;
-        cable.m_bones.back().parent = -1;
-        cable.m_boneCount = 1;
+        AddBone(cable, "root", -1, CVector(0, 0, 0));
         LoadPrototypes(
             "<Prototypes>\n"
             "<Prototype Class=\"DummyObject\" Name=\"dummy\" ModelFile=\"crate\" Mass=\"4\" />\n"
@@ -129,6 +131,7 @@ protected:
             "<Prototype Class=\"LightObj\" Name=\"bulb\" />\n"
             "<Prototype Class=\"RopeObj\" Name=\"rope\" ModelFile=\"cable\" BrokenModel=\"cable\""
             " Size=\"0.1 0.1 1\" />\n"
+            "<Prototype Class=\"RopeObj\" Name=\"blindRope\" ModelFile=\"crate\" BrokenModel=\"cable\" />\n"
             "<Prototype Class=\"RopeObj\" Name=\"wholeRope\" ModelFile=\"cable\" Size=\"0.1 0.1 1\" />\n"
             "<Prototype Class=\"GeomObj\" Name=\"Member\" />\n"
             "<Prototype Class=\"JointedObj\" Name=\"RagDoll\" />\n"
@@ -149,6 +152,18 @@ protected:
         if (object)
             object->SetPosition(at);
         return object;
+    }
+    // A bone with its rest position and rotation, its id its index.
+    static void AddBone(AnimatedModel& model, const char* name, int parent, const CVector& position)
+    {
+        ModelBone bone = ModelBone();
+        std::strncpy(bone.name, name, sizeof bone.name - 1);
+        bone.id = int32_t(model.m_bones.size());
+        bone.parent = parent;
+        bone.position = position;
+        bone.rotation = Quaternion();
+        model.m_bones.push_back(bone);
+        model.m_boneCount = int16_t(model.m_bones.size());
     }
     // The live objects of the class, in slot order.
     template <class T>
