@@ -224,3 +224,18 @@ TEST_F(BreakableObjectTest, ABlastChosenEffectNameIsKeptForTheDestroyedNonDestro
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BreakableObjectTest, ALampPostRunDownBlowsUpWithItsLightsAndRope)
+{
+    const test::LampPostResult result = RunLampPostScenario(120);
+    EXPECT_GE(result.destroyedAt, 0);
+    EXPECT_EQ(result.waveCollidedAt, result.destroyedAt + 1) << "the wave collides the frame after it was made";
+    EXPECT_TRUE(result.ropeBroken);
+    EXPECT_TRUE(result.lightsRemoved);
+    EXPECT_TRUE(result.vehiclePushed);
+    EXPECT_EQ(result.hash, 12144132778359049784ull);
+}
+
+}  // namespace

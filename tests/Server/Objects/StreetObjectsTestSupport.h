@@ -10,7 +10,7 @@
 // 10, force 100, damage 50, effect "boom"), "quietWave" (no effect),
 // "walker" (a unit of the model "crate": 2 m/s, 90 degrees/s, rest up to 4
 // s), the breakables "post" (not destroyable), "lamp" (destroyable, with the
-// blast wave "wave" and an effect) and "fence" (destroyable, no wave), the
+// blast wave "bigWave", force 20000, and an effect) and "fence" (destroyable, no wave), the
 // light "bulb", the ropes "rope" (model "cable", 4 m along z, breakable),
 // "wholeRope" (cannot break) and "blindRope" (a model without skeleton), and
 // the broken forms' prototypes.
@@ -27,9 +27,13 @@
 #include "Server/Objects/DummyObject.h"
 #include "Server/Objects/ParticleSplinter.h"
 #include "Server/Objects/PhysicUnit.h"
+#include "Server/Objects/Base/JointedObj.h"
 #include "core/XmlTestSupport.h"
+#include "support/FakeClock.h"
 #include "core/ref_ptr.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,6 +90,17 @@ public:
     CStr levelName;
 };
 
+// What the lamp-post scenario leaves.
+struct LampPostResult
+{
+    uint64_t hash = 1469598103934665603ull;
+    int destroyedAt = -1;        // the step the lamp went, -1 never
+    int waveCollidedAt = -1;     // the step the wave's sphere joined the main space
+    bool ropeBroken = false;
+    bool lightsRemoved = false;
+    bool vehiclePushed = false;  // its speed changed by more than 0.5 m/s in the wave's frame
+};
+
 class StreetObjectsTest : public SimpleObjTest
 {
 protected:
@@ -126,7 +141,9 @@ protected:
             "<Prototype Class=\"BreakableObject\" Name=\"post\" Size=\"0.5 4 0.5\" CriticalHitEnergy=\"100\""
             " DestroyEffectType=\"BLOW\" />\n"
             "<Prototype Class=\"BreakableObject\" Name=\"lamp\" Size=\"0.5 6 0.5\" Destroyable=\"1\""
-            " CriticalHitEnergy=\"50\" BlastWave=\"wave\" BreakEffect=\"sparks\" />\n"
+            " CriticalHitEnergy=\"50\" BlastWave=\"bigWave\" BreakEffect=\"sparks\" />\n"
+            "<Prototype Class=\"BlastWave\" Name=\"bigWave\" Radius=\"10\" WaveForceIntensity=\"20000\""
+            " WaveDamageIntensity=\"50\" />\n"
             "<Prototype Class=\"BreakableObject\" Name=\"fence\" Size=\"2 1 0.2\" Destroyable=\"1\" />\n"
             "<Prototype Class=\"LightObj\" Name=\"bulb\" />\n"
             "<Prototype Class=\"RopeObj\" Name=\"rope\" ModelFile=\"cable\" BrokenModel=\"cable\""
@@ -189,6 +206,89 @@ protected:
     void AddPath(const char* name, const std::vector<PathPoint>& points)
     {
         paths.SetPath(CStr(name), ExternalPath(points.begin(), points.end()));
+    }
+
+    // A 1000 kg box standing in for a vehicle (driving is not built here:
+    // it is pushed along +x at 10 m/s) runs into a destroyable lamp post
+    // that carries two lights and a rope to a second post; the lamp is
+    // destroyed at the touch (the hit handler stands in: its rule is
+    // that of the collision callbacks) and sets off its blast wave; a
+    // walking unit stands near on a one-point path. Stepped, collided and
+    // updated at 100 Hz with the frame counter advancing. The hash covers
+    // the box's and the unit's positions to the millimetre and the live
+    // counts of lamps, ropes, lights, waves and broken ropes, every step.
+    LampPostResult RunLampPostScenario(int steps)
+    {
+        LampPostResult result;
+        test::FakeClock clock;
+        AIFrameTime::Set(0.01f, 0);
+        BlastWave::BindCollisionHandler();
+        level->AddStaticBox(CVector(128, 1, 40), CVector(64, -0.5f, 64), 0, 0);
+        GeomObj* vehicle = level->CreateBox(CVector(2, 1, 4), 1000.0f, CVector(52, 1.0f, 64));
+        vehicle->SetLinearVelocity(CVector(10, 0, 0));
+        vehicle->LinkToCells();
+        BreakableObject* lamp = MakeStreet<BreakableObject>("lamp", CVector(60, 0, 64));
+        BreakableObject* far = MakeStreet<BreakableObject>("post", CVector(60, 0, 74));
+        lamp->SetName(CStr("lamp1"));
+        far->SetName(CStr("post2"));
+        for (float side : {-1.0f, 1.0f})
+        {
+            LightObj* light = level->Create<LightObj>("bulb");
+            light->SetPosition(lamp->GetPosition() + CVector(side, 5.5f, 0));
+            lamp->AddChild(light);
+        }
+        RopeObj* rope = level->Create<RopeObj>("rope", "wire");
+        RopePost post;
+        post.m_serverObjName = CStr("lamp1");
+        post.m_postTiePos = CVector(60, 5, 64);
+        RopePost other = post;
+        other.m_serverObjName = CStr("post2");
+        other.m_postTiePos = CVector(60, 5, 74);
+        rope->GetPosts() = {post, other};
+        rope->PostLoadStep2();
+        AddPath("corner", {{66, 58}});
+        PhysicUnit* unit = MakeStreet<PhysicUnit>("walker", CVector(64, 0, 56));
+        unit->SetWalkPathByName(CStr("corner"));
+        const int lampId = lamp->GetId(), ropeId = rope->GetId(), unitId = unit->GetId();
+        DynamicScene scene;
+        ObjContainer& container = *level->world.container;
+        float lastSpeed = vehicle->GetLinearVelocity().Length();
+        for (int i = 0; i < steps; ++i)
+        {
+            scene.Collide(0.01f);
+            scene.PhysicsStep(0.01f);
+            clock.Advance(10);
+            container.Update(0.01f, 0, false);
+            Obj* standing = container.GetEntityByObjId(lampId);
+            if (standing && standing->IsAlive() && vehicle->GetPosition().x + 1.0f >= 59.75f)
+            {
+                static_cast<BreakableObject*>(standing)->SetDestroyed();
+                result.destroyedAt = i;
+            }
+            const std::vector<BlastWave*> waves = LiveObjects<BlastWave>();
+            for (BlastWave* wave : waves)
+                if (result.waveCollidedAt < 0 &&
+                    dGeomGetSpace(wave->GetPhysicBody()->GetGeom(0)->GetGeom()) == GetRootCollisionSpace())
+                    result.waveCollidedAt = i;
+            const float speed = vehicle->GetLinearVelocity().Length();
+            if (result.waveCollidedAt >= 0 && result.waveCollidedAt + 2 >= i && std::fabs(speed - lastSpeed) > 0.5f)
+                result.vehiclePushed = true;
+            lastSpeed = speed;
+            container.ProcessQueues();
+            const CVector v = vehicle->GetPosition();
+            Obj* walker = container.GetEntityByObjId(unitId);
+            const CVector u = walker ? static_cast<PhysicUnit*>(walker)->GetPosition() : CVector(0, 0, 0);
+            for (float value : {v.x, v.y, v.z, u.x, u.z})
+                HashValue(result.hash, int64_t(std::lround(value * 1000)));
+            HashValue(result.hash, int64_t(LiveObjects<BreakableObject>().size()));
+            HashValue(result.hash, int64_t(LiveObjects<RopeObj>().size()));
+            HashValue(result.hash, int64_t(LiveObjects<LightObj>().size()));
+            HashValue(result.hash, int64_t(waves.size()));
+            HashValue(result.hash, int64_t(LiveObjects<JointedObj>().size()));
+        }
+        result.ropeBroken = container.GetEntityByObjId(ropeId) == nullptr;
+        result.lightsRemoved = LiveObjects<LightObj>().empty();
+        return result;
     }
 
     StreetHost street;
