@@ -6,6 +6,8 @@
 #include "core/GeomBox.h"
 #include "core/GeomSphere.h"
 #include "particles/ParticleHost.h"
+#include "particles/ParticleSystemInstance.h"
+#include "particles/ParticleSystemKinds.h"
 #include "scene/SgAnimatedModelNode.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +242,42 @@ TEST_F(ParticleSplinterTest, ASpawnRecordMakesASplinterOfItsModelScaleMassAndMot
     EXPECT_NEAR(std::fabs(r.w), 0.70710677f, 1e-4f);
     EXPECT_NEAR((splinter->GetLinearVelocity() - CVector(1, 2, 3)).Length(), 0.0f, 1e-4f);
     EXPECT_NEAR((splinter->GetAngularVelocityImpl() - CVector(0, 0.5f, 0)).Length(), 0.0f, 1e-4f);
+}
+
+// A physic-model effect of the model "shard", as a particle file gives it.
+class ShardEffect : public PhysicModelParticleSystem
+{
+public:
+    ShardEffect() { TakeXmlModelName(CStr("shard")); }
+};
+
+TEST_F(ParticleSplinterTest, APhysicModelEffectThrowsSplintersOfItsModel)
+{
+    AddModel("shard").m_boxMax = CVector(1, 1, 1);
+    ForwardingParticleHost particles;
+    ParticleHost* previous = SetParticleHost(&particles);
+    ShardEffect effect;
+    effect.m_sizeKeys[0] = 0.5f;
+    effect.m_sizeKeys[1] = 1.0f;
+    effect.m_sizeKeys[2] = 20.0f;
+    effect.m_emitter.emitLength = 0.1f;
+    effect.m_emitter.emitAtPeriod = 5;
+    effect.m_emitter.particleAgeMin = 2.7f;
+    effect.m_emitter.particleAgeMax = 2.7f;
+    ParticleSystemInstance instance;
+    effect.Update(instance, 0.01f, 1.0f);
+    instance.Release(nullptr);
+    SetParticleHost(previous);
+    const std::vector<ParticleSplinter*> splinters = LiveObjects<ParticleSplinter>();
+    ASSERT_EQ(splinters.size(), 5u);
+    for (ParticleSplinter* splinter : splinters)
+    {
+        EXPECT_EQ(std::string(splinter->GetModelName().c_str()), "shard");
+        EXPECT_GE(splinter->GetScale(), 0.5f);
+        EXPECT_LE(splinter->GetScale(), 1.0f);
+        EXPECT_NEAR(splinter->GetMass(), 20.0f * std::pow(splinter->GetScale() / 0.5f, 3.0f), 1e-2f);
+        EXPECT_NEAR(splinter->GetDeadTimer(), 2.0f, 1e-4f);
+    }
 }
 
 TEST_F(ParticleSplinterTest, WithoutTheSplinterPrototypeNothingIsMade)
