@@ -15,6 +15,7 @@
 #include "core/XmlFile.h"
 #include "landscape/CollisionCell.h"
 #include "models/AnimatedModel.h"
+#include "ode/OdeLayer.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/servers/ResourceServer.h"
@@ -213,7 +214,7 @@ bool BreakableObject::RemoveChild(Obj* child)
 
 void BreakableObject::SetPositionImpl(const CVector& position)
 {
-    if (!(m_body && !dBodyIsEnabled(m_body) && m_keepOnGround))
+    if (!(m_body && !OdeLayer::dBodyIsEnabled(m_body) && m_keepOnGround))
     {
         SimplePhysicObj::SetPositionImpl(position);
         return;

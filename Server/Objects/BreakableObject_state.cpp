@@ -181,7 +181,7 @@ void BreakableObject::RemoveLights()
 
 void BreakableObject::OnStaticContact()
 {
-    if (!m_body || !dBodyIsEnabled(m_body))
+    if (!m_body || !OdeLayer::dBodyIsEnabled(m_body))
         return;
     if (GetLinearVelocity().LengthSq() < kBreakableRestLinear &&
         GetAngularVelocityImpl().LengthSq() < kBreakableRestAngular)

@@ -6,6 +6,7 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "models/AnimatedModel.h"
+#include "ode/OdeLayer.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "script/ScriptContext.h"
 
@@ -112,7 +113,7 @@ void DummyObject::SetModelName(const CStr& name)
     m_physicBody->ReloadModel(name);
     ApplyModelRadius();
     RebuildPrimitives();
-    if (m_body && !dBodyIsEnabled(m_body))
+    if (m_body && !OdeLayer::dBodyIsEnabled(m_body))
         m_physicBody->SetGeomsStaticInContacts();
     SetMassValue(GetMass());
     SetScale(m_scale, true);

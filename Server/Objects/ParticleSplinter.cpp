@@ -5,6 +5,7 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "core/Assert.h"
 #include "landscape/Landscape.h"
+#include "ode/OdeLayer.h"
 #include "particles/ParticleHost.h"
 #include "scene/servers/ServerHost.h"
 
@@ -64,7 +65,7 @@ void ParticleSplinter::Update(float frameTime, int updateMode)
     SimplePhysicObj::Update(frameTime, updateMode);
     const CVector position = GetPosition();
     Landscape* land = LandscapeOf(ServerWorld());
-    if (m_body && dBodyIsEnabled(m_body) && GetLinearVelocity().LengthSq() < kRestLinearSpeedSquared &&
+    if (m_body && OdeLayer::dBodyIsEnabled(m_body) && GetLinearVelocity().LengthSq() < kRestLinearSpeedSquared &&
         GetAngularVelocityImpl().LengthSq() < kRestAngularSpeedSquared)
     {
         const bool onGround = land && std::fabs(position.y - land->GetHeight(position.x, position.z)) <= kOnGroundTolerance;

@@ -248,7 +248,7 @@ SgNode* RopeObj::FindTiedNode(const CVector& point, RopeFindMode mode) const
     return nullptr;
 }
 
-void RopeObj::FillPost(RopePost& post, SgNode* node, const CVector& tie, int end)
+void RopeObj::FillPost(RopePost& post, SgNode* node, const CVector& tie)
 {
     Obj* tied = theObjects ? theObjects->GetEntityByObjId(post.m_tiedObjectId) : nullptr;
     if (tied)
@@ -256,7 +256,6 @@ void RopeObj::FillPost(RopePost& post, SgNode* node, const CVector& tie, int end
     else
         post.m_nodesNameHierarchy = NamePath(node);
     post.m_tiedNode = node;
-    (void)end;
     AnimatedModel* model = SkeletonOf(node);
     if (!model)
         return;
@@ -299,7 +298,7 @@ void RopeObj::TieByPositions()
                 posts[k].m_tiedObjectId = breakable->GetId();
             }
         for (int k = 0; k < 2; ++k)
-            FillPost(posts[k], nodes[k], m_tiePositions[size_t(k)], k);
+            FillPost(posts[k], nodes[k], m_tiePositions[size_t(k)]);
     }
     m_posts.assign(posts, posts + 2);
     StretchModel(m_tiePositions[0], m_tiePositions[1]);

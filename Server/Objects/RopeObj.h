@@ -91,7 +91,7 @@ private:
     void TieByPositions();
     void SetUpPosts();
     // Fills a post from its node and tie point.
-    void FillPost(RopePost& post, SgNode* node, const CVector& tie, int end);
+    void FillPost(RopePost& post, SgNode* node, const CVector& tie);
     bool ResolvePost(RopePost& post);
     void RemoveWithLine(const CStr& line);
 
