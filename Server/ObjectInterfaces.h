@@ -421,3 +421,63 @@ public:
 protected:
     ~IDynamicQuest() {}
 };
+
+// A blast wave (BlastWave), as the guns, shells and breakable objects that
+// set one off credit it.
+class IBlastWave
+{
+public:
+    // The object credited with the wave's damage.
+    virtual void SetDamageSource(int objectId) = 0;
+    // The explosion type (a gun's "ExplosionType").
+    virtual void SetGunValue(int value) = 0;
+    virtual float GetForceIntensity() const = 0;
+    virtual int GetDamageSource() const = 0;
+
+protected:
+    ~IBlastWave() {}
+};
+
+// A walking unit (PhysicUnit), as the hit handlers kill it: they fill the
+// blast data first, then set state 1.
+class IPhysicUnit
+{
+public:
+    virtual void SetBlastCenter(const CVector& centre) = 0;
+    virtual void SetBlastForce(float force) = 0;
+    virtual void SetHitByBlast(bool hit) = 0;
+    virtual void SetState(int state) = 0;
+    virtual int GetState() const = 0;
+
+protected:
+    ~IPhysicUnit() {}
+};
+
+// A breakable object (BreakableObject), as the hit handlers and the blast
+// wave break or destroy it and the ropes tie themselves to it.
+class IBreakableObject
+{
+public:
+    virtual void SetBlastCenter(const CVector& centre) = 0;
+    virtual void SetBlastForce(float force) = 0;
+    virtual void SetHitByBlast(bool hit) = 0;
+    // 0 standing, 1 broken, 2 destroyed.
+    virtual void SetState(int state) = 0;
+    virtual int GetState() const = 0;
+    virtual bool IsDestroyable() const = 0;
+    virtual float GetCriticalHitEnergy() const = 0;
+    // Whether destroying it sets off a blast wave.
+    virtual bool HasBlastWave() const = 0;
+    // The dynamic scene's id of "DestroyEffectType".
+    virtual int GetDestroyEffectType() const = 0;
+    virtual void SetDestroyEffectName(const CStr& name) = 0;
+    // A contact with still geometry: a fallen object at rest is disabled
+    // and loses its base joint.
+    virtual void OnStaticContact() = 0;
+    // The rope (or broken rope) breaks, or re-ties, when this one breaks.
+    virtual void ConnectRope(int ropeId) = 0;
+    virtual bool DisconnectRope(int ropeId) = 0;
+
+protected:
+    ~IBreakableObject() {}
+};

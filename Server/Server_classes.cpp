@@ -38,6 +38,12 @@
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
+#include "Server/Objects/BlastWave.h"
+#include "Server/Objects/BreakableObject.h"
+#include "Server/Objects/RopeObj.h"
+#include "Server/Objects/DummyObject.h"
+#include "Server/Objects/ParticleSplinter.h"
+#include "Server/Objects/PhysicUnit.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
 #include "Server/Objects/Team.h"
@@ -61,10 +67,10 @@ const ServerClassEntry kServerClasses[] = {
     {"Player", &Player::GetStaticClass},
     {"PhysicObj", &PhysicObj::GetStaticClass},
     {"SimplePhysicObj", &SimplePhysicObj::GetStaticClass},
-    {"BreakableObject", nullptr},
-    {"DummyObject", nullptr},
+    {"BreakableObject", &BreakableObject::GetStaticClass},
+    {"DummyObject", &DummyObject::GetStaticClass},
     {"VehicleSplinter", nullptr},
-    {"ParticleSplinter", nullptr},
+    {"ParticleSplinter", &ParticleSplinter::GetStaticClass},
     {"ComplexPhysicObj", nullptr},
     {"ComplexPhysicObjPartDescription", nullptr},
     {"AnimatedComplexPhysicObj", nullptr},
@@ -131,11 +137,11 @@ const ServerClassEntry kServerClasses[] = {
     {"GeomObj", &GeomObj::GetStaticClass},
     {"JointedObj", &JointedObj::GetStaticClass},
     {"CompositeObj", &CompositeObj::GetStaticClass},
-    {"PhysicUnit", nullptr},
+    {"PhysicUnit", &PhysicUnit::GetStaticClass},
     {"GeomRepository", &GeomRepository::GetStaticClass},
     {"IzvratRepository", &IzvratRepository::GetStaticClass},
     {"Ware", &Ware::GetStaticClass},
-    {"BlastWave", nullptr},
+    {"BlastWave", &BlastWave::GetStaticClass},
     {"BossMetalArm", nullptr},
     {"BossMetalArmLoad", nullptr},
     {"Boss02", nullptr},
@@ -197,5 +203,10 @@ void RegisterServerClasses()
     // The player's radio manager has no place in the fixed order either.
     const ServerClassEntry radio[] = {{"RadioManager", &RadioManager::GetStaticClass}};
     RegisterClassTable(radio, 1);
+    // Nor has the rope.
+    const ServerClassEntry rope[] = {{"RopeObj", &RopeObj::GetStaticClass}};
+    RegisterClassTable(rope, 1);
     IntersectionManager::RegisterCounters();
+    // The handlers these classes own, before a dynamic scene takes them.
+    BlastWave::BindCollisionHandler();
 }

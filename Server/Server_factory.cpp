@@ -23,6 +23,11 @@
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
+#include "Server/Objects/BlastWave.h"
+#include "Server/Objects/BreakableObject.h"
+#include "Server/Objects/RopeObj.h"
+#include "Server/Objects/ParticleSplinter.h"
+#include "Server/Objects/PhysicUnit.h"
 
 #include <cstring>
 
@@ -64,17 +69,17 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Team", &NewInfo<TeamPrototypeInfo>},
     {"CaravanTeam", nullptr},
     {"VagabondTeam", nullptr},
-    {"BreakableObject", nullptr},
-    {"RopeObj", nullptr},
-    {"DummyObject", nullptr},
+    {"BreakableObject", &NewInfo<BreakableObjectPrototypeInfo>},
+    {"RopeObj", &NewInfo<RopeObjPrototypeInfo>},
+    {"DummyObject", &NewInfo<DummyObjectPrototypeInfo>},
     {"Ware", &NewInfo<WarePrototypeInfo>},
     {"Gadget", nullptr},
-    {"PhysicUnit", nullptr},
+    {"PhysicUnit", &NewInfo<PhysicUnitPrototypeInfo>},
     {"JointedObj", &NewInfo<JointedObjPrototypeInfo>},
     {"CompositeObj", &NewInfo<CompositeObjPrototypeInfo>},
     {"GeomObj", &NewInfo<GeomObjPrototypeInfo>},
     {"VehicleSplinter", nullptr},
-    {"ParticleSplinter", nullptr},
+    {"ParticleSplinter", &NewInfo<ParticleSplinterPrototypeInfo>},
     {"Player", &NewInfo<PlayerPrototypeInfo>},
     {"ObjPrefab", &NewInfo<ObjPrefabPrototypeInfo>},
     {"Barricade", &NewInfo<BarricadePrototypeInfo>},
@@ -83,7 +88,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"InfectionTeam", nullptr},
     {"InfectionZone", nullptr},
     {"InfectionLair", nullptr},
-    {"BlastWave", nullptr},
+    {"BlastWave", &NewInfo<BlastWavePrototypeInfo>},
     {"RepositoryObjectsGenerator", nullptr},
     {"AffixGenerator", nullptr},
     {"VehicleRecollection", nullptr},

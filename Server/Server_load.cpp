@@ -28,6 +28,8 @@
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Ware.h"
 #include "Server/Objects/Team.h"
+#include "Server/Objects/DummyObject.h"
+#include "Server/Objects/PhysicUnit.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -64,7 +66,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"PhysicBody", nullptr},
     {"Player", &Player::RegisterPropertyNames},
-    {"PhysicUnit", nullptr},
+    {"PhysicUnit", &PhysicUnit::RegisterPropertyNames},
     {"Vehicle", &Vehicle::RegisterPropertyNames},
     {"Chassis", &Chassis::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
@@ -91,7 +93,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Team", nullptr},
     {"Settlement", nullptr},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
-    {"DummyObject", nullptr},
+    {"DummyObject", &DummyObject::RegisterPropertyNames},
     {"Gun", nullptr},
     {"Obj", &Obj::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},

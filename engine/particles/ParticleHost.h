@@ -20,7 +20,7 @@ class QuadBatch;
 class ShaderEffect;
 
 // One physic-model splinter to spawn as a game object.
-struct ParticleSplinter
+struct ParticleSplinterSpawn
 {
     const char* prototype;  // "particleSplinter"
     CStr modelName;
@@ -51,7 +51,7 @@ public:
 
     // ---- game objects
     // False when nothing was made (no such prototype, no object).
-    virtual bool SpawnSplinter(const ParticleSplinter& /*splinter*/) { return false; }
+    virtual bool SpawnSplinter(const ParticleSplinterSpawn& /*splinter*/) { return false; }
 
     // ---- animated models
     // Draws the instance's pose of the model under the local matrix (the

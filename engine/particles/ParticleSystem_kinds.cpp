@@ -331,7 +331,7 @@ int PhysicModelParticleSystem::Update(ParticleSystemInstance& inst, float dt, fl
         if (!p)
             break;
         p->trail = nullptr;
-        ParticleSplinter s;
+        ParticleSplinterSpawn s;
         s.prototype = "particleSplinter";
         s.modelName = m_modelName;
         s.scale = RandomRange(m_sizeKeys[0], m_sizeKeys[1]) * m_scaleParts;

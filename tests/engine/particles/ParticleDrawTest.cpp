@@ -31,7 +31,7 @@ struct RecordingHost : ParticleHost
     int rayTests = 0;
     bool landscape = false;
     std::vector<std::vector<float>> areas;  // centre x, z, half x, z
-    std::vector<ParticleSplinter> splinters;
+    std::vector<ParticleSplinterSpawn> splinters;
     bool spawnWorks = true;
 
     QuadBatch* GetQuadBatch() override { return batch; }
@@ -40,7 +40,7 @@ struct RecordingHost : ParticleHost
         ++rayTests;
         return blocked;
     }
-    bool SpawnSplinter(const ParticleSplinter& s) override
+    bool SpawnSplinter(const ParticleSplinterSpawn& s) override
     {
         if (!spawnWorks)
             return false;
@@ -616,7 +616,7 @@ TEST_F(Draw, PhysicModelSpawnsSplinters)
     ps->m_emitter.particleAgeMax = 2.7f;
     ps->Update(inst, 0.01f, 1.0f);
     ASSERT_EQ(host.splinters.size(), 50u);
-    for (const ParticleSplinter& s : host.splinters)
+    for (const ParticleSplinterSpawn& s : host.splinters)
     {
         EXPECT_STREQ(s.prototype, "particleSplinter");
         EXPECT_EQ(s.lifetimeMs, 2000);
