@@ -438,9 +438,9 @@ protected:
     ~IBlastWave() {}
 };
 
-// A walking unit (PhysicUnit), as the hit handlers kill it: they fill the
-// blast data first, then set state 1.
-class IPhysicUnit
+// What a hit handler or a blast wave fills before it changes the state of
+// a unit or a breakable: the blast data first, then the state.
+class IBlastTarget
 {
 public:
     virtual void SetBlastCenter(const CVector& centre) = 0;
@@ -450,20 +450,22 @@ public:
     virtual int GetState() const = 0;
 
 protected:
+    ~IBlastTarget() {}
+};
+
+// A walking unit (PhysicUnit), as the hit handlers kill it (state 1).
+class IPhysicUnit : public IBlastTarget
+{
+protected:
     ~IPhysicUnit() {}
 };
 
 // A breakable object (BreakableObject), as the hit handlers and the blast
 // wave break or destroy it and the ropes tie themselves to it.
-class IBreakableObject
+class IBreakableObject : public IBlastTarget
 {
 public:
-    virtual void SetBlastCenter(const CVector& centre) = 0;
-    virtual void SetBlastForce(float force) = 0;
-    virtual void SetHitByBlast(bool hit) = 0;
-    // 0 standing, 1 broken, 2 destroyed.
-    virtual void SetState(int state) = 0;
-    virtual int GetState() const = 0;
+    // Its states: 0 standing, 1 broken, 2 destroyed.
     virtual bool IsDestroyable() const = 0;
     virtual float GetCriticalHitEnergy() const = 0;
     // Whether destroying it sets off a blast wave.
