@@ -6,6 +6,7 @@
 #include "Server/Objects/Base/JointedObj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/Objects/ObjectHelpers.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "Server/Objects/PropertyIds.h"
 #include "Server/Server.h"
@@ -14,7 +15,6 @@
 #include "core/AIParam.h"
 #include "core/Assert.h"
 #include "core/Log.h"
-#include "core/Random.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "scene/SgAnimatedModelNode.h"
@@ -46,12 +46,6 @@ const ExternalPaths* UnitPaths()
     if (g_unitPathSource)
         return g_unitPathSource;
     return g_Server ? g_Server->GetExternalPaths() : nullptr;
-}
-
-// An index drawn as (rand() x count) >> 15.
-size_t DrawIndex(size_t count)
-{
-    return size_t((int64_t(EngineRand()) * int64_t(count)) >> 15);
 }
 
 PhysicUnit* Self(IScriptContext& context)
@@ -249,7 +243,7 @@ bool PhysicUnit::SetPathsNames(const CStr& list)
     if (added == 0)
         return false;
     // Drawn among the names added, so the current name always has a path.
-    const CStr chosen = names[std::min(DrawIndex(added), added - 1)];
+    const CStr chosen = names[size_t(RandomInt(unsigned(added)))];
     m_curPathName = chosen;
     if (added < names.size())
         return false;

@@ -7,12 +7,12 @@
 #include "Server/Objects/Base/JointedObj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/Objects/ObjectHelpers.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "core/AIParam.h"
 #include "core/Kernel.h"
-#include "core/Random.h"
 #include "core/Timer.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
@@ -110,7 +110,7 @@ void PhysicUnit::ChangePath()
         names.push_back(&entry.first);
     const CStr* drawn = nullptr;
     do
-        drawn = names[std::min(size_t((int64_t(EngineRand()) * int64_t(names.size())) >> 15), names.size() - 1)];
+        drawn = names[size_t(RandomInt(unsigned(names.size())))];
     while (*drawn == m_curPathName);
     m_curPathName = *drawn;
     m_curPath = &m_paths[*drawn];
