@@ -370,6 +370,22 @@ protected:
     ~IGadget() {}
 };
 
+// A vehicle recollection (VehicleRecollection): where one vehicle has been
+// over the last seconds of game time, so enemies can aim at where the
+// player's vehicle was a moment ago. The vehicle that creates it points it
+// at itself and reads positions back.
+class IVehicleRecollection
+{
+public:
+    virtual void SetVehicle(Obj* vehicle) = 0;
+    // Game seconds of the object container's clock; the zero vector while
+    // nothing is recorded.
+    virtual CVector GetPositionAtTime(float time) const = 0;
+
+protected:
+    ~IVehicleRecollection() {}
+};
+
 // A gun or a compound gun (Gun, CompoundGun), as the vehicle that carries
 // it weighs the damage it could deal now.
 class IGunDamage
