@@ -276,6 +276,21 @@ public:
     // switches on only a vehicle that this call switched off.
     virtual void SetUpdatingEnabled(bool on) = 0;
 
+    // ---- as its role drives it (the role is an object of the container,
+    // held by id)
+    // The role object of the stored id; null when none is stored or the id
+    // is stale.
+    virtual Obj* GetRole() const = 0;
+    // Removes the role object held before (not when it is the new one) and
+    // keeps the new one's id; null for none.
+    virtual void SetRole(Obj* role) = 0;
+    // On: fires at the target (none: at nothing) in bursts of random
+    // length; off: holds fire. Called every frame while it fires.
+    virtual void FireInBursts(bool on, float dt, Obj* target) = 0;
+    // The cabin's maximum speed, lowered to the script's limit while that
+    // holds, m/s.
+    virtual float GetMaxSpeed() const = 0;
+
 protected:
     ~IVehicle() {}
 };

@@ -47,6 +47,7 @@
 #include "Server/QuestStateManager.h"
 #include "Server/Static2DPath.h"
 #include "Server/Objects/Team.h"
+#include "Server/Roles/TeamTactic.h"
 #include "Server/Statistic/StatisticKinds.h"
 #include "core/Kernel.h"
 #include "core/rtClass.h"
@@ -155,7 +156,7 @@ const ServerClassEntry kServerClasses[] = {
     {"Boss04Drone", nullptr},
     {"Submarine", nullptr},
     {"VehicleRecollection", nullptr},
-    {"TeamTacticWithRoles", nullptr},
+    {"TeamTacticWithRoles", &TeamTacticWithRoles::GetStaticClass},
     {"VehicleRoleMeat", nullptr},
     {"VehicleRoleSniper", nullptr},
     {"VehicleRoleOppressor", nullptr},

@@ -11,6 +11,7 @@
 #include "Server/Objects/Player.h"
 #include "Server/Objects/RadioManager.h"
 #include "Server/Objects/Team.h"
+#include "Server/Roles/TeamTactic.h"
 #include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
 #include "Server/Objects/WheelPrototypeInfo.h"
@@ -107,7 +108,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Boss04StationPart", nullptr},
     {"Boss04Drone", nullptr},
     {"Submarine", nullptr},
-    {"TeamTacticWithRoles", nullptr},
+    {"TeamTacticWithRoles", &NewInfo<TeamTacticWithRolesPrototypeInfo>},
     {"VehicleRoleMeat", nullptr},
     {"VehicleRoleSniper", nullptr},
     {"VehicleRoleOppressor", nullptr},

@@ -14,6 +14,7 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {

@@ -81,7 +81,7 @@ enum class VehicleUpdateStep
     Die,                 // host: a vehicle whose health ran out dies
     CustomGuns,          // host: script-controlled guns turn and report
     PlayerFuelAndDistance,
-    Role,                // host: the role's update
+    Role,                // the role's update (the host hears of it first)
     Scan,
     SelectTarget,        // host: the player's target under the cursor
     NoticeEnemies,       // host: the player's enemies around
@@ -178,7 +178,7 @@ public:
     void ComputeSize();
     void SetThrottle(float throttle, bool autoBrake);
     bool IsBrakingHard() const;
-    float GetMaxSpeed() const;
+    float GetMaxSpeed() const override;
     float GetMaxTorque() const;
     static CStr WheelLoadPointName(int slot);
     static CStr SuspensionLoadPointName(int slot);
@@ -316,6 +316,12 @@ public:
     CVector GetTeamSideStep() const;
     int GetBurstHoldMs() const { return m_burstHoldMs; }
     bool IsUpdatingSwitchedOffByTeam() const { return m_updatingSwitchedOff; }
+    // ---- as its role drives it (Vehicle_team.cpp)
+    Obj* GetRole() const override;
+    void SetRole(Obj* role) override;
+    void FireInBursts(bool on, float dt, Obj* target) override;
+    bool IsFiringInBursts() const { return m_firingInBursts; }
+    int GetBurstTargetId() const { return m_burstTargetId; }
 
 protected:
     bool IsThePlayers() const;
@@ -392,6 +398,9 @@ protected:
     // ---- as its team drives it
     int m_burstHoldMs = 0;             // milliseconds of the last held fire
     bool m_updatingSwitchedOff = false;  // by SetUpdatingEnabled (false)
+    // ---- as its role drives it
+    bool m_firingInBursts = false;  // the last FireInBursts order
+    int m_burstTargetId = -1;       // its target; -1 none
 
 public:
     // ---- the per-frame update (Vehicle_update.cpp)

@@ -1,7 +1,8 @@
 // Vehicle: what its team asks of it (its index, held fire, frozen
-// updating) and its entry of the team's side-step map.
+// updating), its entry of the team's side-step map, and its role.
 #include "Server/Objects/Vehicle.h"
 
+#include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Team.h"
 
 void Vehicle::StartBurstTimer(int msc)
@@ -34,4 +35,28 @@ CVector Vehicle::GetTeamSideStep() const
     const Team::SideStepMap& steps = team->GetSideStepMap();
     const auto found = steps.find(GetId());
     return found == steps.end() ? CVector(0, 0, 0) : found->second;
+}
+
+// ---- the role
+
+Obj* Vehicle::GetRole() const
+{
+    return m_roleId != -1 && theObjects ? theObjects->GetEntityByObjId(m_roleId) : nullptr;
+}
+
+void Vehicle::SetRole(Obj* role)
+{
+    // Handing the vehicle its own role again must not remove it.
+    Obj* previous = GetRole();
+    if (previous && previous != role)
+        previous->Remove();
+    m_roleId = role ? role->GetId() : -1;
+}
+
+void Vehicle::FireInBursts(bool on, float /*dt*/, Obj* target)
+{
+    // No gun fires yet (the guns' issue runs the burst timer and the
+    // guns' fire from here): the order is kept for them to read.
+    m_firingInBursts = on;
+    m_burstTargetId = on && target ? target->GetId() : -1;
 }

@@ -10,6 +10,7 @@
 #include "Server/Objects/Chassis.h"
 #include "Server/Objects/VehicleKinematics.h"
 #include "Server/ProcessManager.h"
+#include "Server/Roles/VehicleRole.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "Server/components/RangeEx.h"
 #include "core/GeomObject.h"
@@ -97,7 +98,11 @@ void Vehicle::Update(float frameTime, int updateMode)
     else
     {
         if (m_roleId != -1 && (!m_isMovingAlongExternalPath || m_canBeDistractedFromMoving))
+        {
             RunHostStep(VehicleUpdateStep::Role, dt);
+            if (VehicleRole* role = dynamic_cast<VehicleRole*>(GetRole()))
+                role->Update(dt, this);
+        }
         m_scanTimer -= dt;
         if (m_scanTimer <= 0.0f)
         {

@@ -4,6 +4,8 @@
 // complex objects' aim target). Only SetGamePositionOnGround is left to
 // them; a double that is also a physical object answers GetPosition from it.
 #include "Server/ObjectInterfaces.h"
+#include "Server/Objects/Base/Obj.h"
+#include "Server/Objects/Base/ObjContainer.h"
 #include "core/CVector.h"
 #include "core/stringqel.h"
 
@@ -87,6 +89,34 @@ public:
     std::vector<int> burstHolds;
     int npcControllerId = -1;
     std::vector<bool> updatingSwitches;
+
+    // ---- the role's calls; the role is held by id as the vehicle holds it
+    Obj* GetRole() const override
+    {
+        return roleId >= 0 && theObjects ? theObjects->GetEntityByObjId(roleId) : nullptr;
+    }
+    void SetRole(Obj* role) override
+    {
+        Obj* previous = GetRole();
+        if (previous && previous != role)
+            previous->Remove();
+        roleId = role ? role->GetId() : -1;
+    }
+    void FireInBursts(bool on, float dt, Obj* target) override
+    {
+        bursts.push_back({on, dt, target ? target->GetId() : -1});
+    }
+    float GetMaxSpeed() const override { return topSpeed; }
+
+    struct BurstCall
+    {
+        bool on;
+        float dt;
+        int targetId;
+    };
+    int roleId = -1;
+    std::vector<BurstCall> bursts;
+    float topSpeed = 40.0f;
 };
 
 // A test vehicle that is also a physical object of the kind Base: the
