@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -26,9 +27,15 @@ public:
     {
         frames.push_back(dt);
         vehicles.push_back(vehicle);
+        if (!checks)
+            return;
+        if (!CheckTarget(dt, vehicle))
+            return;
+        MoveByMover(vehicle, nullptr, dt);
     }
     std::vector<float> frames;
     std::vector<Obj*> vehicles;
+    bool checks = false;  // runs the shared frame rule
 
 private:
     static rtClass* Base() { return VehicleRole::GetStaticClass(); }
@@ -130,6 +137,23 @@ TEST_F(VehicleRoleStepTest, ANewRoleRemovesTheOldOneAndTheSameRoleStays)
     EXPECT_EQ(nullptr, truck->GetRole());
     truck->Update(0.01f, 0);
     truck->SetRole(nullptr);
+}
+
+TEST_F(VehicleRoleStepTest, ARoleWithoutATargetStopsTheVehicleAndDoesNotMoveIt)
+{
+    Vehicle* truck = DropTruck();
+    StepRole* role = NewRole();
+    role->checks = true;
+    truck->SetRole(role);
+    truck->MoveToPoint(CVector(90, 0, 90));
+    truck->SetDrivingMode(1);
+    heard.steps.clear();
+    truck->Update(0.01f, 0);
+    EXPECT_EQ(1u, role->frames.size());
+    EXPECT_EQ(0, truck->GetMoveStatus());
+    EXPECT_EQ(0, truck->GetDrivingMode());
+    EXPECT_FLOAT_EQ(90.0f, truck->GetDestination().x) << "no move to the origin";
+    EXPECT_NE(heard.steps.end(), std::find(heard.steps.begin(), heard.steps.end(), VehicleUpdateStep::StopScriptFire));
 }
 
 TEST_F(VehicleRoleStepTest, TheBurstOrdersAreKeptForTheGuns)
