@@ -46,9 +46,10 @@ Obj* Vehicle::GetRole() const
 
 void Vehicle::SetRole(Obj* role)
 {
-    // Handing the vehicle its own role again must not remove it.
+    // Handing the vehicle its own role again must not remove it, nor is a
+    // role already on its way out removed twice.
     Obj* previous = GetRole();
-    if (previous && previous != role)
+    if (previous && previous != role && !previous->IsRemoved())
         previous->Remove();
     m_roleId = role ? role->GetId() : -1;
 }

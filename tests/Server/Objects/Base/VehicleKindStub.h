@@ -98,7 +98,7 @@ public:
     void SetRole(Obj* role) override
     {
         Obj* previous = GetRole();
-        if (previous && previous != role)
+        if (previous && previous != role && !previous->IsRemoved())
             previous->Remove();
         roleId = role ? role->GetId() : -1;
     }
