@@ -17,7 +17,7 @@
 // gives no roles.
 //
 // Errors: an unknown role prototype name (or one that names no role's
-// prototype) is logged once when the prototypes are loaded and gets no
+// prototype) is logged when the prototypes are loaded and gets no
 // slot; a role object that cannot be made is logged and its vehicle keeps
 // the role it had.
 #include "Server/Objects/Base/Obj.h"
