@@ -66,7 +66,7 @@ bool GunSetPoolChecked(Gun* gun, int shells)
 {
     if (shells < 0)
     {
-        KLOG(LOG_LEVEL_INFO, CStr("Warning: negative shells in pool ") + CStr(shells) + " refused for" +
+        KLOG(LOG_LEVEL_INFO, CStr("Warning: negative shells in pool ") + CStr(shells) + " refused for " +
                                  gun->Describe());
         return false;
     }
