@@ -320,7 +320,9 @@ void Gun::CreateBarrel()
     m_hasPendingBarrelRotation = false;
     m_barrel->SetName(GetNode()->GetName() + "Brl");
 
-    if (std::fabs(m_highStop - m_lowStop) < 0.01f)
+    // Once only: a second set-up (after a map passage) finds the barrel's
+    // shapes among the gun's already.
+    if (std::fabs(m_highStop - m_lowStop) < 0.01f && GetGeomInfos().size() == info->m_geomInfos.size())
     {
         // A barrel that never pitches collides as part of the gun.
         ModelGeomInfos barrel;

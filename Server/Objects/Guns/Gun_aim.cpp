@@ -289,7 +289,7 @@ bool Gun::IsTargetInLineOfFire(int targetId)
     dContactGeom hit;
     if (!DynamicScene::TraceRay(ray, hit, false, false, true, true, nullptr, true, false))
         return false;
-    const PhysicBody* body = dynamic_cast<const PhysicBody*>(OdeLayer::dGeomGetObject(hit.g1));
+    const PhysicBody* body = dynamic_cast<const PhysicBody*>(OdeLayer::dGeomGetObject(hit.g2));
     Obj* owner = body ? body->GetOwnerObj() : nullptr;
     if (owner && owner->IsKindOf("Wheel"))
         owner = owner->GetParent();

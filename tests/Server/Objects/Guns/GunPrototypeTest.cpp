@@ -157,6 +157,20 @@ TEST_F(GunPrototypeTest, ANewGunTakesItsPrototypesValues)
     EXPECT_NEAR(0.5f, gun->GetBarrel()->GetPosition().y, 1e-6f);
 }
 
+TEST_F(GunPrototypeTest, ABarrelThatNeverPitchesCollidesWithTheGun)
+{
+    TestLauncher* pitching = MakeGun("gun_timeline");
+    TestLauncher* fixed = MakeGun("gun_fixed");
+    ASSERT_TRUE(pitching && fixed);
+    EXPECT_EQ(1, pitching->GetGeomCount());
+    ASSERT_EQ(2, fixed->GetGeomCount()) << "the barrel's box joins the body's";
+    // Moved by the load point: 0.5 up.
+    EXPECT_NEAR(0.5f, fixed->GetGeomInfos()[1].m_position.y - GunInfo("gun_fixed")->m_geomInfos[0].m_position.y,
+                1e-5f);
+    fixed->PostLoadStep2();
+    EXPECT_EQ(2, fixed->GetGeomCount()) << "once only";
+}
+
 TEST_F(GunPrototypeTest, StopAnglesAreClampedToTheirSides)
 {
     struct Case

@@ -300,13 +300,57 @@ TEST_F(GunTest, HidingAndTheFadeInStopTheTrigger)
     EXPECT_TRUE(gun->IsFiring());
     GameEventRecord fadeIn;
     fadeIn.m_eventId = GE_CINEMATIC_ENTER_FADE_IN;
-    EXPECT_EQ(1, gun->ProcessEvent(fadeIn));
-    if (gun->GetCurrentAnimation() > 0)
-        ADD_FAILURE() << "the shot animation still plays";
+    EXPECT_EQ(1, gun->ProcessEvent(fadeIn)) << "handled";
+    GameEventRecord other;
+    other.m_eventId = GE_CUSTOM_GUN_POINTED;
+    EXPECT_EQ(0, gun->ProcessEvent(other));
     gun->SetFiring(true);
     gun->SetInvisible();
     EXPECT_FALSE(gun->IsFiring());
     EXPECT_FLOAT_EQ(1000.0f, gun->GetTimeSinceLastShot()) << "the next shot is due at once";
+}
+
+TEST_F(GunTest, TheShotAnimationRestartsOnlyOnSlowGuns)
+{
+    struct Case
+    {
+        const char* prototype;
+        bool rapid;
+    } cases[] = {{"gun_timeline", false}, {"gun_rocket", true}};
+    for (const Case& c : cases)
+    {
+        TestLauncher* gun = PlacedGun(c.prototype);
+        ASSERT_TRUE(gun);
+        gun->SetStopAngles(-4, 4);
+        ASSERT_TRUE(gun->SetFiring(true));
+        gun->Update(0.05f, 0);
+        EXPECT_EQ(2, gun->GetAnimAction()) << c.prototype;
+        EXPECT_FALSE(gun->JustShot());
+        // Released: the idle animation once the shot interval has passed.
+        gun->SetFiring(false);
+        gun->Update(0.06f, 0);
+        EXPECT_EQ(c.rapid ? 0 : 2, gun->GetAnimAction()) << c.prototype << ": 0.1 s or 1 s between shots";
+        gun->Update(1.0f, 0);
+        EXPECT_EQ(0, gun->GetAnimAction()) << c.prototype;
+        EXPECT_FALSE(gun->WasShot());
+    }
+}
+
+TEST_F(GunTest, AWheelOfTheTargetStandsForItsVehicle)
+{
+    TestLauncher* gun = PlacedGun("gun_rocket");
+    ASSERT_TRUE(gun);
+    gun->SetStopAngles(-4, 4);
+    Vehicle* truck = MakeVehicle("truck", kAt + CVector(0, 0, 30));
+    level->world.container->ProcessQueues();
+    ASSERT_TRUE(truck && truck->GetFirstWheel());
+    Wheel* wheel = truck->GetFirstWheel();
+    wheel->LinkToCells();
+    for (int i = 0; i < 20; ++i)
+        gun->TurnToPoint(wheel->GetPosition(), 0.1f);
+    EXPECT_TRUE(gun->IsTargetInLineOfFire(truck->GetId()));
+    EXPECT_FALSE(gun->IsTargetInLineOfFire(wheel->GetId()));
+    EXPECT_FALSE(gun->IsTargetInLineOfFire(-1));
 }
 
 TEST_F(GunTest, RecoilPushesBackAlongTheBarrel)

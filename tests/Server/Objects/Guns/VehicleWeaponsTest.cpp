@@ -7,7 +7,13 @@
 #include "support/FakeClock.h"
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/ProcessManager.h"
+#include "Server/Statistic/StatisticKinds.h"
+#include "Server/Statistic/StatisticManager.h"
+#include "core/Client.h"
 #include "plugins/RecordingRenderDevice.h"
+#include "plugins/RecordingSoundDevice.h"
+#include "scene/servers/DecalsServer.h"
+#include "scene/servers/SoundsServer.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +43,8 @@ public:
         x = cursorX;
         y = cursorY;
     }
+    SoundDevice* GetSoundDevice() override { return &sound; }
+    RecordingSoundDevice sound;
     bool allowed = true;
     bool hit = false;
     CVector pickedPoint{0, 0, 0};
@@ -399,6 +407,105 @@ TEST_F(VehicleWeaponsTest, SetPartFiringByClass)
     truck->SetDrivingMode(0);
     EXPECT_FALSE(PartOf(truck, "GUN_BACK")->IsFiring());
     EXPECT_FALSE(twin->GetGuns()[1]->IsFiring());
+}
+
+// A sounds server that holds "S_RECHARGE_WEAPON" with a loaded sound.
+class RechargeSounds : public DecalsServer
+{
+public:
+    bool QueryItem(int id, int code, void* out) override
+    {
+        if (code != SOUND_QUERY_FIRST_SOUND)
+            return DecalsServer::QueryItem(id, code, out);
+        *static_cast<int*>(out) = handle;
+        return true;
+    }
+    int handle = -1;
+};
+
+TEST_F(VehicleWeaponsTest, NoRechargeSoundWhileItsChannelPlays)
+{
+    PickingHost sounding;
+    sounding.TakeOver(host);
+    RechargeSounds sounds;
+    sounds.AddItem(("file:" + dir.file("mark.xml")).c_str(), "S_RECHARGE_WEAPON");
+    sounds.RebuildNameIndex();
+    sounds.handle = sounding.sound.LoadSound("recharge.wav", 0, "", 0, 0);
+    sounding.servers.sounds = &sounds;
+    ConsoleVar& enabled = g_Kernel->GetClient()->snd_Enable;
+    const bool wasEnabled = enabled.GetBool();
+    enabled.SetBool(true, true);
+    Vehicle* truck = GunTruck({{"GUN_FRONT", "gun_timeline"}});
+    ASSERT_TRUE(truck);
+    TestLauncher* gun = PartOf(truck, "GUN_FRONT");
+    gun->SetStopAngles(-4, 4);
+    truck->PlayRechargeSound();
+    EXPECT_EQ(-1, truck->GetRechargeSoundId()) << "only the player's vehicle";
+    truck->SetIsPlayerVehicle(true);
+    // Emptying the charge starts the recharge and its sound.
+    gun->SetShellsInCurrentCharge(1);
+    ASSERT_TRUE(gun->SetFiring(true));
+    EXPECT_EQ(1, gun->GetChargeState());
+    const int channel = truck->GetRechargeSoundId();
+    EXPECT_NE(-1, channel);
+    truck->PlayRechargeSound();
+    EXPECT_EQ(channel, truck->GetRechargeSoundId()) << "still playing";
+    sounding.sound.FinishVoice(channel);
+    truck->PlayRechargeSound();
+    EXPECT_NE(-1, truck->GetRechargeSoundId());
+    // Without the switch it stays silent.
+    enabled.SetBool(false, true);
+    sounding.sound.FinishVoice(truck->GetRechargeSoundId());
+    const int last = truck->GetRechargeSoundId();
+    truck->PlayRechargeSound();
+    EXPECT_EQ(last, truck->GetRechargeSoundId());
+    enabled.SetBool(wasEnabled, true);
+    sounding.servers.sounds = nullptr;
+    SetServerHost(&host);
+}
+
+TEST_F(VehicleWeaponsTest, ShotStatisticsOnlyForThePlayersVehicle)
+{
+    class LevelHost : public test::VehicleMessageHost
+    {
+    public:
+        CStr GetLevelName() override { return CStr("r1m1"); }
+    } named;
+    named.TakeOver(host);
+    StatisticManager statistics;
+    StatisticManager* saved = g_StatisticManager;
+    g_StatisticManager = &statistics;
+    Vehicle* truck = GunTruck({{"GUN_FRONT", "gun_endless"}});
+    ASSERT_TRUE(truck);
+    TestLauncher* gun = PartOf(truck, "GUN_FRONT");
+    gun->launch = true;
+    gun->SetStopAngles(-4, 4);
+    ASSERT_TRUE(gun->SetFiring(true));
+    IntStatistic* shells = statistics.GetStatisticOf<IntStatistic>(CStr("ShellsEmitted"));
+    ASSERT_TRUE(shells);
+    EXPECT_EQ(0, shells->m_value);
+    truck->SetIsPlayerVehicle(true);
+    gun->Update(1.0f, 0);
+    ASSERT_TRUE(gun->SetFiring(true));
+    EXPECT_EQ(1, shells->m_value);
+    EXPECT_TRUE(shells->m_global);
+    IntStatistic* onMap = statistics.GetStatisticOf<IntStatistic>(CStr("ShellsEmittedr1m1"));
+    ASSERT_TRUE(onMap);
+    EXPECT_EQ(1, onMap->m_value);
+    EXPECT_FALSE(onMap->m_global);
+    for (const char* name : {"HitRatio", "HitRatior1m1"})
+    {
+        IntIntRatioStatistic* ratio = statistics.GetStatisticOf<IntIntRatioStatistic>(CStr(name));
+        ASSERT_TRUE(ratio);
+        EXPECT_EQ(1, ratio->m_denominator) << name;
+        EXPECT_EQ(0, ratio->m_numerator) << name;
+    }
+    FavoriteStringStatistic* favourite = statistics.GetStatisticOf<FavoriteStringStatistic>(CStr("FavoriteGun"));
+    ASSERT_TRUE(favourite);
+    EXPECT_NE(std::string::npos, std::string(favourite->ToString().c_str()).find("gun_endless"));
+    truck->SetIsPlayerVehicle(false);
+    g_StatisticManager = saved;
+    SetServerHost(&host);
 }
 
 }  // namespace
