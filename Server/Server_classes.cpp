@@ -48,6 +48,8 @@
 #include "Server/Static2DPath.h"
 #include "Server/Objects/Team.h"
 #include "Server/Roles/TeamTactic.h"
+#include "Server/Objects/Guns/CompoundGun.h"
+#include "Server/Objects/Guns/Gun.h"
 #include "Server/Statistic/StatisticKinds.h"
 #include "core/Kernel.h"
 #include "core/rtClass.h"
@@ -84,9 +86,9 @@ const ServerClassEntry kServerClasses[] = {
     {"Wheel", &Wheel::GetStaticClass},
     {"Vehicle", &Vehicle::GetStaticClass},
     {"ArticulatedVehicle", nullptr},
-    {"Gun", nullptr},
+    {"Gun", &Gun::GetStaticClass},
     {"Shell", &Shell::GetStaticClass},
-    {"CompoundGun", nullptr},
+    {"CompoundGun", &CompoundGun::GetStaticClass},
     {"Bullet", nullptr},
     {"BulletLauncher", nullptr},
     {"Rocket", nullptr},

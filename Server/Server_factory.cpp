@@ -29,6 +29,7 @@
 #include "Server/Objects/RopeObj.h"
 #include "Server/Objects/ParticleSplinter.h"
 #include "Server/Objects/PhysicUnit.h"
+#include "Server/Objects/Guns/CompoundGunPrototypeInfo.h"
 
 #include <cstring>
 
@@ -122,7 +123,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Rocket", nullptr},
     {"BulletLauncher", nullptr},
     {"RocketLauncher", nullptr},
-    {"CompoundGun", nullptr},
+    {"CompoundGun", &NewInfo<CompoundGunPrototypeInfo>},
     {"PlasmaBunch", nullptr},
     {"PlasmaBunchLauncher", nullptr},
     {"RocketVolleyLauncher", nullptr},

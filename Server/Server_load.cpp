@@ -16,6 +16,7 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/Barricade.h"
+#include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
@@ -80,7 +81,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Cabin", &Cabin::RegisterPropertyNames},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
-    {"Gun", nullptr},
+    {"Gun", &Gun::RegisterPropertyNames},
     {"BulletLauncher", nullptr},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Ware", &Ware::RegisterPropertyNames},
@@ -94,7 +95,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Settlement", nullptr},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"DummyObject", &DummyObject::RegisterPropertyNames},
-    {"Gun", nullptr},
+    {"Gun", &Gun::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},

@@ -538,4 +538,73 @@ protected:
     int m_prevChestsInReach = 0;
     SgNode* m_hornSoundNode = nullptr;
     VehicleKinematics* m_kinematics = nullptr;  // owned
+
+public:
+    typedef std::map<int, bool, std::less<int>, KernelAllocator<std::pair<const int, bool>>> GunPointedMap;
+
+    // ---- combat helpers (Vehicle_combat.cpp)
+    // The longest reach of the object's guns; for a vehicle scaled by its
+    // role's and the global firing-range factors.
+    static float ComputeMaxFiringRange(const ComplexPhysicObj* object);
+    // Every gun outside the special-weapon slots steps towards the point.
+    void TurnWeaponsTowards(const CVector& point, float dt);
+    // The guns that can shoot at the point and are aimed at it fire (the
+    // others stop); compound guns are switched without the tests.
+    void FireFromWeaponCustom(bool enable, const CVector& point, Obj* target);
+    // The same for any object with gun parts (a boss's parts): without the
+    // vehicle's smoke-screen rule and target ids.
+    static void FireObjectWeapons(ComplexPhysicObj* object, bool enable, const CVector& point, Obj* target);
+    void FireFromWeaponCustom2(bool enable, int objectId);
+    void FireAtTarget(bool fire, float dt, Obj* target);
+    float GetTotalGunValue();
+    CVector GetCustomControlWeaponsAimPoint() const;
+    void SelectTargetUnderCursor(float dt);
+    void NoticeEnemiesAround();
+    void UpdateTargetLock(float dt);
+    // Every gun stops firing (driving mode 0, death).
+    void StopScriptFire();
+
+    // ---- weapon controls (Vehicle_weapons.cpp)
+    // The script weapon step of the update.
+    void UpdateCustomGuns(float dt);
+    void UpdateCustomGunPointing();
+    void FireInBursts(bool enable, float dt, Obj* target);
+    float GetMaxFiringRange() { return ComputeMaxFiringRange(this); }
+    void TurnWeaponsTowardsPoint(const CVector& point, float dt) { TurnWeaponsTowards(point, dt); }
+    void FireFromWeaponCustomAt(bool enable, const CVector& point, Obj* target)
+    {
+        FireFromWeaponCustom(enable, point, target);
+    }
+    bool SetPartFiring(const CStr& partName, bool fire);
+    void PlayRechargeSound();
+
+    // ---- the weapon state
+    int GetTargetId() const { return m_targetId; }
+    void SetTargetId(int id) { m_targetId = id; }
+    int GetLockedTargetId() const { return m_lockedTargetId; }
+    int GetLockCandidateId() const { return m_lockCandidateId; }
+    float GetLockTimer() const { return m_lockTimer; }
+    void SetCustomControlWeapons(int mode) { m_customControlWeapons = mode; }
+    int GetCustomControlWeapons() const { return m_customControlWeapons; }
+    void SetCustomControlWeaponsTarget(const CVector& point) { m_customControlWeaponsTarget = point; }
+    void SetCustomControlWeaponsTargetObj(int id) { m_customControlWeaponsTargetObj = id; }
+    const GunPointedMap& GetGunPointed() const { return m_gunPointed; }
+    GunPointedMap& GetGunPointed() { return m_gunPointed; }
+    uint32_t GetBurstStartTime() const { return m_burstStartTime; }
+    uint32_t GetBurstLength() const { return m_burstLength; }
+    bool IsBurstFiring() const { return m_burstFiring; }
+    int GetRechargeSoundId() const { return m_rechargeSoundId; }
+
+protected:
+    int m_targetId = -1;
+    CVector m_customControlWeaponsTarget{0, 0, 0};
+    int m_customControlWeaponsTargetObj = -1;
+    GunPointedMap m_gunPointed;
+    uint32_t m_burstStartTime = 0;  // kernel milliseconds
+    uint32_t m_burstLength = 0;     // milliseconds
+    bool m_burstFiring = false;
+    int m_rechargeSoundId = -1;
+    int m_lockCandidateId = -1;
+    float m_lockTimer = 0.0f;  // seconds
+    int m_lockedTargetId = -1;
 };

@@ -79,7 +79,10 @@ void Vehicle::SetDrivingMode(int mode)
 {
     m_drivingMode = mode;
     if (mode == 0)
+    {
         RunHostStep(VehicleUpdateStep::StopScriptFire, 0.0f);
+        StopScriptFire();
+    }
 }
 
 // ---- steering

@@ -5,12 +5,6 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Team.h"
 
-void Vehicle::StartBurstTimer(int msc)
-{
-    // No gun fires yet; the hold is kept for the guns to read.
-    m_burstHoldMs = msc;
-}
-
 void Vehicle::SetUpdatingEnabled(bool on)
 {
     if (on)

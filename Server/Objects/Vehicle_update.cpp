@@ -87,7 +87,10 @@ void Vehicle::Update(float frameTime, int updateMode)
             SendEvent(GE_VEHICLE_WITHOUT_HEALTH, 0.0f, self, AIParam());
         }
     if (m_customControlEnabled && m_customControlWeapons != 0)
+    {
         RunHostStep(VehicleUpdateStep::CustomGuns, dt);
+        UpdateCustomGuns(dt);
+    }
     if (m_isPlayerVehicle)
     {
         RunHostStep(VehicleUpdateStep::PlayerFuelAndDistance, dt);
@@ -114,8 +117,11 @@ void Vehicle::Update(float frameTime, int updateMode)
         if (m_isPlayerVehicle && !m_isMovingAlongExternalPath && !m_customControlEnabled)
         {
             RunHostStep(VehicleUpdateStep::SelectTarget, dt);
+            SelectTargetUnderCursor(dt);
             RunHostStep(VehicleUpdateStep::NoticeEnemies, dt);
+            NoticeEnemiesAround();
             RunHostStep(VehicleUpdateStep::TargetLock, dt);
+            UpdateTargetLock(dt);
         }
         else
         {

@@ -1,0 +1,164 @@
+// A gun's prototype element and run-time state on arbitrary text: the
+// input's first "Prototype" element is read as a gun prototype (its keys,
+// its resolution and its model step against the fixture models), and its
+// first "Object" element as the run-time state of a gun of the fixture
+// prototype, which is saved, read into a fresh gun and saved again.
+// Critical stops go to an assertion hook that only counts; nothing may
+// crash or trip a sanitizer.
+#include "../Server/Objects/Base/PhysicTestSupport.h"
+#include "../Server/Objects/PhysicBodies/ModelItemServer.h"
+#include "../Server/Objects/PhysicBodies/PartModelSupport.h"
+#include "FuzzSupport.h"
+#include "Server/Objects/Guns/Gun.h"
+#include "core/Assert.h"
+#include "core/Kernel.h"
+#include "core/ref_ptr.h"
+#include "plugins/RecordingRenderDevice.h"
+#include "scene/NameIndexRegistry.h"
+#include "scene/SceneWorld.h"
+#include "scene/servers/ServerHost.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Every name is the fixture model: a gun body with "LP_GUN" whose barrel
+// has two fire points.
+class FixtureModels : public test::ModelItemServer
+{
+public:
+    AnimatedModel model;
+
+protected:
+    bool FindModel(int, AnimatedModel*& found) override
+    {
+        found = &model;
+        return true;
+    }
+};
+
+class FixtureWorld : public SceneWorld
+{
+public:
+    int GetLandSize() override { return 16; }
+    CVector GetSunDirection() override { return CVector(0, -1, 0); }
+    SceneTerrain* GetLandscape() override { return nullptr; }
+    SceneGraph* GetSceneGraph() override { return nullptr; }
+};
+
+class FixtureHost : public ServerHost
+{
+public:
+    RenderDevice* GetRenderDevice() override { return &device; }
+    SceneWorld* GetWorld() override { return &world; }
+    NameIndexRegistry* GetStatistics() override { return &statistics; }
+    SceneServers& GetServers() override { return servers; }
+
+    RecordingRenderDevice device;
+    FixtureWorld world;
+    NameIndexRegistry statistics;
+    SceneServers servers;
+};
+
+class FuzzGun : public Gun
+{
+public:
+    explicit FuzzGun(const GunPrototypeInfo* info) : Gun(info) {}
+    void Fire() override {}
+};
+
+int g_assertions = 0;
+
+void CountAssertion(const char*, const char*, int)
+{
+    ++g_assertions;
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        SetServerHost(&host);
+        host.servers.animatedModels = &models;
+        test::BuildGroupModel(models.model, {1}, {"root", "LP_GUN", "LP_FIRE01", "LP_FIRE02"});
+        models.AddItem("", "fuzzgun");
+        models.AddItem("", "fuzzgunGun");
+        info.m_name = CStr("fixture");
+        info.m_modelFile = CStr("fuzzgun");
+        info.m_barrelModelName = CStr("fuzzgunGun");
+        info.LoadFromModel(nullptr, nullptr);
+    }
+    ~Fixture() { SetServerHost(nullptr); }
+
+    FixtureHost host;
+    FixtureModels models;
+    GunPrototypeInfo info;
+};
+
+ref_ptr<XmlNode> FirstElement(XmlDocument* doc, const char* name)
+{
+    ref_ptr<XmlNode> element(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
+    if (!element || !doc->FirstChild(element.get(), name) || !element->IsType(XML_NODE_ELEMENT))
+        return ref_ptr<XmlNode>();
+    return element;
+}
+
+void ReadPrototype(XmlDocument* doc)
+{
+    ref_ptr<XmlNode> element = FirstElement(doc, "Prototype");
+    if (!element)
+        return;
+    GunPrototypeInfo info;
+    info.m_name = CStr("fuzzed");
+    if (!info.LoadFromXML(doc, element.get()))
+        return;
+    info.PostLoad();
+    info.m_modelFile = CStr("fuzzgun");
+    info.LoadFromModel(doc, element.get());
+    FuzzGun gun(&info);
+    gun.GetShellsToLoad();
+    gun.GetRechargeTime();
+}
+
+std::string Round(Fixture& fixture, const std::string& in, const std::string& out)
+{
+    ref_ptr<XmlDocument> doc = ReadFuzzDocument(in);
+    ReadPrototype(doc.get());
+    ref_ptr<XmlNode> element = FirstElement(doc.get(), "Object");
+    if (!element)
+        return std::string();
+    FuzzGun gun(&fixture.info);
+    gun.LoadRuntimeFromXML(doc.get(), element.get());
+    // What a loaded state drives: the counters, the recharge and the trigger.
+    gun.GetShellsToLoad();
+    gun.Update(0.5f, 0);
+    gun.SetFiring(true);
+    ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
+    saved->AppendChild(state.get());
+    gun.SaveRuntimeToXML(saved.get(), state.get());
+    return SaveFuzzDocument(saved.get(), out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    static test::ObjectWorld* world = new test::ObjectWorld;
+    static test::PhysicsScope* physics = new test::PhysicsScope;
+    static Fixture fixture;
+    (void)world;
+    (void)physics;
+    AssertHandler previous = SetAssertHandler(&CountAssertion);
+    const std::string input = FuzzFile("gun-state");
+    const std::string saves[] = {input + ".1", input + ".2"};
+    WriteFuzzFile(input, data, size);
+    if (!Round(fixture, input, saves[0]).empty())
+        Round(fixture, saves[0], saves[1]);
+    SetAssertHandler(previous);
+    std::remove(input.c_str());
+    for (const std::string& save : saves)
+        std::remove(save.c_str());
+    return 0;
+}
