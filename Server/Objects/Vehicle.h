@@ -319,6 +319,7 @@ public:
     // ---- as its role drives it (Vehicle_team.cpp)
     Obj* GetRole() const override;
     void SetRole(Obj* role) override;
+    // Vehicle_weapons.cpp: the burst timer and the guns' fire.
     void FireInBursts(bool on, float dt, Obj* target) override;
     bool IsFiringInBursts() const { return m_firingInBursts; }
     int GetBurstTargetId() const { return m_burstTargetId; }
@@ -568,7 +569,6 @@ public:
     // The script weapon step of the update.
     void UpdateCustomGuns(float dt);
     void UpdateCustomGunPointing();
-    void FireInBursts(bool enable, float dt, Obj* target);
     float GetMaxFiringRange() { return ComputeMaxFiringRange(this); }
     void TurnWeaponsTowardsPoint(const CVector& point, float dt) { TurnWeaponsTowards(point, dt); }
     void FireFromWeaponCustomAt(bool enable, const CVector& point, Obj* target)

@@ -48,10 +48,3 @@ void Vehicle::SetRole(Obj* role)
     m_roleId = role ? role->GetId() : -1;
 }
 
-void Vehicle::FireInBursts(bool on, float /*dt*/, Obj* target)
-{
-    // No gun fires yet (the guns' issue runs the burst timer and the
-    // guns' fire from here): the order is kept for them to read.
-    m_firingInBursts = on;
-    m_burstTargetId = on && target ? target->GetId() : -1;
-}

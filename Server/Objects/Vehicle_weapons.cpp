@@ -71,6 +71,9 @@ void Vehicle::StartBurstTimer(int msc)
 
 void Vehicle::FireInBursts(bool enable, float dt, Obj* target)
 {
+    // The last order stays readable for the role that gave it.
+    m_firingInBursts = enable;
+    m_burstTargetId = enable && target ? target->GetId() : -1;
     bool fire = false;
     if (enable)
     {
