@@ -38,6 +38,8 @@
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
+#include "Server/Objects/VehicleRecollection.h"
+#include "Server/Objects/NPCMotionController.h"
 #include "Server/Objects/BlastWave.h"
 #include "Server/Objects/BreakableObject.h"
 #include "Server/Objects/RopeObj.h"
@@ -154,7 +156,7 @@ const ServerClassEntry kServerClasses[] = {
     {"Boss04StationPart", nullptr},
     {"Boss04Drone", nullptr},
     {"Submarine", nullptr},
-    {"VehicleRecollection", nullptr},
+    {"VehicleRecollection", &VehicleRecollection::GetStaticClass},
     {"TeamTacticWithRoles", nullptr},
     {"VehicleRoleMeat", nullptr},
     {"VehicleRoleSniper", nullptr},
@@ -163,7 +165,7 @@ const ServerClassEntry kServerClasses[] = {
     {"VehicleRolePendulum", nullptr},
     {"VehicleRoleCoward", nullptr},
     {"VehicleRoleCheater", nullptr},
-    {"NPCMotionController", nullptr},
+    {"NPCMotionController", &NPCMotionController::GetStaticClass},
     {"CinematicMover", nullptr},
     {"Static2DPath", &Static2DPath::GetStaticClass},
     {"Gadget", nullptr},

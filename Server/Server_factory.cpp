@@ -28,6 +28,8 @@
 #include "Server/Objects/RopeObj.h"
 #include "Server/Objects/ParticleSplinter.h"
 #include "Server/Objects/PhysicUnit.h"
+#include "Server/Objects/VehicleRecollection.h"
+#include "Server/Objects/NPCMotionController.h"
 
 #include <cstring>
 
@@ -91,7 +93,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"BlastWave", &NewInfo<BlastWavePrototypeInfo>},
     {"RepositoryObjectsGenerator", nullptr},
     {"AffixGenerator", nullptr},
-    {"VehicleRecollection", nullptr},
+    {"VehicleRecollection", &NewInfo<VehicleRecollectionPrototypeInfo>},
     {"VehiclesGenerator", nullptr},
     {"WanderersGenerator", nullptr},
     {"WanderersManager", nullptr},
@@ -115,7 +117,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"VehicleRoleCoward", nullptr},
     {"VehicleRolePendulum", nullptr},
     {"VehicleRoleCheater", nullptr},
-    {"NPCMotionController", nullptr},
+    {"NPCMotionController", &NewInfo<NPCMotionControllerPrototypeInfo>},
     {"CinematicMover", nullptr},
     {"Bullet", nullptr},
     {"Rocket", nullptr},
