@@ -40,6 +40,7 @@
 #include "Server/Objects/SgNodeObj.h"
 #include "Server/Objects/VehicleRecollection.h"
 #include "Server/Objects/NPCMotionController.h"
+#include "Server/Objects/CinematicMover.h"
 #include "Server/Objects/BlastWave.h"
 #include "Server/Objects/BreakableObject.h"
 #include "Server/Objects/RopeObj.h"
@@ -166,7 +167,7 @@ const ServerClassEntry kServerClasses[] = {
     {"VehicleRoleCoward", nullptr},
     {"VehicleRoleCheater", nullptr},
     {"NPCMotionController", &NPCMotionController::GetStaticClass},
-    {"CinematicMover", nullptr},
+    {"CinematicMover", &CinematicMover::GetStaticClass},
     {"Static2DPath", &Static2DPath::GetStaticClass},
     {"Gadget", nullptr},
     {"Formation", &Formation::GetStaticClass},

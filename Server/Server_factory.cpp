@@ -30,6 +30,7 @@
 #include "Server/Objects/PhysicUnit.h"
 #include "Server/Objects/VehicleRecollection.h"
 #include "Server/Objects/NPCMotionController.h"
+#include "Server/Objects/CinematicMover.h"
 
 #include <cstring>
 
@@ -118,7 +119,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"VehicleRolePendulum", nullptr},
     {"VehicleRoleCheater", nullptr},
     {"NPCMotionController", &NewInfo<NPCMotionControllerPrototypeInfo>},
-    {"CinematicMover", nullptr},
+    {"CinematicMover", &NewInfo<CinematicMoverPrototypeInfo>},
     {"Bullet", nullptr},
     {"Rocket", nullptr},
     {"BulletLauncher", nullptr},

@@ -5,8 +5,14 @@
 // "npcController", "mover"), vehicles whose recollection a test can name
 // (the vehicle issue's own bookkeeping sets it in the game), a player
 // driving a vehicle of the test's choice, and a host that records the
-// debug crosses and lines besides the vehicles' messages.
+// debug crosses and lines besides the vehicles' messages and answers the
+// camera-path copies from a cinematic of the test's own over
+// tests/data/cinematic/mover (the application's fly paths read them).
 #include "VehicleTestSupport.h"
+
+#include "Cinematic/Cinematic.h"
+#include "Server/Objects/CinematicMover.h"
+#include "app/ApplicationFlyPaths.h"
 
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/NPCMotionController.h"
@@ -70,7 +76,13 @@ public:
     {
         draws.push_back("line " + Numbers3(from) + "  " + Numbers3(to) + " " + Hex(colour));
     }
+    // The application's answer, over the test's cinematic.
+    bool CopyCameraPath(const CStr& name, CameraPath& out) override
+    {
+        return cinematic ? cinematic->CopyPath(name, out) : false;
+    }
     std::vector<std::string> draws;
+    Cinematic* cinematic = nullptr;
 };
 
 class RecollectionLevelTest : public VehicleLevelTest
@@ -80,7 +92,8 @@ protected:
         : m_savedMult(g_GlobalProperties.m_gameTimeMult), m_savedLevels(g_GlobalProperties.m_difficultyLevels)
     {
         PrototypeManager::SetInfoFactory(CreateRecollectionLevelInfo);
-        for (rtClass* record : {VehicleRecollection::GetStaticClass(), NPCMotionController::GetStaticClass()})
+        for (rtClass* record : {VehicleRecollection::GetStaticClass(), NPCMotionController::GetStaticClass(),
+                                CinematicMover::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
         LoadVehicleFile("vehicles.xml");
@@ -88,15 +101,22 @@ protected:
         WriteFile(path, "<Prototypes>"
                         "<Prototype Class=\"VehicleRecollection\" Name=\"someRecollection\" />"
                         "<Prototype Class=\"NPCMotionController\" Name=\"npcController\" />"
+                        "<Prototype Class=\"CinematicMover\" Name=\"mover\" />"
                         "</Prototypes>");
         level->prototypes.LoadPrototypes(path.c_str());
         level->prototypes.RefreshPrototypes(path.c_str());
         drawing.TakeOver(host);
         g_GlobalProperties.m_gameTimeMult = 1.0f;
+        // The application's camera paths, over the fixture's
+        // "camera_paths.xml", read when a name is first asked for.
+        cinematic.SetFolder(CStr((std::string(PV_TEST_DATA) + "/cinematic/mover").c_str()));
+        drawing.cinematic = &cinematic;
+        m_previousFlyPaths = CinematicMover::SetFlyPaths(&ApplicationFlyPaths::Shared());
     }
     ~RecollectionLevelTest() override
     {
         SetGlobalPlayer(nullptr);
+        CinematicMover::SetFlyPaths(m_previousFlyPaths);
         level->world.container->RemoveAllObjects(true);
         // The drawing host goes before the level's: the vehicles' host
         // stands again for the rest of the teardown.
@@ -147,10 +167,12 @@ protected:
         g_GlobalProperties.m_difficultyLevels.assign(1, difficulty);
     }
 
+    Cinematic cinematic;
     DrawingHost drawing;
     VehicleTestDriver* driver = nullptr;
 
 private:
+    CinematicFlyPaths* m_previousFlyPaths = nullptr;
     float m_savedMult;
     GlobalProperties::DifficultyLevels m_savedLevels;
 };

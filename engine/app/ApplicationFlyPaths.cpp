@@ -1,0 +1,56 @@
+#include "app/ApplicationFlyPaths.h"
+
+#include "core/XmlAttributes.h"
+#include "scene/servers/ServerHost.h"
+
+void ApplicationFlyPath::StartFrom(const CVector& position, const Quaternion& rotation, float totalTime)
+{
+    m_path.SetPoint(0, CameraPathPoint(position, rotation, 1.0f, 1.0f));
+    m_path.FullTime = totalTime;
+    m_path.BuildSpline(1, true);
+}
+
+void ApplicationFlyPath::Evaluate(float time, CVector& position, Quaternion& rotation) const
+{
+    float zoom = 1.0f;
+    m_path.Evaluate(time, position, rotation, zoom);
+}
+
+bool ApplicationFlyPath::SaveToXml(XmlDocument* doc, XmlNode* node) const
+{
+    return m_path.SaveToXml(doc, node);
+}
+
+bool ApplicationFlyPath::LoadFromXml(XmlNode* node)
+{
+    if (!m_path.LoadFromXml(node))
+        return false;
+    ReadFloatAttribute(m_path.FullTime, node, "FullTime");
+    ReadFloatAttribute(m_path.FullLength, node, "FullLength");
+    return true;
+}
+
+CinematicFlyPath* ApplicationFlyPaths::CopyPath(const CStr& name)
+{
+    ServerHost* host = GetServerHost();
+    if (!host)
+        return nullptr;
+    ApplicationFlyPath* copy = new ApplicationFlyPath;
+    if (!host->CopyCameraPath(name, copy->GetCameraPath()))
+    {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+CinematicFlyPath* ApplicationFlyPaths::NewPath()
+{
+    return new ApplicationFlyPath;
+}
+
+ApplicationFlyPaths& ApplicationFlyPaths::Shared()
+{
+    static ApplicationFlyPaths paths;
+    return paths;
+}
