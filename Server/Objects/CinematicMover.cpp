@@ -9,6 +9,8 @@
 #include "core/XmlAttributes.h"
 #include "script/ScriptContext.h"
 
+#include <cmath>
+
 namespace {
 
 Object* CreateCinematicMoverDirectly()
@@ -145,7 +147,15 @@ bool CinematicMover::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         return false;
     if (const char* name = element->GetAttribute("FlyPathName"))
         m_flyPathName = name;
-    ReadFloatAttribute(m_currentFlyTime, element, "CurrentFlyTime");
+    float flyTime = m_currentFlyTime;
+    if (ReadFloatAttribute(flyTime, element, "CurrentFlyTime"))
+    {
+        // A time that is not a number would never end the flight.
+        if (std::isfinite(flyTime))
+            m_currentFlyTime = flyTime;
+        else
+            KLOG(LOG_LEVEL_ERROR, "Error: invalid CurrentFlyTime in saved " + Describe());
+    }
     ReadIntAttribute(m_controlledObjId, element, "ControlledObjId");
     ref_ptr<XmlNode> saved = FirstChildElement(doc, element, "CurrentFlyPath");
     if (!saved)

@@ -7,6 +7,8 @@
 #include "Server/ProcessManager.h"
 #include "core/Assert.h"
 #include "core/Random.h"
+#include "core/Kernel.h"
+#include "core/Log.h"
 #include "core/XmlAttributes.h"
 #include "scene/servers/ServerHost.h"
 #include "script/ScriptContext.h"
@@ -281,9 +283,24 @@ bool NPCMotionController::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         return false;
     ReadIntAttribute(m_vehicleUnderControl, element, "VehicleUnderControl");
     ReadIntAttribute(m_style, element, "Style");
-    ReadFloatAttribute(m_elapsedStateTime, element, "ElapsedStateTime");
-    ReadFloatAttribute(m_timeForState, element, "TimeForState");
-    ReadFloatAttribute(m_characteristicDist, element, "CharacteristicDist");
+    // A value that is not a number would send the vehicle nowhere.
+    const struct
+    {
+        const char* key;
+        float* value;
+    } keys[] = {{"ElapsedStateTime", &m_elapsedStateTime},
+                {"TimeForState", &m_timeForState},
+                {"CharacteristicDist", &m_characteristicDist}};
+    for (const auto& key : keys)
+    {
+        float value = *key.value;
+        if (!ReadFloatAttribute(value, element, key.key))
+            continue;
+        if (std::isfinite(value))
+            *key.value = value;
+        else
+            KLOG(LOG_LEVEL_ERROR, CStr("Error: invalid ") + key.key + " in saved " + Describe());
+    }
     return true;
 }
 

@@ -5,10 +5,14 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "core/Assert.h"
+#include "core/Kernel.h"
+#include "core/Log.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "core/ref_ptr.h"
 #include "scene/servers/ServerHost.h"
+
+#include <cmath>
 
 namespace {
 
@@ -172,7 +176,12 @@ bool VehicleRecollection::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         ForEachChildElement(doc, items.get(), "Item", [&](XmlNode* node) {
             RecollectionItem item;
             item.LoadFromXML(doc, node);
-            m_items.push_back(item);
+            // A sample that is not a number would reach the guns' aim.
+            const CVector& p = item.m_position;
+            if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(item.m_time))
+                m_items.push_back(item);
+            else
+                KLOG(LOG_LEVEL_ERROR, "Error: invalid Item left out of saved " + Describe());
         });
     return true;
 }

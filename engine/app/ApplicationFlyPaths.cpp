@@ -3,6 +3,8 @@
 #include "core/XmlAttributes.h"
 #include "scene/servers/ServerHost.h"
 
+#include <cmath>
+
 void ApplicationFlyPath::StartFrom(const CVector& position, const Quaternion& rotation, float totalTime)
 {
     m_path.SetPoint(0, CameraPathPoint(position, rotation, 1.0f, 1.0f));
@@ -27,7 +29,16 @@ bool ApplicationFlyPath::LoadFromXml(XmlNode* node)
         return false;
     ReadFloatAttribute(m_path.FullTime, node, "FullTime");
     ReadFloatAttribute(m_path.FullLength, node, "FullLength");
-    return true;
+    // A saved path with a number that is not one would fly the object
+    // nowhere: it is refused whole.
+    bool finite = std::isfinite(m_path.FullTime) && std::isfinite(m_path.FullLength);
+    for (const CameraPathPoint& point : m_path.points)
+        for (float value : {point.coord.x, point.coord.y, point.coord.z, point.rotation.x, point.rotation.y,
+                            point.rotation.z, point.rotation.w, point.zoom, point.speed, point.flyTime})
+            finite = finite && std::isfinite(value);
+    if (!finite)
+        m_path = CameraPath();
+    return finite;
 }
 
 CinematicFlyPath* ApplicationFlyPaths::CopyPath(const CStr& name)

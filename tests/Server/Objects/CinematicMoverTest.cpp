@@ -172,6 +172,38 @@ TEST_F(CinematicMoverTest, ASaveInMidFlightLoadedContinuesToTheSamePoses)
     EXPECT_EQ(std::string::npos, Saved(NewMover()).find("CurrentFlyPath")) << "no path, no element";
 }
 
+TEST_F(CinematicMoverTest, ASavedFlightWithoutAUsablePathFliesNothing)
+{
+    PhysicObj* object = Flown(CVector(5, 1, 5));
+    const std::string id = std::to_string(object->GetId());
+    struct Case
+    {
+        const char* what;
+        std::string path;
+    };
+    const std::vector<Case> cases{
+        {"no points", "<CurrentFlyPath FullTime=\"2\" />"},
+        {"a coordinate that is not a number",
+         "<CurrentFlyPath FullTime=\"2\"><Point coord=\"nan 0 0\" /><Point coord=\"1 0 0\" /></CurrentFlyPath>"},
+        {"a total time that is not a number",
+         "<CurrentFlyPath FullTime=\"inf\"><Point coord=\"0 0 0\" /><Point coord=\"1 0 0\" /></CurrentFlyPath>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CinematicMover* mover = NewMover();
+        test::KernelLog log;
+        Load(mover, "<Object FlyPathName=\"rise\" CurrentFlyTime=\"nan\" ControlledObjId=\"" + id + "\">" + c.path +
+                        "</Object>");
+        EXPECT_EQ(nullptr, mover->GetPath());
+        EXPECT_EQ(0.0f, mover->GetCurrentFlyTime());
+        EXPECT_TRUE(log.Contains("has no path to fly"));
+        EXPECT_TRUE(log.Contains("Error: invalid CurrentFlyTime in saved CinematicMover"));
+        mover->Update(0.25f, 0);
+        EXPECT_EQ(Numbers3(CVector(5, 1, 5)), Numbers3(object->GetPosition()));
+    }
+}
+
 TEST_F(CinematicMoverTest, AnObjectThatIsNotPhysicalIsAnAssertionAndGetsNoPath)
 {
     const int thing = Create("thing");

@@ -375,6 +375,18 @@ TEST_F(NPCMotionControllerTest, RuntimeKeysRoundTripAndThePeriodIsNotSaved)
     EXPECT_EQ(saved, Saved(copy));
 }
 
+TEST_F(NPCMotionControllerTest, ASavedTimeThatIsNotANumberKeepsTheValueAndIsLogged)
+{
+    NPCMotionController* controller = NewController();
+    test::KernelLog log;
+    LoadRuntime(controller, "ElapsedStateTime=\"nan\" TimeForState=\"7\" CharacteristicDist=\"-inf\"");
+    EXPECT_EQ(0.0f, controller->GetElapsedStateTime());
+    EXPECT_FLOAT_EQ(7.0f, controller->GetTimeForState());
+    EXPECT_FLOAT_EQ(10.0f, controller->GetCharacteristicDist());
+    EXPECT_TRUE(log.Contains("Error: invalid ElapsedStateTime in saved NPCMotionController"));
+    EXPECT_TRUE(log.Contains("Error: invalid CharacteristicDist in saved NPCMotionController"));
+}
+
 TEST_F(NPCMotionControllerTest, DebugDrawingIsABlueCrossAtTheTarget)
 {
     NewPlayerCar(CVector(100, 2, 200), CVector(0, 0, 10));

@@ -220,6 +220,17 @@ TEST_F(VehicleRecollectionTest, RuntimeXmlKeepsTheVehicleAndTheItemsInOrder)
     EXPECT_EQ(saved, Saved(copy));
 }
 
+TEST_F(VehicleRecollectionTest, ASavedSampleThatIsNotANumberIsLeftOutAndLogged)
+{
+    test::KernelLog log;
+    VehicleRecollection* recollection = Loaded("<Item Position=\"1 2 3\" Time=\"4\"/><Item Position=\"nan 0 0\" "
+                                               "Time=\"5\"/><Item Position=\"1 1 1\" Time=\"inf\"/>"
+                                               "<Item Position=\"2 2 3\" Time=\"6\"/>");
+    ASSERT_EQ(2u, recollection->GetItems().size());
+    EXPECT_FLOAT_EQ(6.0f, recollection->GetItems()[1].m_time);
+    EXPECT_TRUE(log.Contains("Error: invalid Item left out of saved VehicleRecollection"));
+}
+
 TEST_F(VehicleRecollectionTest, AnEmptyListWritesNoItemsElement)
 {
     RememberingVehicle* truck = Truck();
