@@ -23,7 +23,8 @@
 // pressing force, suspension looks), Vehicle_controls.cpp (throttle,
 // speeds, the steering step, seating wheels, horn, drowning),
 // Vehicle_paths.cpp (the direction of the frame, the stuck check, paths),
-// Vehicle_probes.cpp (path corners, probe boxes, avoidance). The own motion
+// Vehicle_probes.cpp (path corners, probe boxes, avoidance),
+// Vehicle_recollection.cpp (the delayed position enemies aim at). The own motion
 // far from the player is VehicleKinematics.
 #include "Server/Ai/AI.h"
 #include "Server/ExternalPaths.h"
