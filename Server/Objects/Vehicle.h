@@ -24,8 +24,8 @@
 // speeds, the steering step, seating wheels, horn, drowning),
 // Vehicle_paths.cpp (the direction of the frame, the stuck check, paths),
 // Vehicle_probes.cpp (path corners, probe boxes, avoidance),
-// Vehicle_recollection.cpp (the delayed position enemies aim at). The own motion
-// far from the player is VehicleKinematics.
+// Vehicle_recollection.cpp (the delayed position enemies aim at). The own
+// motion far from the player is VehicleKinematics.
 #include "Server/Ai/AI.h"
 #include "Server/ExternalPaths.h"
 #include "Server/IntersectionManager.h"
