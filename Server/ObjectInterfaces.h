@@ -393,8 +393,8 @@ class IVehicleRecollection
 {
 public:
     virtual void SetVehicle(Obj* vehicle) = 0;
-    // Game seconds of the object container's clock; the zero vector while
-    // nothing is recorded.
+    // Game seconds of the object container's clock. While nothing is
+    // recorded: the vehicle's own position, the zero vector without one.
     virtual CVector GetPositionAtTime(float time) const = 0;
 
 protected:

@@ -38,6 +38,9 @@
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
+#include "Server/Objects/VehicleRecollection.h"
+#include "Server/Objects/NPCMotionController.h"
+#include "Server/Objects/CinematicMover.h"
 #include "Server/Objects/BlastWave.h"
 #include "Server/Objects/BreakableObject.h"
 #include "Server/Objects/RopeObj.h"
@@ -157,7 +160,7 @@ const ServerClassEntry kServerClasses[] = {
     {"Boss04StationPart", nullptr},
     {"Boss04Drone", nullptr},
     {"Submarine", nullptr},
-    {"VehicleRecollection", nullptr},
+    {"VehicleRecollection", &VehicleRecollection::GetStaticClass},
     {"TeamTacticWithRoles", &TeamTacticWithRoles::GetStaticClass},
     {"VehicleRoleMeat", nullptr},
     {"VehicleRoleSniper", nullptr},
@@ -166,8 +169,8 @@ const ServerClassEntry kServerClasses[] = {
     {"VehicleRolePendulum", nullptr},
     {"VehicleRoleCoward", nullptr},
     {"VehicleRoleCheater", nullptr},
-    {"NPCMotionController", nullptr},
-    {"CinematicMover", nullptr},
+    {"NPCMotionController", &NPCMotionController::GetStaticClass},
+    {"CinematicMover", &CinematicMover::GetStaticClass},
     {"Static2DPath", &Static2DPath::GetStaticClass},
     {"Gadget", nullptr},
     {"Formation", &Formation::GetStaticClass},

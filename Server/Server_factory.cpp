@@ -30,6 +30,9 @@
 #include "Server/Objects/ParticleSplinter.h"
 #include "Server/Objects/PhysicUnit.h"
 #include "Server/Objects/Guns/CompoundGunPrototypeInfo.h"
+#include "Server/Objects/VehicleRecollection.h"
+#include "Server/Objects/NPCMotionController.h"
+#include "Server/Objects/CinematicMover.h"
 
 #include <cstring>
 
@@ -93,7 +96,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"BlastWave", &NewInfo<BlastWavePrototypeInfo>},
     {"RepositoryObjectsGenerator", nullptr},
     {"AffixGenerator", nullptr},
-    {"VehicleRecollection", nullptr},
+    {"VehicleRecollection", &NewInfo<VehicleRecollectionPrototypeInfo>},
     {"VehiclesGenerator", nullptr},
     {"WanderersGenerator", nullptr},
     {"WanderersManager", nullptr},
@@ -117,8 +120,8 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"VehicleRoleCoward", nullptr},
     {"VehicleRolePendulum", nullptr},
     {"VehicleRoleCheater", nullptr},
-    {"NPCMotionController", nullptr},
-    {"CinematicMover", nullptr},
+    {"NPCMotionController", &NewInfo<NPCMotionControllerPrototypeInfo>},
+    {"CinematicMover", &NewInfo<CinematicMoverPrototypeInfo>},
     {"Bullet", nullptr},
     {"Rocket", nullptr},
     {"BulletLauncher", nullptr},

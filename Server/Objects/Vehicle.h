@@ -23,8 +23,9 @@
 // pressing force, suspension looks), Vehicle_controls.cpp (throttle,
 // speeds, the steering step, seating wheels, horn, drowning),
 // Vehicle_paths.cpp (the direction of the frame, the stuck check, paths),
-// Vehicle_probes.cpp (path corners, probe boxes, avoidance). The own motion
-// far from the player is VehicleKinematics.
+// Vehicle_probes.cpp (path corners, probe boxes, avoidance),
+// Vehicle_recollection.cpp (the delayed position enemies aim at). The own
+// motion far from the player is VehicleKinematics.
 #include "Server/Ai/AI.h"
 #include "Server/ExternalPaths.h"
 #include "Server/IntersectionManager.h"
@@ -207,7 +208,10 @@ public:
     float GetArmourMaxDurability() const;
     float GetArmourDurCoeff(int damageType) const;
     CVector GetSize() const override { return m_size; }
-    CVector PickRandomPathPoint(float /*delay*/) override { return GetPosition(); }
+    // Where the vehicle was up to delay seconds ago (a random share of it,
+    // scaled by GameTimeMult), from its recollection; its own position
+    // without one (Vehicle_recollection.cpp).
+    CVector PickRandomPathPoint(float delay) override;
     bool IsGodMode() const override { return m_godMode; }
     void SetGodMode(bool on) override { m_godMode = on; }
     bool IsWithoutHealth() const override { return IsHealthExhausted(); }
@@ -417,6 +421,7 @@ public:
     void SetImmortalMode(bool on) { m_immortalMode = on; }
     bool IsImmortalMode() const { return m_immortalMode; }
     void SetRoleId(int id) { m_roleId = id; }
+    int GetRoleId() const { return m_roleId; }
     void SetCustomControl(bool on) { m_customControlEnabled = on; }
 
     // ---- engine and gears (Vehicle_engine.cpp)

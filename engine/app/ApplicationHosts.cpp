@@ -2,6 +2,7 @@
 
 #include "Cinematic/Cinematic.h"
 #include "app/Application.h"
+#include "app/ApplicationFlyPaths.h"
 #include "app/GameClient.h"
 #include "console/ConsoleImp.h"
 #include "core/Client.h"
@@ -159,6 +160,7 @@ void Application::SetHosts()
 {
     SetServerHost(&m_serverHost);
     SetParticleHost(&m_particleHost);
+    CinematicMover::SetFlyPaths(&ApplicationFlyPaths::Shared());
 }
 
 // A host another owner set since stays.
@@ -168,6 +170,8 @@ void Application::ClearHosts()
         SetServerHost(nullptr);
     if (::GetParticleHost() == &m_particleHost)
         SetParticleHost(nullptr);
+    if (CinematicMover::GetFlyPaths() == &ApplicationFlyPaths::Shared())
+        CinematicMover::SetFlyPaths(nullptr);
     AttachConsoleDrawHost(false);
     ShareRenderDevice(nullptr);
 }

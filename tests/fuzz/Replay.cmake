@@ -29,7 +29,7 @@ add_executable(fuzz_replay ${CMAKE_CURRENT_LIST_DIR}/ReplayMain.cpp ${PV_FUZZ_TA
 set_target_properties(fuzz_replay PROPERTIES UNITY_BUILD OFF)
 target_include_directories(fuzz_replay PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/fuzz_replay_targets)
 target_compile_options(fuzz_replay PRIVATE ${PV_CP1251_FLAGS})
-target_link_libraries(fuzz_replay PRIVATE engine_cinematic server_core engine_world engine_level engine_weather engine_video engine_ui engine_landscape engine_scene engine_particles engine_models
+target_link_libraries(fuzz_replay PRIVATE engine_app engine_cinematic server_core engine_world engine_level engine_weather engine_video engine_ui engine_landscape engine_scene engine_particles engine_models
   engine_gsmodel engine_core plugins_recording)
 foreach(name ${PV_FUZZ_NAMES})
   add_test(NAME fuzz_replay_${name} COMMAND fuzz_replay ${name} ${CMAKE_CURRENT_LIST_DIR}/corpus/${name})

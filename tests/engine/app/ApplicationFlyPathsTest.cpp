@@ -1,0 +1,57 @@
+// The camera paths the game logic's cinematic mover flies: a started
+// application hands the mover its paths, copies of the application's
+// cinematic's, and takes them back with its hosts.
+#include "StartupFixture.h"
+
+#include "Cinematic/Cinematic.h"
+#include "Server/Objects/CinematicMover.h"
+#include "app/ApplicationFlyPaths.h"
+#include "support/TestSupport.h"
+
+#include <memory>
+#include <string>
+
+using test::StartupFixture;
+
+namespace {
+
+class FlyPaths : public StartupFixture
+{
+};
+
+TEST_F(FlyPaths, AStartedApplicationCopiesItsCinematicsPathsForTheMover)
+{
+    ASSERT_EQ(Init(), 1);
+    ASSERT_EQ(CinematicMover::GetFlyPaths(), &ApplicationFlyPaths::Shared()) << "set with the hosts";
+    ASSERT_NE(app->GetCinematic(), nullptr);
+    ASSERT_TRUE(app->GetCinematic()->Load(CStr((std::string(PV_TEST_DATA) + "/cinematic/mover/camera_paths.xml").c_str())));
+
+    std::unique_ptr<CinematicFlyPath> copy(CinematicMover::GetFlyPaths()->CopyPath(CStr("turn")));
+    ASSERT_NE(copy, nullptr);
+    ApplicationFlyPath* path = dynamic_cast<ApplicationFlyPath*>(copy.get());
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->GetCameraPath().GetCount(), 5) << "three points framed by the end handles";
+    path->StartFrom(CVector(1, 2, 3), Quaternion(), 4.0f);
+    EXPECT_FLOAT_EQ(path->GetTotalTime(), 4.0f);
+    const CameraPathPoint& start = path->GetCameraPath().points[1];
+    EXPECT_FLOAT_EQ(start.coord.x, 1.0f);
+    EXPECT_FLOAT_EQ(start.zoom, 1.0f);
+    EXPECT_FLOAT_EQ(start.speed, 1.0f);
+    EXPECT_FLOAT_EQ(start.flyTime, 0.0f);
+    const CameraPathPoint& end = path->GetCameraPath().points[3];
+    EXPECT_FLOAT_EQ(end.coord.x, 90.0f) << "the others are the application's";
+    EXPECT_FLOAT_EQ(end.flyTime, 4.0f);
+    CVector at;
+    Quaternion turn;
+    path->Evaluate(0.0f, at, turn);
+    EXPECT_FLOAT_EQ(at.z, 3.0f);
+
+    EXPECT_EQ(CinematicMover::GetFlyPaths()->CopyPath(CStr("no_such_path")), nullptr);
+    app->Shutdown();
+    EXPECT_EQ(CinematicMover::GetFlyPaths()->CopyPath(CStr("turn")), nullptr) << "the cinematic is gone";
+    DestroyMainWindow();
+    app.reset();
+    EXPECT_EQ(CinematicMover::GetFlyPaths(), nullptr) << "taken back with the hosts";
+}
+
+}  // namespace
