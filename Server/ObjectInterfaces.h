@@ -385,6 +385,18 @@ protected:
     ~IGadget() {}
 };
 
+// A static auto gun (StaticAutoGun), as a vehicle role that keeps its
+// distance from an enemy weighs how far the gun reaches.
+class IStaticAutoGun
+{
+public:
+    // The largest firing range of its guns; 0 without guns.
+    virtual float GetMaxFiringRange() const = 0;
+
+protected:
+    ~IStaticAutoGun() {}
+};
+
 // A vehicle recollection (VehicleRecollection): where one vehicle has been
 // over the last seconds of game time, so enemies can aim at where the
 // player's vehicle was a moment ago. The vehicle that creates it points it
