@@ -1,8 +1,9 @@
 // Guns mounted on vehicles turning towards a target and testing their line
 // of fire each frame (TurnToPoint, then CanShootAt: the ray query over the
-// collision cells past the level's static boxes), for 100 and 1,000 guns
-// over 200 frames, against bare ODE colliding the same lines (from each
-// gun's fire point to the target) with the same static box geoms, in the
+// collision cells past the level's static boxes and the other carriers),
+// for 100 and 1,000 guns over 200 frames, against bare ODE colliding the
+// same lines (from each gun's fire point to the target) with the same geoms
+// (the boxes and every carrier's, the shooter's own passed over), in the
 // same run. Prints the microseconds per gun and frame of both, their ratio
 // at each size and its growth from 100 guns. Target: within 3x.
 #include "../tests/Server/Objects/Base/CompositeTestSupport.h"
@@ -10,6 +11,7 @@
 #include "BenchTiming.h"
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/Chassis.h"
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Vehicle.h"
@@ -102,6 +104,16 @@ Figures TimeAiming(test::PiecesLevel& level, const std::vector<dGeomID>& boxes, 
         }
     }
     level.Container().ProcessQueues();
+    // The bare pass meets what the ray query meets: the boxes and every
+    // carrier's geoms.
+    std::vector<dGeomID> geoms(boxes);
+    for (Gun* gun : guns)
+        if (ComplexPhysicObj* carrier = dynamic_cast<ComplexPhysicObj*>(gun->GetOwner()))
+        {
+            ComplexPhysicObj::GeomIdList ids;
+            carrier->CollectGeomIds(ids);
+            geoms.insert(geoms.end(), ids.begin(), ids.end());
+        }
     Figures figures;
     const CVector target(120, 1.5f, 120);
     const double calls = double(kFrames) * double(guns.size());
@@ -115,22 +127,31 @@ Figures TimeAiming(test::PiecesLevel& level, const std::vector<dGeomID>& boxes, 
     figures.guns = (bench::Now() - start) * 1000.0 / calls;
     GeomRay* ray = CreateGeomRay(nullptr, nullptr, 1000.0f);
     std::vector<CVector> from;
+    std::vector<ComplexPhysicObj*> owners;
     for (Gun* gun : guns)
+    {
         from.push_back(gun->GetFirePosition());
+        owners.push_back(dynamic_cast<ComplexPhysicObj*>(gun->GetOwner()));
+    }
     start = bench::Now();
     for (int frame = 0; frame < kFrames; ++frame)
-        for (const CVector& f : from)
+        for (size_t g = 0; g < from.size(); ++g)
         {
+            const CVector& f = from[g];
             const CVector d = target - f;
             const float length = d.Length();
             OdeLayer::dGeomSetPosition(ray->GetGeom(), f.x, f.y, f.z);
             ray->SetDirection(d * (1.0f / length));
             ray->SetLength(length);
             bool hit = false;
-            for (dGeomID box : boxes)
+            for (dGeomID geom : geoms)
             {
+                // The shooter's own geoms are passed over, as the query's
+                // ignore list does.
+                if (owners[g] && dGeomGetBody(geom) == owners[g]->GetBody() && dGeomGetBody(geom))
+                    continue;
                 dContactGeom contact;
-                if (dCollide(ray->GetGeom(), box, 1, &contact, sizeof contact) > 0)
+                if (dCollide(ray->GetGeom(), geom, 1, &contact, sizeof contact) > 0)
                 {
                     hit = true;
                     break;
