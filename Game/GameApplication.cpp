@@ -54,6 +54,10 @@ bool GameApplication::OnInit()
     m_worldHostSet = true;
     SetInputConsumer(new PassingInputHandler);
 
+    // The game server's managers (physics, dynamic scene, AI, prototypes
+    // ...) before any level starts.
+    if (g_Server)
+        g_Server->CreateManagers();
     g_GameClient = new GameClient;
     g_GameClient->CreateWorld();
     m_worldHost.SetServedWorld(g_GameClient->GetWorld());

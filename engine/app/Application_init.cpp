@@ -236,10 +236,6 @@ bool Application::InitEngine()
     // be allocated); shut-down deletes it before the resource servers.
     RegisterServerClasses();
     g_Server = new Server;
-    // A level's start needs the server's managers (the physics world, the
-    // dynamic scene, the AI manager ...): they come with the server.
-    if (g_Server)
-        g_Server->CreateManagers();
     return true;
 }
 
