@@ -122,6 +122,23 @@ TEST_F(GameEndToEnd, AMissingLevelEndsInitWithStatusOne)
     EXPECT_FALSE(InOrder(messages, {"----------------------- Engine inited in: "}));
 }
 
+TEST_F(GameEndToEnd, TenFramesOnTheSdlDisplayUnderItsDummyDriver)
+{
+    GameRun run = RunGame(dir.path(), {"-frames", "10", "-fixedstep", "20"}, {"SDL_VIDEODRIVER=dummy"});
+    EXPECT_EQ(0, run.status) << run.errors;
+    EXPECT_FALSE(HasSanitizerReport(run.errors)) << run.errors;
+    EXPECT_EQ(std::string::npos, run.errors.find("running headless")) << run.errors;
+    EXPECT_TRUE(InOrder(LogMessages(run.log),
+                        {"----------------------- Engine inited in: ", "NOTE! GameApplication::OnShutdown -- level unloaded"}));
+}
+
+TEST_F(GameEndToEnd, WithoutADisplayItRunsHeadlessAndSaysSo)
+{
+    GameRun run = RunGame(dir.path(), {"-frames", "3"}, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+    EXPECT_EQ(0, run.status) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("no display, running headless")) << run.errors;
+}
+
 TEST_F(GameEndToEnd, OptionsItCannotReadEndWithStatusTwo)
 {
     for (const std::vector<std::string>& options :

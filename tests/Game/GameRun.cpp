@@ -20,9 +20,17 @@ namespace {
 int Spawn(const std::string& folder, const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
           const std::string& errorFile)
 {
+    // The given entries replace the test's own of the same name.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        env.push_back(*e);
+    {
+        std::string entry(*e);
+        bool replaced = false;
+        for (const std::string& extra : extraEnv)
+            replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> args, envp;
     for (const std::string& a : argv)
