@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -40,6 +43,22 @@ bool HasSanitizerReport(const std::string& errors)
         if (errors.find(mark) != std::string::npos)
             return true;
     return false;
+}
+
+// The position of the named object in a scene file's text, parsed from its
+// "Pos" attribute; false when the object or the attribute is not there.
+bool ObjectPosition(const std::string& scene, const std::string& name, float& x, float& z)
+{
+    size_t at = scene.find("Name=\"" + name + "\"");
+    size_t end = at == std::string::npos ? at : scene.find('>', at);
+    size_t pos = at == std::string::npos ? at : scene.find("Pos=\"", at);
+    float y = 0;
+    return pos != std::string::npos && pos < end && std::sscanf(scene.c_str() + pos + 5, "%f %f %f", &x, &y, &z) == 3;
+}
+
+float DistanceToGoal(float x, float z)
+{
+    return std::hypot(kTinyGoal[0] - x, kTinyGoal[1] - z);
 }
 
 class GameEndToEnd : public ::testing::Test
@@ -86,7 +105,21 @@ TEST_F(GameEndToEnd, ARunStartsLoadsTheLevelRunsItsFramesAndShutsDown)
     // The configuration is saved with the level name of no level.
     const std::string config = ReadFile(dir.file("data/game.cfg"));
     EXPECT_NE(std::string::npos, config.find("levFileName=\"Empty\"")) << config;
-    EXPECT_NE(std::string::npos, ReadFile(dir.file("scene.xml")).find("<DynamicScene"));
+    // The convoy was sent across the map: its path was found and both its
+    // cars stand nearer the goal than where the level put them.
+    const std::string start = ReadFile(dir.file("data/levels/tiny/DynamicScene.xml"));
+    const std::string scene = ReadFile(dir.file("scene.xml"));
+    for (const char* car : {"convoyCar1", "convoyCar2"})
+    {
+        float x0 = 0, z0 = 0, x = 0, z = 0;
+        ASSERT_TRUE(ObjectPosition(start, car, x0, z0)) << car;
+        ASSERT_TRUE(ObjectPosition(scene, car, x, z)) << car << "\n" << scene;
+        EXPECT_LT(DistanceToGoal(x, z), DistanceToGoal(x0, z0) - 1.0f) << car << " at " << x << ", " << z;
+    }
+    // The team follows its path: its AI stands in the matrix's "Move"
+    // state and its formation holds the path's points.
+    EXPECT_NE(std::string::npos, scene.find("StateNum=\"3\"")) << scene;
+    EXPECT_NE(std::string::npos, scene.find("NumPathPoint=\"")) << scene;
 }
 
 TEST_F(GameEndToEnd, TheSameOptionsSaveTheSameScene)

@@ -34,9 +34,15 @@ const int kPlayerPassMapSide = 64;
 const char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n";
 
 // One box mesh of the given half sizes about the origin on the first bone
-// (the others are load points at the origin), in the model's first
-// material; its collision shape is the same box.
-void BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<const char*>& bones)
+// (the others are load points), in the model's first material; its
+// collision shape is the same box.
+struct BoxBone
+{
+    const char* name;
+    CVector position;  // relative to the root
+};
+
+void BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<BoxBone>& bones)
 {
     static const float corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                         {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
@@ -82,10 +88,10 @@ void BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<
     for (size_t b = 0; b < bones.size(); ++b)
     {
         ModelBone bone{};
-        std::snprintf(bone.name, sizeof(bone.name), "%s", bones[b]);
+        std::snprintf(bone.name, sizeof(bone.name), "%s", bones[b].name);
         bone.id = int32_t(b);
         bone.parent = b ? 0 : -1;
-        bone.position = CVector(0, 0, 0);
+        bone.position = bones[b].position;
         bone.rotation = Quaternion();
         model.m_bones.push_back(bone);
     }
@@ -151,7 +157,8 @@ public:
         return true;
     }
     // A box model written by the engine's draft-model writer.
-    bool Model(const std::string& relative, const CVector& half, const std::vector<const char*>& bones = {"root"})
+    bool Model(const std::string& relative, const CVector& half,
+               const std::vector<BoxBone>& bones = {{"root", CVector(0, 0, 0)}})
     {
         AnimatedModel model;
         BuildBoxModel(model, half, bones);
@@ -190,12 +197,49 @@ std::string U32(uint32_t v)
     return U16(uint16_t(v & 0xFFFF)) + U16(uint16_t(v >> 16));
 }
 
+// A car: a chassis with a cabin on it and four wheels, two of them
+// steered; the team of two cars drives in a line.
 std::string Prototypes()
 {
     return "<Prototypes>\n"
            "    <Prototype Class=\"Player\" Name=\"player\" />\n"
            "    <Prototype Class=\"RadioManager\" Name=\"radioManager\" />\n"
+           "    <Prototype Class=\"Chassis\" Name=\"carChassis\" ModelFile=\"car_chassis\" Mass=\"2500\" "
+           "MaxHealth=\"100\" LoadPoints=\"NO_LP\" />\n"
+           "    <Prototype Class=\"Cabin\" Name=\"carCabin\" ModelFile=\"car_cabin\" Mass=\"50\" MaxSpeed=\"72\" "
+           "MaxTorque=\"900\" />\n"
+           "    <Prototype Class=\"Wheel\" Name=\"carWheel\" ModelFile=\"car_wheel\" Mass=\"20\" Radius=\"0.4\" "
+           "SuspensionCFM=\"0.0001\" SuspensionERP=\"0.5\" SuspensionModelFile=\"car_spring\" />\n"
+           "    <Prototype Class=\"Vehicle\" Name=\"car\" AdditionalWheelsHover=\"0.3\" SteeringSpeed=\"2\" "
+           "DiffRatio=\"3.5\" MaxEngineRpm=\"4000\" LowGearShiftLimit=\"1000\" HighGearShiftLimit=\"2500\">\n"
+           "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
+           "</MainPartDescription>\n"
+           "        <Parts><Part id=\"CHASSIS\" Prototype=\"carChassis\" /><Part id=\"CABIN\" Prototype=\"carCabin\" />"
+           "</Parts>\n"
+           "        <Wheels><Wheel Prototype=\"carWheel\" steering=\"correct\" />"
+           "<Wheel Prototype=\"carWheel\" steering=\"correct\" /><Wheel Prototype=\"carWheel\" />"
+           "<Wheel Prototype=\"carWheel\" /></Wheels>\n"
+           "    </Prototype>\n"
+           "    <Prototype Class=\"Formation\" Name=\"caravanFormation\">\n"
+           "        <Polyline><Point Coord=\"0 0\" /><Point Coord=\"0 -10\" /></Polyline>\n"
+           "    </Prototype>\n"
+           "    <Prototype Class=\"Team\" Name=\"convoy\" RemoveWhenChildrenDead=\"0\" DecisionMatrix=\"convoy.lua\" />\n"
            "</Prototypes>\n";
+}
+
+// The player in his car near the map's corner, and the team's two cars.
+std::string Scene()
+{
+    return "<DynamicScene LastId=\"10\">\n"
+           "    <TargetNamesForDestroy />\n"
+           "    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1100\">\n"
+           "        <Object Prototype=\"car\" Name=\"playerCar\" Belong=\"1100\" Pos=\"40 13 220\" />\n"
+           "    </Object>\n"
+           "    <Object Prototype=\"convoy\" Name=\"convoy1\" Belong=\"1001\">\n"
+           "        <Object Prototype=\"car\" Name=\"convoyCar1\" Belong=\"1001\" Pos=\"60 13 60\" />\n"
+           "        <Object Prototype=\"car\" Name=\"convoyCar2\" Belong=\"1001\" Pos=\"40 13 40\" />\n"
+           "    </Object>\n"
+           "</DynamicScene>\n";
 }
 
 // ---- the working folder
@@ -223,6 +267,42 @@ bool WriteInterface(Writer& w)
            w.Xml("data/if/diz/model_names.xml", "<ModelNames />\n");
 }
 
+std::string Goal()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g, 0, %g", kTinyGoal[0], kTinyGoal[1]);
+    return text;
+}
+
+// The convoy waits until it is given a destination (command 1); then it
+// searches a path there, waits for the search and follows the path in its
+// formation, each state popped when its function answers 1.
+std::string ConvoyMatrix()
+{
+    return "local ai = GET_GLOBAL_OBJECT(\"g_AIManager\")\n"
+           "local m = ai:CreateNewDecisionMatrix()\n"
+           "m:AddSignal(\"destination\", \"S1\", \"\")\n"
+           "m:AddState(\"Idle\", \"TeamAIOnIdle\")\n"
+           "m:AddState(\"Search\", \"TeamAIOnStartSearch\")\n"
+           "m:AddState(\"Find\", \"TeamAIOnPathFind\")\n"
+           "m:AddState(\"Move\", \"TeamAIOnMoveAlongPath\")\n"
+           "m:FitMatrix()\n"
+           "m:SetDefaultState(\"Idle\")\n"
+           "m:SetRetValueInterpretation(\"Search\", \"S1\", \"STACK_POP\")\n"
+           "m:SetRetValueInterpretation(\"Search\", \"S2\", \"STACK_POP\")\n"
+           "m:SetRetValueInterpretation(\"Find\", \"S1\", \"STACK_POP\")\n"
+           "m:SetRetValueInterpretation(\"Find\", \"S3\", \"STACK_POP\")\n"
+           "m:SetRetValueInterpretation(\"Move\", \"S1\", \"STACK_POP\")\n"
+           "-- The chain's first state ends on top; the search takes the\n"
+           "-- command's destination.\n"
+           "m:AddTemporaryParam(\"AIGetCmdParam1\")\n"
+           "m:AddCommand(\"Idle\", \"destination\", \"Search\")\n"
+           "m:ClearTemporaryParams()\n"
+           "m:AddCommand(\"Idle\", \"destination\", \"Find\")\n"
+           "m:AddCommand(\"Idle\", \"destination\", \"Move\")\n"
+           "return m\n";
+}
+
 bool WriteScripts(Writer& w)
 {
     // The decision matrices are Lua files that ReadMatrix runs; the server
@@ -235,10 +315,17 @@ bool WriteScripts(Writer& w)
                   "    return dofile(\"data/gamedata/ai/\" .. name)\n"
                   "end\n") &&
            w.File("data/scripts/server.lua",
-                  "-- The level's start: the matrices' reader, and the player's start.\n"
+                  "-- The level's start: the matrices' reader, and the player's start,\n"
+                  "-- which sends the convoy across the map.\n"
                   "dofile(\"data/scripts/core.lua\")\n"
                   "function InitPlayer()\n"
+                  "    local objects = GET_GLOBAL_OBJECT(\"g_ObjContainer\")\n"
+                  "    local convoy = objects:GetEntityByObjName(\"convoy1\")\n"
+                  "    if convoy then\n"
+                  "        convoy:SetDestination(CVector(" + Goal() + "))\n"
+                  "    end\n"
                   "end\n") &&
+           w.File("data/gamedata/ai/convoy.lua", ConvoyMatrix()) &&
            w.File("data/scripts/DefaultKeyBindings.lua",
                   "IMPULSES:UnbindAll()\n"
                   "IMPULSES:BindKey1(\"Drive\",\"KEY_W\",\"Accelerate\")\n"
@@ -285,9 +372,35 @@ std::string ColourSets()
 bool WriteModelsAndWeather(Writer& w)
 {
     return w.Dir("data/models/Logos") && w.Xml("data/models/ModelTextures.xml", "<Textures />\n") &&
-           w.Model("data/models/Logos/Logos.sam", CVector(0.5f, 0.5f, 0.5f)) &&
+           w.Model("data/models/Logos/Logos.sam", CVector(0.5f, 0.5f, 0.5f)) && w.Dir("data/models/cars") &&
+           w.Model("data/models/cars/chassis.sam", CVector(1.0f, 0.2f, 1.5f),
+                   {{"root", CVector(0, 0, 0)},
+                    {"LP_WHL01L", CVector(1.0f, -0.2f, 1.5f)},
+                    {"LP_WHL01R", CVector(-1.0f, -0.2f, 1.5f)},
+                    {"LP_WHL02L", CVector(1.0f, -0.2f, -1.5f)},
+                    {"LP_WHL02R", CVector(-1.0f, -0.2f, -1.5f)},
+                    {"LP_SSP01L", CVector(1.0f, -0.2f, 1.5f)},
+                    {"LP_SSP01R", CVector(-1.0f, -0.2f, 1.5f)},
+                    {"LP_SSP02L", CVector(1.0f, -0.2f, -1.5f)},
+                    {"LP_SSP02R", CVector(-1.0f, -0.2f, -1.5f)}}) &&
+           w.Model("data/models/cars/cabin.sam", CVector(0.5f, 0.2f, 0.5f)) &&
+           w.Model("data/models/cars/wheel.sam", CVector(0.2f, 0.4f, 0.4f)) &&
+           w.Model("data/models/cars/spring.sam", CVector(0.05f, 0.05f, 0.05f)) &&
+           w.Xml("data/models/cars/cars.xml",
+                 "<AnimatedModels>\n"
+                 "    <model id=\"car_chassis\" file=\"data\\models\\cars\\chassis.sam\" />\n"
+                 "    <model id=\"car_cabin\" file=\"data\\models\\cars\\cabin.sam\" />\n"
+                 "    <model id=\"car_wheel\" file=\"data\\models\\cars\\wheel.sam\" />\n"
+                 "    <model id=\"car_spring\" file=\"data\\models\\cars\\spring.sam\" />\n"
+                 "</AnimatedModels>\n") &&
            w.Xml("data/models/BelongsToLogos.xml", "<Belongs />\n") &&
-           w.Xml("data/models/servers.xml", "<Servers />\n") &&
+           w.Xml("data/models/servers.xml",
+                 "<Servers>\n    <AnimatedModelsServer>\n"
+                 "        <Item id=\"car_chassis\" file=\"data\\models\\cars\\cars.xml\" />\n"
+                 "        <Item id=\"car_cabin\" file=\"data\\models\\cars\\cars.xml\" />\n"
+                 "        <Item id=\"car_wheel\" file=\"data\\models\\cars\\cars.xml\" />\n"
+                 "        <Item id=\"car_spring\" file=\"data\\models\\cars\\cars.xml\" />\n"
+                 "    </AnimatedModelsServer>\n</Servers>\n") &&
            w.Xml("data/models/commonservers.xml", "<Servers />\n") &&
            w.Xml("data/Weather.xml",
                  "<Weather>\n"
@@ -394,7 +507,7 @@ bool WriteLevelFolder(Writer& w)
            w.Xml(level + "triggers.xml", "<triggers />\n") &&
            w.Xml(level + "cinemaTriggers.xml", "<triggers />\n") &&
            w.Xml(level + "object_names.xml", "<ObjectNames />\n") &&
-           w.Xml(level + "DynamicScene.xml", "<DynamicScene />\n");
+           w.Xml(level + "DynamicScene.xml", Scene());
 }
 
 }  // namespace
