@@ -2,6 +2,7 @@
 // build's bin folder and without a display, on the tiny level after init
 // and ten frames: every seam the game fills answers the game's own object.
 #include "Game/GameApplication.h"
+#include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Server.h"
 #include "app/GameClient.h"
 #include "console/ConsoleImp.h"
@@ -220,6 +221,20 @@ TEST_F(GameSeams, TheWeatherAnswersTheWaterAndTheViewDistance)
     EXPECT_FLOAT_EQ(30.0f, water.sunColor[2]);
     // The player pass map the level names is loaded: all of it passable.
     EXPECT_TRUE(host->IsPlayerPassable(3, 5));
+}
+
+TEST_F(GameSeams, AParticleEffectsSplinterBecomesAGameObject)
+{
+    ASSERT_NE(nullptr, theObjects);
+    ParticleSplinterSpawn spawn{"particleSplinter", CStr("car_spring"), 1.0f, 2000, 1.0f,
+                                CVector(100, 20, 100), Quaternion(), CVector(0, 0, 0), CVector(0, 0, 0)};
+    const int before = theObjects->size();
+    EXPECT_TRUE(GetParticleHost()->SpawnSplinter(spawn));
+    EXPECT_EQ(before + 1, theObjects->size());
+    spawn.prototype = "noSuchPrototype";
+    EXPECT_FALSE(GetParticleHost()->SpawnSplinter(spawn));
+    EXPECT_EQ(before + 1, theObjects->size());
+    Frames(2);
 }
 
 }  // namespace

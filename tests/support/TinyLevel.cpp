@@ -223,6 +223,7 @@ std::string Prototypes()
            "    <Prototype Class=\"Formation\" Name=\"caravanFormation\">\n"
            "        <Polyline><Point Coord=\"0 0\" /><Point Coord=\"0 -10\" /></Polyline>\n"
            "    </Prototype>\n"
+           "    <Prototype Class=\"ParticleSplinter\" Name=\"particleSplinter\" ModelFile=\"car_spring\" Mass=\"1\" />\n"
            "    <Prototype Class=\"Team\" Name=\"convoy\" RemoveWhenChildrenDead=\"0\" DecisionMatrix=\"convoy.lua\" />\n"
            "</Prototypes>\n";
 }
