@@ -10,6 +10,7 @@
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/Timer.h"
+#include "level/Level.h"
 #include "landscape/CollisionCell.h"
 #include "world/World.h"
 
@@ -17,6 +18,7 @@
 
 namespace {
 
+const char kCameraPathsFile[] = "camera_paths.xml";
 const float kNearZ = 1.0f;
 const float kFarZ = 5000.0f;
 const float kDegrees = 3.14159265f / 180.0f;
@@ -77,6 +79,12 @@ bool GameApplication::LoadLevel()
     }
     if (g_Server)
         g_Server->LoadServer(nullptr, nullptr, false, 0);
+    // The level's camera paths, for the cinematics its scripts start.
+    if (Cinematic* cinematic = GetCinematic())
+    {
+        cinematic->SetFolder(world->GetLevel()->GetPath());
+        cinematic->Load(CStr(kCameraPathsFile));
+    }
     return true;
 }
 

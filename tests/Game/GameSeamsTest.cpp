@@ -2,6 +2,7 @@
 // build's bin folder and without a display, on the tiny level after init
 // and ten frames: every seam the game fills answers the game's own object.
 #include "Game/GameApplication.h"
+#include "Cinematic/Cinematic.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Server.h"
 #include "app/GameClient.h"
@@ -192,6 +193,10 @@ TEST_F(GameSeams, TheLevelsClassesAreMadeByNameAndItsKeysComeFromItsDescription)
     ASSERT_NE(nullptr, weather);
     EXPECT_STREQ("WeatherClear", weather->GetClassName());
     EXPECT_STREQ("Clear", weather->GetName().c_str());
+    // The level's camera path is the cinematic's.
+    ASSERT_NE(nullptr, app->GetCinematic());
+    EXPECT_FALSE(app->GetCinematic()->FindPath(CStr("overview")).IsEmpty());
+    EXPECT_TRUE(app->GetCinematic()->FindPath(CStr("elsewhere")).IsEmpty());
 
     // What the game server reads of the level goes through the world host
     // to the world's level description.
