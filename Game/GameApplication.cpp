@@ -63,7 +63,12 @@ bool GameApplication::OnInit()
     g_GameClient = new GameClient;
     g_GameClient->CreateWorld();
     m_worldHost.SetServedWorld(g_GameClient->GetWorld());
-    return LoadLevel();
+    if (LoadLevel())
+        return true;
+    // Init ends here and the frame does not run OnShutdown after a failed
+    // init: what the level's load left goes now.
+    ReleaseLevel();
+    return false;
 }
 
 // The world's part first (its description, which starts the game server
@@ -98,6 +103,13 @@ void GameApplication::OnShutdown()
         else
             KLOG(LOG_LEVEL_ERROR, "ERROR! GameApplication::OnShutdown -- cannot save the scene to " + file);
     }
+    ReleaseLevel();
+    KLOG(LOG_LEVEL_INFO, "NOTE! GameApplication::OnShutdown -- level unloaded");
+    ReleaseKeyBindings();
+}
+
+void GameApplication::ReleaseLevel()
+{
     if (g_Server)
         g_Server->UnloadLevel();
     if (g_GameClient)
@@ -108,8 +120,6 @@ void GameApplication::OnShutdown()
         g_GameClient = nullptr;
     }
     m_worldHost.SetServedWorld(nullptr);
-    KLOG(LOG_LEVEL_INFO, "NOTE! GameApplication::OnShutdown -- level unloaded");
-    ReleaseKeyBindings();
 }
 
 void GameApplication::Update()

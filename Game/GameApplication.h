@@ -49,6 +49,8 @@ public:
 
 private:
     bool LoadLevel();
+    // The game server's level, the world's and the game client.
+    void ReleaseLevel();
     void ReleaseKeyBindings();
 
     GameOptions m_options;
