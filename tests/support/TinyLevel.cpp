@@ -42,16 +42,27 @@ struct BoxBone
     CVector position;  // relative to the root
 };
 
-void BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<BoxBone>& bones)
+bool BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<BoxBone>& bones)
 {
     static const float corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                         {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
     static const uint16_t faces[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
                                        3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
     const int stride = 32;  // position, normal, one texture coordinate pair
-    model.m_meshes = new ModelMesh[1];
+    // The kernel's pool answers null when it is out of memory.
+    ModelMesh* meshes = new ModelMesh[1];
+    float* v = static_cast<float*>(KAlloc(8 * stride));
+    uint16_t* triangles = static_cast<uint16_t*>(KAlloc(sizeof(faces)));
+    if (!meshes || !v || !triangles)
+    {
+        delete[] meshes;
+        KFree(v);
+        KFree(triangles);
+        return false;
+    }
+    model.m_meshes = meshes;
     model.m_meshCount = 1;
-    ModelMesh& mesh = model.m_meshes[0];
+    ModelMesh& mesh = meshes[0];
     std::snprintf(mesh.m_name, sizeof(mesh.m_name), "box");
     mesh.m_type = MESH_BONE_ATTACHED;
     mesh.m_material = -1;
@@ -61,7 +72,6 @@ void BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<
     mesh.m_components.push_back(VertexComponent{draft::COMPONENT_NORMAL, 12});
     mesh.m_components.push_back(VertexComponent{draft::COMPONENT_UV1, 8});
     mesh.m_vertexCount = 8;
-    float* v = static_cast<float*>(KAlloc(8 * stride));
     for (int k = 0; k < 8; ++k)
     {
         float* out = v + 8 * k;
@@ -77,7 +87,7 @@ void BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<
         out[7] = corners[k][1] > 0 ? 1.0f : 0.0f;
     }
     mesh.m_vertices = reinterpret_cast<uint8_t*>(v);
-    mesh.m_triangles = static_cast<uint16_t*>(KAlloc(sizeof(faces)));
+    mesh.m_triangles = triangles;
     std::memcpy(mesh.m_triangles, faces, sizeof(faces));
     mesh.m_triangleCount = 12;
     SkinGroup group;
@@ -105,6 +115,7 @@ void BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<
     model.m_collisionPrimitives.push_back(box);
     model.m_boxMin = CVector(-half.x, -half.y, -half.z);
     model.m_boxMax = half;
+    return true;
 }
 
 class Writer
@@ -161,9 +172,9 @@ public:
                const std::vector<BoxBone>& bones = {{"root", CVector(0, 0, 0)}})
     {
         AnimatedModel model;
-        BuildBoxModel(model, half, bones);
         std::string path = m_root + "/" + relative;
-        return model.Save(CStr(path.c_str())) || Fail("cannot write the model " + path);
+        return (BuildBoxModel(model, half, bones) && model.Save(CStr(path.c_str()))) ||
+               Fail("cannot write the model " + path);
     }
     // A player pass map of that side, passable everywhere, by the map's own
     // writer.
