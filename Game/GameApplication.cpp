@@ -61,6 +61,11 @@ bool GameApplication::OnInit()
     if (g_Server)
         g_Server->CreateManagers();
     g_GameClient = new GameClient;
+    if (!g_GameClient)
+    {
+        KLOG(LOG_LEVEL_ERROR, "ERROR! GameApplication::OnInit -- no memory for the game client");
+        return false;
+    }
     g_GameClient->CreateWorld();
     m_worldHost.SetServedWorld(g_GameClient->GetWorld());
     if (LoadLevel())
