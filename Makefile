@@ -10,7 +10,7 @@ RELTESTDIR := build/release-test
 # crash handler's tests read), which halves what full debug information costs.
 RELTESTFLAGS := -O2 -g1 -DNDEBUG
 
-.PHONY: run test deps build bench fuzz clean
+.PHONY: run test deps build bench fuzz clean game
 
 deps:
 	@scripts/install-deps
@@ -30,6 +30,20 @@ build: deps $(RUNDIR)/build.ninja
 
 run: build
 	@scripts/run-editor $(RUNDIR)
+
+# The game on the tiny level, written under the build folder when missing:
+# in an SDL2 window until it is closed, or headless for 300 frames where
+# there is no display.
+GAMEDIR := $(RUNDIR)/tiny-level
+game: deps $(RUNDIR)/build.ninja
+	cmake --build $(RUNDIR) -j $(JOBS) --target game make_tiny_level
+	@test -f $(GAMEDIR)/data/levels/tiny/level.xml || $(RUNDIR)/bin/make_tiny_level $(GAMEDIR)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY$$SDL_VIDEODRIVER" ]; then \
+	  cd $(GAMEDIR) && $(abspath $(RUNDIR))/bin/game; \
+	else \
+	  echo "game: no display, running headless for 300 frames"; \
+	  cd $(GAMEDIR) && $(abspath $(RUNDIR))/bin/game -headless -frames 300; \
+	fi
 
 test: deps $(TESTDIR)/build.ninja $(RELTESTDIR)/build.ninja
 	scripts/check-layering

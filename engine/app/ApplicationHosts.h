@@ -100,6 +100,8 @@ public:
     void DrawLandscapeArea(float centreX, float centreZ, float halfX, float halfZ, uint32_t colour,
                            bool flag) override;
     void DrawRoads(const int32_t* cells, int count, int pass, const CVector& centre, float radius) override;
+    // The game server makes the splinter (SpawnParticleSplinter).
+    bool SpawnSplinter(const ParticleSplinterSpawn& splinter) override;
 
 private:
     Application& m_app;

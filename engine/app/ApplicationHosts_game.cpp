@@ -9,6 +9,7 @@
 #include "core/CameraShake.h"
 #include "core/GeomObject.h"
 #include "Server/Objects/Base/Obj.h"
+#include "Server/Objects/ParticleSplinter.h"
 
 #include <algorithm>
 
@@ -140,4 +141,9 @@ void ApplicationServerHost::StartCameraShake(const CVector& centre, float radius
 GeomUserData* ApplicationServerHost::CreateNodeObstacle(SgNode* node)
 {
     return node && GetWorld() ? new GeomUserData(node) : nullptr;
+}
+
+bool ApplicationParticleHost::SpawnSplinter(const ParticleSplinterSpawn& splinter)
+{
+    return SpawnParticleSplinter(splinter);
 }

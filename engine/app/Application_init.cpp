@@ -127,8 +127,11 @@ bool Application::InitDevices(HMODULE instance, HICON__* icon, HWND hostWindow)
     PlaceMainWindow(window);
     RenderViewport viewport = {0, 0, 0, 0, 0.0f, 1.0f};
     m_renderDevice->GetViewport(&viewport);
+    // The console starts on the device's screen: with its own commands
+    // (the start-up script's "/conScript" among them) and its text laid out
+    // for that size.
     if (IConsole* console = TheConsole())
-        console->Resize(viewport.width, viewport.height);
+        console->Init(viewport.width, viewport.height);
     float x = static_cast<float>(m_cursorX), y = static_cast<float>(m_cursorY);
     m_renderDevice->ScreenToVirtual(&x, &y);
     SetMousePosition(WndPoint(x, y));

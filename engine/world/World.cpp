@@ -82,9 +82,13 @@ World::~World()
     delete m_landscape;
 }
 
+// The level's size as its description gives it: the game server sizes its
+// grids from it before the landscape has loaded. Without a description (or
+// one of no size) the landscape's.
 int World::GetLandSize()
 {
-    return m_landscape->GetLevelSize();
+    int levelSize = m_level ? m_level->GetLevelSize() : 0;
+    return levelSize > 0 ? levelSize : m_landscape->GetLevelSize();
 }
 
 int World::GetRelationToPlayer(Object* owner)

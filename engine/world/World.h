@@ -63,6 +63,16 @@ public:
     // The landscape's frame and the shadow pass ask the weather and the
     // landscape's grass through these.
     bool IsShadowVisible() override { return m_weather.IsShadowVisible(); }
+    float GetShadowTransparency() override { return m_weather.GetShadowTransparency(); }
+    // 0.25 at sunrise, 1 by day, 0.75 at sunset, 0 at night.
+    float GetShadowIntensity() override;
+    // The impostor pictures match the lighting: true at construction and
+    // once the model renderer has taken them again; a level's weather set-up
+    // makes them stale.
+    bool AreImpostorsValid() override { return m_impostorsValid; }
+    void SetImpostorsValid(bool valid) override { m_impostorsValid = valid; }
+    // The roads' visible pieces follow the landscape's view.
+    void UpdateRoadVisibility() override { m_roads.UpdateVisibility(); }
     void UpdateWeatherEffects() override { m_weather.UpdateEffects(); }
     void RenderGrass(const int32_t* cells, int count) override;
     void CollectGrassInstances(int x, int z) override;
@@ -264,6 +274,7 @@ private:
     CVector m_sunDirection{0, 1, 0};
     int m_lastNodeId = 0;
     int m_renderIds[2] = {-1, -1};
+    bool m_impostorsValid = true;
 
     std::vector<PrefabEntry, KernelAllocator<PrefabEntry>> m_prefabs;
     std::vector<CStr, KernelAllocator<CStr>> m_prefabNames;

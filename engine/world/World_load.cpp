@@ -106,6 +106,10 @@ bool World::Load(const CStr& levelName, CameraProperties* camera, bool quiet)
     if (client)
         m_weather.Load(client->weather_ConfigFile.GetText().c_str());
     m_weather.InitForLevel();
+    // A level's weather lights the models anew: their impostors are taken
+    // again at the next main pass.
+    if (m_weather.GetCurrentWeather())
+        m_impostorsValid = false;
     KLOG(LOG_LEVEL_INFO, Stage("World loaded in: ", Now() - start));
 
     SetBoundaryPlanes();
@@ -185,6 +189,10 @@ void World::CreateNew(CameraProperties* camera, int levelSize, float groundHeigh
     if (client)
         m_weather.Load(client->weather_ConfigFile.GetText().c_str());
     m_weather.InitForLevel();
+    // A level's weather lights the models anew: their impostors are taken
+    // again at the next main pass.
+    if (m_weather.GetCurrentWeather())
+        m_impostorsValid = false;
     m_roads.Init();
     m_roads.LoadFromXml(kNewLevelRoadsFile);
 }

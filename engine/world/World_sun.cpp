@@ -51,6 +51,11 @@ float World::GetSunHeightRadians() const
     return m_sunHeight * kDegreesToRadians;
 }
 
+float World::GetShadowIntensity()
+{
+    return GetDayPhaseBrightness();
+}
+
 float World::GetDayPhaseBrightness() const
 {
     switch (GetDayPhase())

@@ -10,6 +10,8 @@
 #include "Server/Server.h"
 #include "app/CommandLine.h"
 #include "console/IConsole.h"
+#include "script/funcStack.h"
+#include "script/ScriptServer.h"
 #include "core/BuildText.h"
 #include "core/CameraShake.h"
 #include "core/Log.h"
@@ -418,6 +420,19 @@ TEST_F(Startup, ConsoleCommandsReachTheStartedApplication)
     EXPECT_EQ(message.m_type, AM_QUIT);
     console->executeCommand("/s_modelsInfo models_report.txt");
     EXPECT_TRUE(std::ifstream(dir.file("models_report.txt")).good()) << "written by the animated-models server";
+}
+
+TEST_F(Startup, TheConsoleStartsWithItsOwnCommandsAndRunsTheStartupScript)
+{
+    ScriptServer* scripts = g_Kernel->GetScriptServer();
+    scripts->ExecuteString("startupScriptRan = 0", "startup test");
+    ASSERT_EQ(Init(), 1);
+    // The fixture's data\scripts\core.lua sets the global to 1.
+    FuncStack stack;
+    scripts->ExecuteString("function StartupTestRead() return tostring(startupScriptRan) end", "startup test");
+    ASSERT_EQ(0, scripts->CallFunction("StartupTestRead", stack, 1));
+    ASSERT_EQ(1, stack.GetNumOutArgs());
+    EXPECT_STREQ("1", stack.NextOutArg().GetString());
 }
 
 TEST_F(Startup, TheCameraShakeReadsTheGlobalProperties)

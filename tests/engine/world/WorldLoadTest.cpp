@@ -462,6 +462,36 @@ TEST_F(WorldLoadTest, ARealLandscapeReadsTheLevelsRasterFilesThroughTheWorld)
     real.Unload();
 }
 
+TEST_F(WorldLoadTest, TheLandSizeIsTheDescriptionsBeforeTheLandscapeLoads)
+{
+    // The game server sizes its grids at its start, which comes before the
+    // landscape's load.
+    World fresh;
+    EXPECT_EQ(0, fresh.GetLandSize());
+    WriteLevel("data/levels/three.xml", {{"LEVELSIZE", "3"}, {"PATH", m_temp.file("level")}});
+    Rescan();
+    ASSERT_TRUE(fresh.GetLevel()->LoadDescription("data\\levels\\three.xml", nullptr, true));
+    EXPECT_EQ(0, fresh.GetLandscape()->GetLevelSize());
+    EXPECT_EQ(3, fresh.GetLandSize());
+}
+
+TEST_F(WorldLoadTest, ALevelsWeatherMakesTheImpostorsStale)
+{
+    SceneWorld* scene = world.get();
+    // Without a weather the pictures stay as they are.
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(nullptr, world->GetWeatherManager().GetCurrentWeather());
+    EXPECT_TRUE(scene->AreImpostorsValid());
+    world->Unload();
+
+    World::RegisterWeatherClasses();
+    Write("data/Weather.xml", "<Weather><WeatherItem class=\"Weather\" name=\"Plain\"/></Weather>");
+    Write("level/WeatherDetail.xml", "<Weather><WeatherItem name=\"Plain\"/></Weather>");
+    ASSERT_TRUE(Load());
+    ASSERT_NE(nullptr, world->GetWeatherManager().GetCurrentWeather());
+    EXPECT_FALSE(scene->AreImpostorsValid());
+}
+
 TEST_F(WorldLoadTest, ANewLevelOfSizeFourHasABlankLandscapeOfThatSizeAndSavesAsTheGoldenFile)
 {
     World fresh;

@@ -73,6 +73,34 @@ TEST_F(WorldSunTest, BrightnessPerDayPhase)
     }
 }
 
+TEST_F(WorldSunTest, ShadowIntensityAndTransparencyFollowTheDayAndTheWeather)
+{
+    const float expected[] = {0.25f, 1.0f, 0.75f, 0.0f};
+    for (int phase = 0; phase < 4; ++phase)
+    {
+        SetPhase(phase);
+        EXPECT_FLOAT_EQ(expected[phase], static_cast<SceneWorld*>(world.get())->GetShadowIntensity()) << phase;
+    }
+    Weather* weather = new RecordingWeather(nullptr);
+    for (int d = 0; d < WEATHER_DAY_TIMES; ++d)
+        weather->m_shadowTransparency[d] = 10.0f * float(d + 1);
+    InstallWeather(world->GetWeatherManager(), weather);
+    SetPhase(2);
+    SceneWorld* scene = world.get();
+    EXPECT_FLOAT_EQ(world->GetWeatherManager().GetShadowTransparency(), scene->GetShadowTransparency());
+    EXPECT_FLOAT_EQ(30.0f, scene->GetShadowTransparency());
+}
+
+TEST_F(WorldSunTest, TheImpostorsAreValidUntilTheLightChanges)
+{
+    SceneWorld* scene = world.get();
+    EXPECT_TRUE(scene->AreImpostorsValid());
+    scene->SetImpostorsValid(false);
+    EXPECT_FALSE(scene->AreImpostorsValid());
+    scene->SetImpostorsValid(true);
+    EXPECT_TRUE(scene->AreImpostorsValid());
+}
+
 TEST_F(WorldSunTest, SunColourFromTheSettings)
 {
     CVector c = world->GetSunColorFromSettings();

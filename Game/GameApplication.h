@@ -1,0 +1,64 @@
+#pragma once
+// GameApplication: the smallest game over the application frame. It starts
+// the whole engine on one level: at init it registers the class records
+// that level and weather files create by name, sets its world host, makes
+// the one game client (and through it the world) and loads the level named
+// by its options, first the world's part and then the game server's. Every
+// frame it updates the world (and through it the game server), the
+// cinematic and the camera shake, hands the shaken camera to the device and
+// draws the world. At shut-down it saves the game server's scene when told
+// to, unloads the level and deletes the client.
+//
+// Its options (GameOptions) are fixed at construction. With a frame limit
+// the quit path runs once that many frames have been updated; with a fixed
+// step the game moves the kernel's clock by that step before each update.
+#include "Game/GameOptions.h"
+#include "Game/GameWorldHost.h"
+#include "app/Application.h"
+
+#include <memory>
+
+class FixedStepClock;
+class GameKeyBindings;
+
+class GameApplication : public Application
+{
+public:
+    // clock: the fixed-step clock the game moves every frame, or null.
+    GameApplication(const char* logFileName, const GameOptions& options, FixedStepClock* clock);
+    ~GameApplication() override;
+
+    bool OnInit() override;
+    void OnShutdown() override;
+    void Update() override;
+    void PrepareFrame() override;
+    void RenderScene(bool deviceReset) override;
+    bool InitImpulses() override;
+    int OnUserMessage(const AppMessage& message) override;
+
+    GameWorldHost& GetGameWorldHost() { return m_worldHost; }
+    GameKeyBindings* GetKeyBindings() const { return m_keys; }
+    const GameOptions& GetOptions() const { return m_options; }
+    // Frames updated since init.
+    int GetFrameCount() const { return m_frames; }
+    // The view and projection of a camera record as the device takes them:
+    // the record's rotation and position, its vertical field of view and
+    // the aspect of its two angles.
+    static CMatrix ViewOfCamera(const CameraProperties& camera);
+    static CMatrix ProjectionOfCamera(const CameraProperties& camera);
+
+private:
+    bool LoadLevel();
+    // The game server's level, the world's and the game client.
+    void ReleaseLevel();
+    void ReleaseKeyBindings();
+
+    GameOptions m_options;
+    FixedStepClock* m_clock;
+    GameWorldHost m_worldHost;
+    WorldHost* m_previousWorldHost = nullptr;
+    bool m_worldHostSet = false;
+    GameKeyBindings* m_keys = nullptr;
+    int m_frames = 0;
+    bool m_quitPosted = false;
+};

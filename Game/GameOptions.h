@@ -1,0 +1,27 @@
+#pragma once
+// GameOptions: the game executable's own options, taken out of its command
+// line before the rest reaches the application's init:
+//   -headless        the window facade without a display
+//   -frames N        the quit path runs after N frames
+//   -fixedstep ms    the kernel's timer moves by ms once a frame
+//   -level folder    the level to load (its description "level.xml" there)
+//   -save file       the game server saves its scene there at shut-down
+#include <string>
+#include <vector>
+
+struct GameOptions
+{
+    bool headless = false;
+    int frames = -1;          // -1: until the window closes
+    int fixedStepMs = 0;      // 0: the system clocks
+    std::string level = "data\\levels\\tiny";
+    std::string saveFile;     // empty: nothing is saved
+    std::string commandLine;  // what is left, for init
+    std::string error;        // why Parse failed
+
+    // False (with the reason in error) for an option without its value or
+    // with a value that is no number where one is wanted.
+    bool Parse(const std::vector<std::string>& arguments);
+    // The level's description file.
+    std::string LevelFile() const { return level + "\\level.xml"; }
+};

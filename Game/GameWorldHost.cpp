@@ -1,0 +1,75 @@
+#include "Game/GameWorldHost.h"
+
+#include "Server/Objects/Base/ObjContainer.h"
+#include "level/Level.h"
+#include "weather/Weather.h"
+#include "world/World.h"
+
+namespace {
+
+Level* LevelOf(World* world)
+{
+    return world ? world->GetLevel() : nullptr;
+}
+
+}  // namespace
+
+CStr GameWorldHost::MakeLevelFilePath(const char* key)
+{
+    Level* level = LevelOf(GetServedWorld());
+    if (!level || level->GetText(key).empty())
+        return CStr();
+    return level->MakeFilePath(level->GetText(key));
+}
+
+float GameWorldHost::GetLevelValue(const char* key)
+{
+    Level* level = LevelOf(GetServedWorld());
+    return level ? level->GetNumber(key) : 0.0f;
+}
+
+CStr GameWorldHost::GetLevelText(const char* key)
+{
+    Level* level = LevelOf(GetServedWorld());
+    return level ? level->GetText(key) : CStr();
+}
+
+CStr GameWorldHost::GetLevelFolder()
+{
+    Level* level = LevelOf(GetServedWorld());
+    return level ? level->GetPath() : CStr();
+}
+
+float GameWorldHost::GetReduceDistFactor()
+{
+    World* world = GetServedWorld();
+    return world ? world->GetReduceDistFactor() : 1.0f;
+}
+
+WeatherWater GameWorldHost::GetWeatherWater()
+{
+    WeatherWater water;
+    World* world = GetServedWorld();
+    const Weather* weather = world ? world->GetWeatherManager().GetCurrentWeather() : nullptr;
+    if (!weather)
+        return water;
+    water.speed = weather->m_waterSpeed;
+    water.waveHBig = weather->m_waterWaveHBig;
+    water.waveHSmall = weather->m_waterWaveHSmall;
+    water.waveSizeBig = weather->m_waterWaveSizeBig;
+    water.waveSizeSmall = weather->m_waterWaveSizeSmall;
+    water.courseAngle = weather->m_waterCourseAngle;
+    water.specularM = weather->m_waterSpecularM;
+    water.specularS = weather->m_waterSpecularS;
+    const WeatherColor& sun = weather->m_currentColors[WEATHER_COLOR_SUN];
+    water.sunColor[0] = sun.r;
+    water.sunColor[1] = sun.g;
+    water.sunColor[2] = sun.b;
+    return water;
+}
+
+void GameWorldHost::FlushNodeUpdates()
+{
+    if (theObjects)
+        theObjects->FlushNodeUpdates();
+}

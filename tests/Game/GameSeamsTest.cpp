@@ -1,0 +1,246 @@
+// The real game application in this process, over the null plug-ins of the
+// build's bin folder and without a display, on the tiny level after init
+// and ten frames: every seam the game fills answers the game's own object.
+#include "Game/GameApplication.h"
+#include "Cinematic/Cinematic.h"
+#include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Server.h"
+#include "app/GameClient.h"
+#include "console/ConsoleImp.h"
+#include "core/CameraProperties.h"
+#include "core/Client.h"
+#include "core/DataSources.h"
+#include "core/Kernel.h"
+#include "landscape/Landscape.h"
+#include "landscape/WorldHost.h"
+#include "landscape/roads/RoadManager.h"
+#include "landscape/roads/RoadNode.h"
+#include "mfc/User.h"
+#include "mfc/WinUser.h"
+#include "particles/ParticleHost.h"
+#include "scene/servers/ServerHost.h"
+#include "support/TestSupport.h"
+#include "support/TinyLevel.h"
+#include "weather/Weather.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test {
+namespace {
+
+// The console variables init writes, put back afterwards.
+class VariablesKept
+{
+public:
+    VariablesKept()
+    {
+        Client* c = g_Kernel->GetClient();
+        m_vars = {&c->r_width, &c->r_height, &c->r_fullScreen, &c->levFileName, &c->clipCursorWithinRenderWnd,
+                  &c->r_dxcursor, &c->snd_Enable, &c->mus_Enable};
+        for (ConsoleVar* var : m_vars)
+            m_texts.push_back(var->GetText().c_str());
+    }
+    ~VariablesKept()
+    {
+        for (size_t i = 0; i < m_vars.size(); ++i)
+            m_vars[i]->SetFromString(m_texts[i].c_str(), true);
+        g_Kernel->GetClient()->m_mainWindow = nullptr;
+    }
+
+private:
+    std::vector<ConsoleVar*> m_vars;
+    std::vector<std::string> m_texts;
+};
+
+class GameSeams : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteTinyLevel(dir.path(), m_error)) << m_error;
+        char cwd[4096];
+        m_oldCwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
+        ASSERT_EQ(0, chdir(dir.path().c_str()));
+        g_Kernel->GetDataSources()->AddDirectory("data", "*", true);
+        GameOptions options;
+        options.headless = true;
+        app = std::make_unique<GameApplication>(KernelLogPath().c_str(), options, nullptr);
+        Application::PluginFiles files;
+        files.renderer = m_renderer.c_str();
+        files.input = m_input.c_str();
+        files.sound = m_sound.c_str();
+        app->SetPluginFiles(files);
+        const char* commandLine = "";
+        ASSERT_EQ(1, app->init(nullptr, nullptr, "data\\game.cfg", nullptr, &commandLine));
+        Frames(10);
+    }
+    void TearDown() override
+    {
+        if (app)
+            app->Shutdown();
+        HWND window = app ? app->GetMainWindow() : nullptr;
+        if (window && IsWindow(window))
+            DestroyWindow(window);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        mfc::user::Activate(nullptr);
+        ClipCursor(nullptr);
+        app.reset();
+        g_Kernel->GetDataSources()->ForgetDirectory("data");
+        EXPECT_EQ(0, chdir(m_oldCwd.c_str()));
+    }
+    // The main loop's steps, as many times.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            app->Update();
+            app->DispatchMessages();
+            app->RenderFrame();
+        }
+    }
+    World* TheWorld() const { return g_GameClient ? g_GameClient->GetWorld() : nullptr; }
+
+    VariablesKept variables;
+    TempDir dir;
+    std::unique_ptr<GameApplication> app;
+
+private:
+    std::string m_error;
+    std::string m_oldCwd;
+    std::string m_renderer = std::string(PV_PLUGIN_DIR) + "/dxrender9.so";
+    std::string m_input = std::string(PV_PLUGIN_DIR) + "/input_di8.so";
+    std::string m_sound = std::string(PV_PLUGIN_DIR) + "/sound.so";
+};
+
+TEST_F(GameSeams, TheHostsAnswerTheGamesObjects)
+{
+    EXPECT_EQ(app->GetServerHost(), GetServerHost());
+    EXPECT_EQ(app->GetParticleHost(), GetParticleHost());
+    EXPECT_EQ(app->GetUiHost(), static_cast<WndStation*>(app.get())->GetHost());
+    ConsoleImp* console = dynamic_cast<ConsoleImp*>(g_Kernel->GetClient()->GetConsole());
+    ASSERT_NE(nullptr, console);
+    EXPECT_EQ(app->GetConsoleDrawHost(), console->GetDrawHost());
+    EXPECT_EQ(&app->GetGameWorldHost(), GetWorldHost());
+    EXPECT_EQ(TheWorld(), app->GetGameWorldHost().GetServedWorld());
+    // The scene's servers are the application's, as its factory table made
+    // them.
+    SceneServers& servers = app->GetServers();
+    ASSERT_NE(nullptr, GetServerHost());
+    for (int i = 0; i < SceneServers::kCount; ++i)
+    {
+        EXPECT_NE(nullptr, *servers.Slot(i)) << i;
+        EXPECT_EQ(*servers.Slot(i), *GetServerHost()->GetServers().Slot(i)) << i;
+    }
+    EXPECT_EQ(10, app->GetFrameCount());
+}
+
+TEST_F(GameSeams, TheLandscapeAsksTheWorldAndANewLevelIsBlankOfItsSize)
+{
+    World* world = TheWorld();
+    ASSERT_NE(nullptr, world);
+    Landscape* landscape = world->GetLandscape();
+    EXPECT_EQ(static_cast<LandscapeHost*>(world), landscape->GetHost());
+    EXPECT_EQ(2, landscape->GetLevelSize());
+    EXPECT_EQ(2, world->GetLandSize());
+    // The flat height map: 100 steps of 0.12.
+    EXPECT_NEAR(12.0f, landscape->GetHeight(100.0f, 100.0f), 1e-3f);
+
+    world->Unload();
+    CameraProperties camera;
+    world->CreateNew(&camera, 2, 5.0f);
+    EXPECT_EQ(2, landscape->GetLevelSize());
+    EXPECT_EQ(static_cast<LandscapeHost*>(world), landscape->GetHost());
+    EXPECT_NEAR(5.0f, landscape->GetHeight(100.0f, 100.0f), 1e-3f);
+}
+
+TEST_F(GameSeams, TheViewFrustumFollowsTheCamera)
+{
+    World* world = TheWorld();
+    ASSERT_NE(nullptr, world);
+    CameraProperties& camera = app->GetCamera();
+    const CVector ahead(128.0f, 12.0f, 200.0f);
+    camera.WorldOrigin = CVector(128.0f, 40.0f, 60.0f);
+    camera.LookAt(ahead);
+    Frames(1);
+    const ConvexVolume& frustum = world->GetLandscape()->GetViewFrustum();
+    EXPECT_TRUE(frustum.ContainsPoint(ahead));
+    // Turned the other way, the point is behind the camera.
+    camera.LookAt(CVector(128.0f, 12.0f, -80.0f));
+    Frames(1);
+    EXPECT_FALSE(world->GetLandscape()->GetViewFrustum().ContainsPoint(ahead));
+}
+
+TEST_F(GameSeams, TheLevelsClassesAreMadeByNameAndItsKeysComeFromItsDescription)
+{
+    World* world = TheWorld();
+    ASSERT_NE(nullptr, world);
+    RoadNode* root = world->GetRoadManager().GetRoot();
+    ASSERT_NE(nullptr, root);
+    Object* node = root->GetFirstChild();
+    ASSERT_NE(nullptr, node);
+    EXPECT_STREQ("RoadNode", node->GetClassName());
+    EXPECT_STREQ("crossing", node->GetName().c_str());
+    Weather* weather = world->GetWeatherManager().GetCurrentWeather();
+    ASSERT_NE(nullptr, weather);
+    EXPECT_STREQ("WeatherClear", weather->GetClassName());
+    EXPECT_STREQ("Clear", weather->GetName().c_str());
+    // The level's camera path is the cinematic's.
+    ASSERT_NE(nullptr, app->GetCinematic());
+    EXPECT_FALSE(app->GetCinematic()->FindPath(CStr("overview")).IsEmpty());
+    EXPECT_TRUE(app->GetCinematic()->FindPath(CStr("elsewhere")).IsEmpty());
+
+    // What the game server reads of the level goes through the world host
+    // to the world's level description.
+    Level* level = world->GetLevel();
+    EXPECT_EQ(level->MakeFilePath("passmap.raw"), Server::GetLevelFilePath("PASSMAP", "other.raw"));
+    EXPECT_EQ(level->GetPath(), GetWorldHost()->GetLevelFolder());
+    EXPECT_FLOAT_EQ(16.0f, GetWorldHost()->GetLevelValue("PASSMAPCELLSIZE"));
+    ASSERT_NE(nullptr, g_Server);
+    EXPECT_TRUE(g_Server->IsLoaded());
+    EXPECT_EQ(level, g_Server->GetLevelInfo());
+}
+
+TEST_F(GameSeams, TheWeatherAnswersTheWaterAndTheViewDistance)
+{
+    World* world = TheWorld();
+    ASSERT_NE(nullptr, world);
+    Weather* weather = world->GetWeatherManager().GetCurrentWeather();
+    ASSERT_NE(nullptr, weather);
+    weather->m_waterSpeed = 0.25f;
+    weather->m_reduceDistFactor = 0.5f;
+    weather->m_currentColors[WEATHER_COLOR_SUN] = WeatherColor{10, 20, 30};
+    WorldHost* host = GetWorldHost();
+    EXPECT_FLOAT_EQ(0.5f, host->GetReduceDistFactor());
+    WeatherWater water = host->GetWeatherWater();
+    EXPECT_FLOAT_EQ(0.25f, water.speed);
+    EXPECT_FLOAT_EQ(10.0f, water.sunColor[0]);
+    EXPECT_FLOAT_EQ(30.0f, water.sunColor[2]);
+    // The player pass map the level names is loaded: all of it passable.
+    EXPECT_TRUE(host->IsPlayerPassable(3, 5));
+}
+
+TEST_F(GameSeams, AParticleEffectsSplinterBecomesAGameObject)
+{
+    ASSERT_NE(nullptr, theObjects);
+    ParticleSplinterSpawn spawn{"particleSplinter", CStr("car_spring"), 1.0f, 2000, 1.0f,
+                                CVector(100, 20, 100), Quaternion(), CVector(0, 0, 0), CVector(0, 0, 0)};
+    const int before = theObjects->size();
+    EXPECT_TRUE(GetParticleHost()->SpawnSplinter(spawn));
+    EXPECT_EQ(before + 1, theObjects->size());
+    spawn.prototype = "noSuchPrototype";
+    EXPECT_FALSE(GetParticleHost()->SpawnSplinter(spawn));
+    EXPECT_EQ(before + 1, theObjects->size());
+    Frames(2);
+}
+
+}  // namespace
+}  // namespace test

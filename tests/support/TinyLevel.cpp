@@ -1,0 +1,537 @@
+#include "support/TinyLevel.h"
+
+#include "Server/PlayerPassMap.h"
+#include "file/ChunkFile.h"
+#include "models/AnimatedModel.h"
+#include "core/KernelAlloc.h"
+#include "models/DraftFormat.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace test {
+
+const char* const kTinyLevelName = "data\\levels\\tiny";
+const float kTinyGoal[2] = {200.0f, 200.0f};
+
+namespace {
+
+// LEVELSIZE 2: 16 height samples a 128-unit cell (N = 32) and 4 tiles a
+// cell (M = 8).
+const int kLevelSize = 2;
+const int kGrid = 16 * kLevelSize;
+const int kTiles = 4 * kLevelSize;
+// The flat ground: 100 steps of 0.12 units.
+const uint16_t kGroundHeight = 100;
+// The player pass map's side in bits.
+const int kPlayerPassMapSide = 64;
+
+const char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n";
+
+// One box mesh of the given half sizes about the origin on the first bone
+// (the others are load points), in the model's first material; its
+// collision shape is the same box.
+struct BoxBone
+{
+    const char* name;
+    CVector position;  // relative to the root
+};
+
+bool BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<BoxBone>& bones)
+{
+    static const float corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                        {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    static const uint16_t faces[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                       3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+    const int stride = 32;  // position, normal, one texture coordinate pair
+    // The kernel's pool answers null when it is out of memory.
+    ModelMesh* meshes = new ModelMesh[1];
+    float* v = static_cast<float*>(KAlloc(8 * stride));
+    uint16_t* triangles = static_cast<uint16_t*>(KAlloc(sizeof(faces)));
+    if (!meshes || !v || !triangles)
+    {
+        delete[] meshes;
+        KFree(v);
+        KFree(triangles);
+        return false;
+    }
+    model.m_meshes = meshes;
+    model.m_meshCount = 1;
+    ModelMesh& mesh = meshes[0];
+    std::snprintf(mesh.m_name, sizeof(mesh.m_name), "box");
+    mesh.m_type = MESH_BONE_ATTACHED;
+    mesh.m_material = -1;
+    mesh.m_stride = stride;
+    mesh.m_vertexFormat = 7;
+    mesh.m_components.push_back(VertexComponent{draft::COMPONENT_POSITION, 12});
+    mesh.m_components.push_back(VertexComponent{draft::COMPONENT_NORMAL, 12});
+    mesh.m_components.push_back(VertexComponent{draft::COMPONENT_UV1, 8});
+    mesh.m_vertexCount = 8;
+    for (int k = 0; k < 8; ++k)
+    {
+        float* out = v + 8 * k;
+        out[0] = half.x * corners[k][0];
+        out[1] = half.y * corners[k][1];
+        out[2] = half.z * corners[k][2];
+        // The corner's direction stands in for the normal of its faces.
+        const float n = 0.57735027f;
+        out[3] = n * corners[k][0];
+        out[4] = n * corners[k][1];
+        out[5] = n * corners[k][2];
+        out[6] = corners[k][0] > 0 ? 1.0f : 0.0f;
+        out[7] = corners[k][1] > 0 ? 1.0f : 0.0f;
+    }
+    mesh.m_vertices = reinterpret_cast<uint8_t*>(v);
+    mesh.m_triangles = triangles;
+    std::memcpy(mesh.m_triangles, faces, sizeof(faces));
+    mesh.m_triangleCount = 12;
+    SkinGroup group;
+    group.name = "body";
+    group.meshes.push_back(0);
+    group.maxSize = group.minSize = 1;
+    model.m_meshGroups.push_back(group);
+    for (size_t b = 0; b < bones.size(); ++b)
+    {
+        ModelBone bone{};
+        std::snprintf(bone.name, sizeof(bone.name), "%s", bones[b].name);
+        bone.id = int32_t(b);
+        bone.parent = b ? 0 : -1;
+        bone.position = bones[b].position;
+        bone.rotation = Quaternion();
+        model.m_bones.push_back(bone);
+    }
+    model.m_boneCount = int16_t(bones.size());
+    model.AssignMeshSkinGroups();
+    model.UpdateSkinCount();
+    CollisionPrimitive box;
+    box.kind = 0;
+    box.position = CVector(0, 0, 0);
+    box.size = CVector(2 * half.x, 2 * half.y, 2 * half.z);
+    model.m_collisionPrimitives.push_back(box);
+    model.m_boxMin = CVector(-half.x, -half.y, -half.z);
+    model.m_boxMax = half;
+    return true;
+}
+
+class Writer
+{
+public:
+    explicit Writer(const std::string& root) : m_root(root) {}
+
+    bool Dir(const std::string& relative)
+    {
+        std::string path = m_root;
+        for (size_t at = 0; at <= relative.size(); ++at)
+            if (at == relative.size() || relative[at] == '/')
+            {
+                path = m_root + "/" + relative.substr(0, at);
+                if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+                    return Fail("cannot make the folder " + path);
+            }
+        return true;
+    }
+    bool File(const std::string& relative, const std::string& bytes)
+    {
+        std::string path = m_root + "/" + relative;
+        std::string temporary = path + ".tmp";
+        FILE* f = std::fopen(temporary.c_str(), "wb");
+        if (!f)
+            return Fail("cannot write " + path);
+        bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        written = std::fclose(f) == 0 && written;
+        if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
+        {
+            std::remove(temporary.c_str());
+            return Fail("cannot write " + path);
+        }
+        return true;
+    }
+    bool Xml(const std::string& relative, const std::string& body) { return File(relative, kXmlHead + body); }
+    bool Chunks(const std::string& relative, const char* type, uint32_t version,
+                const std::vector<std::pair<uint32_t, std::string>>& chunks)
+    {
+        std::string path = m_root + "/" + relative;
+        ChunkFile file;
+        if (file.Open(path.c_str(), CHUNK_WRITE) != CHUNK_OK)
+            return Fail("cannot write " + path);
+        bool ok = file.SetName(type) == CHUNK_OK && file.SetVersion(version) == CHUNK_OK;
+        for (const auto& chunk : chunks)
+            ok = ok && file.AddChunk(chunk.first) == CHUNK_OK &&
+                 file.AppendData(chunk.first, uint32_t(chunk.second.size()), chunk.second.data()) == CHUNK_OK;
+        if (file.Finish(ok) != CHUNK_OK || !ok)
+            return Fail("cannot write " + path);
+        return true;
+    }
+    // A box model written by the engine's draft-model writer.
+    bool Model(const std::string& relative, const CVector& half,
+               const std::vector<BoxBone>& bones = {{"root", CVector(0, 0, 0)}})
+    {
+        AnimatedModel model;
+        std::string path = m_root + "/" + relative;
+        return (BuildBoxModel(model, half, bones) && model.Save(CStr(path.c_str()))) ||
+               Fail("cannot write the model " + path);
+    }
+    // A player pass map of that side, passable everywhere, by the map's own
+    // writer.
+    bool PassMap(const std::string& relative, int side)
+    {
+        PlayerPassMap map;
+        map.Create(side, true);
+        std::string path = m_root + "/" + relative;
+        return map.SaveToFile(path.c_str()) || Fail("cannot write " + path);
+    }
+    bool Fail(const std::string& why)
+    {
+        if (m_error.empty())
+            m_error = why;
+        return false;
+    }
+    const std::string& Error() const { return m_error; }
+
+private:
+    std::string m_root;
+    std::string m_error;
+};
+
+std::string U16(uint16_t v)
+{
+    return std::string{char(v & 0xFF), char(v >> 8)};
+}
+
+std::string U32(uint32_t v)
+{
+    return U16(uint16_t(v & 0xFFFF)) + U16(uint16_t(v >> 16));
+}
+
+// A car: a chassis with a cabin on it and four wheels, two of them
+// steered; the team of two cars drives in a line.
+std::string Prototypes()
+{
+    return "<Prototypes>\n"
+           "    <Prototype Class=\"Player\" Name=\"player\" />\n"
+           "    <Prototype Class=\"RadioManager\" Name=\"radioManager\" />\n"
+           "    <Prototype Class=\"Chassis\" Name=\"carChassis\" ModelFile=\"car_chassis\" Mass=\"2500\" "
+           "MaxHealth=\"100\" LoadPoints=\"NO_LP\" />\n"
+           "    <Prototype Class=\"Cabin\" Name=\"carCabin\" ModelFile=\"car_cabin\" Mass=\"50\" MaxSpeed=\"72\" "
+           "MaxTorque=\"900\" />\n"
+           "    <Prototype Class=\"Wheel\" Name=\"carWheel\" ModelFile=\"car_wheel\" Mass=\"20\" Radius=\"0.4\" "
+           "SuspensionCFM=\"0.0001\" SuspensionERP=\"0.5\" SuspensionModelFile=\"car_spring\" />\n"
+           "    <Prototype Class=\"Vehicle\" Name=\"car\" AdditionalWheelsHover=\"0.3\" SteeringSpeed=\"2\" "
+           "DiffRatio=\"3.5\" MaxEngineRpm=\"4000\" LowGearShiftLimit=\"1000\" HighGearShiftLimit=\"2500\">\n"
+           "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
+           "</MainPartDescription>\n"
+           "        <Parts><Part id=\"CHASSIS\" Prototype=\"carChassis\" /><Part id=\"CABIN\" Prototype=\"carCabin\" />"
+           "</Parts>\n"
+           "        <Wheels><Wheel Prototype=\"carWheel\" steering=\"correct\" />"
+           "<Wheel Prototype=\"carWheel\" steering=\"correct\" /><Wheel Prototype=\"carWheel\" />"
+           "<Wheel Prototype=\"carWheel\" /></Wheels>\n"
+           "    </Prototype>\n"
+           "    <Prototype Class=\"Formation\" Name=\"caravanFormation\">\n"
+           "        <Polyline><Point Coord=\"0 0\" /><Point Coord=\"0 -10\" /></Polyline>\n"
+           "    </Prototype>\n"
+           "    <Prototype Class=\"ParticleSplinter\" Name=\"particleSplinter\" ModelFile=\"car_spring\" Mass=\"1\" />\n"
+           "    <Prototype Class=\"Team\" Name=\"convoy\" RemoveWhenChildrenDead=\"0\" DecisionMatrix=\"convoy.lua\" />\n"
+           "</Prototypes>\n";
+}
+
+// The player in his car near the map's corner, and the team's two cars.
+std::string Scene()
+{
+    return "<DynamicScene LastId=\"10\">\n"
+           "    <TargetNamesForDestroy />\n"
+           "    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1100\">\n"
+           "        <Object Prototype=\"car\" Name=\"playerCar\" Belong=\"1100\" Pos=\"40 13 220\" />\n"
+           "    </Object>\n"
+           "    <Object Prototype=\"convoy\" Name=\"convoy1\" Belong=\"1001\">\n"
+           "        <Object Prototype=\"car\" Name=\"convoyCar1\" Belong=\"1001\" Pos=\"60 13 60\" />\n"
+           "        <Object Prototype=\"car\" Name=\"convoyCar2\" Belong=\"1001\" Pos=\"40 13 40\" />\n"
+           "    </Object>\n"
+           "</DynamicScene>\n";
+}
+
+// ---- the working folder
+
+bool WriteRoot(Writer& w)
+{
+    // The console's configuration: a window of its own size and the mouse
+    // left free.
+    return w.Dir("data") && w.Xml("data/game.cfg",
+                 "<config r_fullScreen=\"no\" r_width=\"640\" r_height=\"480\" clipCursorWithinRenderWnd=\"false\" "
+                 "r_dxcursor=\"no\" />\n") &&
+           w.File("data/datasources.txt", "0\ndata\n");
+}
+
+bool WriteInterface(Writer& w)
+{
+    return w.Dir("data/if/strings") && w.Dir("data/if/frames") && w.Dir("data/if/diz") &&
+           w.Xml("data/if/strings/uiEditStrings.xml",
+                 "<resource>\n"
+                 "    <string id=\"LoadingDots\" value=\"...\" />\n"
+                 "    <string id=\"LoadWorld\" value=\"World\" />\n"
+                 "    <string id=\"InitWorld\" value=\"Objects\" />\n"
+                 "</resource>\n") &&
+           w.Xml("data/if/frames/uiSchema2.xml", "<resource>\n    <schema />\n</resource>\n") &&
+           w.Xml("data/if/diz/model_names.xml", "<ModelNames />\n");
+}
+
+std::string Goal()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g, 0, %g", kTinyGoal[0], kTinyGoal[1]);
+    return text;
+}
+
+// The convoy waits until it is given a destination (command 1); then it
+// searches a path there, waits for the search and follows the path in its
+// formation, each state popped when its function answers 1.
+std::string ConvoyMatrix()
+{
+    return "local ai = GET_GLOBAL_OBJECT(\"g_AIManager\")\n"
+           "local m = ai:CreateNewDecisionMatrix()\n"
+           "m:AddSignal(\"destination\", \"S1\", \"\")\n"
+           "m:AddState(\"Idle\", \"TeamAIOnIdle\")\n"
+           "m:AddState(\"Search\", \"TeamAIOnStartSearch\")\n"
+           "m:AddState(\"Find\", \"TeamAIOnPathFind\")\n"
+           "m:AddState(\"Move\", \"TeamAIOnMoveAlongPath\")\n"
+           "m:FitMatrix()\n"
+           "m:SetDefaultState(\"Idle\")\n"
+           "m:SetRetValueInterpretation(\"Search\", \"S1\", \"STACK_POP\")\n"
+           "m:SetRetValueInterpretation(\"Search\", \"S2\", \"STACK_POP\")\n"
+           "m:SetRetValueInterpretation(\"Find\", \"S1\", \"STACK_POP\")\n"
+           "m:SetRetValueInterpretation(\"Find\", \"S3\", \"STACK_POP\")\n"
+           "m:SetRetValueInterpretation(\"Move\", \"S1\", \"STACK_POP\")\n"
+           "-- The chain's first state ends on top; the search takes the\n"
+           "-- command's destination.\n"
+           "m:AddTemporaryParam(\"AIGetCmdParam1\")\n"
+           "m:AddCommand(\"Idle\", \"destination\", \"Search\")\n"
+           "m:ClearTemporaryParams()\n"
+           "m:AddCommand(\"Idle\", \"destination\", \"Find\")\n"
+           "m:AddCommand(\"Idle\", \"destination\", \"Move\")\n"
+           "return m\n";
+}
+
+bool WriteScripts(Writer& w)
+{
+    // The decision matrices are Lua files that ReadMatrix runs; the server
+    // script reads core.lua itself because the level's prototypes (and with
+    // them the matrices) load before the application runs it.
+    return w.Dir("data/scripts") && w.Dir("data/gamedata/ai") &&
+           w.File("data/scripts/core.lua",
+                  "-- The game's start-up script.\n"
+                  "function ReadMatrix(name)\n"
+                  "    return dofile(\"data/gamedata/ai/\" .. name)\n"
+                  "end\n") &&
+           w.File("data/scripts/server.lua",
+                  "-- The level's start: the matrices' reader, and the player's start,\n"
+                  "-- which sends the convoy across the map.\n"
+                  "dofile(\"data/scripts/core.lua\")\n"
+                  "function InitPlayer()\n"
+                  "    local objects = GET_GLOBAL_OBJECT(\"g_ObjContainer\")\n"
+                  "    local convoy = objects:GetEntityByObjName(\"convoy1\")\n"
+                  "    if convoy then\n"
+                  "        convoy:SetDestination(CVector(" + Goal() + "))\n"
+                  "    end\n"
+                  "end\n") &&
+           w.File("data/gamedata/ai/convoy.lua", ConvoyMatrix()) &&
+           w.File("data/scripts/DefaultKeyBindings.lua",
+                  "IMPULSES:UnbindAll()\n"
+                  "IMPULSES:BindKey1(\"Drive\",\"KEY_W\",\"Accelerate\")\n"
+                  "IMPULSES:BindKey1(\"Drive\",\"KEY_S\",\"Brake\")\n"
+                  "IMPULSES:BindKey1(\"Drive\",\"KEY_A\",\"TurnLeft\")\n"
+                  "IMPULSES:BindKey1(\"Drive\",\"KEY_D\",\"TurnRight\")\n");
+}
+
+bool WriteGameData(Writer& w)
+{
+    return w.Dir("data/gamedata") && w.Dir("data/tiles") &&
+           w.Xml("data/gamedata/GlobalProperties.xml",
+                 "<Properties>\n"
+                 "    <CommonPaths Relationship=\"data\\gamedata\\relationship.xml\" "
+                 "GameObjects=\"data\\gamedata\\prototypes.xml\" ResourceTypes=\"data\\gamedata\\resourcetypes.xml\" "
+                 "VehiclePartTypes=\"data\\gamedata\\vehicleparttypes.xml\" Affixes=\"data\\gamedata\\affixes.xml\" "
+                 "Quests=\"data\\gamedata\\quests.xml\" />\n"
+                 "    <DifficultyLevels>\n"
+                 "        <Level Name=\"Normal\" EnemyWeaponCoeff=\"1\" EnemyShootingDelay=\"1\" />\n"
+                 "    </DifficultyLevels>\n"
+                 "</Properties>\n") &&
+           w.Xml("data/gamedata/relationship.xml",
+                 "<relationship MinPlayerID=\"1000\" MaxPlayerID=\"1009\" DefaultTolerance=\"neutral\" />\n") &&
+           w.Xml("data/gamedata/resourcetypes.xml", "<ResourceTypes>\n    <Type Name=\"VEHICLEPART\" />\n</ResourceTypes>\n") &&
+           w.Xml("data/gamedata/vehicleparttypes.xml", "<VehiclePartTypes />\n") &&
+           w.Xml("data/gamedata/affixes.xml", "<Affixes />\n") &&
+           w.Xml("data/gamedata/quests.xml", "<quests />\n") &&
+           w.Xml("data/gamedata/prototypes.xml", Prototypes()) &&
+           w.Xml("data/tiles/TilesProps.xml", "<TilesProps />\n");
+}
+
+// The seven colour sets of the one weather kind, the same light at every
+// time of day but the night.
+std::string ColourSets()
+{
+    std::string out;
+    for (const char* set : {"Sky", "Fog", "Ambient", "Diffuse", "Sun", "Plant", "Specular"})
+        out += std::string("        <") + set +
+               " sunriseColor=\"200 180 160\" dayColor=\"230 230 220\" sunsetColor=\"200 160 120\" "
+               "nightColor=\"20 20 40\" />\n";
+    return out;
+}
+
+bool WriteModelsAndWeather(Writer& w)
+{
+    return w.Dir("data/models/Logos") && w.Xml("data/models/ModelTextures.xml", "<Textures />\n") &&
+           w.Model("data/models/Logos/Logos.sam", CVector(0.5f, 0.5f, 0.5f)) && w.Dir("data/models/cars") &&
+           w.Model("data/models/cars/chassis.sam", CVector(1.0f, 0.2f, 1.5f),
+                   {{"root", CVector(0, 0, 0)},
+                    {"LP_WHL01L", CVector(1.0f, -0.2f, 1.5f)},
+                    {"LP_WHL01R", CVector(-1.0f, -0.2f, 1.5f)},
+                    {"LP_WHL02L", CVector(1.0f, -0.2f, -1.5f)},
+                    {"LP_WHL02R", CVector(-1.0f, -0.2f, -1.5f)},
+                    {"LP_SSP01L", CVector(1.0f, -0.2f, 1.5f)},
+                    {"LP_SSP01R", CVector(-1.0f, -0.2f, 1.5f)},
+                    {"LP_SSP02L", CVector(1.0f, -0.2f, -1.5f)},
+                    {"LP_SSP02R", CVector(-1.0f, -0.2f, -1.5f)}}) &&
+           w.Model("data/models/cars/cabin.sam", CVector(0.5f, 0.2f, 0.5f)) &&
+           w.Model("data/models/cars/wheel.sam", CVector(0.2f, 0.4f, 0.4f)) &&
+           w.Model("data/models/cars/spring.sam", CVector(0.05f, 0.05f, 0.05f)) &&
+           w.Xml("data/models/cars/cars.xml",
+                 "<AnimatedModels>\n"
+                 "    <model id=\"car_chassis\" file=\"data\\models\\cars\\chassis.sam\" />\n"
+                 "    <model id=\"car_cabin\" file=\"data\\models\\cars\\cabin.sam\" />\n"
+                 "    <model id=\"car_wheel\" file=\"data\\models\\cars\\wheel.sam\" />\n"
+                 "    <model id=\"car_spring\" file=\"data\\models\\cars\\spring.sam\" />\n"
+                 "</AnimatedModels>\n") &&
+           w.Xml("data/models/BelongsToLogos.xml", "<Belongs />\n") &&
+           w.Xml("data/models/servers.xml",
+                 "<Servers>\n    <AnimatedModelsServer>\n"
+                 "        <Item id=\"car_chassis\" file=\"data\\models\\cars\\cars.xml\" />\n"
+                 "        <Item id=\"car_cabin\" file=\"data\\models\\cars\\cars.xml\" />\n"
+                 "        <Item id=\"car_wheel\" file=\"data\\models\\cars\\cars.xml\" />\n"
+                 "        <Item id=\"car_spring\" file=\"data\\models\\cars\\cars.xml\" />\n"
+                 "    </AnimatedModelsServer>\n</Servers>\n") &&
+           w.Xml("data/models/commonservers.xml", "<Servers />\n") &&
+           w.Xml("data/Weather.xml",
+                 "<Weather>\n"
+                 "    <WeatherCommonSets sunriseTime=\"6\" dayTime=\"9\" sunsetTime=\"19\" nightTime=\"21\" />\n"
+                 "    <WeatherItem class=\"WeatherClear\" name=\"Clear\" reduceDistFactor=\"1\">\n" +
+                     ColourSets() +
+                 "    </WeatherItem>\n"
+                 "</Weather>\n");
+}
+
+// ---- the level folder
+
+std::string Description()
+{
+    const char* keys[][2] = {
+        {"PATH", kTinyLevelName}, {"LEVELNAME", "tiny"},      {"LEVELSIZE", "2"},
+        {"HIGHMAP", "displace.bin"}, {"COLORMAP", "colormap.raw"}, {"DETMAP", "water.raw"},
+        {"TILES", "level.tile"},  {"ROADSET", "Roads.xml"},    {"ROADMAP", "roadMap.xml"},
+        {"SERVERDYN", "DynamicScene.xml"}, {"SERVERQUESTSTATES", "QuestStates.xml"},
+        {"PASSMAP", "passmap.raw"}, {"PASSMAPCELLSIZE", "16"}, {"TRIGGERSNAME", "triggers.xml"},
+        {"CINEMATRIGGERSNAME", "cinemaTriggers.xml"}, {"WATERLEVEL", "0"}, {"WEATHERTYPE", "0"},
+        {"CURRENTDAYTIME", "1"},
+    };
+    std::string out = "<Ini>\n    <Section name=\"LEVEL\">\n";
+    for (const auto& key : keys)
+        out += std::string("        <Key name=\"") + key[0] + "\">" + key[1] + "</Key>\n";
+    out += "    </Section>\n    <Section name=\"CAMERA\">\n";
+    // The start camera stands above the map's middle looking down and ahead.
+    const char* camera[][2] = {{"X", "128"}, {"Y", "80"}, {"Z", "40"}, {"A", "0"}, {"B", "0.6"}, {"G", "0"}};
+    for (const auto& key : camera)
+        out += std::string("        <Key name=\"") + key[0] + "\">" + key[1] + "</Key>\n";
+    return out + "    </Section>\n</Ini>\n";
+}
+
+std::string Heights()
+{
+    std::string out;
+    for (int i = 0; i < kGrid * kGrid; ++i)
+        out += U16(kGroundHeight);
+    return out;
+}
+
+std::string Colours()
+{
+    std::string out;
+    for (int i = 0; i < kGrid * kGrid; ++i)
+        out += U32(0xFF808060u);
+    return out;
+}
+
+// The tile map: tiles per side, the texture folder, the names, then each
+// tile's (texture, rotation).
+std::string TileChunk()
+{
+    const std::string folder = "data\\tiles";
+    const std::string name = "Sand.dds";
+    std::string out = U32(uint32_t(kTiles)) + U32(uint32_t(folder.size())) + folder + '\0';
+    out += U32(1) + U32(uint32_t(name.size())) + name + '\0';
+    for (int i = 0; i < kTiles * kTiles; ++i)
+        out += U16(0) + U16(0);
+    return out;
+}
+
+// The normal map: the sample count in bytes, then each sample's two
+// components, all 0 (straight up).
+std::string NormalChunk()
+{
+    const int samples = (kGrid + 1) * (kGrid + 1);
+    std::string out = U32(uint32_t(samples * 4));
+    for (int i = 0; i < samples; ++i)
+        out += U16(0) + U16(0);
+    return out;
+}
+
+// The pass grid: one byte a 16-unit cell, all passable.
+std::string PassGrid()
+{
+    const int side = kLevelSize * 128 / 16;
+    return std::string(size_t(side) * side, '\0');
+}
+
+bool WriteLevelFolder(Writer& w)
+{
+    const std::string level = "data/levels/tiny/";
+    return w.Dir("data/levels/tiny") && w.Xml(level + "level.xml", Description()) &&
+           w.File(level + "displace.bin", Heights()) && w.File(level + "colormap.raw", Colours()) &&
+           w.File(level + "water.raw", std::string(size_t(kTiles) * kTiles, '\0')) &&
+           w.Chunks(level + "level.tile", "TILEMAP", 1, {{0x0BADF00D, TileChunk()}}) &&
+           w.File(level + "passmap.raw", PassGrid()) &&
+           w.Xml(level + "world.xml", "<World name=\"root\" LastId=\"0\" />\n") &&
+           w.Xml(level + "prefabs.xml", "<PrefabFiles />\n") &&
+           w.Xml(level + "WeatherDetail.xml", "<Weather>\n    <WeatherItem name=\"Clear\" />\n</Weather>\n") &&
+           w.Chunks(level + "NormalMap.bin", "RIV", 1, {{0x0BADF00D, NormalChunk()}}) &&
+           w.PassMap(level + "player_passmap.bin", kPlayerPassMapSide) &&
+           w.Xml(level + "Roads.xml", "<Roads />\n") && w.Xml(level + "Beachsets.xml", "<Beachsets />\n") &&
+           w.Xml(level + "roadMap.xml",
+                 "<Roads>\n    <RoadNode class=\"RoadNode\" name=\"crossing\" org=\"128 0 128\" />\n</Roads>\n") &&
+           w.Xml(level + "camera_paths.xml",
+                 "<Paths>\n    <Path Name=\"overview\">\n        <Point coord=\"40 60 40\" />\n"
+                 "        <Point coord=\"216 60 216\" />\n    </Path>\n</Paths>\n") &&
+           w.Xml(level + "QuestStates.xml", "<QuestStates />\n") &&
+           w.Xml(level + "external_paths.xml", "<Paths />\n") &&
+           w.Xml(level + "ways.xml", "<Ways />\n") &&
+           w.Xml(level + "triggers.xml", "<triggers />\n") &&
+           w.Xml(level + "cinemaTriggers.xml", "<triggers />\n") &&
+           w.Xml(level + "object_names.xml", "<ObjectNames />\n") &&
+           w.Xml(level + "DynamicScene.xml", Scene());
+}
+
+}  // namespace
+
+bool WriteTinyLevel(const std::string& folder, std::string& error)
+{
+    Writer w(folder);
+    bool ok = (mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST || w.Fail("cannot make the folder " + folder)) &&
+              WriteRoot(w) && WriteInterface(w) && WriteScripts(w) && WriteGameData(w) &&
+              WriteModelsAndWeather(w) && WriteLevelFolder(w);
+    error = w.Error();
+    return ok;
+}
+
+}  // namespace test
