@@ -8,6 +8,7 @@
 #include "VehicleTestSupport.h"
 #include "core/XmlTestSupport.h"
 
+#include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/DamageInfo.h"
 #include "Server/Relationship.h"
 #include "Server/Statistic/StatisticManager.h"
