@@ -18,7 +18,7 @@
 
 namespace {
 
-const float kQuarterTurn = 0.7853982f;
+const float kTrailerJointStop = 0.7853982f;
 
 }  // namespace
 
@@ -105,8 +105,8 @@ void Vehicle::JoinTrailer(Obj* object, bool attachedNow)
     const float cfm = GetTotalMass() > 100.0f ? 0.00001f : 0.001f;
     for (int axis : {0, int(dParamGroup)})
     {
-        dJointSetUniversalParam(m_trailerJoint, dParamLoStop + axis, -kQuarterTurn);
-        dJointSetUniversalParam(m_trailerJoint, dParamHiStop + axis, kQuarterTurn);
+        dJointSetUniversalParam(m_trailerJoint, dParamLoStop + axis, -kTrailerJointStop);
+        dJointSetUniversalParam(m_trailerJoint, dParamHiStop + axis, kTrailerJointStop);
         dJointSetUniversalParam(m_trailerJoint, dParamBounce + axis, 0);
         dJointSetUniversalParam(m_trailerJoint, dParamStopERP + axis, 0.9f);
         dJointSetUniversalParam(m_trailerJoint, dParamFudgeFactor + axis, 0.001f);

@@ -8,6 +8,7 @@
 #include "VehicleTestSupport.h"
 #include "core/XmlTestSupport.h"
 
+#include "Server/Objects/ArticulatedVehicle.h"
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/DamageInfo.h"
 #include "Server/Relationship.h"
@@ -127,7 +128,7 @@ protected:
     VehicleDamageTest() : m_savedProperties(g_GlobalProperties)
     {
         PrototypeManager::SetInfoFactory(CreateDamageTestInfo);
-        for (rtClass* record : {TestDropGun::GetStaticClass()})
+        for (rtClass* record : {TestDropGun::GetStaticClass(), ArticulatedVehicle::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
         AddTrailerModels();
@@ -174,6 +175,16 @@ protected:
         chassis.m_bones[3].position = CVector(0, 0.1f, 2.5f);
         chassis.m_collisionPrimitives.front().position = CVector(0, 0.2f, 0);
         chassis.m_collisionPrimitives.front().size = CVector(2, 0.4f, 3);
+        // A towing chassis: the truck's wheel points and the hitch at its back.
+        AnimatedModel& tow = AddModel("tow_chassis");
+        const std::vector<std::string> bones{"root",      "LP_WHL01L", "LP_WHL01R", "LP_WHL02L", "LP_WHL02R",
+                                             "LP_SSP01L", "LP_SSP01R", "LP_SSP02L", "LP_SSP02R", "LP_TRAIL01"};
+        BuildGroupModel(tow, {1}, bones);
+        for (size_t i = 1; i + 1 < bones.size(); ++i)
+            tow.m_bones[i].position = LoadPointPosition(bones[i]);
+        tow.m_bones.back().position = CVector(0, 0.1f, -2.0f);
+        tow.m_collisionPrimitives.front().position = CVector(0, 0.2f, 0);
+        tow.m_collisionPrimitives.front().size = CVector(2, 0.4f, 3);
     }
     // Made, through both post-load steps, at its place.
     Vehicle* Assembled(const char* prototype, const CVector& at = CVector(64, 2, 64))
