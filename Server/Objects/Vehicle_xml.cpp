@@ -28,11 +28,25 @@ ref_ptr<XmlNode> AppendElement(XmlDocument* doc, XmlNode* parent, const char* na
     return child;
 }
 
+// Trailers and wheels are whole object elements inside the vehicle's, and
+// a bad file may nest vehicles in them without end.
+const int kMaxVehicleNesting = 8;
+int g_vehicleNesting = 0;
+
 // The object the element makes through the scene's object loader; null
 // when it makes none.
 Obj* LoadObjectElement(XmlDocument* doc, XmlNode* element)
 {
+    if (g_vehicleNesting >= kMaxVehicleNesting)
+    {
+        KLOG(LOG_LEVEL_ERROR, StrFormat("Error: vehicle elements nest deeper than %d levels; the deeper ones are "
+                                        "skipped",
+                                        kMaxVehicleNesting));
+        return nullptr;
+    }
+    ++g_vehicleNesting;
     const int id = DynamicScene::LoadObjectFromXml(doc, element, ObjectClassFilter());
+    --g_vehicleNesting;
     return id == -1 || !theObjects ? nullptr : theObjects->GetEntityByObjId(id);
 }
 
