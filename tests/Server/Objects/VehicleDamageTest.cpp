@@ -608,7 +608,13 @@ TEST_F(VehicleDropChestTest, AnEmptyChestIsRemovedAndNoneIsMadeWhenChestsAreOff)
 class VehicleUpdateDeathTest : public VehicleDieTest
 {
 protected:
+    VehicleUpdateDeathTest() : m_savedFrame(g_Kernel->GetTimer()->m_frameCount) {}
+    // Later tests count frames from where they found them.
+    ~VehicleUpdateDeathTest() override { g_Kernel->GetTimer()->m_frameCount = m_savedFrame; }
     void SetFrame(int frame) { g_Kernel->GetTimer()->m_frameCount = frame; }
+
+private:
+    decltype(Timer::m_frameCount) m_savedFrame;
 };
 
 TEST_F(VehicleUpdateDeathTest, TheWreckGoesOnlyAfterAMinuteAndWhileItIsNotOnScreen)
