@@ -376,6 +376,8 @@ class IGadget
 public:
     // The cabin's gadget slot the gadget sits in.
     virtual int GetSlotNum() const = 0;
+    // The slot the vehicle found for it (-1: it asks for none).
+    virtual void SetSlotNum(int slot) = 0;
     // Applies (or, with false, withdraws) the gadget's modifications to
     // the vehicle, or to one of its parts.
     virtual void ApplyTo(Obj* vehicle, bool apply) = 0;

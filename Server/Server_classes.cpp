@@ -30,6 +30,7 @@
 #include "Server/Objects/Trigger.h"
 #include "Server/Objects/Wheel.h"
 #include "Server/Objects/Vehicle.h"
+#include "Server/Objects/ArticulatedVehicle.h"
 #include "Server/Objects/Chassis.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Basket.h"
@@ -88,7 +89,7 @@ const ServerClassEntry kServerClasses[] = {
     {"CompoundVehiclePart", &CompoundVehiclePart::GetStaticClass},
     {"Wheel", &Wheel::GetStaticClass},
     {"Vehicle", &Vehicle::GetStaticClass},
-    {"ArticulatedVehicle", nullptr},
+    {"ArticulatedVehicle", &ArticulatedVehicle::GetStaticClass},
     {"Gun", &Gun::GetStaticClass},
     {"Shell", &Shell::GetStaticClass},
     {"CompoundGun", &CompoundGun::GetStaticClass},

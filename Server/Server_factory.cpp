@@ -16,6 +16,7 @@
 #include "Server/Objects/Ware.h"
 #include "Server/Objects/WheelPrototypeInfo.h"
 #include "Server/Objects/VehiclePrototypeInfo.h"
+#include "Server/Objects/ArticulatedVehiclePrototypeInfo.h"
 #include "Server/Objects/ChassisPrototypeInfo.h"
 #include "Server/Objects/CabinPrototypeInfo.h"
 #include "Server/Objects/BasketPrototypeInfo.h"
@@ -49,7 +50,7 @@ PrototypeInfo* NewInfo()
 // hold null and answer null, as an unknown name does.
 PrototypeInfoEntry s_prototypeInfos[] = {
     {"Vehicle", &NewInfo<VehiclePrototypeInfo>},
-    {"ArticulatedVehicle", nullptr},
+    {"ArticulatedVehicle", &NewInfo<ArticulatedVehiclePrototypeInfo>},
     {"VehiclePart", &NewInfo<VehiclePartPrototypeInfo>},
     {"CompoundVehiclePart", &NewInfo<CompoundVehiclePartPrototypeInfo>},
     {"Chassis", &NewInfo<ChassisPrototypeInfo>},

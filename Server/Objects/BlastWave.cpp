@@ -1,7 +1,7 @@
 #include "Server/Objects/BlastWave.h"
 
 #include "Server/Colliders/CollisionHandlerSet.h"
-#include "Server/DamageInfo.h"
+#include "Server/Objects/DamageInfo.h"
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ComplexPhysicObj.h"
 #include "Server/Objects/Base/GeomObj.h"
@@ -75,12 +75,13 @@ void HitVehiclePart(BlastWave* wave, PhysicBody* body, const dContact& contact)
     const float parts = float(PartCountOf(owner));
     DamageInfo damage;
     damage.m_sourceId = wave->GetId();
-    damage.m_shellId = wave->GetId();
+    damage.m_hitterId = wave->GetId();
+    damage.m_forced = true;
     damage.m_damageType = kBlastDamage;
     damage.m_partName = body->GetName();
-    damage.m_position = CVector(float(contact.geom.pos[0]), float(contact.geom.pos[1]), float(contact.geom.pos[2]));
-    damage.m_normal = CVector(float(contact.geom.normal[0]), float(contact.geom.normal[1]), float(contact.geom.normal[2]));
-    damage.m_direction = damage.m_normal;
+    damage.m_hitPoint = CVector(float(contact.geom.pos[0]), float(contact.geom.pos[1]), float(contact.geom.pos[2]));
+    damage.m_hitAxis = CVector(float(contact.geom.normal[0]), float(contact.geom.normal[1]), float(contact.geom.normal[2]));
+    damage.m_hitDirection = damage.m_hitAxis;
     damage.m_damage = wave->GetDamageAtDistance(d) / parts;
     owner->Damage(damage);
     if (!owner->GetClass()->IsDerivedFromName("Vehicle"))

@@ -109,6 +109,7 @@ Vehicle::~Vehicle()
     // the chassis' node tree by now, which deletes it with itself.
     m_hornSoundNode = nullptr;
     SetHorn(false);
+    ReleaseTrailerJoint();
     delete m_path;
     delete m_kinematics;
     delete m_takingGeom;
@@ -199,11 +200,11 @@ bool Vehicle::AddChild(Obj* child)
     if (child->IsKindOf("Bullet"))
         child->SetParent(GetId(), false);
     else if (dynamic_cast<IGadget*>(child))
-        AddGadget(child);
+        FileGadget(child);
     return added;
 }
 
-void Vehicle::AddGadget(Obj* gadget)
+void Vehicle::FileGadget(Obj* gadget)
 {
     const int slot = dynamic_cast<IGadget*>(gadget)->GetSlotNum();
     m_gadgets[slot] = gadget;

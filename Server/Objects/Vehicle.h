@@ -53,6 +53,7 @@ class SearchPath;
 class Vehicle;
 class VehicleKinematics;
 class Wheel;
+struct DamageInfo;
 
 
 // The twelve part slots, in their order.
@@ -76,10 +77,10 @@ const int APPMSG_PLAYER_VEHICLE_PART_SET = 66558; // (part prototype id)
 // the others are the vehicle's own and the host only hears of them.
 enum class VehicleUpdateStep
 {
-    Recollection,        // host: the recollection made or dropped
-    Death,               // host: the death update of a dead vehicle
+    Recollection,        // the recollection made or dropped
+    Death,               // the death update of a dead vehicle
     PhysicsByDistance,
-    Die,                 // host: a vehicle whose health ran out dies
+    Die,                 // a vehicle whose health ran out dies
     CustomGuns,          // host: script-controlled guns turn and report
     PlayerFuelAndDistance,
     Role,                // the role's update (the host hears of it first)
@@ -94,7 +95,7 @@ enum class VehicleUpdateStep
     Engine,
     WheelSteering,
     Suspension,
-    SteerTrailer,        // host: the trailer follows
+    SteerTrailer,        // the trailer follows
     Headlights,
     Stoppage,
     StopScriptFire,      // host: driving mode 0 stops the script's fire
@@ -336,7 +337,8 @@ protected:
     void CreateEngineSoundNode();
     void RecomputeHomingLauncher();
     void SubscribeToPlayer();
-    void AddGadget(Obj* gadget);
+    // Files the gadget under its slot number (AddChild's part).
+    void FileGadget(Obj* gadget);
     // Moves or turns every present wheel as the body did.
     void CarryWheels(const CVector& oldPosition, const Quaternion& oldRotation);
 
@@ -612,4 +614,88 @@ protected:
     int m_lockCandidateId = -1;
     float m_lockTimer = 0.0f;  // seconds
     int m_lockedTargetId = -1;
+
+    // ---- damage (Vehicle_damage.cpp)
+    // Obj's damage slot: the vehicle's own filter and armour.
+    void Damage(const DamageInfo& damage) override { TakeDamage(damage); }
+    void TakeDamage(const DamageInfo& damage);
+    int GetLastDamageType() const { return m_lastDamageType; }
+    VehiclePart* GetLastDamagedPart() const;
+
+    // ---- death (Vehicle_death.cpp)
+    void Die();
+    void DropChest();
+    void UpdateDeath(float dt);
+    int GetDeathDamage() const { return m_deathDamage; }
+    float GetTimeAfterDeath() const { return m_timeAfterDeath; }
+    int GetNumBlownParts() const { return m_numBlownParts; }
+    float GetTimeAfterLastBlow() const { return m_timeAfterLastBlow; }
+
+    // ---- the wheels through the life cycle, role, skins, recollection
+    // (Vehicle_lifecycle.cpp)
+    void SetSpace(dSpaceID space) override;
+    void DisableBody() override;
+    void EnableBody() override;
+    void DisableCollision(bool alsoMark) override;
+    void EnableCollision(bool alsoMark) override;
+    void SetSkin(int skin) override;
+    void CollectGeomIds(GeomIdList& ids) override;
+    void ShowContourNodes() override;
+    void HideContourNodes() override;
+    int GetSchwarzFor(const Obj* coefficientSource) override;
+    Obj* CloneThroughXml() override;
+    void Show();
+    void Hide();
+    void SetRandomSkin();
+    void UpdateRecollection();
+    IVehicleRecollection* GetRecollection() const;
+    int GetRecollectionId() const { return m_recollectionId; }
+    void CreateDeathBlastWave();
+    // A knocked-off wheel: it flies off the vehicle at 0.5 to 1.5 times the
+    // speed and goes 60 s later; its slot is emptied.
+    void BlowOffWheel(int slot, float speed);
+    // A blown-up wheel: its blow effect stays, the wheel goes.
+    void RemoveWheel(int slot);
+    // Throws off or blows up a part of the part map.
+    void ThrowOffPart(VehiclePart* part, float speed) { BreakOffPart(part, speed); }
+    void BlowUpPart(VehiclePart* part) { BlowPart(part); }
+
+    // ---- gadgets (Vehicle_gadgets.cpp)
+    // The cabin's slot the gadget can take now, -1 none.
+    int FindGadgetSlot(Obj* gadget) const;
+    bool AddGadget(Obj* gadget);
+    void RevalidateGadgets();
+
+    // ---- trailer (Vehicle_trailer.cpp)
+    void JoinTrailer(Obj* trailer, bool attachedNow);
+    void AttachTrailer(const CStr& prototypeName);
+    void DetachTrailer();
+    Vehicle* GetTrailer() const;
+    bool TrailerExists() const { return GetTrailer() != nullptr; }
+    virtual CStr GetTrailerName() const;
+    void SteerTrailer();
+    dJointID GetTrailerJoint() const { return m_trailerJoint; }
+    // "LP_TRAIL01": the hitch on the basket's and the chassis' models.
+    static CStr TrailerLoadPointName();
+    // The load point in the part's model; false without part or point.
+    static bool FindPartLoadPoint(const VehiclePart* part, const CStr& name, CMatrix& out);
+    const CVector& GetTrailerAnchor() const { return m_trailerAnchor; }
+
+    // ---- saved state (Vehicle_xml.cpp)
+    bool SaveToXML(XmlDocument* doc, XmlNode* element) override;
+    bool LoadFromXML(XmlDocument* doc, XmlNode* element) override;
+    bool SaveRuntimeToXML(XmlDocument* doc, XmlNode* element) override;
+    bool LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element) override;
+
+protected:
+    void ReleaseTrailerJoint();
+    int m_lastDamageType = 1;
+    int m_lastDamagedPartId = -1;
+    int m_deathDamage = 1;
+    float m_timeAfterDeath = 0.0f;
+    int m_numBlownParts = 0;
+    float m_timeAfterLastBlow = 0.0f;
+    dJointID m_trailerJoint = nullptr;  // owned while the trailer is joined
+    CVector m_trailerAnchor{0, 0, 0};
+    CVector m_trailerLoadPointOffset{0, 0, 0};
 };

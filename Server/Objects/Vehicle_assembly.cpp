@@ -124,6 +124,7 @@ void Vehicle::PostLoadStep1()
     SetThrottle(0.0f, true);
     m_steer = 0.0f;
     SubscribeToPlayer();
+    UpdateRecollection();
 }
 
 void Vehicle::CreateWheelSlots()

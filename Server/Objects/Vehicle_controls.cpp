@@ -3,7 +3,7 @@
 // horn and the drowning check.
 #include "Server/Objects/Vehicle.h"
 
-#include "Server/DamageInfo.h"
+#include "Server/Objects/DamageInfo.h"
 #include "Server/DynamicScene.h"
 #include "Server/ProcessManager.h"
 #include "Server/Objects/Cabin.h"

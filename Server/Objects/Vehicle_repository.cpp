@@ -8,6 +8,7 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Basket.h"
+#include "Server/Objects/Wheel.h"
 #include "core/Kernel.h"
 
 int Vehicle::UpdateRepository()
@@ -117,4 +118,10 @@ void Vehicle::ResetSavedFlag()
         for (const GeomRepositoryItem& item : m_repository->GetItems())
             if (Obj* object = theObjects && item.m_objId != -1 ? theObjects->GetEntityByObjId(item.m_objId) : nullptr)
                 object->ResetSavedFlag();
+    // The wheels and the trailer are written inside the vehicle's element.
+    for (WheelSlot& slot : m_wheels)
+        if (slot.m_wheel)
+            slot.m_wheel->ResetSavedFlag();
+    if (Vehicle* trailer = GetTrailer())
+        trailer->ResetSavedFlag();
 }

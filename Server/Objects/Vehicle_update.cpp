@@ -65,9 +65,11 @@ void Vehicle::Update(float frameTime, int updateMode)
         return;
     m_moveDirectionValid = false;
     RunHostStep(VehicleUpdateStep::Recollection, dt);
+    UpdateRecollection();
     if (IsDead())
     {
         RunHostStep(VehicleUpdateStep::Death, dt);
+        UpdateDeath(dt);
         return;
     }
     if (dt < 0.0001f)
@@ -80,6 +82,7 @@ void Vehicle::Update(float frameTime, int updateMode)
             if (!m_immortalMode)
             {
                 RunHostStep(VehicleUpdateStep::Die, dt);
+                Die();
                 return;
             }
             AIParam self;
@@ -158,6 +161,7 @@ void Vehicle::Update(float frameTime, int updateMode)
     RunHostStep(VehicleUpdateStep::Suspension, dt);
     UpdateSuspensionNodes();
     RunHostStep(VehicleUpdateStep::SteerTrailer, dt);
+    SteerTrailer();
     if (!m_isPlayerVehicle)
     {
         RunHostStep(VehicleUpdateStep::Headlights, dt);

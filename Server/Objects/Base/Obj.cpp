@@ -2,7 +2,7 @@
 #include "Server/Objects/Base/Obj.h"
 
 #include "Server/AIFrameTime.h"
-#include "Server/DamageInfo.h"
+#include "Server/Objects/DamageInfo.h"
 #include "Server/DynamicScene.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/ObjContainer.h"

@@ -3,7 +3,7 @@
 // property and the run-time state.
 #include "StreetObjectsTestSupport.h"
 
-#include "Server/DamageInfo.h"
+#include "Server/Objects/DamageInfo.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "core/Random.h"
 #include "support/TestSupport.h"

@@ -27,6 +27,7 @@ class TestGadget : public test::TestThing, public IGadget
 public:
     using TestThing::TestThing;
     int GetSlotNum() const override { return slot; }
+    void SetSlotNum(int s) override { slot = s; }
     void ApplyTo(Obj*, bool apply) override { applied.push_back(apply); }
     void ApplyToPart(Obj*, bool apply) override { partApplied.push_back(apply); }
     int slot = 3;

@@ -1,7 +1,7 @@
 #include "ObjTestSupport.h"
 
 #include "Server/AIFrameTime.h"
-#include "Server/DamageInfo.h"
+#include "Server/Objects/DamageInfo.h"
 #include "Server/Relationship.h"
 #include "Server/RuntimeMode.h"
 #include "script/ScriptServer.h"
