@@ -615,6 +615,7 @@ protected:
     float m_lockTimer = 0.0f;  // seconds
     int m_lockedTargetId = -1;
 
+public:
     // ---- damage (Vehicle_damage.cpp)
     // Obj's damage slot: the vehicle's own filter and armour.
     void Damage(const DamageInfo& damage) override { TakeDamage(damage); }

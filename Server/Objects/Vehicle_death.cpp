@@ -23,6 +23,7 @@
 #include "core/Log.h"
 #include "core/MatrixTransform.h"
 #include "core/Random.h"
+#include "scene/SgAnimatedModelNode.h"
 #include "scene/SgNode.h"
 #include "scene/servers/ServerHost.h"
 #include "script/ScriptServer.h"

@@ -14,6 +14,7 @@
 #include "core/Random.h"
 #include "models/AnimatedModel.h"
 #include "scene/SceneGraph.h"
+#include "scene/SgAnimatedModelNode.h"
 #include "scene/SgNode.h"
 
 namespace {

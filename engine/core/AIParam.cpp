@@ -2,6 +2,7 @@
 
 #include "core/Assert.h"
 #include "core/KernelAlloc.h"
+#include "core/NumberText.h"
 #include "core/Random.h"
 
 #include <algorithm>
@@ -54,6 +55,22 @@ bool IsNumeric(const CStr& token)
     char c = token.c_str()[0];
     return (c >= '0' && c <= '9') || c == '-';
 }
+
+// Saved values are read back on machines of any locale: "%.3f" in the C
+// locale, whatever the process's numeric locale is.
+CStr Fixed3(const float* v, int count, const char* tail = "")
+{
+    CStr text;
+    char buffer[64];
+    for (int i = 0; i < count; ++i)
+    {
+        FormatFixed(buffer, int(sizeof(buffer)), v[i], 3);
+        text += (i ? CStr(" ") : CStr()) + CStr(buffer);
+    }
+    return text + CStr(tail);
+}
+
+float TextToFloat(const CStr& text) { return float(TextToDouble(text.c_str())); }
 
 bool Near(float a, float b) { return std::fabs(a - b) < 0.0001f; }
 
@@ -224,12 +241,12 @@ CStr AIParam::ToString() const
 {
     switch (m_type)
     {
-    case AIPARAM_VECTOR: return StrFormat("%.3f %.3f %.3f", m_v[0], m_v[1], m_v[2]);
-    case AIPARAM_QUATERNION: return StrFormat("%.3f %.3f %.3f %.3f", m_v[0], m_v[1], m_v[2], m_v[3]);
+    case AIPARAM_VECTOR: return Fixed3(m_v, 3);
+    case AIPARAM_QUATERNION: return Fixed3(m_v, 4);
     case AIPARAM_ID: return StrFormat("%d", m_id);
-    case AIPARAM_FLOAT: return StrFormat("%.3f", m_v[0]);
+    case AIPARAM_FLOAT: return Fixed3(m_v, 1);
     case AIPARAM_STRING: return m_Str ? *m_Str : CStr();
-    case AIPARAM_RANGE: return StrFormat("%.3f %.3f ", m_v[0], m_v[1]);
+    case AIPARAM_RANGE: return Fixed3(m_v, 2, " ");
     case AIPARAM_ID_LIST:
     {
         CStr text;
@@ -265,13 +282,13 @@ void AIParam::FromText(const CStr& text)
         if (tokens[0].findChar('.') < 0)
             SetId(atoi(tokens[0].c_str()));
         else
-            SetFloat(float(atof(tokens[0].c_str())));
+            SetFloat(TextToFloat(tokens[0]));
     }
     else if (tokens.size() == 2 && allNumeric)
-        SetRange(AIParamRange{float(atof(tokens[0].c_str())), float(atof(tokens[1].c_str()))});
+        SetRange(AIParamRange{TextToFloat(tokens[0]), TextToFloat(tokens[1])});
     else if (tokens.size() == 3 && allNumeric)
-        SetVector(CVector(float(atof(tokens[0].c_str())), float(atof(tokens[1].c_str())),
-                          float(atof(tokens[2].c_str()))));
+        SetVector(CVector(TextToFloat(tokens[0]), TextToFloat(tokens[1]),
+                          TextToFloat(tokens[2])));
     else
     {
         SetString(text);
@@ -332,7 +349,7 @@ float AIParam::AsFloat() const
     switch (m_type)
     {
     case AIPARAM_ID: return float(m_id);
-    case AIPARAM_STRING: return m_Str ? float(atof(m_Str->c_str())) : 0.0f;
+    case AIPARAM_STRING: return m_Str ? TextToFloat(*m_Str) : 0.0f;
     case AIPARAM_RANGE: return GetRange().GetRandom();
     case AIPARAM_FLOAT:
     case AIPARAM_VECTOR:
@@ -406,13 +423,13 @@ void AIParam::ParseStringAs(int type, AIParam& out) const
 {
     CStr text = m_Str ? *m_Str : CStr();
     std::vector<CStr> t = Tokens(text);
-    auto num = [&t](size_t i, float fallback) { return i < t.size() ? float(atof(t[i].c_str())) : fallback; };
+    auto num = [&t](size_t i, float fallback) { return i < t.size() ? TextToFloat(t[i]) : fallback; };
     switch (type)
     {
     case AIPARAM_VECTOR: out.SetVector(CVector(num(0, 0), num(1, 0), num(2, 0))); break;
     case AIPARAM_QUATERNION: out.SetQuaternion(Quaternion(num(0, 0), num(1, 0), num(2, 0), num(3, 1))); break;
     case AIPARAM_ID: out.SetId(atoi(text.c_str())); break;
-    case AIPARAM_FLOAT: out.SetFloat(float(atof(text.c_str()))); break;
+    case AIPARAM_FLOAT: out.SetFloat(TextToFloat(text)); break;
     case AIPARAM_STRING: out.SetString(text); break;
     case AIPARAM_RANGE: out.SetRange(AIParamRange{num(0, 0), num(1, 0)}); break;
     case AIPARAM_ID_LIST:

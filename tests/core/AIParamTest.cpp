@@ -2,6 +2,7 @@
 #include "core/KernelAlloc.h"
 
 #include "core/Random.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,34 @@ TEST(AIParam, ListsLiveInKernelMemory)
     EXPECT_GE(g_Kernel->GetMemoryUsed(), before + 100 * sizeof(CStr));
     delete value;
     EXPECT_EQ(g_Kernel->GetMemoryUsed(), before);
+}
+
+// Object properties are saved as this text ("Pos", "Rot" and every float
+// property): a game saved under a comma-decimal locale must read back on any
+// machine, so the text has a point whatever the process locale says.
+TEST(AIParam, TextHasADecimalPointUnderACommaLocale)
+{
+    test::CommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << comma.why();
+    AIParam value;
+    value.SetFloat(1.5f);
+    EXPECT_EQ(std::string("1.500"), value.ToString().c_str());
+    value.SetVector(CVector(1.25f, -2.5f, 3.0f));
+    EXPECT_EQ(std::string("1.250 -2.500 3.000"), value.ToString().c_str());
+    value.SetQuaternion(Quaternion(0.5f, 0.25f, 0.125f, 1.0f));
+    EXPECT_EQ(std::string("0.500 0.250 0.125 1.000"), value.ToString().c_str());
+    value.SetRange(AIParamRange{0.5f, 2.5f});
+    EXPECT_EQ(std::string("0.500 2.500 "), value.ToString().c_str());
+
+    EXPECT_FLOAT_EQ(1.5f, Text("1.500").AsFloat());
+    const CVector v = Text("1.250 -2.500 3.000").GetVector();
+    EXPECT_FLOAT_EQ(1.25f, v.x);
+    EXPECT_FLOAT_EQ(-2.5f, v.y);
+    EXPECT_FLOAT_EQ(3.0f, v.z);
+    AIParam text;
+    text.SetString("2.75");
+    EXPECT_FLOAT_EQ(2.75f, text.AsFloat());
 }
 
 }  // namespace
