@@ -210,7 +210,7 @@ void GameApplication::ReleaseKeyBindings()
 {
     if (!m_keys)
         return;
-    m_keys->Done();
+    // The last reference's release runs Done through the destructor.
     m_keys->Release();
     m_keys = nullptr;
 }

@@ -240,16 +240,21 @@ std::string Prototypes()
 }
 
 // The player in his car near the map's corner, and the team's two cars.
+// Every car stands inside the level's safe area (40 units from each edge
+// when the description does not say): the border planes push out whatever
+// reaches beyond them. The convoy's cars face the goal.
 std::string Scene()
 {
     return "<DynamicScene LastId=\"10\">\n"
            "    <TargetNamesForDestroy />\n"
            "    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1100\">\n"
-           "        <Object Prototype=\"car\" Name=\"playerCar\" Belong=\"1100\" Pos=\"40 13 220\" />\n"
+           "        <Object Prototype=\"car\" Name=\"playerCar\" Belong=\"1100\" Pos=\"60 13 190\" />\n"
            "    </Object>\n"
            "    <Object Prototype=\"convoy\" Name=\"convoy1\" Belong=\"1001\">\n"
-           "        <Object Prototype=\"car\" Name=\"convoyCar1\" Belong=\"1001\" Pos=\"60 13 60\" />\n"
-           "        <Object Prototype=\"car\" Name=\"convoyCar2\" Belong=\"1001\" Pos=\"40 13 40\" />\n"
+           "        <Object Prototype=\"car\" Name=\"convoyCar1\" Belong=\"1001\" Pos=\"70 13 70\" "
+           "Rot=\"0 0.3827 0 0.9239\" />\n"
+           "        <Object Prototype=\"car\" Name=\"convoyCar2\" Belong=\"1001\" Pos=\"50 13 50\" "
+           "Rot=\"0 0.3827 0 0.9239\" />\n"
            "    </Object>\n"
            "</DynamicScene>\n";
 }
