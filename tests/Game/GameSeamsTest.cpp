@@ -5,6 +5,7 @@
 #include "Cinematic/Cinematic.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Server.h"
+#include "Server/Utils.h"
 #include "app/GameClient.h"
 #include "console/ConsoleImp.h"
 #include "core/CameraProperties.h"
@@ -18,6 +19,7 @@
 #include "mfc/User.h"
 #include "mfc/WinUser.h"
 #include "particles/ParticleHost.h"
+#include "plugins/RecordingRenderDevice.h"
 #include "scene/servers/ServerHost.h"
 #include "support/TestSupport.h"
 #include "support/TinyLevel.h"
@@ -82,6 +84,8 @@ protected:
     }
     void TearDown() override
     {
+        if (app && app->GetRenderDevice())
+            Device().SetRecording(false);
         if (app)
             app->Shutdown();
         HWND window = app ? app->GetMainWindow() : nullptr;
@@ -108,6 +112,22 @@ protected:
         }
     }
     World* TheWorld() const { return g_GameClient ? g_GameClient->GetWorld() : nullptr; }
+    // The null renderer is the recording device with its recording off:
+    // switched on, it keeps what reaches it.
+    RecordingRenderDevice& Device() const { return *static_cast<RecordingRenderDevice*>(app->GetRenderDevice()); }
+    void Record()
+    {
+        Device().Log().Clear();
+        Device().SetRecording(true);
+    }
+    std::vector<const RecordedCall*> Calls(const std::string& name) const
+    {
+        std::vector<const RecordedCall*> out;
+        for (const RecordedCall& call : Device().Log().Calls())
+            if (call.name == name)
+                out.push_back(&call);
+        return out;
+    }
 
     VariablesKept variables;
     TempDir dir;
@@ -240,6 +260,40 @@ TEST_F(GameSeams, AParticleEffectsSplinterBecomesAGameObject)
     EXPECT_FALSE(GetParticleHost()->SpawnSplinter(spawn));
     EXPECT_EQ(before + 1, theObjects->size());
     Frames(2);
+}
+
+TEST_F(GameSeams, AServersDebugTextReachesTheDeviceGlyphByGlyph)
+{
+    ASSERT_NE(nullptr, app->GetRenderDevice());
+    const CVector ahead(128.0f, 12.0f, 200.0f);
+    app->GetCamera().WorldOrigin = CVector(128.0f, 40.0f, 60.0f);
+    app->GetCamera().LookAt(ahead);
+    Frames(1);
+    Record();
+    // The game server's debug text goes through the application's server
+    // host and its string drawing, in a font made for it.
+    const uint32_t colour = 0xFF20C040u;
+    DrawDebugText3D(ahead, colour, 12.0f, CStr("Hi"));
+    const std::vector<const RecordedCall*> draws = Calls("DrawPrimitive");
+    const std::vector<const RecordedCall*> unlocks = Calls("UnlockBuffer");
+    // Each glyph: twelve screen vertices, its shadow's quad and its own,
+    // drawn as four triangles.
+    ASSERT_EQ(2u, draws.size()) << Device().Log().Calls().size();
+    ASSERT_EQ(2u, unlocks.size());
+    for (size_t g = 0; g < 2; ++g)
+    {
+        EXPECT_EQ(3, draws[g]->Int(0));
+        EXPECT_EQ(4, draws[g]->Int(2));
+        const std::vector<ScreenVertex> v = unlocks[g]->Array<ScreenVertex>(1);
+        ASSERT_EQ(12u, v.size());
+        EXPECT_EQ(0xFF000000u, v[0].colour);
+        EXPECT_FLOAT_EQ(0.9f, v[0].z);
+        EXPECT_EQ(colour, v[6].colour);
+        EXPECT_FLOAT_EQ(0.8f, v[6].z);
+    }
+    // The second glyph stands to the right of the first.
+    EXPECT_GT(unlocks[1]->Array<ScreenVertex>(1)[6].x, unlocks[0]->Array<ScreenVertex>(1)[6].x);
+    EXPECT_EQ(std::vector<std::string>{}, Device().Log().Errors());
 }
 
 }  // namespace
