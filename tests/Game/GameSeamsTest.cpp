@@ -16,6 +16,9 @@
 #include "landscape/WorldHost.h"
 #include "landscape/roads/RoadManager.h"
 #include "landscape/roads/RoadNode.h"
+#include "models/AnimatedModel.h"
+#include "core/KernelAlloc.h"
+#include "core/Timer.h"
 #include "mfc/User.h"
 #include "mfc/WinUser.h"
 #include "particles/ParticleHost.h"
@@ -29,12 +32,58 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace test {
 namespace {
+
+// A road piece's model: one static mesh of position-and-normal vertices,
+// x from -2 to 2 and z from -5 to 5, two quads of two triangles.
+AnimatedModel* MakeStripModel()
+{
+    const float xs[3] = {-2, 0, 2};
+    std::vector<float> vertices;
+    for (float z : {-5.0f, 5.0f})
+        for (float x : xs)
+            vertices.insert(vertices.end(), {x, 0, z, 0, 1, 0});
+    const std::vector<uint16_t> triangles = {0, 3, 1, 1, 3, 4, 1, 4, 2, 2, 4, 5};
+    AnimatedModel* model = new AnimatedModel;
+    model->m_noRenderResources = true;
+    ModelBone bone{};
+    std::strcpy(bone.name, "root");
+    bone.parent = -1;
+    bone.rotation = Quaternion(0, 0, 0, 1);
+    model->m_bones.push_back(bone);
+    model->m_inverseBindMatrices.push_back(CMatrix::Identity());
+    model->m_boneCount = 1;
+    model->m_staticMeshCount = 1;
+    model->m_meshes = new ModelMesh[1];
+    model->m_meshCount = 1;
+    model->m_skins.resize(1);
+    model->m_skins[0].resize(1);
+    model->m_boxMin = CVector(-2, 0, -5);
+    model->m_boxMax = CVector(2, 0, 5);
+    ModelMesh& mesh = model->m_meshes[0];
+    std::snprintf(mesh.m_name, sizeof mesh.m_name, "road");
+    mesh.m_type = MESH_STATIC;
+    mesh.m_materialSets = &model->m_skins;
+    mesh.m_stride = 24;
+    mesh.m_vertexFormat = 31;
+    mesh.m_vertexCount = int32_t(vertices.size() / 6);
+    mesh.m_vertices = static_cast<uint8_t*>(KAlloc(vertices.size() * sizeof(float)));
+    std::memcpy(mesh.m_vertices, vertices.data(), vertices.size() * sizeof(float));
+    mesh.m_drawVertices = mesh.m_vertices;
+    mesh.m_drawVertexCount = mesh.m_vertexCount;
+    mesh.m_triangleCount = uint32_t(triangles.size() / 3);
+    mesh.m_triangles = static_cast<uint16_t*>(KAlloc(triangles.size() * 2 + 2));
+    std::memcpy(mesh.m_triangles, triangles.data(), triangles.size() * 2);
+    mesh.m_drawIndices = mesh.m_triangles;
+    mesh.m_drawIndexCount = int32_t(triangles.size());
+    return model;
+}
 
 // The console variables init writes, put back afterwards.
 class VariablesKept
@@ -294,6 +343,47 @@ TEST_F(GameSeams, AServersDebugTextReachesTheDeviceGlyphByGlyph)
     // The second glyph stands to the right of the first.
     EXPECT_GT(unlocks[1]->Array<ScreenVertex>(1)[6].x, unlocks[0]->Array<ScreenVertex>(1)[6].x);
     EXPECT_EQ(std::vector<std::string>{}, Device().Log().Errors());
+}
+
+TEST_F(GameSeams, TheRoadsVisibilityRunsInTheFrame)
+{
+    World* world = TheWorld();
+    ASSERT_NE(nullptr, world);
+    RoadManager& roads = world->GetRoadManager();
+    // One piece of road between two nodes across the map, of a roadset
+    // whose end piece is a flat strip.
+    Roadset* set = new Roadset;
+    set->m_name = "asphalt";
+    AnimatedModel* strip = MakeStripModel();
+    strip->m_skins[0][0].shader = app->GetRenderDevice()->LoadShader("data/shaders/road.fx", 0);
+    set->AddModel(3, strip);
+    set->BuildEdgeTables();
+    roads.AddRoadset(set);
+    RoadNode* piece = nullptr;
+    for (const char* name : {"a", "b"})
+    {
+        RoadNode* node = new RoadNode;
+        node->SetName(name);
+        node->m_org = CVector(name[0] == 'a' ? 100.0f : 160.0f, 12.0f, 128.0f);
+        node->m_roadsetName = "asphalt";
+        node->m_roadsetIndex = roads.FindRoadset(CStr("asphalt"));
+        node->m_linkNames[name[0] == 'a' ? 0 : 1] = name[0] == 'a' ? "b" : "a";
+        roads.GetRoot()->AddChild(node);
+        piece = piece ? piece : node;
+    }
+    roads.BuildAll();
+    ASSERT_NE(nullptr, piece->m_geom);
+    CameraProperties& camera = app->GetCamera();
+    camera.WorldOrigin = CVector(130.0f, 40.0f, 40.0f);
+    camera.LookAt(CVector(130.0f, 12.0f, 128.0f));
+    Frames(1);
+    const int32_t frame = int32_t(g_Kernel->GetTimer()->m_frameCount);
+    EXPECT_EQ(frame, piece->m_visibleFrame);
+    // Turned away, the next frame leaves the piece as it was.
+    camera.LookAt(CVector(130.0f, 12.0f, -100.0f));
+    Frames(1);
+    EXPECT_EQ(frame + 1, int32_t(g_Kernel->GetTimer()->m_frameCount));
+    EXPECT_EQ(frame, piece->m_visibleFrame);
 }
 
 }  // namespace
