@@ -23,6 +23,9 @@
 #include "mfc/WinUser.h"
 #include "particles/ParticleHost.h"
 #include "plugins/RecordingRenderDevice.h"
+#include "scene/SceneGraph.h"
+#include "scene/SgParticlesNode.h"
+#include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
 #include "support/TestSupport.h"
 #include "support/TinyLevel.h"
@@ -384,6 +387,62 @@ TEST_F(GameSeams, TheRoadsVisibilityRunsInTheFrame)
     Frames(1);
     EXPECT_EQ(frame + 1, int32_t(g_Kernel->GetTimer()->m_frameCount));
     EXPECT_EQ(frame, piece->m_visibleFrame);
+}
+
+TEST_F(GameSeams, AParticleEffectsQuadsReachTheDevice)
+{
+    ASSERT_NE(nullptr, app->GetRenderDevice());
+    const CVector ahead(128.0f, 14.0f, 160.0f);
+    app->GetCamera().WorldOrigin = CVector(128.0f, 30.0f, 60.0f);
+    app->GetCamera().LookAt(ahead);
+    // The level's effect from the particles server, in the world's scene in
+    // view of the camera; it emits for a few frames.
+    ResourceServer* particles = app->GetServers().particles;
+    ASSERT_NE(nullptr, particles);
+    const int32_t item = particles->GetItemByName("fx_quad", true);
+    ASSERT_NE(-1, item);
+    SceneGraph* scene = TheWorld()->GetSceneGraph();
+    SgParticlesNode* effect = new SgParticlesNode;
+    effect->SetName("effect");
+    scene->GetRoot()->AddChild(effect);
+    effect->SetPropertyRaw(SGNODE_PROP_ITEM_ID, &item);
+    effect->SetPosition(ahead);
+    scene->AddUpdatingNode(effect);
+    effect->Update(0, 1);
+    scene->LinkNodeToCells(effect);
+    Frames(5);
+    Record();
+    Frames(1);
+    // Its particles: four vertices each, camera-facing quads around the
+    // effect, drawn as two triangles each from the quads' index buffer.
+    bool drawn = false;
+    const std::vector<RecordedCall>& calls = Device().Log().Calls();
+    for (size_t i = 0; i < calls.size() && !drawn; ++i)
+    {
+        // Drawn with the effect's shader or without one.
+        const bool ranged = calls[i].name == "DrawIndexedRange";
+        if ((!ranged && calls[i].name != "DrawIndexed") || calls[i].Int(0) != RENDER_TRIANGLE_LIST)
+            continue;
+        const int64_t vertices = calls[i].Int(ranged ? 3 : 2);
+        const int64_t triangles = calls[i].Int(ranged ? 5 : 4);
+        // The vertices the draw takes were the last ones written.
+        const RecordedCall* written = nullptr;
+        for (size_t k = i; k-- > 0 && !written;)
+            if (calls[k].name == "UnlockBuffer")
+                written = &calls[k];
+        const std::vector<TexturedVertex> v = written ? written->Array<TexturedVertex>(1) : std::vector<TexturedVertex>();
+        if (vertices <= 0 || vertices % 4 != 0 || triangles != vertices / 2 || int64_t(v.size()) != vertices)
+            continue;
+        drawn = true;
+        for (const TexturedVertex& corner : v)
+            EXPECT_LT((CVector(corner.x, corner.y, corner.z) - ahead).Length(), 10.0f);
+    }
+    std::string names;
+    for (const RecordedCall& call : calls)
+        if (call.name.find("Draw") != std::string::npos || call.name.find("Unlock") != std::string::npos)
+            names += call.ToString() + "\n";
+    EXPECT_TRUE(drawn) << names;
+    EXPECT_EQ(std::vector<std::string>{}, Device().Log().Errors());
 }
 
 }  // namespace

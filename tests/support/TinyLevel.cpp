@@ -417,7 +417,20 @@ bool WriteModelsAndWeather(Writer& w)
                  "        <Item id=\"car_cabin\" file=\"data\\models\\cars\\cars.xml\" />\n"
                  "        <Item id=\"car_wheel\" file=\"data\\models\\cars\\cars.xml\" />\n"
                  "        <Item id=\"car_spring\" file=\"data\\models\\cars\\cars.xml\" />\n"
-                 "    </AnimatedModelsServer>\n</Servers>\n") &&
+                 "    </AnimatedModelsServer>\n"
+                 "    <ParticlesServer>\n"
+                 "        <Item id=\"fx_quad\" file=\"data\\models\\effects\\fx_quad.xml\" />\n"
+                 "    </ParticlesServer>\n</Servers>\n") &&
+           // One effect of camera-facing quads that emits from its start.
+           w.Dir("data/models/effects") &&
+           w.Xml("data/models/effects/fx_quad.xml",
+                 "<PSEditor>\n"
+                 "    <PS Name=\"fx_quad\" Class=\"Quad\">\n"
+                 "        <Emitter ParticleAgeMin=\"2\" ParticleAgeMax=\"3\" MaxParticles=\"20\" EmitAtPeriod=\"20\" "
+                 "EmitLength=\"1\" RepeatPeriod=\"1\" />\n"
+                 "        <Render BBoxMin=\"-2 -2 -2\" BBoxMax=\"2 2 2\" />\n"
+                 "    </PS>\n"
+                 "</PSEditor>\n") &&
            w.Xml("data/models/commonservers.xml", "<Servers />\n") &&
            w.Xml("data/Weather.xml",
                  "<Weather>\n"
