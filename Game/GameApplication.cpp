@@ -139,8 +139,7 @@ void GameApplication::Update()
     ++m_frames;
     if (m_clock)
         m_clock->Step();
-    if (g_GameClient)
-        g_GameClient->Update(0, 0);
+    m_worldUpdatePending = true;
     Timer* timer = g_Kernel->GetTimer();
     float frameSeconds = timer ? float(timer->m_frameDelta) * 0.001f : 0.0f;
     if (Cinematic* cinematic = GetCinematic())
@@ -171,8 +170,15 @@ CMatrix GameApplication::ProjectionOfCamera(const CameraProperties& camera)
     return CMatrix::Perspective(camera.FovY * kDegrees, aspect, kNearZ, kFarZ);
 }
 
+// The world (and through it the game server) updates here, after the
+// timer's step of this frame: effect and model nodes update only when the
+// scene drew them in the frame before the timer's current one, which an
+// update ahead of the step would never see.
 void GameApplication::PrepareFrame()
 {
+    if (m_worldUpdatePending && g_GameClient)
+        g_GameClient->Update(0, 0);
+    m_worldUpdatePending = false;
     RenderDevice* device = GetRenderDevice();
     if (!device)
         return;
@@ -210,7 +216,7 @@ void GameApplication::ReleaseKeyBindings()
 {
     if (!m_keys)
         return;
-    m_keys->Done();
+    // The last reference's release runs Done through the destructor.
     m_keys->Release();
     m_keys = nullptr;
 }

@@ -4,10 +4,11 @@
 // that level and weather files create by name, sets its world host, makes
 // the one game client (and through it the world) and loads the level named
 // by its options, first the world's part and then the game server's. Every
-// frame it updates the world (and through it the game server), the
-// cinematic and the camera shake, hands the shaken camera to the device and
-// draws the world. At shut-down it saves the game server's scene when told
-// to, unloads the level and deletes the client.
+// frame it updates the cinematic and the camera shake, then after the
+// timer's step the world (and through it the game server), hands the
+// shaken camera to the device and draws the world. At shut-down it saves
+// the game server's scene when told to, unloads the level and deletes the
+// client.
 //
 // Its options (GameOptions) are fixed at construction. With a frame limit
 // the quit path runs once that many frames have been updated; with a fixed
@@ -61,4 +62,6 @@ private:
     GameKeyBindings* m_keys = nullptr;
     int m_frames = 0;
     bool m_quitPosted = false;
+    // Update counted a frame whose world update PrepareFrame runs.
+    bool m_worldUpdatePending = false;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -102,6 +103,8 @@ TEST_F(GameEndToEnd, ARunStartsLoadsTheLevelRunsItsFramesAndShutsDown)
                                       "NOTE! GameApplication::OnShutdown -- level unloaded",
                                       "Key bindings: is done",
                                   }));
+    // The key bindings are done once.
+    EXPECT_EQ(1, std::count(messages.begin(), messages.end(), std::string("Key bindings: is done")));
     // The configuration is saved with the level name of no level.
     const std::string config = ReadFile(dir.file("data/game.cfg"));
     EXPECT_NE(std::string::npos, config.find("levFileName=\"Empty\"")) << config;
@@ -115,6 +118,14 @@ TEST_F(GameEndToEnd, ARunStartsLoadsTheLevelRunsItsFramesAndShutsDown)
         ASSERT_TRUE(ObjectPosition(start, car, x0, z0)) << car;
         ASSERT_TRUE(ObjectPosition(scene, car, x, z)) << car << "\n" << scene;
         EXPECT_LT(DistanceToGoal(x, z), DistanceToGoal(x0, z0) - 1.0f) << car << " at " << x << ", " << z;
+    }
+    // Nobody drives the player's car: it stays where the level put it,
+    // short of settling on its wheels.
+    {
+        float x0 = 0, z0 = 0, x = 0, z = 0;
+        ASSERT_TRUE(ObjectPosition(start, "playerCar", x0, z0));
+        ASSERT_TRUE(ObjectPosition(scene, "playerCar", x, z)) << scene;
+        EXPECT_LT(std::hypot(x - x0, z - z0), 0.5f) << "the player's car at " << x << ", " << z;
     }
     // The team follows its path: its AI stands in the matrix's "Move"
     // state and its formation holds the path's points.

@@ -240,16 +240,21 @@ std::string Prototypes()
 }
 
 // The player in his car near the map's corner, and the team's two cars.
+// Every car stands inside the level's safe area (40 units from each edge
+// when the description does not say): the border planes push out whatever
+// reaches beyond them. The convoy's cars face the goal.
 std::string Scene()
 {
     return "<DynamicScene LastId=\"10\">\n"
            "    <TargetNamesForDestroy />\n"
            "    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1100\">\n"
-           "        <Object Prototype=\"car\" Name=\"playerCar\" Belong=\"1100\" Pos=\"40 13 220\" />\n"
+           "        <Object Prototype=\"car\" Name=\"playerCar\" Belong=\"1100\" Pos=\"60 13 190\" />\n"
            "    </Object>\n"
            "    <Object Prototype=\"convoy\" Name=\"convoy1\" Belong=\"1001\">\n"
-           "        <Object Prototype=\"car\" Name=\"convoyCar1\" Belong=\"1001\" Pos=\"60 13 60\" />\n"
-           "        <Object Prototype=\"car\" Name=\"convoyCar2\" Belong=\"1001\" Pos=\"40 13 40\" />\n"
+           "        <Object Prototype=\"car\" Name=\"convoyCar1\" Belong=\"1001\" Pos=\"70 13 70\" "
+           "Rot=\"0 0.3827 0 0.9239\" />\n"
+           "        <Object Prototype=\"car\" Name=\"convoyCar2\" Belong=\"1001\" Pos=\"50 13 50\" "
+           "Rot=\"0 0.3827 0 0.9239\" />\n"
            "    </Object>\n"
            "</DynamicScene>\n";
 }
@@ -412,7 +417,20 @@ bool WriteModelsAndWeather(Writer& w)
                  "        <Item id=\"car_cabin\" file=\"data\\models\\cars\\cars.xml\" />\n"
                  "        <Item id=\"car_wheel\" file=\"data\\models\\cars\\cars.xml\" />\n"
                  "        <Item id=\"car_spring\" file=\"data\\models\\cars\\cars.xml\" />\n"
-                 "    </AnimatedModelsServer>\n</Servers>\n") &&
+                 "    </AnimatedModelsServer>\n"
+                 "    <ParticlesServer>\n"
+                 "        <Item id=\"fx_quad\" file=\"data\\models\\effects\\fx_quad.xml\" />\n"
+                 "    </ParticlesServer>\n</Servers>\n") &&
+           // One effect of camera-facing quads that emits from its start.
+           w.Dir("data/models/effects") &&
+           w.Xml("data/models/effects/fx_quad.xml",
+                 "<PSEditor>\n"
+                 "    <PS Name=\"fx_quad\" Class=\"Quad\">\n"
+                 "        <Emitter ParticleAgeMin=\"2\" ParticleAgeMax=\"3\" MaxParticles=\"20\" EmitAtPeriod=\"20\" "
+                 "EmitLength=\"1\" RepeatPeriod=\"1\" />\n"
+                 "        <Render BBoxMin=\"-2 -2 -2\" BBoxMax=\"2 2 2\" />\n"
+                 "    </PS>\n"
+                 "</PSEditor>\n") &&
            w.Xml("data/models/commonservers.xml", "<Servers />\n") &&
            w.Xml("data/Weather.xml",
                  "<Weather>\n"
