@@ -476,3 +476,24 @@ TEST_F(VehicleRolesTest, ASeededMeatMakesBothMoverKindsWithSizesInsideTheirRange
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SevenRolesScenarioTest, ACheaterACowardAndASniperAgainstADrivingEnemyReplayTheSameHash)
+{
+    uint64_t hashes[2] = {0, 0};
+    for (uint64_t& hash : hashes)
+    {
+        test::SevenRolesLevel level;
+        const test::SevenRolesScenarioResult result = test::RunSevenRolesScenario(level, 600);
+        EXPECT_GT(result.sniperChoices, 1) << "the sniper chose again as the enemy drove off";
+        EXPECT_GT(result.fleeingFrames, 0) << "the coward fled";
+        EXPECT_EQ("VehicleRoleCheater VehicleRoleCoward VehicleRoleSniper ", result.roles)
+            << "the fastest cheats, the weakest flees, the best gunner snipes; all to the end";
+        hash = result.hash;
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_EQ(0xf36a4c85fd160b55ull, hashes[0]);
+}
+
+}  // namespace
