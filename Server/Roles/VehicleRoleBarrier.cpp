@@ -50,7 +50,8 @@ float VehicleRoleBarrierPrototypeInfo::ScoreForObject(Obj* /*vehicle*/, Obj* /*o
 
 // ---- class
 
-rtClass VehicleRoleBarrier::s_rtClass = {"VehicleRoleBarrier", sizeof(VehicleRoleBarrier), &CreateVehicleRoleBarrierDirectly, &VehicleRoleBarrierBase, -1, nullptr, 0};
+rtClass VehicleRoleBarrier::s_rtClass = {"VehicleRoleBarrier", sizeof(VehicleRoleBarrier),
+                                         &CreateVehicleRoleBarrierDirectly, &VehicleRoleBarrierBase, -1, nullptr, 0};
 
 VehicleRoleBarrier::VehicleRoleBarrier(const VehicleRoleBarrierPrototypeInfo* info) : VehicleRole(info) {}
 

@@ -52,7 +52,8 @@ float VehicleRoleCheaterPrototypeInfo::ScoreForObject(Obj* vehicle, Obj* /*objec
 
 // ---- class
 
-rtClass VehicleRoleCheater::s_rtClass = {"VehicleRoleCheater", sizeof(VehicleRoleCheater), &CreateVehicleRoleCheaterDirectly, &VehicleRoleCheaterBase, -1, nullptr, 0};
+rtClass VehicleRoleCheater::s_rtClass = {"VehicleRoleCheater", sizeof(VehicleRoleCheater),
+                                         &CreateVehicleRoleCheaterDirectly, &VehicleRoleCheaterBase, -1, nullptr, 0};
 
 VehicleRoleCheater::VehicleRoleCheater(const VehicleRoleCheaterPrototypeInfo* info) : VehicleRole(info) {}
 

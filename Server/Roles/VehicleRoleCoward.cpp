@@ -55,7 +55,8 @@ float VehicleRoleCowardPrototypeInfo::ScoreForObject(Obj* /*vehicle*/, Obj* /*ob
 
 // ---- class
 
-rtClass VehicleRoleCoward::s_rtClass = {"VehicleRoleCoward", sizeof(VehicleRoleCoward), &CreateVehicleRoleCowardDirectly, &VehicleRoleCowardBase, -1, nullptr, 0};
+rtClass VehicleRoleCoward::s_rtClass = {"VehicleRoleCoward", sizeof(VehicleRoleCoward),
+                                        &CreateVehicleRoleCowardDirectly, &VehicleRoleCowardBase, -1, nullptr, 0};
 
 VehicleRoleCoward::VehicleRoleCoward(const VehicleRoleCowardPrototypeInfo* info) : VehicleRole(info) {}
 

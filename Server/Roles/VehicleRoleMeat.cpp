@@ -53,7 +53,8 @@ float VehicleRoleMeatPrototypeInfo::ScoreForObject(Obj* vehicle, Obj* /*object*/
 
 // ---- class
 
-rtClass VehicleRoleMeat::s_rtClass = {"VehicleRoleMeat", sizeof(VehicleRoleMeat), &CreateVehicleRoleMeatDirectly, &VehicleRoleMeatBase, -1, nullptr, 0};
+rtClass VehicleRoleMeat::s_rtClass = {"VehicleRoleMeat", sizeof(VehicleRoleMeat),
+                                      &CreateVehicleRoleMeatDirectly, &VehicleRoleMeatBase, -1, nullptr, 0};
 
 VehicleRoleMeat::VehicleRoleMeat(const VehicleRoleMeatPrototypeInfo* info) : VehicleRole(info) {}
 

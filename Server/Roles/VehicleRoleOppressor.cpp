@@ -54,7 +54,9 @@ float VehicleRoleOppressorPrototypeInfo::ScoreForObject(Obj* vehicle, Obj* /*obj
 
 // ---- class
 
-rtClass VehicleRoleOppressor::s_rtClass = {"VehicleRoleOppressor", sizeof(VehicleRoleOppressor), &CreateVehicleRoleOppressorDirectly, &VehicleRoleOppressorBase, -1, nullptr, 0};
+rtClass VehicleRoleOppressor::s_rtClass = {"VehicleRoleOppressor", sizeof(VehicleRoleOppressor),
+                                           &CreateVehicleRoleOppressorDirectly, &VehicleRoleOppressorBase, -1,
+                                           nullptr, 0};
 
 VehicleRoleOppressor::VehicleRoleOppressor(const VehicleRoleOppressorPrototypeInfo* info) : VehicleRole(info) {}
 

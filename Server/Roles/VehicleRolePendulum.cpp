@@ -67,7 +67,8 @@ float VehicleRolePendulumPrototypeInfo::ScoreForObject(Obj* vehicle, Obj* /*obje
 
 // ---- class
 
-rtClass VehicleRolePendulum::s_rtClass = {"VehicleRolePendulum", sizeof(VehicleRolePendulum), &CreateVehicleRolePendulumDirectly, &VehicleRolePendulumBase, -1, nullptr, 0};
+rtClass VehicleRolePendulum::s_rtClass = {"VehicleRolePendulum", sizeof(VehicleRolePendulum),
+                                          &CreateVehicleRolePendulumDirectly, &VehicleRolePendulumBase, -1, nullptr, 0};
 
 VehicleRolePendulum::VehicleRolePendulum(const VehicleRolePendulumPrototypeInfo* info) : VehicleRole(info) {}
 

@@ -18,7 +18,8 @@ using test::SevenRolesLevel;
 class VehicleRoleSniperTest : public ::testing::Test
 {
 protected:
-    VehicleRoleSniper* Engage(const CVector& carAt = CVector(500, 0, 400), const CVector& enemyAt = CVector(500, 0, 500))
+    VehicleRoleSniper* Engage(const CVector& carAt = CVector(500, 0, 400),
+                              const CVector& enemyAt = CVector(500, 0, 500))
     {
         team = level.NewTeam("plainTeam");
         car = level.NewGunCar(team, "car", carAt);
