@@ -399,6 +399,28 @@ protected:
     ~IStaticAutoGun() {}
 };
 
+// A vehicle's guns (Vehicle), as its role weighs what the vehicle can hit
+// and how far it reaches.
+class IVehicleFirepower
+{
+public:
+    typedef std::vector<int, KernelAllocator<int>> IdList;
+    // The longest reach of its guns, scaled by its role's and the global
+    // firing-range factors.
+    virtual float GetMaxFiringRange() = 0;
+    // The sum of its guns' ratings (a compound gun summing its sub-guns).
+    virtual float GetTotalGunValue() = 0;
+    // The number of its guns (a compound gun's sub-guns each) whose line
+    // of fire to the point is free of everything but the ignored objects
+    // (the vehicle itself is always ignored): from where it stands, and as
+    // if it stood at the position.
+    virtual float GetLineOfFireValue(const CVector& point, const IdList& ignoredIds) = 0;
+    virtual float GetLineOfFireValueFrom(const CVector& position, const CVector& point, const IdList& ignoredIds) = 0;
+
+protected:
+    ~IVehicleFirepower() {}
+};
+
 // A vehicle recollection (VehicleRecollection): where one vehicle has been
 // over the last seconds of game time, so enemies can aim at where the
 // player's vehicle was a moment ago. The vehicle that creates it points it

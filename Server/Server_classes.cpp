@@ -52,6 +52,13 @@
 #include "Server/Static2DPath.h"
 #include "Server/Objects/Team.h"
 #include "Server/Roles/TeamTactic.h"
+#include "Server/Roles/VehicleRoleBarrier.h"
+#include "Server/Roles/VehicleRoleCheater.h"
+#include "Server/Roles/VehicleRoleCoward.h"
+#include "Server/Roles/VehicleRoleMeat.h"
+#include "Server/Roles/VehicleRoleOppressor.h"
+#include "Server/Roles/VehicleRolePendulum.h"
+#include "Server/Roles/VehicleRoleSniper.h"
 #include "Server/Objects/Guns/CompoundGun.h"
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Statistic/StatisticKinds.h"
@@ -163,13 +170,13 @@ const ServerClassEntry kServerClasses[] = {
     {"Submarine", nullptr},
     {"VehicleRecollection", &VehicleRecollection::GetStaticClass},
     {"TeamTacticWithRoles", &TeamTacticWithRoles::GetStaticClass},
-    {"VehicleRoleMeat", nullptr},
-    {"VehicleRoleSniper", nullptr},
-    {"VehicleRoleOppressor", nullptr},
-    {"VehicleRoleBarrier", nullptr},
-    {"VehicleRolePendulum", nullptr},
-    {"VehicleRoleCoward", nullptr},
-    {"VehicleRoleCheater", nullptr},
+    {"VehicleRoleMeat", &VehicleRoleMeat::GetStaticClass},
+    {"VehicleRoleSniper", &VehicleRoleSniper::GetStaticClass},
+    {"VehicleRoleOppressor", &VehicleRoleOppressor::GetStaticClass},
+    {"VehicleRoleBarrier", &VehicleRoleBarrier::GetStaticClass},
+    {"VehicleRolePendulum", &VehicleRolePendulum::GetStaticClass},
+    {"VehicleRoleCoward", &VehicleRoleCoward::GetStaticClass},
+    {"VehicleRoleCheater", &VehicleRoleCheater::GetStaticClass},
     {"NPCMotionController", &NPCMotionController::GetStaticClass},
     {"CinematicMover", &CinematicMover::GetStaticClass},
     {"Static2DPath", &Static2DPath::GetStaticClass},

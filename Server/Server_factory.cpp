@@ -12,6 +12,13 @@
 #include "Server/Objects/RadioManager.h"
 #include "Server/Objects/Team.h"
 #include "Server/Roles/TeamTactic.h"
+#include "Server/Roles/VehicleRoleBarrier.h"
+#include "Server/Roles/VehicleRoleCheater.h"
+#include "Server/Roles/VehicleRoleCoward.h"
+#include "Server/Roles/VehicleRoleMeat.h"
+#include "Server/Roles/VehicleRoleOppressor.h"
+#include "Server/Roles/VehicleRolePendulum.h"
+#include "Server/Roles/VehicleRoleSniper.h"
 #include "Server/Objects/Trigger.h"
 #include "Server/Objects/Ware.h"
 #include "Server/Objects/WheelPrototypeInfo.h"
@@ -114,13 +121,13 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Boss04Drone", nullptr},
     {"Submarine", nullptr},
     {"TeamTacticWithRoles", &NewInfo<TeamTacticWithRolesPrototypeInfo>},
-    {"VehicleRoleMeat", nullptr},
-    {"VehicleRoleSniper", nullptr},
-    {"VehicleRoleOppressor", nullptr},
-    {"VehicleRoleBarrier", nullptr},
-    {"VehicleRoleCoward", nullptr},
-    {"VehicleRolePendulum", nullptr},
-    {"VehicleRoleCheater", nullptr},
+    {"VehicleRoleMeat", &NewInfo<VehicleRoleMeatPrototypeInfo>},
+    {"VehicleRoleSniper", &NewInfo<VehicleRoleSniperPrototypeInfo>},
+    {"VehicleRoleOppressor", &NewInfo<VehicleRoleOppressorPrototypeInfo>},
+    {"VehicleRoleBarrier", &NewInfo<VehicleRoleBarrierPrototypeInfo>},
+    {"VehicleRoleCoward", &NewInfo<VehicleRoleCowardPrototypeInfo>},
+    {"VehicleRolePendulum", &NewInfo<VehicleRolePendulumPrototypeInfo>},
+    {"VehicleRoleCheater", &NewInfo<VehicleRoleCheaterPrototypeInfo>},
     {"NPCMotionController", &NewInfo<NPCMotionControllerPrototypeInfo>},
     {"CinematicMover", &NewInfo<CinematicMoverPrototypeInfo>},
     {"Bullet", nullptr},

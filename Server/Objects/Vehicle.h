@@ -120,7 +120,7 @@ struct PathCorner
     float brakingDistance = 0.0f;
 };
 
-class Vehicle : public ComplexPhysicObj, public IVehicle, public IFormationVehicle
+class Vehicle : public ComplexPhysicObj, public IVehicle, public IFormationVehicle, public IVehicleFirepower
 {
     DECLARE_RTCLASS(Vehicle)
 public:
@@ -564,7 +564,12 @@ public:
     static void FireObjectWeapons(ComplexPhysicObj* object, bool enable, const CVector& point, Obj* target);
     void FireFromWeaponCustom2(bool enable, int objectId);
     void FireAtTarget(bool fire, float dt, Obj* target);
-    float GetTotalGunValue();
+    float GetTotalGunValue() override;
+    // Each gun whose line is free counts 1; the vehicle's own id joins the
+    // ignored ones. From a position: every fire point moved with the
+    // vehicle.
+    float GetLineOfFireValue(const CVector& point, const IdList& ignoredIds) override;
+    float GetLineOfFireValueFrom(const CVector& position, const CVector& point, const IdList& ignoredIds) override;
     CVector GetCustomControlWeaponsAimPoint() const;
     void SelectTargetUnderCursor(float dt);
     void NoticeEnemiesAround();
@@ -576,7 +581,7 @@ public:
     // The script weapon step of the update.
     void UpdateCustomGuns(float dt);
     void UpdateCustomGunPointing();
-    float GetMaxFiringRange() { return ComputeMaxFiringRange(this); }
+    float GetMaxFiringRange() override { return ComputeMaxFiringRange(this); }
     void TurnWeaponsTowardsPoint(const CVector& point, float dt) { TurnWeaponsTowards(point, dt); }
     void FireFromWeaponCustomAt(bool enable, const CVector& point, Obj* target)
     {

@@ -177,6 +177,32 @@ float Vehicle::GetTotalGunValue()
     return total;
 }
 
+float Vehicle::GetLineOfFireValue(const CVector& point, const IdList& ignoredIds)
+{
+    return GetLineOfFireValueFrom(GetPosition(), point, ignoredIds);
+}
+
+float Vehicle::GetLineOfFireValueFrom(const CVector& position, const CVector& point, const IdList& ignoredIds)
+{
+    Gun::IdList ignored(ignoredIds.begin(), ignoredIds.end());
+    ignored.push_back(GetId());
+    const CVector shift = position - GetPosition();
+    float sum = 0.0f;
+    auto count = [&](Gun* gun) {
+        if (gun && gun->CanShootFrom(gun->GetFirePosition() + shift, point, ignored))
+            sum += 1.0f;
+    };
+    for (const auto& entry : m_parts)
+    {
+        if (Gun* gun = dynamic_cast<Gun*>(entry.second))
+            count(gun);
+        else if (CompoundGun* compound = dynamic_cast<CompoundGun*>(entry.second))
+            for (int i = 0; i < compound->GetSubGunCount(); ++i)
+                count(dynamic_cast<Gun*>(compound->GetSubGun(i)));
+    }
+    return sum;
+}
+
 CVector Vehicle::GetCustomControlWeaponsAimPoint() const
 {
     if (m_customControlWeapons == 1)

@@ -4,10 +4,12 @@
 
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Team.h"
 #include "Server/Roles/RoleMover.h"
 #include "core/Assert.h"
 #include "core/XmlAttributes.h"
+#include "landscape/Vector2.h"
 
 namespace {
 
@@ -55,6 +57,18 @@ Obj* VehicleRolePrototypeInfo::SelectBestInTeam(Obj* vehicle, Obj* team)
     return best;
 }
 
+float VehicleRolePrototypeInfo::SpeedOf(Obj* vehicle)
+{
+    const IVehicle* driven = dynamic_cast<const IVehicle*>(vehicle);
+    return driven ? driven->GetMaxSpeed() : 0.0f;
+}
+
+float VehicleRolePrototypeInfo::GunsOf(Obj* vehicle)
+{
+    IVehicleFirepower* guns = dynamic_cast<IVehicleFirepower*>(vehicle);
+    return guns ? guns->GetTotalGunValue() : 0.0f;
+}
+
 // ---- class
 
 rtClass VehicleRole::s_rtClass = {"VehicleRole", sizeof(VehicleRole), &CreateVehicleRoleDirectly, &VehicleRoleBase,
@@ -78,6 +92,25 @@ VehicleRolePrototypeInfo* VehicleRole::GetPrototypeInfo() const
 Obj* VehicleRole::Resolve(int id)
 {
     return id >= 0 && theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
+}
+
+CVector VehicleRole::PositionOf(Obj* vehicle)
+{
+    if (PhysicObj* physic = dynamic_cast<PhysicObj*>(vehicle))
+        return physic->GetPosition();
+    if (IVehicle* driven = dynamic_cast<IVehicle*>(vehicle))
+        return driven->GetPosition();
+    return CVector(0, 0, 0);
+}
+
+CVector VehicleRole::GetGroundHeading(Obj* target)
+{
+    const CVector velocity = GetObjectLinearVelocity(target);
+    const CVector heading = velocity.Length() >= 5.0f ? velocity : GetObjectDirection(target);
+    const CVector2 flat = CVector2(heading.x, heading.z).Normalized();
+    if (flat.LengthSquared() < 0.0001f)
+        return CVector(1, 0, 0);
+    return CVector(flat.x, 0, flat.y);
 }
 
 // ---- run-time state

@@ -21,6 +21,7 @@
 // role assignment of the tactics maximises the sum of those scores.
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/PrototypeInfo.h"
+#include "core/CVector.h"
 
 class RoleMover;
 
@@ -42,6 +43,11 @@ public:
     // The vehicle of the team's list with the highest score strictly above
     // 0 (the first of equal scores); none without one.
     virtual Obj* SelectBestInTeam(Obj* vehicle, Obj* team);
+
+    // What the roles' scores weigh: the vehicle's maximum speed and the
+    // sum of its guns' ratings; 0 for no vehicle or one without them.
+    static float SpeedOf(Obj* vehicle);
+    static float GunsOf(Obj* vehicle);
 
     // "FiringRangeCoeff": the vehicle's maximum firing range is multiplied
     // by it while it has a role of this prototype; 1.0, above 0.
@@ -100,6 +106,12 @@ public:
 
 protected:
     static Obj* Resolve(int id);
+    // The vehicle's position (a physical object's own); zero for none.
+    static CVector PositionOf(Obj* vehicle);
+    // The target's heading on the ground as (x, 0, z): its velocity when
+    // that is at least 5 m/s, else its direction; (1, 0, 0) when that has
+    // no horizontal part.
+    static CVector GetGroundHeading(Obj* target);
 
     int m_targetVehicle = -1;  // the vehicle aimed at
     int m_targetTeam = -1;     // the team aimed at

@@ -1,6 +1,7 @@
 // The role's and the tactic's run-time readers on arbitrary text: the
 // input's first "Role" element is read as the run-time element of a test
-// role (of the fixture prototype its "Prototype" names, else "roleA"), its
+// role (of the fixture prototype its "Prototype" names, else "roleA"; the
+// seven roles' prototypes are there too, with their own run-time keys), its
 // first "Tactic" element as that of a tactic with roles (likewise, else
 // "rolesMovers"; its "Against" picks vehicle, team or object). The tactic
 // is taken up by a team of three fake vehicles against an enemy vehicle,
@@ -11,7 +12,7 @@
 // The ids of the fixture's objects change from input to input, so the
 // texts "$car0", "$car1", "$enemy", "$enemyTeam", "$team" and "$rock" in
 // the input are replaced by the ids of this run before it is read.
-#include "../Server/Roles/RoleTestSupport.h"
+#include "../Server/Roles/SevenRolesTestSupport.h"
 #include "FuzzSupport.h"
 
 #include <cstdio>
@@ -135,10 +136,10 @@ void ExerciseRoles(test::RoleLevel& level, const RoleFuzzScene& scene, XmlDocume
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
-    static test::RoleLevel* level = nullptr;
+    static test::SevenRolesLevel* level = nullptr;
     if (!level)
     {
-        level = new test::RoleLevel;
+        level = new test::SevenRolesLevel;
         CheckRoleFuzz(level->PrototypeId("rolesMovers") >= 0, "the fixture prototypes did not load");
     }
     test::RoleScores().scores = {{"flanker", {{"v0", 3}}}, {"eighter", {{"v1", 3}}}, {"phaser", {{"v2", 3}}}};

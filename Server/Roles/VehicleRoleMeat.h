@@ -1,0 +1,44 @@
+#pragma once
+// VehicleRoleMeat: drives its vehicle by a flank or a figure-eight mover
+// against its target, the kind and its size drawn from the engine's
+// generator each time the mover is made (after every retargeting, at the
+// next update): a flank at 2 to 5 vehicle sizes, or a figure eight of 5 to
+// 10 vehicle sizes. A target without a body gets no mover, and the
+// vehicle then holds where it is.
+#include "Server/Roles/VehicleRole.h"
+
+class VehicleRoleMeatPrototypeInfo : public VehicleRolePrototypeInfo
+{
+public:
+    bool LoadFromXML(XmlDocument* doc, XmlNode* element) override;
+    Obj* CreateObject() override;
+
+    // The vehicle's maximum speed plus its gun value; 0 for none.
+    float Score(Obj* vehicle, Obj* targetVehicle) override;
+    float ChooseTargetInTeam(Obj* vehicle, Obj* team, Obj*& chosen) override;
+    float ScoreForObject(Obj* vehicle, Obj* object) override;
+};
+
+class VehicleRoleMeat : public VehicleRole
+{
+    DECLARE_RTCLASS(VehicleRoleMeat)
+public:
+    explicit VehicleRoleMeat(const VehicleRoleMeatPrototypeInfo* info);
+    ~VehicleRoleMeat() override;
+    Object* Clone() override;
+    VehicleRoleMeatPrototypeInfo* GetPrototypeInfo() const override;
+
+    void Update(float dt, Obj* vehicle) override;
+    void SetTargetVehicle(Obj* object) override;
+    void SetTargetTeam(Obj* object) override;
+    void SetTargetObj(Obj* object) override;
+
+    void CreateMover(Obj* vehicle);
+    RoleMover* GetMover() const { return m_mover; }
+    bool IsMoverPending() const { return m_moverPending; }
+
+private:
+    RoleMover* m_mover = nullptr;  // owned
+    int m_moverTargetId = -1;
+    bool m_moverPending = false;
+};
