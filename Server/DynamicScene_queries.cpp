@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace {
 
@@ -60,17 +61,9 @@ double DistanceSquared(const dReal* a, const CVector& b)
     return dx * dx + dy * dy + dz * dz;
 }
 
-// dCollide after the boxes' test a space makes first: a geom whose box the
-// ray's misses is not handed to its collider (the terrain's would walk its
-// triangles all the same).
-int CollideRay(dGeomID ray, dGeomID geom, dContactGeom* contacts)
+bool BoxesOverlap(const dReal* a, const dReal* b)
 {
-    dReal a[6], b[6];
-    dGeomGetAABB(ray, a);
-    dGeomGetAABB(geom, b);
-    if (a[0] > b[1] || a[1] < b[0] || a[2] > b[3] || a[3] < b[2] || a[4] > b[5] || a[5] < b[4])
-        return 0;
-    return dCollide(ray, geom, kMaxContacts, contacts, sizeof(dContactGeom));
+    return !(a[0] > b[1] || a[1] < b[0] || a[2] > b[3] || a[3] < b[2] || a[4] > b[5] || a[5] < b[4]);
 }
 
 bool IsKindOfName(const Obj* object, const char* name)
@@ -109,14 +102,13 @@ bool IsStaticSkipped(const GeomObject* record, bool skipSmall, bool skipWater)
 // the query space nor the excluded one (spaces themselves are not geoms
 // of a body).
 template <class Visit>
-void ForEachBodyGeom(dBodyID body, bool skipSmall, dSpaceID excluded, Visit visit)
+void ForEachGeomFrom(dGeomID first, bool skipSmall, dSpaceID excluded, Visit visit)
 {
-    if (!body)
-        return;
-    for (dGeomID geom = dBodyGetFirstGeom(body); geom; geom = dBodyGetNextGeom(geom))
+    const dSpaceID query = GetQueryCollisionSpace();
+    for (dGeomID geom = first; geom; geom = dBodyGetNextGeom(geom))
     {
         const dSpaceID space = dGeomGetSpace(geom);
-        if (!space || space == GetQueryCollisionSpace() || space == excluded)
+        if (!space || space == query || space == excluded)
             continue;
         if (skipSmall && IsSmallGeom(geom))
             continue;
@@ -125,13 +117,53 @@ void ForEachBodyGeom(dBodyID body, bool skipSmall, dSpaceID excluded, Visit visi
     }
 }
 
+template <class Visit>
+void ForEachBodyGeom(dBodyID body, bool skipSmall, dSpaceID excluded, Visit visit)
+{
+    if (body)
+        ForEachGeomFrom(dBodyGetFirstGeom(body), skipSmall, excluded, visit);
+}
+
 bool IsPlayerVehicleOrItsPart(Obj* object)
 {
     Obj* vehicle = DynamicScene::GetPlayerVehicle();
     return vehicle && (object == vehicle || object->GetParent() == vehicle);
 }
 
-// One ray query: the best contact so far and the settings.
+// Whether objects are physical, asked once for each dynamic type met: a
+// cell holds many objects of few classes, and dynamic_cast walks the whole
+// hierarchy (comparing type names) for each. A type that is a PhysicObj is
+// one for every object of it, so the downcast is then a static one.
+class PhysicKinds
+{
+public:
+    const PhysicObj* AsPhysicObj(const Obj* object)
+    {
+        if (!object)
+            return nullptr;
+        const std::type_info* type = &typeid(*object);
+        for (const Kind& kind : m_kinds)
+            if (kind.type == type)
+                return kind.physic ? static_cast<const PhysicObj*>(object) : nullptr;
+        const PhysicObj* physic = dynamic_cast<const PhysicObj*>(object);
+        m_kinds[m_next] = Kind{type, physic != nullptr};
+        m_next = (m_next + 1) % kSize;
+        return physic;
+    }
+
+private:
+    static const size_t kSize = 8;
+    struct Kind
+    {
+        const std::type_info* type = nullptr;
+        bool physic = false;
+    };
+    Kind m_kinds[kSize];
+    size_t m_next = 0;
+};
+
+// One ray query: the best contact so far and the settings. The ray stands
+// still through the query, so its box and space are read once.
 struct RayTrace
 {
     dGeomID ray;
@@ -141,7 +173,33 @@ struct RayTrace
     RayQueryFilter* filter;
     double best = 1.0e30;
     bool found = false;
+    dReal rayBox[6] = {};
+    dSpaceID raySpace = nullptr;
+    // One object's contacts, kept between objects so that a query allocates
+    // once.
+    std::vector<dContactGeom> hits;
+    PhysicKinds kinds;
+    // A cell's objects, those of them with bodies (each with its range of
+    // the geoms worth colliding), and those geoms, kept likewise.
+    struct Candidate
+    {
+        Obj* object;
+        const PhysicObj* physic;
+        dGeomID head;  // the body's first geom
+        size_t begin, end;
+    };
+    std::vector<Obj*> linked;
+    std::vector<Candidate> bodies;
+    std::vector<dGeomID> geoms;
 
+    RayTrace(dGeomID rayGeom, const CVector& from, dContactGeom& result, bool marked, bool small, bool player,
+             bool water, bool shells, bool towns, RayQueryFilter* objectFilter)
+        : ray(rayGeom), start(from), out(result), onlyMarked(marked), skipSmall(small), skipPlayerVehicle(player),
+          skipWater(water), skipShells(shells), useTownLayers(towns), filter(objectFilter)
+    {
+        dGeomGetAABB(ray, rayBox);
+        raySpace = dGeomGetSpace(ray);
+    }
     void Offer(const dContactGeom& contact)
     {
         const double d = DistanceSquared(contact.pos, start);
@@ -152,11 +210,26 @@ struct RayTrace
             found = true;
         }
     }
+    // dCollide after the boxes' test a space makes first: a geom whose box
+    // the ray's misses is not handed to its collider (the terrain's would
+    // walk its triangles all the same).
+    bool Overlaps(dGeomID geom) const
+    {
+        dReal box[6];
+        dGeomGetAABB(geom, box);
+        return BoxesOverlap(rayBox, box);
+    }
+    int Collide(dGeomID geom, dContactGeom* contacts) const
+    {
+        if (!Overlaps(geom))
+            return 0;
+        return dCollide(ray, geom, kMaxContacts, contacts, sizeof(dContactGeom));
+    }
     bool CellStatics(const CollisionCell& cell, int cx, int cz);
     void CellObjects(const CollisionCell& cell, int cx, int cz);
-    bool IsObjectSkipped(Obj* object) const;
-    void Town(const PhysicObj& town, const ITown& kind);
-    void Object(const PhysicObj& object);
+    void CollectHits(const Candidate& candidate);
+    bool IsObjectSkipped(Obj* object, const PhysicObj& physic) const;
+    void Town(const ITown& kind);
     void Terrain(Landscape* land);
     bool VisitCell(Landscape* land, int cx, int cz);
 };
@@ -166,9 +239,12 @@ bool RayTrace::CellStatics(const CollisionCell& cell, int cx, int cz)
     dContactGeom contacts[kMaxContacts];
     for (GeomObject* record : cell.m_geoms)
     {
-        if (IsStaticSkipped(record, skipSmall, skipWater))
+        // The boxes first: the record's kind is asked only of the few the
+        // ray's box meets.
+        if (!record || !record->GetGeom() || !Overlaps(record->GetGeom()) ||
+            IsStaticSkipped(record, skipSmall, skipWater))
             continue;
-        const int n = CollideRay(ray, record->GetGeom(), contacts);
+        const int n = dCollide(ray, record->GetGeom(), kMaxContacts, contacts, sizeof(dContactGeom));
         for (int i = 0; i < n; ++i)
             // A record over several cells is met in each; its contact counts
             // only in its own.
@@ -178,35 +254,44 @@ bool RayTrace::CellStatics(const CollisionCell& cell, int cx, int cz)
     return found;
 }
 
-bool RayTrace::IsObjectSkipped(Obj* object) const
+bool RayTrace::IsObjectSkipped(Obj* object, const PhysicObj& physic) const
 {
     if (filter && !filter->AcceptObject(object))
         return true;
-    const PhysicObj* physic = dynamic_cast<const PhysicObj*>(object);
-    if (!physic || !physic->GetBody())
-        return true;
-    if (onlyMarked && !(physic->GetPhysicFlags() & PHYSICOBJ_STATIC_COLLISION))
+    if (onlyMarked && !(physic.GetPhysicFlags() & PHYSICOBJ_STATIC_COLLISION))
         return true;
     if (skipShells && IsKindOfName(object, "Shell"))
         return true;
-    if (!physic->IsCollisionEnabled())
+    if (!physic.IsCollisionEnabled())
         return true;
     if (skipPlayerVehicle && IsPlayerVehicleOrItsPart(object))
         return true;
     return IsKindOfName(object, "BlastWave");
 }
 
-void RayTrace::Town(const PhysicObj& town, const ITown& kind)
+// The contacts of the ray with one body's geoms (in the body's geom order),
+// each naming the ray and the geom it met.
+void RayTrace::CollectHits(const Candidate& candidate)
 {
-    std::vector<dContactGeom> hits;
+    hits.clear();
     dContactGeom contacts[kMaxContacts];
-    ForEachBodyGeom(town.GetBody(), skipSmall, dGeomGetSpace(ray), [&](dGeomID geom) {
-        const int n = CollideRay(ray, geom, contacts);
-        hits.insert(hits.end(), contacts, contacts + n);
-        return true;
-    });
-    if (hits.empty())
-        return;
+    for (size_t g = candidate.begin; g < candidate.end; ++g)
+    {
+        const dGeomID geom = geoms[g];
+        const int n = Collide(geom, contacts);
+        for (int i = 0; i < n; ++i)
+        {
+            contacts[i].g1 = ray;
+            contacts[i].g2 = geom;
+            hits.push_back(contacts[i]);
+        }
+    }
+}
+
+// A town offers one point of all its contacts: the one that many layers up
+// from the farthest.
+void RayTrace::Town(const ITown& kind)
+{
     std::stable_sort(hits.begin(), hits.end(), [&](const dContactGeom& a, const dContactGeom& b) {
         return DistanceSquared(a.pos, start) < DistanceSquared(b.pos, start);
     });
@@ -221,36 +306,57 @@ void RayTrace::Town(const PhysicObj& town, const ITown& kind)
     Offer(point);
 }
 
-void RayTrace::Object(const PhysicObj& object)
-{
-    dContactGeom contacts[kMaxContacts];
-    ForEachBodyGeom(object.GetBody(), skipSmall, dGeomGetSpace(ray), [&](dGeomID geom) {
-        const int n = CollideRay(ray, geom, contacts);
-        for (int i = 0; i < n; ++i)
-        {
-            contacts[i].g1 = ray;
-            contacts[i].g2 = geom;
-            Offer(contacts[i]);
-        }
-        return true;
-    });
-}
-
 void RayTrace::CellObjects(const CollisionCell& cell, int cx, int cz)
 {
+    // In passes, each over the whole cell: the objects of the ids, their
+    // bodies' first geoms, the geoms worth colliding, then the collisions.
+    // Each step of one object waits on memory the one before fetched;
+    // passes let those fetches of many objects run at once, where one
+    // object at a time would wait on each in turn.
+    linked.clear();
+    linked.reserve(cell.m_objectIds.size());
     for (int32_t id : cell.m_objectIds)
     {
         if (filter && !filter->AcceptId(id))
             continue;
-        Obj* object = ResolveLinkedId(id, cx, cz);
-        if (!object || IsObjectSkipped(object))
+        if (Obj* object = ResolveLinkedId(id, cx, cz))
+            linked.push_back(object);
+    }
+    bodies.clear();
+    bodies.reserve(linked.size());
+    for (Obj* object : linked)
+    {
+        const PhysicObj* physic = kinds.AsPhysicObj(object);
+        if (!physic || !physic->GetBody())
             continue;
-        const PhysicObj& physic = *static_cast<PhysicObj*>(object);
-        const ITown* town = useTownLayers ? dynamic_cast<const ITown*>(object) : nullptr;
+        const dGeomID head = dBodyGetFirstGeom(physic->GetBody());
+        __builtin_prefetch(head);
+        bodies.push_back(Candidate{object, physic, head, 0, 0});
+    }
+    geoms.clear();
+    for (Candidate& candidate : bodies)
+    {
+        candidate.begin = geoms.size();
+        ForEachGeomFrom(candidate.head, skipSmall, raySpace, [&](dGeomID geom) {
+            geoms.push_back(geom);
+            return true;
+        });
+        candidate.end = geoms.size();
+    }
+    for (const Candidate& candidate : bodies)
+    {
+        // The ray's contacts first: most objects of a cell lie off the ray,
+        // and the object's own tests (the filter, its class) are asked only
+        // of those it meets.
+        CollectHits(candidate);
+        if (hits.empty() || IsObjectSkipped(candidate.object, *candidate.physic))
+            continue;
+        const ITown* town = useTownLayers ? dynamic_cast<const ITown*>(candidate.object) : nullptr;
         if (town)
-            Town(physic, *town);
+            Town(*town);
         else
-            Object(physic);
+            for (const dContactGeom& contact : hits)
+                Offer(contact);
     }
 }
 
@@ -260,7 +366,7 @@ void RayTrace::Terrain(Landscape* land)
     if (!terrain || !terrain->GetGeom())
         return;
     dContactGeom contacts[kMaxContacts];
-    const int n = CollideRay(ray, terrain->GetGeom(), contacts);
+    const int n = Collide(terrain->GetGeom(), contacts);
     for (int i = 0; i < n; ++i)
         Offer(contacts[i]);
 }
@@ -364,8 +470,8 @@ bool DynamicScene::TraceRay(GeomRay* ray, dContactGeom& out, bool onlyMarkedObje
     const float length = ray->GetLength();
     if (!IsFinite(start) || !IsFinite(direction) || !std::isfinite(length))
         return false;
-    RayTrace trace{ray->GetGeom(), start,      out,    onlyMarkedObjects, skipSmallGeoms, skipPlayerVehicle,
-                   skipWater,      skipShells, useTownLayers, filter};
+    RayTrace trace(ray->GetGeom(), start, out, onlyMarkedObjects, skipSmallGeoms, skipPlayerVehicle, skipWater,
+                   skipShells, useTownLayers, filter);
     Landscape* land = CurrentLandscape();
     const int worldSize = GetGameWorldSize();
     if (worldSize > 0)

@@ -11,6 +11,7 @@
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/Objects/Guns/Gun.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/PassageData.h"
 #include "Server/ProcessManager.h"
@@ -132,6 +133,9 @@ void Server::Shutdown()
         kSetCollisionRayEnabled(false);
     ReleaseDynamicScene();
     ReleaseAIManager();
+    // The guns' shared rays are geoms of the library, which the kernel
+    // closes after the server.
+    Gun::ShutdownRays();
     DestroyPhysicsWorld();
     if (G_PROTOTYPE_MANAGER)
         G_PROTOTYPE_MANAGER->Clear();

@@ -184,6 +184,23 @@ TEST_F(GunTest, AnObstacleBlocksOnlyWhenItLiesBeforeTheTarget)
     }
 }
 
+// The server's shut-down releases the shared rays; a gun of a later level
+// makes them again (a released ray still in use would be a freed geom).
+TEST_F(GunTest, TheSharedRaysAreMadeAgainAfterTheirRelease)
+{
+    TestLauncher* gun = PlacedGun("gun_timeline");
+    ASSERT_TRUE(gun);
+    const CVector from = gun->GetFirePosition();
+    level->AddStaticBox(CVector(4, 4, 1), from + CVector(0, 0, 5.5f), 0, 0);
+    level->RunCellPass();
+    ASSERT_FALSE(gun->CanShootAt(from + CVector(0, 0, 10), {}));
+    gun->IsTargetInLineOfFire(gun->GetId());
+    Gun::ShutdownRays();
+    Gun::ShutdownRays();
+    EXPECT_FALSE(gun->CanShootAt(from + CVector(0, 0, 10), {}));
+    EXPECT_TRUE(gun->CanShootAt(from + CVector(0, 0, 4), {}));
+}
+
 // ---- firing
 
 TEST_F(GunTest, Rate60FiresAtOnceAndThenEverySecond)
