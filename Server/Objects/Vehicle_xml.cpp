@@ -5,6 +5,7 @@
 #include "Server/Objects/Vehicle.h"
 
 #include "Server/Ai/SearchPath.h"
+#include "Server/DataFile.h"
 #include "Server/DynamicScene.h"
 #include "Server/GeomRepository.h"
 #include "Server/ObjectLoader.h"

@@ -236,6 +236,9 @@ std::string Prototypes()
            "    </Prototype>\n"
            "    <Prototype Class=\"ParticleSplinter\" Name=\"particleSplinter\" ModelFile=\"car_spring\" Mass=\"1\" />\n"
            "    <Prototype Class=\"Team\" Name=\"convoy\" RemoveWhenChildrenDead=\"0\" DecisionMatrix=\"convoy.lua\" />\n"
+           // The player's car remembers where it was for the enemies that aim
+           // at it a moment late.
+           "    <Prototype Class=\"VehicleRecollection\" Name=\"someRecollection\" />\n"
            "</Prototypes>\n";
 }
 
