@@ -17,4 +17,5 @@ struct DamageInfo
     CVector m_direction{0, 0, 0}; // the shell's direction, normalised
     CVector m_normal{0, 0, 0};    // surface normal at the hit
     int m_decalIndex = -1;        // the gun's decal, -1 none
+    bool m_forced = false;        // taken even from an ally
 };
