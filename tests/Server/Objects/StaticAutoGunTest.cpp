@@ -3,6 +3,8 @@
 #include "Guns/GunTestSupport.h"
 
 #include "Server/DamageInfo.h"
+#include "Server/DynamicScene.h"
+#include "Server/ObjectLoader.h"
 #include "Server/Modifier.h"
 #include "Server/Objects/PropertyIds.h"
 #include "Server/Objects/StaticAutoGun.h"
@@ -11,6 +13,7 @@
 #include "core/Random.h"
 #include "core/Xml.h"
 #include "scene/servers/ServerHost.h"
+#include "support/FileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -62,14 +65,17 @@ protected:
                               "<set who=\"2\" forwhom=\"1\" tolerance=\"enemy\"/>"
                               "<set who=\"3\" forwhom=\"2\" tolerance=\"ally\"/>"
                               "<set who=\"2\" forwhom=\"3\" tolerance=\"ally\"/></relationship>");
-        relationship.Load(path.c_str());
-        relationship.Reload(path.c_str());
-        g_Relationship = &relationship;
+        relationship = new Relationship;
+        relationship->Load(path.c_str());
+        relationship->Reload(path.c_str());
+        g_Relationship = relationship;
         SetServerHost(&recorder);
     }
     ~StaticAutoGunTest() override
     {
         SetServerHost(&host);
+        // A scene load replaces the relationship with the one it read.
+        delete g_Relationship;
         g_Relationship = nullptr;
         g_Player = nullptr;
     }
@@ -133,7 +139,7 @@ protected:
         return driver;
     }
 
-    Relationship relationship;
+    Relationship* relationship = nullptr;  // owned through g_Relationship
     NodeRecordingHost recorder;
 };
 
@@ -311,17 +317,17 @@ TEST_F(StaticAutoGunTest, ThePlayersHitReportsTheLostShareAndAZeroMaximumReports
     Vehicle* players = Car(4, CVector(0, 0, 0));
     ASSERT_NE(nullptr, players);
     PlayerDriving(players);
-    const float before = relationship.GetTolerance(2, 4);
+    const float before = relationship->GetTolerance(2, 4);
     gun->ApplyModifier(HealthModifier("hp", MO_SUB, 25.0f, players->GetId()));
-    EXPECT_NEAR(before - 0.25f * 4.0f, relationship.GetTolerance(2, 4), 1e-5f);
+    EXPECT_NEAR(before - 0.25f * 4.0f, relationship->GetTolerance(2, 4), 1e-5f);
 
-    const float mid = relationship.GetTolerance(2, 4);
+    const float mid = relationship->GetTolerance(2, 4);
     AIParam health;
     health.SetFloat(1.0f);
     healthless->SetPropertyById(PropertyIds::Health, health);
     healthless->ApplyModifier(HealthModifier("hp", MO_SUB, 1.0f, players->GetId()));
-    EXPECT_FLOAT_EQ(mid, relationship.GetTolerance(2, 4)) << "no share of a zero maximum";
-    EXPECT_FALSE(std::isnan(relationship.GetTolerance(2, 4)));
+    EXPECT_FLOAT_EQ(mid, relationship->GetTolerance(2, 4)) << "no share of a zero maximum";
+    EXPECT_FALSE(std::isnan(relationship->GetTolerance(2, 4)));
 }
 
 TEST_F(StaticAutoGunTest, HealthSetByIdIsStoredAsGivenWithoutADeath)
@@ -419,6 +425,45 @@ TEST_F(StaticAutoGunTest, ItCannotBeMadeDirectlyOrCloned)
     ASSERT_NE(nullptr, gun);
     EXPECT_EQ(nullptr, gun->Clone());
     EXPECT_EQ(2u, asserts.expressions().size());
+}
+
+// A full save of a level holding a damaged tower with a target and an
+// enemy car: saved, the container emptied, loaded back and saved again
+// gives the same bytes; a save whose writes fail keeps the previous file.
+TEST_F(StaticAutoGunTest, AFullSaveReloadsToTheSameBytesAndAFailedSaveKeepsTheOldFile)
+{
+    level->world.container->SetRuntimeMode(1);
+    StaticAutoGun* gun = Tower();
+    ASSERT_NE(nullptr, gun);
+    Vehicle* enemy = Car(1, CVector(64, 0, 84));
+    ASSERT_NE(nullptr, enemy);
+    gun->ApplyModifier(HealthModifier("hp", MO_SUB, 42.25f, enemy->GetId()));
+    gun->Update(0.1f, 0);
+    ASSERT_EQ(enemy->GetId(), gun->GetTargetId());
+    level->world.container->ProcessQueues();
+    const int gunId = gun->GetId();
+
+    const std::string first = dir.file("first.xml"), second = dir.file("second.xml");
+    ASSERT_TRUE(dynamicScene.SaveToFile(first.c_str()));
+    const std::string saved = test::ReadFile(first);
+    EXPECT_NE(std::string::npos, saved.find("Health=\"57.750\""));
+    level->world.container->RemoveAllObjects(true);
+    level->world.events.Init();  // the removals' death notices, as an unload drops them
+    ASSERT_TRUE(dynamicScene.LoadFromFile(first.c_str(), ObjectClassFilter()));
+    ASSERT_TRUE(dynamicScene.SaveToFile(second.c_str()));
+    EXPECT_EQ(saved, test::ReadFile(second));
+    StaticAutoGun* loaded = dynamic_cast<StaticAutoGun*>(level->world.container->GetEntityByObjId(gunId));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_FLOAT_EQ(57.75f, loaded->GetHealth().Value.value);
+    ASSERT_NE(nullptr, loaded->GetCannon());
+
+    {
+        test::FileFault fault(FILECALL_WRITE, "~pv", ERROR_DISK_FULL);
+        EXPECT_FALSE(dynamicScene.SaveToFile(first.c_str()));
+        EXPECT_LT(0, fault.Hits());
+    }
+    EXPECT_EQ(saved, test::ReadFile(first));
+    level->world.container->SetRuntimeMode(0);
 }
 
 }  // namespace
