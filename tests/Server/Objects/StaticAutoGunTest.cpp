@@ -330,6 +330,30 @@ TEST_F(StaticAutoGunTest, ThePlayersHitReportsTheLostShareAndAZeroMaximumReports
     EXPECT_FALSE(std::isnan(relationship->GetTolerance(2, 4)));
 }
 
+TEST_F(StaticAutoGunTest, AHitWithASenderIsAnnouncedToTheSubscribers)
+{
+    StaticAutoGun* gun = Tower();
+    ASSERT_NE(nullptr, gun);
+    test::TestThing* listener = level->Create<test::TestThing>("thing");
+    test::TestThing* enemy = level->Create<test::TestThing>("thing");
+    enemy->SetBelong(1);
+    gun->Subscribe(GE_UNDER_ATTACK, listener->GetId());
+    test::RecordedEvents events;
+    GameEventReceivers* previous = level->world.events.SetReceivers(&events);
+    gun->ApplyModifier(HealthModifier("hp", MO_SUB, 1.0f));
+    gun->ApplyModifier(HealthModifier("hp", MO_SUB, 1.0f, enemy->GetId()));
+    level->world.events.Update(0.0f, 1);
+    level->world.events.SetReceivers(previous);
+    ASSERT_EQ(1, events.Count(GE_UNDER_ATTACK)) << "an anonymous hit is not announced";
+    for (const GameEventRecord& event : events.events)
+        if (event.m_eventId == GE_UNDER_ATTACK)
+        {
+            EXPECT_EQ(listener->GetId(), event.m_receiverId);
+            EXPECT_EQ(enemy->GetId(), event.m_param1.GetId());
+        }
+    EXPECT_FLOAT_EQ(98.0f, gun->GetHealth().Value.value) << "the guard never vetoes";
+}
+
 TEST_F(StaticAutoGunTest, HealthSetByIdIsStoredAsGivenWithoutADeath)
 {
     StaticAutoGun* gun = Tower();
