@@ -26,6 +26,7 @@
 #include "Server/Objects/PhysicBodies/SphericBody.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Player.h"
+#include "Server/Objects/StaticAutoGun.h"
 #include "Server/Objects/RadioManager.h"
 #include "Server/Objects/Trigger.h"
 #include "Server/Objects/Wheel.h"
@@ -125,7 +126,7 @@ const ServerClassEntry kServerClasses[] = {
     {"InfectionTeam", nullptr},
     {"InfectionLair", nullptr},
     {"Location", &Location::GetStaticClass},
-    {"StaticAutoGun", nullptr},
+    {"StaticAutoGun", &StaticAutoGun::GetStaticClass},
     {"Settlement", nullptr},
     {"Town", nullptr},
     {"Building", nullptr},

@@ -10,6 +10,7 @@
 #include "Server/Objects/Base/ObjPrefab.h"
 #include "Server/Objects/Player.h"
 #include "Server/Objects/RadioManager.h"
+#include "Server/Objects/StaticAutoGun.h"
 #include "Server/Objects/Team.h"
 #include "Server/Roles/TeamTactic.h"
 #include "Server/Roles/VehicleRoleBarrier.h"
@@ -70,7 +71,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"DynamicQuestPeace", nullptr},
     {"DynamicQuestHunt", nullptr},
     {"Wheel", &NewInfo<WheelPrototypeInfo>},
-    {"StaticAutoGun", nullptr},
+    {"StaticAutoGun", &NewInfo<StaticAutoGunPrototypeInfo>},
     {"Town", nullptr},
     {"Building", nullptr},
     {"Workshop", nullptr},

@@ -29,6 +29,7 @@
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Ware.h"
 #include "Server/Objects/Team.h"
+#include "Server/Objects/StaticAutoGun.h"
 #include "Server/Objects/DummyObject.h"
 #include "Server/Objects/PhysicUnit.h"
 #include "Server/PlayerPassMap.h"
@@ -70,6 +71,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"PhysicUnit", &PhysicUnit::RegisterPropertyNames},
     {"Vehicle", &Vehicle::RegisterPropertyNames},
     {"Chassis", &Chassis::RegisterPropertyNames},
+    {"StaticAutoGun", &StaticAutoGun::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
