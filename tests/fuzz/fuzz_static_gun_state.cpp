@@ -8,7 +8,7 @@
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "FuzzSupport.h"
 #include "Server/AIFrameTime.h"
-#include "Server/DamageInfo.h"
+#include "Server/Objects/DamageInfo.h"
 #include "Server/DataFile.h"
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ComplexPhysicObj.h"
