@@ -53,6 +53,7 @@
 #include "Server/Roles/TeamTactic.h"
 #include "Server/Objects/Guns/CompoundGun.h"
 #include "Server/Objects/Guns/Gun.h"
+#include "Server/Objects/Gadget.h"
 #include "Server/Statistic/StatisticKinds.h"
 #include "core/Kernel.h"
 #include "core/rtClass.h"
@@ -172,7 +173,7 @@ const ServerClassEntry kServerClasses[] = {
     {"NPCMotionController", &NPCMotionController::GetStaticClass},
     {"CinematicMover", &CinematicMover::GetStaticClass},
     {"Static2DPath", &Static2DPath::GetStaticClass},
-    {"Gadget", nullptr},
+    {"Gadget", &Gadget::GetStaticClass},
     {"Formation", &Formation::GetStaticClass},
 };
 

@@ -33,6 +33,7 @@
 #include "Server/Objects/VehicleRecollection.h"
 #include "Server/Objects/NPCMotionController.h"
 #include "Server/Objects/CinematicMover.h"
+#include "Server/Objects/Gadget.h"
 
 #include <cstring>
 
@@ -78,7 +79,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"RopeObj", &NewInfo<RopeObjPrototypeInfo>},
     {"DummyObject", &NewInfo<DummyObjectPrototypeInfo>},
     {"Ware", &NewInfo<WarePrototypeInfo>},
-    {"Gadget", nullptr},
+    {"Gadget", &NewInfo<GadgetPrototypeInfo>},
     {"PhysicUnit", &NewInfo<PhysicUnitPrototypeInfo>},
     {"JointedObj", &NewInfo<JointedObjPrototypeInfo>},
     {"CompositeObj", &NewInfo<CompositeObjPrototypeInfo>},

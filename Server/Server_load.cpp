@@ -31,6 +31,7 @@
 #include "Server/Objects/Team.h"
 #include "Server/Objects/DummyObject.h"
 #include "Server/Objects/PhysicUnit.h"
+#include "Server/Objects/Gadget.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -77,7 +78,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Location", &Location::RegisterPropertyNames},
     {"SgNodeObj", &SgNodeObj::RegisterPropertyNames},
     {"LightObj", &LightObj::RegisterPropertyNames},
-    {"Gadget", nullptr},
+    {"Gadget", &Gadget::RegisterPropertyNames},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Cabin", &Cabin::RegisterPropertyNames},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
