@@ -34,6 +34,7 @@
 #include "Server/Objects/NPCMotionController.h"
 #include "Server/Objects/CinematicMover.h"
 #include "Server/Objects/Gadget.h"
+#include "Server/Objects/RepositoryObjectsGenerator.h"
 
 #include <cstring>
 
@@ -95,7 +96,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"InfectionZone", nullptr},
     {"InfectionLair", nullptr},
     {"BlastWave", &NewInfo<BlastWavePrototypeInfo>},
-    {"RepositoryObjectsGenerator", nullptr},
+    {"RepositoryObjectsGenerator", &NewInfo<RepositoryObjectsGeneratorPrototypeInfo>},
     {"AffixGenerator", nullptr},
     {"VehicleRecollection", &NewInfo<VehicleRecollectionPrototypeInfo>},
     {"VehiclesGenerator", nullptr},
