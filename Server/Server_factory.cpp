@@ -35,6 +35,8 @@
 #include "Server/Objects/CinematicMover.h"
 #include "Server/Objects/Gadget.h"
 #include "Server/Objects/RepositoryObjectsGenerator.h"
+#include "Server/Objects/AffixGenerator.h"
+#include "Server/Objects/WanderersGenerator.h"
 
 #include <cstring>
 
@@ -97,10 +99,10 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"InfectionLair", nullptr},
     {"BlastWave", &NewInfo<BlastWavePrototypeInfo>},
     {"RepositoryObjectsGenerator", &NewInfo<RepositoryObjectsGeneratorPrototypeInfo>},
-    {"AffixGenerator", nullptr},
+    {"AffixGenerator", &NewInfo<AffixGeneratorPrototypeInfo>},
     {"VehicleRecollection", &NewInfo<VehicleRecollectionPrototypeInfo>},
     {"VehiclesGenerator", nullptr},
-    {"WanderersGenerator", nullptr},
+    {"WanderersGenerator", &NewInfo<WanderersGeneratorPrototypeInfo>},
     {"WanderersManager", nullptr},
     {"BossMetalArm", nullptr},
     {"BossMetalArmLoad", nullptr},

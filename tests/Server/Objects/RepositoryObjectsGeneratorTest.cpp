@@ -1,6 +1,7 @@
 // The repository objects generator: the entries it reads, and how it tops
 // a repository up, draw by draw.
 #include "../RepositoryTestSupport.h"
+#include "GeneratorTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "Server/Objects/RepositoryObjectsGenerator.h"
@@ -14,6 +15,9 @@
 
 namespace {
 
+using test::Draws;
+using test::DrawsTaken;
+
 PrototypeInfo* CreateGeneratorTestInfo(const CStr& className)
 {
     if (className == "RepositoryObjectsGenerator")
@@ -22,26 +26,6 @@ PrototypeInfo* CreateGeneratorTestInfo(const CStr& className)
 }
 
 const unsigned kSeed = 4242;
-
-// The next n numbers of the generator after seeding it.
-std::vector<int> Draws(unsigned seed, int n)
-{
-    EngineSrand(seed);
-    std::vector<int> draws;
-    for (int i = 0; i < n; ++i)
-        draws.push_back(EngineRand());
-    return draws;
-}
-
-// How many numbers were taken since seeding, found by the next one.
-int DrawsTaken(unsigned seed, int next)
-{
-    const std::vector<int> draws = Draws(seed, 64);
-    for (size_t i = 0; i < draws.size(); ++i)
-        if (draws[i] == next)
-            return int(i);
-    return -1;
-}
 
 class RepositoryObjectsGeneratorTest : public ::testing::Test
 {
