@@ -234,6 +234,23 @@ TEST_F(WanderersGeneratorTest, UnknownNamesAreLoggedAndAFailedPartKeepsTheOld)
     EXPECT_TRUE(log.Contains("Prototype is NULL"));
 }
 
+TEST_F(WanderersGeneratorTest, APartTheVehicleRefusesLeavesTheOldOneInPlace)
+{
+    WanderersGeneratorPrototypeInfo* generator = Wanderers("refused_part");
+    ASSERT_NE(generator, nullptr);
+    test::AssertRecorder asserts;
+    WanderersGeneratorPrototypeInfo::IdList ids;
+    generator->CreateWanderers(ids, -1);
+    ASSERT_EQ(ids.size(), 1u);
+    Vehicle* truck = VehicleOf(ids[0]);
+    ASSERT_NE(truck, nullptr);
+    VehiclePart* cabin = truck->GetPart(CStr("CABIN"));
+    ASSERT_NE(cabin, nullptr);
+    EXPECT_EQ(cabin->GetPrototypeId(), Id("cabin_a"));
+    EXPECT_FALSE(cabin->IsRemoved());
+    EXPECT_FALSE(asserts.expressions().empty());
+}
+
 TEST_F(WanderersGeneratorTest, PlacedOnAFreePlaceAroundThePosition)
 {
     WanderersGeneratorPrototypeInfo* generator = Wanderers("all_records");
