@@ -37,6 +37,7 @@
 #include "Server/Objects/RepositoryObjectsGenerator.h"
 #include "Server/Objects/AffixGenerator.h"
 #include "Server/Objects/WanderersGenerator.h"
+#include "Server/Objects/VehiclesGenerator.h"
 
 #include <cstring>
 
@@ -101,7 +102,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"RepositoryObjectsGenerator", &NewInfo<RepositoryObjectsGeneratorPrototypeInfo>},
     {"AffixGenerator", &NewInfo<AffixGeneratorPrototypeInfo>},
     {"VehicleRecollection", &NewInfo<VehicleRecollectionPrototypeInfo>},
-    {"VehiclesGenerator", nullptr},
+    {"VehiclesGenerator", &NewInfo<VehiclesGeneratorPrototypeInfo>},
     {"WanderersGenerator", &NewInfo<WanderersGeneratorPrototypeInfo>},
     {"WanderersManager", nullptr},
     {"BossMetalArm", nullptr},

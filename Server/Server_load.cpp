@@ -32,6 +32,7 @@
 #include "Server/Objects/DummyObject.h"
 #include "Server/Objects/PhysicUnit.h"
 #include "Server/Objects/Gadget.h"
+#include "Server/Objects/VehicleGeneratorInfoCache.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -243,6 +244,7 @@ LevelLoadSteps& GetLevelLoadSteps()
     static LevelLoadSteps steps = [] {
         LevelLoadSteps bound;
         bound.switchLightsByDayTime = &LightObj::SwitchAllByDayTime;
+        bound.fillVehicleGeneratorCache = &VehicleGeneratorInfoCache::FillInstance;
         return bound;
     }();
     return steps;

@@ -44,15 +44,12 @@ bool WanderersGeneratorPrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* ele
     CStr desired;
     if (XmlGetAttributeString(desired, element, "DesiredCount"))
     {
-        // The parts as the two sides of "-"; a missing side keeps its value.
-        const char* text = desired.c_str();
-        const char* minus = std::strchr(text, '-');
-        const CStr low = minus ? CStr(std::string(text, size_t(minus - text)).c_str()) : desired;
-        const CStr high = minus ? CStr(minus + 1) : CStr();
-        if (!low.empty())
-            m_desiredCountLow = std::atoi(low.c_str());
-        if (!high.empty())
-            m_desiredCountHigh = std::atoi(high.c_str());
+        std::vector<CStr> parts;
+        CStr::SplitByDelimiters(&desired, parts, "-");
+        if (parts.size() > 0 && !parts[0].empty())
+            m_desiredCountLow = std::atoi(parts[0].c_str());
+        if (parts.size() > 1 && !parts[1].empty())
+            m_desiredCountHigh = std::atoi(parts[1].c_str());
         if (m_desiredCountHigh < m_desiredCountLow)
             m_desiredCountHigh = m_desiredCountLow;
     }
