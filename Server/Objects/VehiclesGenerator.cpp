@@ -21,6 +21,7 @@
 #include "core/XmlFile.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 // The class tests as the assertions name them (undefined at the end: the
@@ -279,7 +280,8 @@ void VehiclesGeneratorPrototypeInfo::GenerateVehicles(unsigned budget, IdList& i
     }
     int count = int(m_descriptions.front().vehiclePrototypeIds.size());
     if (m_desiredCountLow != -1)
-        count = m_desiredCountLow + EngineRand() % (m_desiredCountHigh - m_desiredCountLow + 1);
+        // In 64 bits: the widest range of two ints does not fit one.
+        count = int(m_desiredCountLow + EngineRand() % (int64_t(m_desiredCountHigh) - m_desiredCountLow + 1));
     if (count < 0)
         count = 0;
 

@@ -14,6 +14,7 @@
 #include "core/Random.h"
 #include "core/XmlFile.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -124,7 +125,8 @@ void WanderersGeneratorPrototypeInfo::ChooseRecords(int count, IdList& records) 
         return;
     }
     if (count == -1)
-        count = m_desiredCountLow + EngineRand() % (m_desiredCountHigh - m_desiredCountLow + 1);
+        // In 64 bits: the widest range of two ints does not fit one.
+        count = int(m_desiredCountLow + EngineRand() % (int64_t(m_desiredCountHigh) - m_desiredCountLow + 1));
     for (int i = 0; i < count; ++i)
         records.push_back(EngineRand() % int(m_records.size()));
 }
