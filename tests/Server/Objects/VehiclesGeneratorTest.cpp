@@ -358,6 +358,25 @@ TEST_F(VehiclesGeneratorTest, ZeroBudgetOrNoShareLeavesThePrototypesVehicles)
     EXPECT_EQ(DrawsTaken(4, EngineRand()), 2);
 }
 
+TEST_F(VehiclesGeneratorTest, AGroupNotStrictlyCloserLosesAndIsRemoved)
+{
+    // Both groups are one vehicle of the same parts: equally close to any
+    // budget, so the first stays.
+    VehiclesGeneratorPrototypeInfo* generator = Generator("tied");
+    ASSERT_NE(generator, nullptr);
+    VehiclesGeneratorPrototypeInfo::IdList ids;
+    generator->GenerateVehicles(1000, ids);
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_NE(VehicleOf(ids[0]), nullptr);
+    EXPECT_EQ(VehicleOf(ids[0])->GetPrototypeId(), Id("rig_one"));
+    EXPECT_FALSE(VehicleOf(ids[0])->IsRemoved());
+    int removed = 0;
+    for (int id = 0; id < 4096; ++id)
+        if (Obj* object = level->world.container->GetEntityByObjId(id))
+            removed += object->GetPrototypeId() == Id("rig_two") && object->IsRemoved() ? 1 : 0;
+    EXPECT_EQ(removed, 1);
+}
+
 TEST_F(VehiclesGeneratorTest, AVehicleOutsideTheCacheIsLoggedAndKept)
 {
     VehiclesGeneratorPrototypeInfo* generator = Generator("lonely");
