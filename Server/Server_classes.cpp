@@ -62,6 +62,7 @@
 #include "Server/Roles/VehicleRoleSniper.h"
 #include "Server/Objects/Guns/CompoundGun.h"
 #include "Server/Objects/Guns/Gun.h"
+#include "Server/Objects/Gadget.h"
 #include "Server/Statistic/StatisticKinds.h"
 #include "core/Kernel.h"
 #include "core/rtClass.h"
@@ -181,7 +182,7 @@ const ServerClassEntry kServerClasses[] = {
     {"NPCMotionController", &NPCMotionController::GetStaticClass},
     {"CinematicMover", &CinematicMover::GetStaticClass},
     {"Static2DPath", &Static2DPath::GetStaticClass},
-    {"Gadget", nullptr},
+    {"Gadget", &Gadget::GetStaticClass},
     {"Formation", &Formation::GetStaticClass},
 };
 

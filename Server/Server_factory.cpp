@@ -42,6 +42,11 @@
 #include "Server/Objects/VehicleRecollection.h"
 #include "Server/Objects/NPCMotionController.h"
 #include "Server/Objects/CinematicMover.h"
+#include "Server/Objects/Gadget.h"
+#include "Server/Objects/RepositoryObjectsGenerator.h"
+#include "Server/Objects/AffixGenerator.h"
+#include "Server/Objects/WanderersGenerator.h"
+#include "Server/Objects/VehiclesGenerator.h"
 
 #include <cstring>
 
@@ -87,7 +92,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"RopeObj", &NewInfo<RopeObjPrototypeInfo>},
     {"DummyObject", &NewInfo<DummyObjectPrototypeInfo>},
     {"Ware", &NewInfo<WarePrototypeInfo>},
-    {"Gadget", nullptr},
+    {"Gadget", &NewInfo<GadgetPrototypeInfo>},
     {"PhysicUnit", &NewInfo<PhysicUnitPrototypeInfo>},
     {"JointedObj", &NewInfo<JointedObjPrototypeInfo>},
     {"CompositeObj", &NewInfo<CompositeObjPrototypeInfo>},
@@ -103,11 +108,11 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"InfectionZone", nullptr},
     {"InfectionLair", nullptr},
     {"BlastWave", &NewInfo<BlastWavePrototypeInfo>},
-    {"RepositoryObjectsGenerator", nullptr},
-    {"AffixGenerator", nullptr},
+    {"RepositoryObjectsGenerator", &NewInfo<RepositoryObjectsGeneratorPrototypeInfo>},
+    {"AffixGenerator", &NewInfo<AffixGeneratorPrototypeInfo>},
     {"VehicleRecollection", &NewInfo<VehicleRecollectionPrototypeInfo>},
-    {"VehiclesGenerator", nullptr},
-    {"WanderersGenerator", nullptr},
+    {"VehiclesGenerator", &NewInfo<VehiclesGeneratorPrototypeInfo>},
+    {"WanderersGenerator", &NewInfo<WanderersGeneratorPrototypeInfo>},
     {"WanderersManager", nullptr},
     {"BossMetalArm", nullptr},
     {"BossMetalArmLoad", nullptr},

@@ -32,6 +32,8 @@
 #include "Server/Objects/StaticAutoGun.h"
 #include "Server/Objects/DummyObject.h"
 #include "Server/Objects/PhysicUnit.h"
+#include "Server/Objects/Gadget.h"
+#include "Server/Objects/VehicleGeneratorInfoCache.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -79,7 +81,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Location", &Location::RegisterPropertyNames},
     {"SgNodeObj", &SgNodeObj::RegisterPropertyNames},
     {"LightObj", &LightObj::RegisterPropertyNames},
-    {"Gadget", nullptr},
+    {"Gadget", &Gadget::RegisterPropertyNames},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Cabin", &Cabin::RegisterPropertyNames},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
@@ -244,6 +246,7 @@ LevelLoadSteps& GetLevelLoadSteps()
     static LevelLoadSteps steps = [] {
         LevelLoadSteps bound;
         bound.switchLightsByDayTime = &LightObj::SwitchAllByDayTime;
+        bound.fillVehicleGeneratorCache = &VehicleGeneratorInfoCache::FillInstance;
         return bound;
     }();
     return steps;

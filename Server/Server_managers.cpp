@@ -18,6 +18,7 @@
 #include "Server/Quest.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Relationship.h"
+#include "Server/Objects/VehicleGeneratorInfoCache.h"
 #include "Server/ResourceManager.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "core/Client.h"
@@ -33,8 +34,6 @@ const char kAIManagerName[] = "g_AIManager";
 // Steps whose managers come with later game classes. Each is bound here by
 // one line once its function exists; an unbound step is skipped.
 void (*const kSetCollisionRayEnabled)(bool enabled) = nullptr;
-void (*const kCreateVehicleGeneratorCache)() = nullptr;
-void (*const kDestroyVehicleGeneratorCache)() = nullptr;
 
 // The quest states' clock is the container's game clock; their messages go
 // to the application through the server host.
@@ -118,8 +117,7 @@ void Server::CreateManagers()
 
     G_PROTOTYPE_MANAGER = new PrototypeManager;
     g_Relationship = new Relationship;
-    if (kCreateVehicleGeneratorCache)
-        kCreateVehicleGeneratorCache();
+    VehicleGeneratorInfoCache::CreateInstance();
 }
 
 // ---- shut-down
@@ -149,8 +147,7 @@ void Server::Shutdown()
     DestroyOwnedManagers();
     delete g_Relationship;
     g_Relationship = nullptr;
-    if (kDestroyVehicleGeneratorCache)
-        kDestroyVehicleGeneratorCache();
+    VehicleGeneratorInfoCache::DestroyInstance();
 }
 
 void Server::ReleaseDynamicScene()
