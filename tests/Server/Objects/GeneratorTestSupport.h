@@ -3,9 +3,16 @@
 // after a seed, and how many a call took, found by the number after it.
 #include "core/Random.h"
 
+#include <string>
 #include <vector>
 
 namespace test {
+
+// A file of the generators' fixture set.
+inline std::string GeneratorData(const char* name)
+{
+    return std::string(PV_TEST_DATA) + "/generators/" + name;
+}
 
 inline std::vector<int> Draws(unsigned seed, int n)
 {

@@ -126,10 +126,7 @@ TEST(PriceListTest, EqualPricesKeepTheirOrder)
 
 // ---- the generator on the fixture prototypes
 
-std::string GeneratorData(const char* name)
-{
-    return std::string(PV_TEST_DATA) + "/generators/" + name;
-}
+using test::GeneratorData;
 
 class VehiclesGeneratorTest : public test::VehicleLevelTest
 {

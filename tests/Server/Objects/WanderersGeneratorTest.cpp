@@ -23,10 +23,7 @@ namespace {
 using test::Draws;
 using test::DrawsTaken;
 
-std::string GeneratorData(const char* name)
-{
-    return std::string(PV_TEST_DATA) + "/generators/" + name;
-}
+using test::GeneratorData;
 
 class WanderersGeneratorTest : public test::VehicleLevelTest
 {
