@@ -13,6 +13,7 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/PlayerPassMap.h"
+#include "Server/ParticleLineCheck.h"
 #include "Server/PassageData.h"
 #include "Server/ProcessManager.h"
 #include "Server/Quest.h"
@@ -30,10 +31,6 @@
 namespace {
 
 const char kAIManagerName[] = "g_AIManager";
-
-// Steps whose managers come with later game classes. Each is bound here by
-// one line once its function exists; an unbound step is skipped.
-void (*const kSetCollisionRayEnabled)(bool enabled) = nullptr;
 
 // The quest states' clock is the container's game clock; their messages go
 // to the application through the server host.
@@ -92,8 +89,7 @@ void Server::CreateManagers()
     if (m_dynamicScene)
         m_dynamicScene->AddRef();
     DynamicScene::SetInstance(m_dynamicScene);
-    if (kSetCollisionRayEnabled)
-        kSetCollisionRayEnabled(true);
+    SetCollisionRayEnabled(true);
     DynamicScene::InitClashMaterial();
 
     g_QuestManager = new QuestManager;
@@ -127,8 +123,7 @@ void Server::Shutdown()
     // A passage never completed still holds its objects; they go before
     // their prototypes do.
     SetPassageData(nullptr);
-    if (kSetCollisionRayEnabled)
-        kSetCollisionRayEnabled(false);
+    SetCollisionRayEnabled(false);
     ReleaseDynamicScene();
     ReleaseAIManager();
     // The guns' shared rays are geoms of the library, which the kernel

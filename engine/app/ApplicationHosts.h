@@ -102,6 +102,9 @@ public:
     void DrawRoads(const int32_t* cells, int count, int pass, const CVector& centre, float radius) override;
     // The game server makes the splinter (SpawnParticleSplinter).
     bool SpawnSplinter(const ParticleSplinterSpawn& splinter) override;
+    // The game server answers the glow effects' line of sight
+    // (ParticleLineCheck).
+    bool IsRayBlocked(void* owner, const CVector& first, const CVector& second) override;
 
 private:
     Application& m_app;

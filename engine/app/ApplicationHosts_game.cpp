@@ -10,6 +10,7 @@
 #include "core/GeomObject.h"
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/ParticleSplinter.h"
+#include "Server/ParticleLineCheck.h"
 
 #include <algorithm>
 
@@ -146,4 +147,9 @@ GeomUserData* ApplicationServerHost::CreateNodeObstacle(SgNode* node)
 bool ApplicationParticleHost::SpawnSplinter(const ParticleSplinterSpawn& splinter)
 {
     return SpawnParticleSplinter(splinter);
+}
+
+bool ApplicationParticleHost::IsRayBlocked(void* owner, const CVector& first, const CVector& second)
+{
+    return ParticleLineCheck(owner, first, second);
 }
