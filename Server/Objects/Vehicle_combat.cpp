@@ -11,6 +11,7 @@
 #include "Server/IntersectionManager.h"
 #include "core/GeomObject.h"
 #include "Server/Relationship.h"
+#include "Server/Roles/VehicleRole.h"
 #include "Server/ResourceManager.h"
 #include "core/MatrixTransform.h"
 #include "plugins/RenderDevice.h"
@@ -61,8 +62,14 @@ float Vehicle::ComputeMaxFiringRange(const ComplexPhysicObj* object)
         else if (const Gun* gun = dynamic_cast<const Gun*>(entry.second))
             range = std::max(range, gun->GetFiringRange());
     }
-    if (dynamic_cast<const Vehicle*>(object))
+    if (const Vehicle* vehicle = dynamic_cast<const Vehicle*>(object))
+    {
+        // A role that keeps its distance (the coward's) fights from nearer.
+        if (const VehicleRole* role = dynamic_cast<const VehicleRole*>(vehicle->GetRole()))
+            if (const VehicleRolePrototypeInfo* info = role->GetPrototypeInfo())
+                range *= info->m_firingRangeCoeff;
         range *= g_GlobalProperties.m_vehicleAIFiringRangeMult;
+    }
     return range;
 }
 

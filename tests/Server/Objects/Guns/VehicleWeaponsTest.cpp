@@ -7,6 +7,7 @@
 #include "support/FakeClock.h"
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/ProcessManager.h"
+#include "Server/Roles/VehicleRoleCoward.h"
 #include "Server/Statistic/StatisticKinds.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "core/Client.h"
@@ -156,6 +157,33 @@ TEST_F(VehicleWeaponsTest, ASmokeScreenStopsAnAIVehiclesGunsButNotThePlayers)
         EXPECT_EQ(player ? 1 : 0, front->fires) << player;
         truck->SetIsPlayerVehicle(false);
     }
+}
+
+// A role that keeps its distance makes its vehicle fight from nearer: the
+// range is scaled by the role's prototype, then by the global factor.
+TEST_F(VehicleWeaponsTest, TheRolesFiringRangeCoefficientScalesTheRange)
+{
+    if (!g_Kernel->FindClass(CStr("VehicleRoleCoward")))
+        g_Kernel->RegisterClass(VehicleRoleCoward::GetStaticClass());
+    test::LoadPrototypeText(level->prototypes, "<?xml version=\"1.0\" encoding=\"windows-1251\" ?>\n<Prototypes>\n"
+                                               "<Prototype Class=\"VehicleRoleCoward\" Name=\"coward\" />\n"
+                                               "<Prototype Class=\"VehicleRoleCoward\" Name=\"farCoward\" "
+                                               "FiringRangeCoeff=\"2\" />\n"
+                                               "</Prototypes>\n");
+    Vehicle* truck = GunTruck({{"GUN_FRONT", "gun_timeline"}});
+    ASSERT_TRUE(truck);
+    EXPECT_FLOAT_EQ(50.0f, truck->GetMaxFiringRange());
+    truck->SetRole(level->Create<VehicleRoleCoward>("coward"));
+    ASSERT_TRUE(truck->GetRole());
+    EXPECT_FLOAT_EQ(15.0f, truck->GetMaxFiringRange());
+    truck->SetRole(level->Create<VehicleRoleCoward>("farCoward"));
+    EXPECT_FLOAT_EQ(100.0f, truck->GetMaxFiringRange());
+    const float saved = g_GlobalProperties.m_vehicleAIFiringRangeMult;
+    g_GlobalProperties.m_vehicleAIFiringRangeMult = 0.5f;
+    EXPECT_FLOAT_EQ(50.0f, truck->GetMaxFiringRange());
+    g_GlobalProperties.m_vehicleAIFiringRangeMult = saved;
+    truck->SetRole(nullptr);
+    EXPECT_FLOAT_EQ(50.0f, truck->GetMaxFiringRange());
 }
 
 TEST_F(VehicleWeaponsTest, TheRangeTestIsStrict)
