@@ -55,12 +55,7 @@ float VehicleRoleCheaterPrototypeInfo::ScoreForObject(Obj* vehicle, Obj* /*objec
 rtClass VehicleRoleCheater::s_rtClass = {"VehicleRoleCheater", sizeof(VehicleRoleCheater),
                                          &CreateVehicleRoleCheaterDirectly, &VehicleRoleCheaterBase, -1, nullptr, 0};
 
-VehicleRoleCheater::VehicleRoleCheater(const VehicleRoleCheaterPrototypeInfo* info) : VehicleRole(info) {}
-
-VehicleRoleCheater::~VehicleRoleCheater()
-{
-    delete m_mover;
-}
+VehicleRoleCheater::VehicleRoleCheater(const VehicleRoleCheaterPrototypeInfo* info) : RetargetedMoverRole(info) {}
 
 Object* VehicleRoleCheater::Clone()
 {
@@ -73,47 +68,7 @@ VehicleRoleCheaterPrototypeInfo* VehicleRoleCheater::GetPrototypeInfo() const
     return dynamic_cast<VehicleRoleCheaterPrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
-void VehicleRoleCheater::SetTargetVehicle(Obj* object)
+RoleMover* VehicleRoleCheater::MakeMover(Obj* vehicle, int targetId)
 {
-    VehicleRole::SetTargetVehicle(object);
-    SetTargetObj(object);
-}
-
-void VehicleRoleCheater::SetTargetTeam(Obj* object)
-{
-    VehicleRole::SetTargetTeam(object);
-    SetTargetObj(object);
-}
-
-void VehicleRoleCheater::SetTargetObj(Obj* object)
-{
-    VehicleRole::SetTargetObj(object);
-    delete m_mover;
-    m_mover = nullptr;
-    if (object)
-    {
-        m_moverTargetId = object->GetId();
-        m_moverPending = true;
-    }
-}
-
-void VehicleRoleCheater::Update(float dt, Obj* vehicle)
-{
-    if (!CheckTarget(dt, vehicle))
-        return;
-    if (m_moverPending)
-        CreateMover(vehicle);
-    MoveByMover(vehicle, m_mover, dt);
-    Fire(vehicle, dt);
-}
-
-void VehicleRoleCheater::CreateMover(Obj* vehicle)
-{
-    m_moverPending = false;
-    delete m_mover;
-    m_mover = nullptr;
-    // Only a physical object can be moved against.
-    if (!vehicle || !dynamic_cast<PhysicObj*>(Resolve(m_moverTargetId)))
-        return;
-    m_mover = new ThreePhaseMover(m_moverTargetId, vehicle->GetId());
+    return new ThreePhaseMover(targetId, vehicle->GetId());
 }

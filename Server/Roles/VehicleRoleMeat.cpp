@@ -56,12 +56,7 @@ float VehicleRoleMeatPrototypeInfo::ScoreForObject(Obj* vehicle, Obj* /*object*/
 rtClass VehicleRoleMeat::s_rtClass = {"VehicleRoleMeat", sizeof(VehicleRoleMeat),
                                       &CreateVehicleRoleMeatDirectly, &VehicleRoleMeatBase, -1, nullptr, 0};
 
-VehicleRoleMeat::VehicleRoleMeat(const VehicleRoleMeatPrototypeInfo* info) : VehicleRole(info) {}
-
-VehicleRoleMeat::~VehicleRoleMeat()
-{
-    delete m_mover;
-}
+VehicleRoleMeat::VehicleRoleMeat(const VehicleRoleMeatPrototypeInfo* info) : RetargetedMoverRole(info) {}
 
 Object* VehicleRoleMeat::Clone()
 {
@@ -74,53 +69,11 @@ VehicleRoleMeatPrototypeInfo* VehicleRoleMeat::GetPrototypeInfo() const
     return dynamic_cast<VehicleRoleMeatPrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
-void VehicleRoleMeat::SetTargetVehicle(Obj* object)
+RoleMover* VehicleRoleMeat::MakeMover(Obj* vehicle, int targetId)
 {
-    VehicleRole::SetTargetVehicle(object);
-    SetTargetObj(object);
-}
-
-void VehicleRoleMeat::SetTargetTeam(Obj* object)
-{
-    VehicleRole::SetTargetTeam(object);
-    SetTargetObj(object);
-}
-
-void VehicleRoleMeat::SetTargetObj(Obj* object)
-{
-    VehicleRole::SetTargetObj(object);
-    delete m_mover;
-    m_mover = nullptr;
-    if (object)
-    {
-        m_moverTargetId = object->GetId();
-        m_moverPending = true;
-    }
-}
-
-void VehicleRoleMeat::Update(float dt, Obj* vehicle)
-{
-    if (!CheckTarget(dt, vehicle))
-        return;
-    if (m_moverPending)
-        CreateMover(vehicle);
-    MoveByMover(vehicle, m_mover, dt);
-    Fire(vehicle, dt);
-}
-
-void VehicleRoleMeat::CreateMover(Obj* vehicle)
-{
-    m_moverPending = false;
-    delete m_mover;
-    m_mover = nullptr;
-    // Only a physical object can be moved against; nothing is drawn then.
-    if (!vehicle || !dynamic_cast<PhysicObj*>(Resolve(m_moverTargetId)))
-        return;
     const IVehicle* driven = dynamic_cast<const IVehicle*>(vehicle);
     const float size = driven ? driven->GetSize().Length() : 0.0f;
     if (EngineRand() % 2 == 1)
-        m_mover = new FlankMover(m_moverTargetId, vehicle->GetId(), (EngineRand() * 3.0f / 32767.0f + 2.0f) * size);
-    else
-        m_mover = new FigureEightMover(m_moverTargetId, vehicle->GetId(),
-                                       (EngineRand() * 5.0f / 32767.0f + 5.0f) * size);
+        return new FlankMover(targetId, vehicle->GetId(), (EngineRand() * 3.0f / 32767.0f + 2.0f) * size);
+    return new FigureEightMover(targetId, vehicle->GetId(), (EngineRand() * 5.0f / 32767.0f + 5.0f) * size);
 }

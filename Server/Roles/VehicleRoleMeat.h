@@ -5,7 +5,7 @@
 // next update): a flank at 2 to 5 vehicle sizes, or a figure eight of 5 to
 // 10 vehicle sizes. A target without a body gets no mover, and the
 // vehicle then holds where it is.
-#include "Server/Roles/VehicleRole.h"
+#include "Server/Roles/RetargetedMoverRole.h"
 
 class VehicleRoleMeatPrototypeInfo : public VehicleRolePrototypeInfo
 {
@@ -19,26 +19,14 @@ public:
     float ScoreForObject(Obj* vehicle, Obj* object) override;
 };
 
-class VehicleRoleMeat : public VehicleRole
+class VehicleRoleMeat : public RetargetedMoverRole
 {
     DECLARE_RTCLASS(VehicleRoleMeat)
 public:
     explicit VehicleRoleMeat(const VehicleRoleMeatPrototypeInfo* info);
-    ~VehicleRoleMeat() override;
     Object* Clone() override;
     VehicleRoleMeatPrototypeInfo* GetPrototypeInfo() const override;
 
-    void Update(float dt, Obj* vehicle) override;
-    void SetTargetVehicle(Obj* object) override;
-    void SetTargetTeam(Obj* object) override;
-    void SetTargetObj(Obj* object) override;
-
-    void CreateMover(Obj* vehicle);
-    RoleMover* GetMover() const { return m_mover; }
-    bool IsMoverPending() const { return m_moverPending; }
-
 private:
-    RoleMover* m_mover = nullptr;  // owned
-    int m_moverTargetId = -1;
-    bool m_moverPending = false;
+    RoleMover* MakeMover(Obj* vehicle, int targetId) override;
 };
