@@ -27,6 +27,7 @@
 #include "scene/SgParticlesNode.h"
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
+#include "support/ClientVarsKept.h"
 #include "support/TestSupport.h"
 #include "support/TinyLevel.h"
 #include "weather/Weather.h"
@@ -87,30 +88,6 @@ AnimatedModel* MakeStripModel()
     mesh.m_drawIndexCount = int32_t(triangles.size());
     return model;
 }
-
-// The console variables init writes, put back afterwards.
-class VariablesKept
-{
-public:
-    VariablesKept()
-    {
-        Client* c = g_Kernel->GetClient();
-        m_vars = {&c->r_width, &c->r_height, &c->r_fullScreen, &c->levFileName, &c->clipCursorWithinRenderWnd,
-                  &c->r_dxcursor, &c->snd_Enable, &c->mus_Enable};
-        for (ConsoleVar* var : m_vars)
-            m_texts.push_back(var->GetText().c_str());
-    }
-    ~VariablesKept()
-    {
-        for (size_t i = 0; i < m_vars.size(); ++i)
-            m_vars[i]->SetFromString(m_texts[i].c_str(), true);
-        g_Kernel->GetClient()->m_mainWindow = nullptr;
-    }
-
-private:
-    std::vector<ConsoleVar*> m_vars;
-    std::vector<std::string> m_texts;
-};
 
 class GameSeams : public ::testing::Test
 {
@@ -181,7 +158,7 @@ protected:
         return out;
     }
 
-    VariablesKept variables;
+    test::CvarKeeper variables;
     TempDir dir;
     std::unique_ptr<GameApplication> app;
 

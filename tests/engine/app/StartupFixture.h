@@ -6,6 +6,7 @@
 #include "ScriptedInputDevice.h"
 #include "TestApplication.h"
 #include "TestSupport.h"
+#include "ClientVarsKept.h"
 
 #include "core/Client.h"
 #include "core/DataSources.h"
@@ -103,31 +104,6 @@ inline int RecordMessageBox(HWND, const char* text, const char* caption, UINT ty
     MessageBoxes().push_back(std::string(text) + "|" + caption + "|" + std::to_string(type));
     return IDOK;
 }
-
-// The console variables start-up writes, put back after each test.
-class CvarKeeper
-{
-public:
-    CvarKeeper()
-    {
-        Client* c = g_Kernel->GetClient();
-        m_vars = {&c->r_width,         &c->r_height,   &c->r_fullScreen, &c->snd_Enable,
-                  &c->mus_Enable,      &c->levFileName, &c->r_dxcursor,  &c->clipCursorWithinRenderWnd,
-                  &c->hasServers,      &c->ui_pathToResource, &c->ui_pathToSchema};
-        for (ConsoleVar* var : m_vars)
-            m_texts.push_back(var->GetText().c_str());
-    }
-    ~CvarKeeper()
-    {
-        for (size_t i = 0; i < m_vars.size(); ++i)
-            m_vars[i]->SetFromString(m_texts[i].c_str(), true);
-        g_Kernel->GetClient()->m_mainWindow = nullptr;
-    }
-
-private:
-    std::vector<ConsoleVar*> m_vars;
-    std::vector<std::string> m_texts;
-};
 
 class StartupFixture : public ::testing::Test
 {
