@@ -164,6 +164,19 @@ bool SceneGraph::IsNodeLinked(const SgNode* node) const
     return node && node->m_cellRect && node->m_cellRect->IsValid();
 }
 
+void SceneGraph::SetCellSpawnBlocked(int x, int z, bool blocked)
+{
+    if (x >= 0 && z >= 0 && x < SCENE_GRID_SIZE && z < SCENE_GRID_SIZE)
+        GetCell(x, z).spawnBlocked = blocked;
+}
+
+bool SceneGraph::IsCellSpawnBlocked(int x, int z) const
+{
+    if (x < 0 || z < 0 || x >= SCENE_GRID_SIZE || z >= SCENE_GRID_SIZE)
+        return false;
+    return m_cells[static_cast<size_t>(z * SCENE_GRID_SIZE + x)].spawnBlocked;
+}
+
 bool SceneGraph::RelinkNode(SgNode* node, bool force)
 {
     if (!node || (!force && !node->CellRectChanged()))

@@ -86,4 +86,7 @@ struct SceneCell
     // Animated models whose shadow may fall on this cell.
     NodeSet shadowCasters;
     bool visited = false;
+    // Nothing may be spawned here (game logic asks before dropping teams);
+    // clear when the grid is built.
+    bool spawnBlocked = false;
 };

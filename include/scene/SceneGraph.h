@@ -135,6 +135,9 @@ public:
     void CellStatistics(std::vector<CellStatisticsRecord, KernelAllocator<CellStatisticsRecord>>& out);
     SceneCell& GetCell(int x, int z) { return m_cells[static_cast<size_t>(z * SCENE_GRID_SIZE + x)]; }
     bool IsCellVisited(int x, int z) { return GetCell(x, z).visited; }
+    // Cells outside the grid are never blocked and cannot be blocked.
+    void SetCellSpawnBlocked(int x, int z, bool blocked);
+    bool IsCellSpawnBlocked(int x, int z) const;
     void MarkVisibleCells(ConvexVolume& volume, uint8_t bit);
     void MarkCellRect(const float box[6], uint8_t orBits, uint8_t andBits);
     uint8_t GetVisibleMask(int x, int z) const { return m_visibleMask[static_cast<size_t>(z * 256 + x)]; }

@@ -349,3 +349,29 @@ TEST_F(SceneCells, RingLimitStopsBeforeThatRing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneCells, SpawnBlockedCellsAreSetOneByOneAndNeverOutsideTheGrid)
+{
+    EXPECT_FALSE(scene->IsCellSpawnBlocked(3, 4));
+    scene->SetCellSpawnBlocked(3, 4, true);
+    EXPECT_TRUE(scene->IsCellSpawnBlocked(3, 4));
+    EXPECT_FALSE(scene->IsCellSpawnBlocked(4, 3));
+    EXPECT_FALSE(scene->IsCellSpawnBlocked(3, 5));
+    scene->SetCellSpawnBlocked(3, 4, false);
+    EXPECT_FALSE(scene->IsCellSpawnBlocked(3, 4));
+
+    const int outside[][2] = {{-1, 0}, {0, -1}, {SCENE_GRID_SIZE, 0}, {0, SCENE_GRID_SIZE}};
+    for (const auto& cell : outside)
+    {
+        scene->SetCellSpawnBlocked(cell[0], cell[1], true);
+        EXPECT_FALSE(scene->IsCellSpawnBlocked(cell[0], cell[1])) << cell[0] << "," << cell[1];
+    }
+    // Nor does a coordinate past the edge wrap onto a cell of the next row.
+    for (int x = 0; x < SCENE_GRID_SIZE; ++x)
+        for (int z = 0; z < SCENE_GRID_SIZE; ++z)
+            ASSERT_FALSE(scene->IsCellSpawnBlocked(x, z)) << x << "," << z;
+}
+
+}  // namespace
