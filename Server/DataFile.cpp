@@ -3,6 +3,8 @@
 #include "core/Log.h"
 #include "core/XmlFile.h"
 
+#include <vector>
+
 XmlDocument* ReadGameDataFile(const char* path, CStr& reason)
 {
     XmlDocument* doc = nullptr;
@@ -62,4 +64,77 @@ ref_ptr<XmlDocument> ReadXmlFileOrLog(const char* path, const char* prefix, int 
         return doc;
     KLOG(level, CStr(prefix) + (path ? path : "") + parserError);
     return ref_ptr<XmlDocument>();
+}
+
+namespace {
+
+bool CopyXmlAttributes(XmlNode* from, XmlNode* to)
+{
+    ref_ptr<XmlAttribute> attribute(from->NewAttributeCursor());
+    bool copied = true;
+    for (bool more = attribute && from->FirstAttribute(attribute.get()); more; more = attribute->Next(attribute.get()))
+        copied = to->SetAttribute(attribute->GetName(), attribute->GetValue()) && copied;
+    return copied;
+}
+
+// One level of the copy: the cursor walks the source's children, the
+// copies go under the target.
+struct XmlCopyLevel
+{
+    ref_ptr<XmlNode> cursor;
+    ref_ptr<XmlNode> made;       // holds the target while the level lives
+    XmlNode* target = nullptr;
+    bool more = false;
+};
+
+}  // namespace
+
+bool CopyXmlContent(XmlDocument* fromDoc, XmlNode* from, XmlDocument* toDoc, XmlNode* to)
+{
+    if (!fromDoc || !from || !toDoc || !to)
+        return false;
+    bool copied = CopyXmlAttributes(from, to);
+    std::vector<XmlCopyLevel> levels(1);
+    levels[0].cursor = ref_ptr<XmlNode>(fromDoc->CreateNode(XML_NODE_NONE, nullptr));
+    levels[0].target = to;
+    levels[0].more = levels[0].cursor && from->FirstChild(levels[0].cursor.get(), nullptr);
+    while (!levels.empty())
+    {
+        if (!levels.back().more)
+        {
+            levels.pop_back();
+            continue;
+        }
+        ref_ptr<XmlNode> node = levels.back().cursor;
+        XmlNode* target = levels.back().target;
+        ref_ptr<XmlNode> made;
+        XmlCopyLevel inner;
+        if (node->IsType(XML_NODE_ELEMENT))
+        {
+            made = ref_ptr<XmlNode>(toDoc->CreateNode(XML_NODE_ELEMENT, node->GetValue()));
+            if (made)
+            {
+                copied = CopyXmlAttributes(node.get(), made.get()) && copied;
+                inner.cursor = ref_ptr<XmlNode>(fromDoc->CreateNode(XML_NODE_NONE, nullptr));
+                inner.made = made;
+                inner.target = made.get();
+                inner.more = inner.cursor && node->FirstChild(inner.cursor.get(), nullptr);
+            }
+        }
+        else if (node->IsType(XML_NODE_TEXT))
+            made = ref_ptr<XmlNode>(toDoc->CreateNode(XML_NODE_TEXT, node->GetValue()));
+        else if (node->IsType(XML_NODE_COMMENT))
+        {
+            made = ref_ptr<XmlNode>(toDoc->CreateNode(XML_NODE_COMMENT, nullptr));
+            if (made)
+                made->SetValue(node->GetValue());
+        }
+        if (made && !target->AppendChild(made.get()))
+            copied = false;
+        // The cursor moves on before the next level is entered.
+        levels.back().more = node->NextSibling(node.get(), nullptr);
+        if (inner.cursor)
+            levels.push_back(inner);
+    }
+    return copied;
 }

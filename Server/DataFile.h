@@ -40,3 +40,10 @@ void ForEachChildElement(XmlDocument* doc, XmlNode* parent, const char* name, F 
         if (child->IsType(XML_NODE_ELEMENT))
             f(child.get());
 }
+
+// Copies the attributes and the whole tree of children (elements, texts,
+// comments; nothing else) of one element into another, which may belong to
+// another document. Walks without recursion, so any depth the parser gave
+// is copied. False when a node could not be made or linked (the copy is
+// then partial).
+bool CopyXmlContent(XmlDocument* fromDoc, XmlNode* from, XmlDocument* toDoc, XmlNode* to);

@@ -291,6 +291,11 @@ public:
     // holds, m/s.
     virtual float GetMaxSpeed() const = 0;
 
+    // ---- as a wandering team equips it
+    // One of the cabin model's drawn skins at random (none without a cabin
+    // model).
+    virtual void SetRandomSkin() = 0;
+
 protected:
     ~IVehicle() {}
 };

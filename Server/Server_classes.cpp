@@ -64,6 +64,10 @@
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Gadget.h"
 #include "Server/Statistic/StatisticKinds.h"
+// Caravans, vagabonds and the wanderers manager.
+#include "Server/Objects/CaravanTeam.h"
+#include "Server/Objects/VagabondTeam.h"
+#include "Server/Objects/WanderersManager.h"
 #include "core/Kernel.h"
 #include "core/rtClass.h"
 
@@ -136,8 +140,8 @@ const ServerClassEntry kServerClasses[] = {
     {"Npc", nullptr},
     {"Lair", nullptr},
     {"Team", &Team::GetStaticClass},
-    {"CaravanTeam", nullptr},
-    {"VagabondTeam", nullptr},
+    {"CaravanTeam", &CaravanTeam::GetStaticClass},
+    {"VagabondTeam", &VagabondTeam::GetStaticClass},
     {"SgNodeObj", &SgNodeObj::GetStaticClass},
     {"LightObj", &LightObj::GetStaticClass},
     {"DynamicQuest", nullptr},
@@ -184,6 +188,8 @@ const ServerClassEntry kServerClasses[] = {
     {"Static2DPath", &Static2DPath::GetStaticClass},
     {"Gadget", &Gadget::GetStaticClass},
     {"Formation", &Formation::GetStaticClass},
+    // The wanderers manager.
+    {"WanderersManager", &WanderersManager::GetStaticClass},
 };
 
 }  // namespace

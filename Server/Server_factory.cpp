@@ -47,6 +47,10 @@
 #include "Server/Objects/AffixGenerator.h"
 #include "Server/Objects/WanderersGenerator.h"
 #include "Server/Objects/VehiclesGenerator.h"
+// Caravans, vagabonds and the wanderers manager.
+#include "Server/Objects/CaravanTeam.h"
+#include "Server/Objects/VagabondTeam.h"
+#include "Server/Objects/WanderersManager.h"
 
 #include <cstring>
 
@@ -86,8 +90,8 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Location", &NewInfo<LocationPrototypeInfo>},
     {"Chest", &NewInfo<ChestPrototypeInfo>},
     {"Team", &NewInfo<TeamPrototypeInfo>},
-    {"CaravanTeam", nullptr},
-    {"VagabondTeam", nullptr},
+    {"CaravanTeam", &NewInfo<CaravanTeamPrototypeInfo>},
+    {"VagabondTeam", &NewInfo<VagabondTeamPrototypeInfo>},
     {"BreakableObject", &NewInfo<BreakableObjectPrototypeInfo>},
     {"RopeObj", &NewInfo<RopeObjPrototypeInfo>},
     {"DummyObject", &NewInfo<DummyObjectPrototypeInfo>},
@@ -113,7 +117,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"VehicleRecollection", &NewInfo<VehicleRecollectionPrototypeInfo>},
     {"VehiclesGenerator", &NewInfo<VehiclesGeneratorPrototypeInfo>},
     {"WanderersGenerator", &NewInfo<WanderersGeneratorPrototypeInfo>},
-    {"WanderersManager", nullptr},
+    {"WanderersManager", &NewInfo<WanderersManagerPrototypeInfo>},
     {"BossMetalArm", nullptr},
     {"BossMetalArmLoad", nullptr},
     {"Boss02", nullptr},

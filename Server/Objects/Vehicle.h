@@ -652,7 +652,7 @@ public:
     Obj* CloneThroughXml() override;
     void Show();
     void Hide();
-    void SetRandomSkin();
+    void SetRandomSkin() override;
     void UpdateRecollection();
     IVehicleRecollection* GetRecollection() const;
     int GetRecollectionId() const { return m_recollectionId; }

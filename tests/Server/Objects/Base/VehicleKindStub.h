@@ -117,6 +117,10 @@ public:
     int roleId = -1;
     std::vector<BurstCall> bursts;
     float topSpeed = 40.0f;
+
+    // ---- a wandering team's call
+    void SetRandomSkin() override { ++randomSkins; }
+    int randomSkins = 0;
 };
 
 // A test vehicle that is also a physical object of the kind Base: the
