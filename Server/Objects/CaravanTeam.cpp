@@ -218,7 +218,9 @@ void CaravanTeam::SplitOffGuards()
     if (m_guardTeamId == -1 && theObjects && G_PROTOTYPE_MANAGER)
     {
         const int prototypeId = G_PROTOTYPE_MANAGER->GetPrototypeId(CStr("guardTeam"));
-        const int id = prototypeId == -1 ? -1 : theObjects->CreateNewObject(prototypeId, CStr(), -1, -1);
+        // On the caravan's side from the start: the formation the team makes
+        // as it is created takes the team's side then.
+        const int id = prototypeId == -1 ? -1 : theObjects->CreateNewObject(prototypeId, CStr(), -1, GetBelong());
         if (Team* guards = dynamic_cast<Team*>(CaravanObject(id)))
         {
             m_guardTeamId = id;

@@ -226,7 +226,9 @@ void WanderersManager::SpawnCaravan(int index)
         AssertFailed("protoId != INVALID_ID", __FILE__, __LINE__);
         return;
     }
-    const int id = theObjects ? theObjects->CreateNewObject(prototypeId, CStr(), -1, -1) : -1;
+    // Made on the manager's side, not on none: the formation a team makes
+    // as it is created takes the team's side then, and keeps it.
+    const int id = theObjects ? theObjects->CreateNewObject(prototypeId, CStr(), -1, GetBelong()) : -1;
     CaravanTeam* team = dynamic_cast<CaravanTeam*>(WandererObject(id));
     if (!team)
     {
@@ -266,7 +268,7 @@ void WanderersManager::SpawnVagabond(int index)
         AssertFailed("protoId != INVALID_ID", __FILE__, __LINE__);
         return;
     }
-    const int id = theObjects ? theObjects->CreateNewObject(prototypeId, CStr(), -1, -1) : -1;
+    const int id = theObjects ? theObjects->CreateNewObject(prototypeId, CStr(), -1, GetBelong()) : -1;
     VagabondTeam* team = dynamic_cast<VagabondTeam*>(WandererObject(id));
     if (!team)
     {
