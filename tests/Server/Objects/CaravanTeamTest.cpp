@@ -1,7 +1,7 @@
 // Caravan and vagabond teams: generation (draw by draw), the guards' split
 // on an attack and their return, the traders' bursts, the wait for the
 // player to move out, the prototype faults and the saved state.
-#include "WanderersTestSupport.h"
+#include "WanderersXmlTestSupport.h"
 #include "GeneratorTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -469,7 +469,7 @@ TEST_F(CaravanTeamTest, ACaravanSavedWithItsGuardsSplitOffReadsBackTheSame)
     Attack(caravan, attacker);
     caravan->SetWaitingForPlayerToMoveout();
     const int guardTeamId = caravan->GetGuardTeamId();
-    const std::string saved = WanderersLevel::SaveElement(caravan);
+    const std::string saved = test::SavedElement(caravan);
     EXPECT_NE(std::string::npos, saved.find("WaitingForPlayerToMoveout=\"1\""));
     EXPECT_NE(std::string::npos, saved.find("GuardTeamId=\"" + std::to_string(caravan->GetGuardTeamId()) + "\""));
     EXPECT_NE(std::string::npos, saved.find("CurAttackerId=\"" + std::to_string(attacker->GetId()) + "\""));
@@ -478,7 +478,7 @@ TEST_F(CaravanTeamTest, ACaravanSavedWithItsGuardsSplitOffReadsBackTheSame)
                                             std::to_string(guards[1]) + "\""));
     caravan->Remove();
     level.Settle();
-    CaravanTeam* loaded = level.Load<CaravanTeam>(saved);
+    CaravanTeam* loaded = test::LoadWandererObject<CaravanTeam>(saved);
     ASSERT_NE(nullptr, loaded);
     EXPECT_TRUE(loaded->IsWaitingForPlayerToMoveout());
     EXPECT_EQ(guards, loaded->GetGuardVehicles());

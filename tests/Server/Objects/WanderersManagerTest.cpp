@@ -3,7 +3,7 @@
 // vagabond prototype and two saved team states. Its load, the waypoint
 // locations, the reborn timeline, the legs, a caravan's and a vagabond's
 // journeys, the waiting list and the spawn gate.
-#include "WanderersTestSupport.h"
+#include "WanderersXmlTestSupport.h"
 #include "GeneratorTestSupport.h"
 #include "VectorExpect.h"
 #include "support/TestSupport.h"
@@ -71,7 +71,7 @@ class WanderersManagerTest : public ::testing::Test
 protected:
     WanderersManager* LoadManager(const std::string& body, const char* attributes = "TeamCount=\"3\" RebornTimeout=\"10\"")
     {
-        manager = level.Load<WanderersManager>(Manager(body, attributes));
+        manager = test::LoadWandererObject<WanderersManager>(Manager(body, attributes));
         level.Deliver();
         return manager;
     }

@@ -2,7 +2,7 @@
 // stops it with its line and its assertion and leaves the manager inert,
 // its element written back unchanged; a full save reads back to the same
 // bytes, and a save whose writes fail keeps the previous file.
-#include "WanderersTestSupport.h"
+#include "WanderersXmlTestSupport.h"
 #include "support/FileFixtures.h"
 #include "support/TestSupport.h"
 
@@ -98,7 +98,7 @@ TEST_F(WanderersManagerXmlTest, EveryFatalFaultStopsTheLoadAndLeavesAnInertManag
         const std::string element = c.parts.Element();
         test::KernelLog log;
         test::AssertRecorder asserts;
-        WanderersManager* manager = level.Load<WanderersManager>(element);
+        WanderersManager* manager = test::LoadWandererObject<WanderersManager>(element);
         ASSERT_NE(nullptr, manager);
         EXPECT_TRUE(manager->IsInert());
         for (const std::string& line : c.lines)
@@ -122,8 +122,8 @@ TEST_F(WanderersManagerXmlTest, EveryFatalFaultStopsTheLoadAndLeavesAnInertManag
         manager->ProcessEvent(event);
         EXPECT_FALSE(quiet.Contains("unknown team reached target"));
 
-        EXPECT_EQ(Printed(element), WanderersLevel::SaveElement(manager));
-        EXPECT_EQ(Printed(element), WanderersLevel::SaveElement(manager));
+        EXPECT_EQ(Printed(element), test::SavedElement(manager));
+        EXPECT_EQ(Printed(element), test::SavedElement(manager));
         manager->Remove();
         level.Settle();
     }
@@ -135,11 +135,11 @@ TEST_F(WanderersManagerXmlTest, AGoodMapWritesWhatItReadAndNoWanderersWithoutTea
     // A path whose end names no waypoint is kept under its names.
     parts.paths = "<Paths><Path Begin=\"A\" End=\"B\"><Point Coord=\"150 90\"/></Path>"
                   "<Path Begin=\"C\" End=\"Nowhere\"><Point Coord=\"7 8\"/></Path></Paths>";
-    WanderersManager* manager = level.Load<WanderersManager>(parts.Element());
+    WanderersManager* manager = test::LoadWandererObject<WanderersManager>(parts.Element());
     ASSERT_NE(nullptr, manager);
     ASSERT_FALSE(manager->IsInert());
     EXPECT_EQ(1u, manager->GetPrecisePaths().count(std::make_pair(2, -1)));
-    const std::string saved = WanderersLevel::SaveElement(manager);
+    const std::string saved = test::SavedElement(manager);
     // In the order read, the paths by their waypoint indices.
     const std::string expected = Printed(
         "<Object Name=\"roads\" Prototype=\"wanderersManager\" TeamCount=\"2\" RebornTimeout=\"4.000\">"
@@ -164,7 +164,7 @@ TEST_F(WanderersManagerXmlTest, AFullSaveReadsBackToTheSameBytesAndAFailedSaveKe
     theObjects->SetRuntimeMode(1);
     std::string element = MapParts().Element();
     element.replace(element.find("TeamCount=\"2\""), 13, "TeamCount=\"3\"");
-    WanderersManager* manager = level.Load<WanderersManager>(element);
+    WanderersManager* manager = test::LoadWandererObject<WanderersManager>(element);
     ASSERT_NE(nullptr, manager);
     level.Deliver();
     manager->SpawnCaravan(0);

@@ -25,7 +25,6 @@
 #include "Server/Objects/VagabondTeam.h"
 #include "Server/Objects/WanderersManager.h"
 #include "scene/SceneGraph.h"
-#include "core/XmlTestSupport.h"
 
 #include <memory>
 #include <string>
@@ -192,33 +191,6 @@ public:
         player->vehicleId = vehicle ? vehicle->GetId() : -1;
         SetGlobalPlayer(player);
         return player;
-    }
-    // An object read from the text of its element, its post-load steps run,
-    // as a level load makes it.
-    template <class T = Obj>
-    T* Load(const std::string& element)
-    {
-        ref_ptr<XmlDocument> doc = Parse(element);
-        ref_ptr<XmlNode> root = Cursor(doc.get());
-        if (!doc->FirstChild(root.get(), "Object"))
-            return nullptr;
-        const int id = DynamicScene::LoadObjectFromXml(doc.get(), root.get(), ObjectClassFilter());
-        Obj* object = theObjects->GetEntityByObjId(id);
-        if (!object)
-            return nullptr;
-        object->RunPostLoadStep1();
-        object->RunPostLoadStep2();
-        return dynamic_cast<T*>(object);
-    }
-    // The object's element as a save writes it.
-    static std::string SaveElement(Obj* object)
-    {
-        ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-        ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Object"));
-        doc->AppendChild(element.get());
-        object->ResetSavedFlag();
-        object->SaveToXML(doc.get(), element.get());
-        return Save(doc.get());
     }
     // One frame as the server runs it: the due events, the objects' update
     // (the AI's frame time dt), the events again and the queues.
