@@ -44,14 +44,20 @@ protected:
         for (size_t i = 0; i < cars.size() && i < 4; ++i)
             cars[i]->SetPosition(CVector(xs[i], 0, 0));
     }
-    void Attack(Team* team, Obj* attacker)
+    static void Attack(Team* team, Obj* attacker) { test::SendUnderAttack(team, attacker); }
+    // A caravan of two traders and two guards attacked by an enemy: the
+    // guards split off, subscribed, with a probe on the caravan's call for
+    // direction.
+    void SplitUnderAttack()
     {
-        GameEventRecord event;
-        event.m_eventId = GE_UNDER_ATTACK;
-        event.m_senderId = attacker->GetId();
-        event.m_receiverId = team->GetId();
-        event.m_param1.SetId(attacker->GetId());
-        team->ProcessEvent(event);
+        caravan = NewCaravan();
+        cars = Cars(caravan);
+        attacker = theObjects->GetEntityByObjId(level.CreateIn("wcar", -1, TeamLevel::kEnemy));
+        Attack(caravan, attacker);
+        guards = caravan->GetGuardTeam();
+        level.Deliver();
+        probe = level.Make<test::EventProbe>("probe");
+        caravan->Subscribe(GE_LOST_GUARDS_NEED_DIRECTION, probe->GetId());
     }
     int GuardTeams() const
     {
@@ -73,6 +79,11 @@ protected:
     }
 
     WanderersLevel level;
+    CaravanTeam* caravan = nullptr;
+    std::vector<WandererCar*> cars;
+    Obj* attacker = nullptr;
+    Team* guards = nullptr;
+    test::EventProbe* probe = nullptr;
 };
 
 // ---- generation
@@ -287,17 +298,10 @@ TEST_F(CaravanTeamTest, AfterTheSplitTheDistanceIsMeasuredFromTheTradersOnly)
 
 TEST_F(CaravanTeamTest, GuardsComeBackWithTheirRolesClearedWhenTheirEnemyIsDestroyed)
 {
-    CaravanTeam* caravan = NewCaravan();
-    std::vector<WandererCar*> cars = Cars(caravan);
-    Obj* attacker = theObjects->GetEntityByObjId(level.CreateIn("wcar", -1, TeamLevel::kEnemy));
-    Attack(caravan, attacker);
-    Team* guards = caravan->GetGuardTeam();
+    SplitUnderAttack();
     ASSERT_NE(nullptr, guards);
-    level.Deliver();
     Obj* role = theObjects->GetEntityByObjId(level.CreateIn("thing", -1, TeamLevel::kBelong));
     cars[2]->roleId = role->GetId();
-    test::EventProbe* probe = level.Make<test::EventProbe>("probe");
-    caravan->Subscribe(GE_LOST_GUARDS_NEED_DIRECTION, probe->GetId());
 
     guards->SendEvent(GE_ENEMY_DESTROYED, 0.0f, AIParam(), AIParam());
     level.Deliver();
@@ -312,14 +316,8 @@ TEST_F(CaravanTeamTest, GuardsComeBackWithTheirRolesClearedWhenTheirEnemyIsDestr
 
 TEST_F(CaravanTeamTest, WithTheTradersLostTheReturningGuardsAskForDirection)
 {
-    CaravanTeam* caravan = NewCaravan();
-    std::vector<WandererCar*> cars = Cars(caravan);
-    Obj* attacker = theObjects->GetEntityByObjId(level.CreateIn("wcar", -1, TeamLevel::kEnemy));
-    Attack(caravan, attacker);
-    Team* guards = caravan->GetGuardTeam();
-    level.Deliver();
-    test::EventProbe* probe = level.Make<test::EventProbe>("probe");
-    caravan->Subscribe(GE_LOST_GUARDS_NEED_DIRECTION, probe->GetId());
+    SplitUnderAttack();
+    ASSERT_NE(nullptr, guards);
     caravan->SetWaitingForPlayerToMoveout();
     cars[0]->Remove();
     cars[1]->Remove();
@@ -469,7 +467,7 @@ TEST_F(CaravanTeamTest, ACaravanSavedWithItsGuardsSplitOffReadsBackTheSame)
     Attack(caravan, attacker);
     caravan->SetWaitingForPlayerToMoveout();
     const int guardTeamId = caravan->GetGuardTeamId();
-    const std::string saved = test::SavedElement(caravan);
+    const std::string saved = test::SavedObjectText(caravan);
     EXPECT_NE(std::string::npos, saved.find("WaitingForPlayerToMoveout=\"1\""));
     EXPECT_NE(std::string::npos, saved.find("GuardTeamId=\"" + std::to_string(caravan->GetGuardTeamId()) + "\""));
     EXPECT_NE(std::string::npos, saved.find("CurAttackerId=\"" + std::to_string(attacker->GetId()) + "\""));

@@ -6,6 +6,7 @@
 //
 // Models: "lamp" and "pole" make model nodes; every other name makes none.
 // Chests need the repository classes registered (RegisterRepositoryClasses).
+#include "Base/ObjXmlTextSupport.h"
 #include "Base/PhysicTestSupport.h"
 #include "PhysicBodies/BodyTestSupport.h"
 
@@ -61,25 +62,9 @@ protected:
         level->prototypes.RefreshPrototypes(path.c_str());
     }
     // The object's save as the text of a document of its own.
-    static std::string SavedText(Obj* object)
-    {
-        ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-        ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Object"));
-        doc->AppendChild(element.get());
-        object->ResetSavedFlag();
-        object->SaveToXML(doc.get(), element.get());
-        return Save(doc.get());
-    }
+    static std::string SavedText(Obj* object) { return SavedObjectText(object); }
     // A new object loaded from the text of an "Object" element.
-    Obj* LoadedFrom(const std::string& text)
-    {
-        ref_ptr<XmlDocument> doc = Parse(text);
-        ref_ptr<XmlNode> element = Cursor(doc.get());
-        if (!doc->FirstChild(element.get(), "Object"))
-            return nullptr;
-        const int id = DynamicScene::LoadObjectFromXml(doc.get(), element.get(), ObjectClassFilter());
-        return level->world.container->GetEntityByObjId(id);
-    }
+    Obj* LoadedFrom(const std::string& text) { return LoadObjectFromText(text); }
 
     TempDir folder;
 };

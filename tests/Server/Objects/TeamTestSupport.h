@@ -291,6 +291,17 @@ inline void HashTeamValue(uint64_t& hash, int64_t value)
     }
 }
 
+// The attacker's GE_UNDER_ATTACK, handed to the team at once.
+inline void SendUnderAttack(Team* team, const Obj* attacker)
+{
+    GameEventRecord attack;
+    attack.m_eventId = GE_UNDER_ATTACK;
+    attack.m_senderId = attacker->GetId();
+    attack.m_receiverId = team->GetId();
+    attack.m_param1.SetId(attacker->GetId());
+    team->ProcessEvent(attack);
+}
+
 inline TeamScenarioResult RunTeamAttackScenario(TeamLevel& level, int frames)
 {
     level.AddAttackTeamPrototype();
@@ -301,12 +312,7 @@ inline TeamScenarioResult RunTeamAttackScenario(TeamLevel& level, int frames)
         level.NewVehicle(team, at)->intersectionRadius = 2.0f;
     TeamTestVehicle* enemy = level.NewVehicle(nullptr, CVector(0, 0, 100), TeamLevel::kEnemy);
     level.Settle();
-    GameEventRecord attack;
-    attack.m_eventId = GE_UNDER_ATTACK;
-    attack.m_senderId = enemy->GetId();
-    attack.m_receiverId = team->GetId();
-    attack.m_param1.SetId(enemy->GetId());
-    team->ProcessEvent(attack);
+    SendUnderAttack(team, enemy);
 
     TeamScenarioResult result;
     for (int frame = 0; frame < frames; ++frame)

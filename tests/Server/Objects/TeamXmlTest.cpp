@@ -6,6 +6,7 @@
 #include "Server/DataFile.h"
 #include "Server/DynamicScene.h"
 #include "Server/ObjectLoader.h"
+#include "Base/ObjXmlTextSupport.h"
 #include "core/XmlTestSupport.h"
 #include "support/FileFixtures.h"
 #include "support/TestSupport.h"
@@ -170,24 +171,15 @@ TEST(TeamSaveTest, AFullSaveReloadsToTheSameBytesAndAFailedSaveKeepsTheOldFile)
     team->GetFormation()->SetPath(path, true);  // as a found path is given
     level.Settle();
     ASSERT_TRUE(team->IsTacticAlive());
+    const int tacticId = team->GetTacticId();
 
-    test::TempDir dir;
-    const std::string first = dir.file("first.xml"), second = dir.file("second.xml");
-    ASSERT_TRUE(scene.SaveToFile(first.c_str()));
-    const std::string saved = test::ReadFile(first);
-    EXPECT_NE(std::string::npos, saved.find("TeamTacticId=\"" + std::to_string(team->GetTacticId()) + "\""));
-    theObjects->RemoveAllObjects(true);
-    level.events.Init();  // the removals' death notices, as an unload drops them
-    ASSERT_TRUE(scene.LoadFromFile(first.c_str(), ObjectClassFilter()));
-    ASSERT_TRUE(scene.SaveToFile(second.c_str()));
-    EXPECT_EQ(saved, test::ReadFile(second));
-
-    {
-        test::FileFault fault(FILECALL_WRITE, "~pv", ERROR_DISK_FULL);
-        EXPECT_FALSE(scene.SaveToFile(first.c_str()));
-        EXPECT_LT(0, fault.Hits());
-    }
-    EXPECT_EQ(saved, test::ReadFile(first));
+    const test::SceneRoundTrip trip = test::RoundTripScene(scene, level.events);
+    ASSERT_TRUE(trip.saved && trip.loaded && trip.savedAgain);
+    EXPECT_NE(std::string::npos, trip.first.find("TeamTacticId=\"" + std::to_string(tacticId) + "\""));
+    EXPECT_EQ(trip.first, trip.second);
+    EXPECT_TRUE(trip.faultReported);
+    EXPECT_LT(0, trip.faultHits);
+    EXPECT_EQ(trip.first, trip.afterFault);
     theObjects->SetRuntimeMode(0);
 }
 

@@ -3,7 +3,6 @@
 // its element written back unchanged; a full save reads back to the same
 // bytes, and a save whose writes fail keeps the previous file.
 #include "WanderersXmlTestSupport.h"
-#include "support/FileFixtures.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,8 +121,8 @@ TEST_F(WanderersManagerXmlTest, EveryFatalFaultStopsTheLoadAndLeavesAnInertManag
         manager->ProcessEvent(event);
         EXPECT_FALSE(quiet.Contains("unknown team reached target"));
 
-        EXPECT_EQ(Printed(element), test::SavedElement(manager));
-        EXPECT_EQ(Printed(element), test::SavedElement(manager));
+        EXPECT_EQ(Printed(element), test::SavedObjectText(manager));
+        EXPECT_EQ(Printed(element), test::SavedObjectText(manager));
         manager->Remove();
         level.Settle();
     }
@@ -139,7 +138,7 @@ TEST_F(WanderersManagerXmlTest, AGoodMapWritesWhatItReadAndNoWanderersWithoutTea
     ASSERT_NE(nullptr, manager);
     ASSERT_FALSE(manager->IsInert());
     EXPECT_EQ(1u, manager->GetPrecisePaths().count(std::make_pair(2, -1)));
-    const std::string saved = test::SavedElement(manager);
+    const std::string saved = test::SavedObjectText(manager);
     // In the order read, the paths by their waypoint indices.
     const std::string expected = Printed(
         "<Object Name=\"roads\" Prototype=\"wanderersManager\" TeamCount=\"2\" RebornTimeout=\"4.000\">"
@@ -186,35 +185,28 @@ TEST_F(WanderersManagerXmlTest, AFullSaveReadsBackToTheSameBytesAndAFailedSaveKe
     // The counters of the events delivered so far are not part of a load.
     level.events.Init();
 
-    test::TempDir dir;
-    const std::string first = dir.file("first.xml"), second = dir.file("second.xml");
-    ASSERT_TRUE(scene.SaveToFile(first.c_str()));
-    const std::string saved = test::ReadFile(first);
-    const size_t caravanState =
-        saved.find("TeamId=\"" + std::to_string(manager->GetWandererStates().begin()->first) + "\"");
+    const int caravanId = manager->GetWandererStates().begin()->first;
+    const int firstLocationId = manager->GetWaypoints()[0].locationId;
+    const test::SceneRoundTrip trip = test::RoundTripScene(scene, level.events);
+    ASSERT_TRUE(trip.saved && trip.loaded && trip.savedAgain);
+    const std::string& saved = trip.first;
+    const size_t caravanState = saved.find("TeamId=\"" + std::to_string(caravanId) + "\"");
     const size_t vagabondState = saved.find("TeamId=\"" + std::to_string(vagabondId) + "\"");
     EXPECT_NE(std::string::npos, caravanState);
     EXPECT_LT(caravanState, vagabondState);
     EXPECT_NE(std::string::npos, saved.find("WaitingVagabonds=\"" + std::to_string(vagabondId) + "\""));
     EXPECT_NE(std::string::npos, saved.find("TimeBeforeReborn=\"1.500\""));
-    EXPECT_NE(std::string::npos, saved.find("LocationId=\"" + std::to_string(manager->GetWaypoints()[0].locationId) + "\""));
-
-    theObjects->RemoveAllObjects(true);
-    level.events.Init();
-    ASSERT_TRUE(scene.LoadFromFile(first.c_str(), ObjectClassFilter()));
-    ASSERT_TRUE(scene.SaveToFile(second.c_str()));
-    EXPECT_EQ(saved, test::ReadFile(second));
+    EXPECT_NE(std::string::npos, saved.find("LocationId=\"" + std::to_string(firstLocationId) + "\""));
+    EXPECT_EQ(trip.first, trip.second);
+    EXPECT_TRUE(trip.faultReported);
+    EXPECT_LT(0, trip.faultHits);
+    EXPECT_EQ(trip.first, trip.afterFault);
+    // What was read back is the manager with its two teams and the
+    // locations it had, none made again.
     WanderersManager* loaded = dynamic_cast<WanderersManager*>(level.Find("roads"));
     ASSERT_NE(nullptr, loaded);
     EXPECT_EQ(2, loaded->GetTeamCount());
     EXPECT_EQ(3, int(level.NamesOf("Location").size()));
-
-    {
-        test::FileFault fault(FILECALL_WRITE, "~pv", ERROR_DISK_FULL);
-        EXPECT_FALSE(scene.SaveToFile(first.c_str()));
-        EXPECT_LT(0, fault.Hits());
-    }
-    EXPECT_EQ(saved, test::ReadFile(first));
     theObjects->SetRuntimeMode(0);
 }
 
