@@ -47,6 +47,8 @@
 #include "Server/Objects/AffixGenerator.h"
 #include "Server/Objects/WanderersGenerator.h"
 #include "Server/Objects/VehiclesGenerator.h"
+#include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
+#include "Server/Objects/Monsters/BossMetalArmLoadPrototypeInfo.h"
 
 #include <cstring>
 
@@ -114,8 +116,8 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"VehiclesGenerator", &NewInfo<VehiclesGeneratorPrototypeInfo>},
     {"WanderersGenerator", &NewInfo<WanderersGeneratorPrototypeInfo>},
     {"WanderersManager", nullptr},
-    {"BossMetalArm", nullptr},
-    {"BossMetalArmLoad", nullptr},
+    {"BossMetalArm", &NewInfo<BossMetalArmPrototypeInfo>},
+    {"BossMetalArmLoad", &NewInfo<BossMetalArmLoadPrototypeInfo>},
     {"Boss02", nullptr},
     {"Boss02Arm", nullptr},
     {"Boss03", nullptr},
