@@ -63,6 +63,9 @@
 #include "Server/Objects/Guns/CompoundGun.h"
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Gadget.h"
+#include "Server/Objects/Monsters/BossArm.h"
+#include "Server/Objects/Monsters/BossMetalArm.h"
+#include "Server/Objects/Monsters/BossMetalArmLoad.h"
 #include "Server/Statistic/StatisticKinds.h"
 // Caravans, vagabonds and the wanderers manager.
 #include "Server/Objects/CaravanTeam.h"
@@ -162,8 +165,8 @@ const ServerClassEntry kServerClasses[] = {
     {"IzvratRepository", &IzvratRepository::GetStaticClass},
     {"Ware", &Ware::GetStaticClass},
     {"BlastWave", &BlastWave::GetStaticClass},
-    {"BossMetalArm", nullptr},
-    {"BossMetalArmLoad", nullptr},
+    {"BossMetalArm", &BossMetalArm::GetStaticClass},
+    {"BossMetalArmLoad", &BossMetalArmLoad::GetStaticClass},
     {"Boss02", nullptr},
     {"Boss02Arm", nullptr},
     {"Boss03", nullptr},
@@ -231,4 +234,8 @@ void RegisterServerClasses()
     IntersectionManager::RegisterCounters();
     // The handlers these classes own, before a dynamic scene takes them.
     BlastWave::BindCollisionHandler();
+    // The boss arm is the base of the bosses' arms, outside the fixed order.
+    const ServerClassEntry arm[] = {{"BossArm", &BossArm::GetStaticClass}};
+    RegisterClassTable(arm, 1);
+    BossMetalArmLoad::BindCollisionHandler();
 }

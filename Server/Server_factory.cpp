@@ -51,6 +51,8 @@
 #include "Server/Objects/CaravanTeam.h"
 #include "Server/Objects/VagabondTeam.h"
 #include "Server/Objects/WanderersManager.h"
+#include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
+#include "Server/Objects/Monsters/BossMetalArmLoadPrototypeInfo.h"
 
 #include <cstring>
 
@@ -118,8 +120,8 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"VehiclesGenerator", &NewInfo<VehiclesGeneratorPrototypeInfo>},
     {"WanderersGenerator", &NewInfo<WanderersGeneratorPrototypeInfo>},
     {"WanderersManager", &NewInfo<WanderersManagerPrototypeInfo>},
-    {"BossMetalArm", nullptr},
-    {"BossMetalArmLoad", nullptr},
+    {"BossMetalArm", &NewInfo<BossMetalArmPrototypeInfo>},
+    {"BossMetalArmLoad", &NewInfo<BossMetalArmLoadPrototypeInfo>},
     {"Boss02", nullptr},
     {"Boss02Arm", nullptr},
     {"Boss03", nullptr},
