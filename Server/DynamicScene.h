@@ -355,6 +355,10 @@ private:
     WayList m_ways;
 };
 
+// The shell's own ray (its body's first geom, looked at through the
+// transform that carries it) and that carrier; null when it is no ray.
+dGeomID FindShellRay(const Shell& shell, dGeomID& carrier);
+
 // ---- ray queries against a list of geoms
 // The index of the geom whose first contact with the ray lies nearest to
 // the ray's start (the earlier geom wins a tie), -1 for none; its contact in

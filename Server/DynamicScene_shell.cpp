@@ -15,24 +15,6 @@ GeomRay* SharedShellRay()
     return ray;
 }
 
-// The shell's own ray, looked at through the transform that carries it;
-// null when its body's first geom is no ray.
-dGeomID ShellRayOf(const Shell& shell, dGeomID& carrier)
-{
-    dBodyID body = shell.GetBody();
-    carrier = body ? dBodyGetFirstGeom(body) : nullptr;
-    dGeomID ray = carrier;
-    if (ray && dGeomGetClass(ray) == dGeomTransformClass)
-    {
-        // The bodies' models carry transforms, deprecated in the library.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        ray = dGeomTransformGetGeom(ray);
-#pragma GCC diagnostic pop
-    }
-    return ray && dGeomGetClass(ray) == dRayClass ? ray : nullptr;
-}
-
 // The ray's direction in the world: an inner geom's own rotation is taken
 // relative to its transform.
 CVector WorldDirection(dGeomID ray, dGeomID carrier)
@@ -58,6 +40,22 @@ bool EnableForHit(dGeomID geom)
 
 }  // namespace
 
+dGeomID FindShellRay(const Shell& shell, dGeomID& carrier)
+{
+    dBodyID body = shell.GetBody();
+    carrier = body ? dBodyGetFirstGeom(body) : nullptr;
+    dGeomID ray = carrier;
+    if (ray && dGeomGetClass(ray) == dGeomTransformClass)
+    {
+        // The bodies' models carry transforms, deprecated in the library.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        ray = dGeomTransformGetGeom(ray);
+#pragma GCC diagnostic pop
+    }
+    return ray && dGeomGetClass(ray) == dRayClass ? ray : nullptr;
+}
+
 bool ShellOwnerFilter::AcceptId(int id)
 {
     return !m_shell || id != m_shell->GetEmittedObjId();
@@ -73,7 +71,7 @@ void DynamicScene::CollideShellAlongRay(Shell* shell)
 {
     GeomRay* ray = SharedShellRay();
     dGeomID carrier = nullptr;
-    dGeomID own = shell ? ShellRayOf(*shell, carrier) : nullptr;
+    dGeomID own = shell ? FindShellRay(*shell, carrier) : nullptr;
     if (!ray || !own)
         return;
     const CVector from = shell->GetBodyPosition();

@@ -503,6 +503,8 @@ public:
     virtual void SetDamageSource(int objectId) = 0;
     // The explosion type (a gun's "ExplosionType").
     virtual void SetGunValue(int value) = 0;
+    // The explosion type of the gun that fired the shell of that id.
+    virtual void SetSourceGun(int shellId) = 0;
     virtual float GetForceIntensity() const = 0;
     virtual int GetDamageSource() const = 0;
 

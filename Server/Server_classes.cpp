@@ -66,6 +66,27 @@
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
+// Launchers, shells, pushers, mines and the dropped locations.
+#include "Server/Objects/Guns/Bullet.h"
+#include "Server/Objects/Guns/BulletLauncher.h"
+#include "Server/Objects/Guns/EngineOilLocation.h"
+#include "Server/Objects/Guns/LocationPusher.h"
+#include "Server/Objects/Guns/Mine.h"
+#include "Server/Objects/Guns/MinePusher.h"
+#include "Server/Objects/Guns/Mortar.h"
+#include "Server/Objects/Guns/MortarShell.h"
+#include "Server/Objects/Guns/MortarVolleyLauncher.h"
+#include "Server/Objects/Guns/NailLocation.h"
+#include "Server/Objects/Guns/PlasmaBunch.h"
+#include "Server/Objects/Guns/PlasmaBunchLauncher.h"
+#include "Server/Objects/Guns/Rocket.h"
+#include "Server/Objects/Guns/RocketLauncher.h"
+#include "Server/Objects/Guns/RocketVolleyLauncher.h"
+#include "Server/Objects/Guns/SmokeScreenLocation.h"
+#include "Server/Objects/Guns/Thunderbolt.h"
+#include "Server/Objects/Guns/ThunderboltLauncher.h"
+#include "Server/Objects/Guns/TurboAccelerationPusher.h"
+#include "Server/Objects/VehicleSplinter.h"
 #include "Server/Statistic/StatisticKinds.h"
 // Caravans, vagabonds and the wanderers manager.
 #include "Server/Objects/CaravanTeam.h"
@@ -92,7 +113,7 @@ const ServerClassEntry kServerClasses[] = {
     {"SimplePhysicObj", &SimplePhysicObj::GetStaticClass},
     {"BreakableObject", &BreakableObject::GetStaticClass},
     {"DummyObject", &DummyObject::GetStaticClass},
-    {"VehicleSplinter", nullptr},
+    {"VehicleSplinter", &VehicleSplinter::GetStaticClass},
     {"ParticleSplinter", &ParticleSplinter::GetStaticClass},
     {"ComplexPhysicObj", nullptr},
     {"ComplexPhysicObjPartDescription", nullptr},
@@ -109,22 +130,22 @@ const ServerClassEntry kServerClasses[] = {
     {"Gun", &Gun::GetStaticClass},
     {"Shell", &Shell::GetStaticClass},
     {"CompoundGun", &CompoundGun::GetStaticClass},
-    {"Bullet", nullptr},
-    {"BulletLauncher", nullptr},
-    {"Rocket", nullptr},
-    {"RocketLauncher", nullptr},
-    {"RocketVolleyLauncher", nullptr},
-    {"PlasmaBunch", nullptr},
-    {"PlasmaBunchLauncher", nullptr},
-    {"MortarShell", nullptr},
-    {"Mortar", nullptr},
-    {"MortarVolleyLauncher", nullptr},
-    {"ThunderboltLauncher", nullptr},
-    {"Mine", nullptr},
-    {"MinePusher", nullptr},
-    {"LocationPusher", nullptr},
-    {"EngineOilLocation", nullptr},
-    {"TurboAccelerationPusher", nullptr},
+    {"Bullet", &Bullet::GetStaticClass},
+    {"BulletLauncher", &BulletLauncher::GetStaticClass},
+    {"Rocket", &Rocket::GetStaticClass},
+    {"RocketLauncher", &RocketLauncher::GetStaticClass},
+    {"RocketVolleyLauncher", &RocketVolleyLauncher::GetStaticClass},
+    {"PlasmaBunch", &PlasmaBunch::GetStaticClass},
+    {"PlasmaBunchLauncher", &PlasmaBunchLauncher::GetStaticClass},
+    {"MortarShell", &MortarShell::GetStaticClass},
+    {"Mortar", &Mortar::GetStaticClass},
+    {"MortarVolleyLauncher", &MortarVolleyLauncher::GetStaticClass},
+    {"ThunderboltLauncher", &ThunderboltLauncher::GetStaticClass},
+    {"Mine", &Mine::GetStaticClass},
+    {"MinePusher", &MinePusher::GetStaticClass},
+    {"LocationPusher", &LocationPusher::GetStaticClass},
+    {"EngineOilLocation", &EngineOilLocation::GetStaticClass},
+    {"TurboAccelerationPusher", &TurboAccelerationPusher::GetStaticClass},
     {"ObjPrefab", &ObjPrefab::GetStaticClass},
     {"Barricade", &Barricade::GetStaticClass},
     {"Chassis", &Chassis::GetStaticClass},
@@ -231,6 +252,11 @@ void RegisterServerClasses()
     // Nor has the rope.
     const ServerClassEntry rope[] = {{"RopeObj", &RopeObj::GetStaticClass}};
     RegisterClassTable(rope, 1);
+    // Nor have the thunderbolt and two of the dropped locations.
+    const ServerClassEntry shells[] = {{"Thunderbolt", &Thunderbolt::GetStaticClass},
+                                       {"NailLocation", &NailLocation::GetStaticClass},
+                                       {"SmokeScreenLocation", &SmokeScreenLocation::GetStaticClass}};
+    RegisterClassTable(shells, 3);
     IntersectionManager::RegisterCounters();
     // The handlers these classes own, before a dynamic scene takes them.
     BlastWave::BindCollisionHandler();

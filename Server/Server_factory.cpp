@@ -53,6 +53,27 @@
 #include "Server/Objects/WanderersManager.h"
 #include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmLoadPrototypeInfo.h"
+// Launchers, shells, pushers, mines and the dropped locations.
+#include "Server/Objects/Guns/Bullet.h"
+#include "Server/Objects/Guns/BulletLauncher.h"
+#include "Server/Objects/Guns/EngineOilLocation.h"
+#include "Server/Objects/Guns/LocationPusher.h"
+#include "Server/Objects/Guns/Mine.h"
+#include "Server/Objects/Guns/MinePusher.h"
+#include "Server/Objects/Guns/Mortar.h"
+#include "Server/Objects/Guns/MortarShell.h"
+#include "Server/Objects/Guns/MortarVolleyLauncher.h"
+#include "Server/Objects/Guns/NailLocation.h"
+#include "Server/Objects/Guns/PlasmaBunch.h"
+#include "Server/Objects/Guns/PlasmaBunchLauncher.h"
+#include "Server/Objects/Guns/Rocket.h"
+#include "Server/Objects/Guns/RocketLauncher.h"
+#include "Server/Objects/Guns/RocketVolleyLauncher.h"
+#include "Server/Objects/Guns/SmokeScreenLocation.h"
+#include "Server/Objects/Guns/Thunderbolt.h"
+#include "Server/Objects/Guns/ThunderboltLauncher.h"
+#include "Server/Objects/Guns/TurboAccelerationPusher.h"
+#include "Server/Objects/VehicleSplinter.h"
 
 #include <cstring>
 
@@ -103,7 +124,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"JointedObj", &NewInfo<JointedObjPrototypeInfo>},
     {"CompositeObj", &NewInfo<CompositeObjPrototypeInfo>},
     {"GeomObj", &NewInfo<GeomObjPrototypeInfo>},
-    {"VehicleSplinter", nullptr},
+    {"VehicleSplinter", &NewInfo<VehicleSplinterPrototypeInfo>},
     {"ParticleSplinter", &NewInfo<ParticleSplinterPrototypeInfo>},
     {"Player", &NewInfo<PlayerPrototypeInfo>},
     {"ObjPrefab", &NewInfo<ObjPrefabPrototypeInfo>},
@@ -142,26 +163,26 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"VehicleRoleCheater", &NewInfo<VehicleRoleCheaterPrototypeInfo>},
     {"NPCMotionController", &NewInfo<NPCMotionControllerPrototypeInfo>},
     {"CinematicMover", &NewInfo<CinematicMoverPrototypeInfo>},
-    {"Bullet", nullptr},
-    {"Rocket", nullptr},
-    {"BulletLauncher", nullptr},
-    {"RocketLauncher", nullptr},
+    {"Bullet", &NewInfo<BulletPrototypeInfo>},
+    {"Rocket", &NewInfo<RocketPrototypeInfo>},
+    {"BulletLauncher", &NewInfo<BulletLauncherPrototypeInfo>},
+    {"RocketLauncher", &NewInfo<RocketLauncherPrototypeInfo>},
     {"CompoundGun", &NewInfo<CompoundGunPrototypeInfo>},
-    {"PlasmaBunch", nullptr},
-    {"PlasmaBunchLauncher", nullptr},
-    {"RocketVolleyLauncher", nullptr},
-    {"Thunderbolt", nullptr},
-    {"ThunderboltLauncher", nullptr},
-    {"MortarShell", nullptr},
-    {"Mortar", nullptr},
-    {"MortarVolleyLauncher", nullptr},
-    {"Mine", nullptr},
-    {"MinePusher", nullptr},
-    {"LocationPusher", nullptr},
-    {"EngineOilLocation", nullptr},
-    {"NailLocation", nullptr},
-    {"SmokeScreenLocation", nullptr},
-    {"TurboAccelerationPusher", nullptr},
+    {"PlasmaBunch", &NewInfo<PlasmaBunchPrototypeInfo>},
+    {"PlasmaBunchLauncher", &NewInfo<PlasmaBunchLauncherPrototypeInfo>},
+    {"RocketVolleyLauncher", &NewInfo<RocketVolleyLauncherPrototypeInfo>},
+    {"Thunderbolt", &NewInfo<ThunderboltPrototypeInfo>},
+    {"ThunderboltLauncher", &NewInfo<ThunderboltLauncherPrototypeInfo>},
+    {"MortarShell", &NewInfo<MortarShellPrototypeInfo>},
+    {"Mortar", &NewInfo<MortarPrototypeInfo>},
+    {"MortarVolleyLauncher", &NewInfo<MortarVolleyLauncherPrototypeInfo>},
+    {"Mine", &NewInfo<MinePrototypeInfo>},
+    {"MinePusher", &NewInfo<MinePusherPrototypeInfo>},
+    {"LocationPusher", &NewInfo<LocationPusherPrototypeInfo>},
+    {"EngineOilLocation", &NewInfo<EngineOilLocationPrototypeInfo>},
+    {"NailLocation", &NewInfo<NailLocationPrototypeInfo>},
+    {"SmokeScreenLocation", &NewInfo<SmokeScreenLocationPrototypeInfo>},
+    {"TurboAccelerationPusher", &NewInfo<TurboAccelerationPusherPrototypeInfo>},
     {"RadioManager", &NewInfo<RadioManagerPrototypeInfo>},
     {"Formation", &NewInfo<FormationPrototypeInfo>},
     {"QuestItem", &NewInfo<QuestItemPrototypeInfo>},

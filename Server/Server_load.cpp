@@ -17,6 +17,7 @@
 #include "Server/Objects/Base/SimplePhysicObj.h"
 #include "Server/Objects/Barricade.h"
 #include "Server/Objects/Guns/Gun.h"
+#include "Server/Objects/Guns/BulletLauncher.h"
 #include "Server/Objects/LightObj.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/SgNodeObj.h"
@@ -86,7 +87,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Cabin", &Cabin::RegisterPropertyNames},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Gun", &Gun::RegisterPropertyNames},
-    {"BulletLauncher", nullptr},
+    {"BulletLauncher", &BulletLauncher::RegisterPropertyNames},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Ware", &Ware::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},

@@ -67,7 +67,7 @@ public:
     float GetForceAtDistance(float distance) const;
     // A shell's gun prototype's explosion type; nothing for -1 or a shell
     // without one.
-    void SetSourceGun(int shellId);
+    void SetSourceGun(int shellId) override;
 
     // ---- IBlastWave
     void SetDamageSource(int objectId) override { m_damageSource = objectId; }

@@ -80,6 +80,13 @@ SgNode* TemporaryLocation::CreateEffect()
     return CreateSgNodeAt(info->m_effect, GetPosition(), GetRotation(), false);
 }
 
+void TemporaryLocation::ShowEffect()
+{
+    const TemporaryLocationPrototypeInfo* info = GetPrototypeInfo();
+    if (info && !info->m_effect.empty())
+        CreateSgNodeAt(info->m_effect, GetPosition(), GetRotation(), true);
+}
+
 bool TemporaryLocation::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Location::LoadRuntimeFromXML(doc, element))

@@ -51,6 +51,9 @@ public:
     // A new node of the prototype's effect at the location's place, owned by
     // the caller; null for an empty effect or one that makes no node.
     SgNode* CreateEffect();
+    // The prototype's effect at the location's place, handed to the scene
+    // (which deletes it once it has finished); nothing for an empty effect.
+    void ShowEffect();
 
     float GetTimeLived() const { return m_timeLived; }
     int GetState() const { return m_tlState; }

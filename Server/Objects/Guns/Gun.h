@@ -115,8 +115,9 @@ public:
     // The fire pattern every launcher shares: the shot counted, one shell of
     // the gun's shell prototype made through the container, told its gun,
     // given the owner's belong and placed at the current fire point; null
-    // when none could be made.
-    Obj* LaunchShell();
+    // when none could be made. A launcher of several shells a shot counts
+    // the shot once and launches the others uncounted.
+    Obj* LaunchShell(bool countShot = true);
 
     // ---- accessors
     int GetDamageType() const { return m_damageType; }

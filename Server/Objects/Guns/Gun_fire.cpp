@@ -224,9 +224,10 @@ void Gun::CountShotStatistics()
     FeedRatioDenominator("HitRatio", 1);
 }
 
-Obj* Gun::LaunchShell()
+Obj* Gun::LaunchShell(bool countShot)
 {
-    CountShotStatistics();
+    if (countShot)
+        CountShotStatistics();
     if (!theObjects || m_shellPrototypeId == -1)
         return nullptr;
     const int id = theObjects->CreateNewObject(m_shellPrototypeId, CStr(), -1, -1);

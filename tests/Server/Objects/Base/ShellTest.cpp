@@ -1,6 +1,7 @@
 // The shell base: its price, its gun, carrier and gun prototype with their
 // run-time state, the filter that spares its shooter, and its continuous
 // hit test along its ray.
+#include "ShellHitTestSupport.h"
 #include "SimpleObjTestSupport.h"
 
 #include "Server/Colliders/CollisionHandlerSet.h"
@@ -192,25 +193,10 @@ int RecordShellHit(Object* first, Object* second, dContact*, int&, bool)
 class ShellRayTest : public ShellTest
 {
 protected:
-    ShellRayTest() : m_saved(CollisionHandlerSet::Instance().Get(COLLIDE_SHELL_WITH_OBJECT))
-    {
-        Hits() = ShellHit();
-        // The pair table hands nothing on in a frame too short to count.
-        AIFrameTime::Set(0.02f, 0);
-        CollisionHandlerSet::Instance().Bind(COLLIDE_SHELL_WITH_OBJECT, &RecordShellHit);
-        // The scene builds the pair table from the handlers bound now.
-        scene.reset(new DynamicScene);
-    }
-    ~ShellRayTest() override
-    {
-        scene.reset();
-        AIFrameTime::Set(0, 0);
-        CollisionHandlerSet::Instance().Bind(COLLIDE_SHELL_WITH_OBJECT, m_saved);
-    }
+    ShellRayTest() { Hits() = ShellHit(); }
 
 private:
-    CollisionHandler m_saved;
-    std::unique_ptr<DynamicScene> scene;
+    test::BoundShellHandler m_handler{&RecordShellHit};
 };
 
 TEST_F(ShellRayTest, TheHitAlongTheRayGoesThroughThePairTableAsTheShell)

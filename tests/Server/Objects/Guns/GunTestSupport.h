@@ -9,6 +9,8 @@
 
 #include "Server/Objects/Guns/CompoundGun.h"
 #include "Server/Objects/Guns/Gun.h"
+#include "Server/Objects/Guns/RocketLauncher.h"
+#include "Server/Objects/Guns/RocketVolleyLauncher.h"
 
 #include <cmath>
 #include <string>
@@ -41,11 +43,12 @@ public:
     bool launch = false;
 };
 
-// Stand-ins that carry the launchers' class names for the kind tests.
+// Counting launchers whose records derive from the rocket launchers', for
+// the kind tests (the real classes' names stay theirs alone).
 class TestRocketLauncher : public TestLauncher
 {
 public:
-    static rtClass* GetStaticClass() { return GunRecord<TestRocketLauncher, TestLauncher>("RocketLauncher"); }
+    static rtClass* GetStaticClass() { return GunRecord<TestRocketLauncher, RocketLauncher>("TestRocketLauncher"); }
     rtClass* GetClass() const override { return GetStaticClass(); }
     using TestLauncher::TestLauncher;
 };
@@ -55,7 +58,7 @@ class TestRocketVolleyLauncher : public TestRocketLauncher
 public:
     static rtClass* GetStaticClass()
     {
-        return GunRecord<TestRocketVolleyLauncher, TestRocketLauncher>("RocketVolleyLauncher");
+        return GunRecord<TestRocketVolleyLauncher, RocketVolleyLauncher>("TestRocketVolleyLauncher");
     }
     rtClass* GetClass() const override { return GetStaticClass(); }
     using TestRocketLauncher::TestRocketLauncher;
