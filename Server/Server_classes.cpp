@@ -3,6 +3,7 @@
 #include "Server/Server.h"
 
 #include "Server/Ai/AIManager.h"
+#include "Server/Colliders/CollisionCallbacks.h"
 #include "Server/Ai/DecisionMatrix.h"
 #include "Server/DynamicScene.h"
 #include "Server/Formations/Formation.h"
@@ -225,4 +226,5 @@ void RegisterServerClasses()
     IntersectionManager::RegisterCounters();
     // The handlers these classes own, before a dynamic scene takes them.
     BlastWave::BindCollisionHandler();
+    BindCollisionCallbacks();
 }
