@@ -128,7 +128,7 @@ int CollideVehiclePartPassCell(Object* first, Object*, dContact* contacts, int& 
         ApplyPassCellContactSurface(contacts[i]);
     for (int i = 0; i < count;)
     {
-        if (std::fabs(contacts[i].geom.normal[1]) > 0.001)
+        if (std::fabs(float(contacts[i].geom.normal[1])) > 0.001f)
             std::swap(contacts[i], contacts[--count]);
         else
             ++i;
