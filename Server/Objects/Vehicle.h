@@ -449,6 +449,7 @@ public:
     float GetSteeringWheelAngle() const;
     Wheel* GetFirstWheel() const;
     void AddWheelContact() { ++m_wheelContacts; }
+    int GetWheelContactCount() const { return m_wheelContacts; }
     int GetBrakeLightState() const { return m_nodeStates[0]; }
     int GetHeadlightState() const { return m_nodeStates[1]; }
 

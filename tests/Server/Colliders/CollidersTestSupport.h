@@ -157,6 +157,14 @@ private:
     ClientItemsHost* m_previous;
 };
 
+// The vehicles' message host whose world a test may stand in for.
+class ColliderHost : public VehicleMessageHost
+{
+public:
+    SceneWorld* GetWorld() override { return world_ ? world_ : VehicleMessageHost::GetWorld(); }
+    SceneWorld* world_ = nullptr;
+};
+
 inline std::string ColliderData(const char* name)
 {
     return std::string(PV_TEST_DATA) + "/colliders/" + name;
@@ -199,12 +207,15 @@ protected:
         DynamicScene::InitClashMaterial();
         AIFrameTime::Set(0.02f, 0);
         effects.reset(new EffectRecorder);
+        colliderHost.TakeOver(host);
     }
     ~ColliderTest() override
     {
         effects.reset();
         level->world.container->RemoveAllObjects(true);
         dynamicScene.SetWorld(nullptr);
+        soilWorld.reset();
+        SetServerHost(&messages);
     }
 
     // The effects the tests need as nodes (kept ones, to see them replaced).
@@ -290,6 +301,7 @@ protected:
     }
     WheelTraceManager& Traces() { return soilWorld->GetWheelTraceManager(); }
 
+    ColliderHost colliderHost;
     std::unique_ptr<EffectRecorder> effects;
     std::unique_ptr<World> soilWorld;
 };
