@@ -107,6 +107,8 @@ template <class T>
 class TestShellInfoOf : public ShellPrototypeInfo
 {
 public:
+    // Shells collide as their model's shapes.
+    TestShellInfoOf() { m_collisionKind = SIMPLE_COLLISION_MODEL; }
     Obj* CreateObject() override { return new T(this); }
 };
 
