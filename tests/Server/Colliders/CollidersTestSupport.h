@@ -43,6 +43,7 @@ public:
         damages.push_back(damage);
         Vehicle::Damage(damage);
     }
+    void SetTrailerIdForTest(int id) { m_trailerId = id; }
     std::vector<DamageInfo> damages;
 };
 
