@@ -14,6 +14,8 @@
 #include "core/clazz.h"
 #include "core/rtClass.h"
 #include "landscape/Landscape.h"
+#include "scene/SceneGraph.h"
+#include "scene/SgNode.h"
 #include "world/World.h"
 
 #include <cmath>
@@ -112,6 +114,17 @@ void CorrectRoadNormals(dContact* contacts, int count, bool swapped)
             for (int k = 0; k < 3; ++k)
                 n[k] = -n[k];
     }
+}
+
+void PlaceEffectNode(SgNode* node, const CVector& position, const Quaternion* rotation)
+{
+    if (!node)
+        return;
+    node->SetPosition(position);
+    if (rotation)
+        node->SetRotation(*rotation);
+    if (SceneGraph* scene = GetSceneGraph())
+        scene->LinkNodeToCells(node);
 }
 
 void SpawnEffect(const CStr& name, const CVector& position, const Quaternion& rotation)

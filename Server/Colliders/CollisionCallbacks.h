@@ -29,6 +29,7 @@
 
 class Obj;
 class PhysicObj;
+class SgNode;
 class Vehicle;
 class VehiclePart;
 class Wheel;
@@ -69,6 +70,10 @@ void SpawnImpactSparkles(float speed, const dContact& contact, const char* fast,
 // over the landscape's cell grid. A point that is not finite, or a scene
 // without world, gives the default soil.
 const SoilType& GetSoilAtPoint(const CVector& point);
+
+// A kept effect node put at the contact, turned as given (null: left as it
+// is), and linked into the scene's cells there.
+void PlaceEffectNode(SgNode* node, const CVector& position, const Quaternion* rotation);
 
 // The wheel's running effect of that kind (a soil index, 1000 road, 2000
 // water): a node of another kind is ended first, a new one of the name is

@@ -7,22 +7,11 @@
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Vehicle.h"
 #include "Server/Objects/Wheel.h"
-#include "scene/SceneGraph.h"
-#include "scene/SgNode.h"
 
 namespace {
 
 const int16_t kWaterEffectKind = 2000;
 const char kWaterSplash[] = "ET_PS_WATERSPLASH";
-
-// A kept splash at the contact, turned as its carrier.
-void PlaceSplash(SgNode* node, const CVector& position, const Quaternion& rotation)
-{
-    node->SetPosition(position);
-    node->SetRotation(rotation);
-    if (SceneGraph* scene = GetSceneGraph())
-        scene->LinkNodeToCells(node);
-}
 
 }  // namespace
 
@@ -41,8 +30,7 @@ int CollideVehiclePartWater(Object* first, Object*, dContact* contacts, int& cou
     const Quaternion rotation = vehicle->GetRotation();
     if (!part->GetSplashNode())
         part->SetSplashNode(CreateSgNodeAt(CStr(kWaterSplash), at, rotation, false));
-    if (SgNode* splash = part->GetSplashNode())
-        PlaceSplash(splash, at, rotation);
+    PlaceEffectNode(part->GetSplashNode(), at, &rotation);
     part->SetInWater();
     return 0;
 }

@@ -11,8 +11,6 @@
 #include "core/GeomObject.h"
 #include "core/Kernel.h"
 #include "landscape/roads/RoadNode.h"
-#include "scene/SceneGraph.h"
-#include "scene/SgNode.h"
 #include "wheelTraces/WheelTraceManager.h"
 #include "world/World.h"
 
@@ -99,14 +97,7 @@ void RenewWheelEffect(Wheel* wheel, int16_t kind, const CStr& name, const CVecto
         EndEffectNode(wheel->m_effectNode);
     if (!wheel->m_effectNode)
         wheel->m_effectNode = CreateSgNodeAt(name, position, rotation ? *rotation : Quaternion(), false);
-    if (SgNode* node = wheel->m_effectNode)
-    {
-        node->SetPosition(position);
-        if (rotation)
-            node->SetRotation(*rotation);
-        if (SceneGraph* scene = GetSceneGraph())
-            scene->LinkNodeToCells(node);
-    }
+    PlaceEffectNode(wheel->m_effectNode, position, rotation);
     wheel->m_effectKind = kind;
     wheel->m_effectRefreshed = true;
 }

@@ -12,6 +12,7 @@
 
 #include "Server/Colliders/BulletColliders.h"
 #include "Server/Colliders/CollisionCallbacks.h"
+#include "Server/Colliders/CollisionPairs.h"
 #include "Server/Objects/Base/Shell.h"
 #include "Server/Objects/BlastWave.h"
 #include "Server/Objects/BreakableObject.h"
@@ -277,6 +278,29 @@ protected:
                 if (T* object = dynamic_cast<T*>(table.GetRecord(slot).m_object))
                     n += object->IsAlive() ? 1 : 0;
         return n;
+    }
+
+    // A still water box of the level in cell (0, 0), which owns it.
+    GeomObjectWater* AddWaterBox(const CVector& size, const CVector& at)
+    {
+        GeomObjectWater* water = new GeomObjectWater;
+        dGeomID geom = dCreateBox(GetRootCollisionSpace(), size.x, size.y, size.z);
+        OdeLayer::dGeomSetPosition(geom, at.x, at.y, at.z);
+        water->SetGeom(geom);
+        water->m_releaseGeom = false;
+        level->Cell(0, 0)->m_geoms.insert(water);
+        if (level->Cell(0, 0)->m_active)
+            water->AddUser();
+        return water;
+    }
+    // The pair table of the game's handlers, as a server's start-up binds
+    // them before its dynamic scene.
+    void UseGameHandlers()
+    {
+        BindCollisionCallbacks();
+        CollisionCallbackTable& table = CollisionCallbackTable::Instance();
+        table.Init();
+        RegisterCollisionPairs(table);
     }
 
     // ---- the soil world

@@ -29,6 +29,36 @@ protected:
         return CVector(float(f[0]), float(f[1]), float(f[2]));
     }
 
+    // A truck rolling at 8 m/s on a flat floor, collided through the
+    // game's pair table and stepped at 100 Hz for a second: its speed then.
+    // With water over the floor its wheels and parts meet the water
+    // handlers on the way.
+    float RollTruck(bool water)
+    {
+        UseGameHandlers();
+        level->AddStaticBox(CVector(120, 1, 120), CVector(64, -0.5f, 64), 0, 0);
+        if (water)
+            AddWaterBox(CVector(120, 2, 120), CVector(64, 0.2f, 64));
+        RecordingVehicle* truck = Rammer(CVector(64, 0.8f, 30));
+        truck->LinkToCells();
+        for (const WheelSlot& slot : truck->GetWheels())
+            slot.m_wheel->LinkToCells();
+        AIFrameTime::Set(0.01f, 0);
+        for (int i = 0; i < 20; ++i)
+        {
+            dynamicScene.Collide(0.01f);
+            dynamicScene.PhysicsStep(0.01f);
+        }
+        truck->SetLinearVelocity(CVector(0, 0, 8));
+        for (int i = 0; i < 100; ++i)
+        {
+            dynamicScene.Collide(0.01f);
+            dynamicScene.PhysicsStep(0.01f);
+            level->land->UpdateCollisionCells();
+        }
+        return truck->GetLinearVelocity().Length();
+    }
+
     dContact contact;
     int count = 0;
 };
@@ -120,6 +150,16 @@ TEST_F(WaterContactTest, AShellWithoutGunPrototypeAssertsAndShowsNothing)
     EXPECT_TRUE(asserts.Saw("IS_KIND_OF( obj1, Shell )"));
     EXPECT_TRUE(asserts.Saw("shell"));
     EXPECT_TRUE(effects->names.empty());
+}
+
+TEST_F(WaterContactTest, AVehicleDrivenIntoWaterSlowsDown)
+{
+    const float dry = RollTruck(false);
+    level->world.container->RemoveAllObjects(true);
+    level->world.container->ProcessQueues();
+    const float wet = RollTruck(true);
+    EXPECT_GT(dry, 1.0f) << "still rolling on the dry floor";
+    EXPECT_LT(wet, 0.75f * dry) << "the water's drag" << " dry " << dry << " wet " << wet;
 }
 
 }  // namespace
