@@ -553,7 +553,45 @@ public:
     // The rope (or broken rope) breaks, or re-ties, when this one breaks.
     virtual void ConnectRope(int ropeId) = 0;
     virtual bool DisconnectRope(int ropeId) = 0;
+    // The dynamic scene's hit kind of "EffectType" (its hit effects).
+    virtual int GetEffectType() const = 0;
+    // A blast wave of its prototype's blast-wave prototype at its position,
+    // credited to it and of its belong; null without one.
+    virtual Obj* CreateBlastWave() = 0;
 
 protected:
     ~IBreakableObject() {}
+};
+
+// ---- the shells' reactions to a hit, as the collision handlers set them
+// off (Rocket, MortarShell, Bullet)
+// A rocket explodes where it hits.
+class IRocket
+{
+public:
+    virtual void Explode() = 0;
+
+protected:
+    ~IRocket() {}
+};
+
+// A mortar shell explodes where it hits; its explosion stands for the
+// gun's blast wave.
+class IMortarShell
+{
+public:
+    virtual void Explode() = 0;
+
+protected:
+    ~IMortarShell() {}
+};
+
+// A bullet: its tracer ends at the point it hit.
+class IBullet
+{
+public:
+    virtual void SetTracerHit(const CVector& point) = 0;
+
+protected:
+    ~IBullet() {}
 };

@@ -3,6 +3,7 @@
 #include "Server/Server.h"
 
 #include "Server/Ai/AIManager.h"
+#include "Server/Colliders/CollisionCallbacks.h"
 #include "Server/Ai/DecisionMatrix.h"
 #include "Server/DynamicScene.h"
 #include "Server/Formations/Formation.h"
@@ -264,4 +265,5 @@ void RegisterServerClasses()
     const ServerClassEntry arm[] = {{"BossArm", &BossArm::GetStaticClass}};
     RegisterClassTable(arm, 1);
     BossMetalArmLoad::BindCollisionHandler();
+    BindCollisionCallbacks();
 }

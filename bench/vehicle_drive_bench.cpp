@@ -6,9 +6,8 @@
 // frames, in the same run. Prints the milliseconds per frame of both, their
 // ratio at each size and its growth from 10 vehicles.
 // Target: within 2x of bare ODE at 100 vehicles.
-#include "../tests/Server/Objects/Base/CompositeTestSupport.h"
-#include "../tests/Server/Objects/PhysicBodies/PartModelSupport.h"
 #include "BenchTiming.h"
+#include "BenchVehicles.h"
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Cabin.h"
@@ -27,41 +26,6 @@ namespace {
 
 const int kFrames = 600;
 const float kFrameTime = 0.01f;
-
-const char kDrivePrototypes[] =
-    "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n<Prototypes>\n"
-    "<Prototype Class=\"Chassis\" Name=\"chassis\" ModelFile=\"bench_chassis\" Mass=\"2500\" MaxHealth=\"100\" "
-    "LoadPoints=\"NO_LP\" />\n"
-    "<Prototype Class=\"Cabin\" Name=\"cabin\" ModelFile=\"bench_cabin\" Mass=\"50\" MaxSpeed=\"72\" "
-    "MaxTorque=\"900\" />\n"
-    "<Prototype Class=\"Wheel\" Name=\"wheel\" ModelFile=\"bench_wheel\" Mass=\"20\" Radius=\"0.4\" "
-    "SuspensionCFM=\"0.0001\" SuspensionERP=\"0.5\" SuspensionModelFile=\"bench_spring\" />\n"
-    "<Prototype Class=\"Vehicle\" Name=\"car\" AdditionalWheelsHover=\"0.3\" SteeringSpeed=\"2\" DiffRatio=\"3.5\" "
-    "MaxEngineRpm=\"4000\" LowGearShiftLimit=\"1000\" HighGearShiftLimit=\"2500\">\n"
-    "  <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" /></MainPartDescription>\n"
-    "  <Parts><Part id=\"CHASSIS\" Prototype=\"chassis\" /><Part id=\"CABIN\" Prototype=\"cabin\" /></Parts>\n"
-    "  <Wheels><Wheel Prototype=\"wheel\" steering=\"correct\" /><Wheel Prototype=\"wheel\" steering=\"correct\" />"
-    "<Wheel Prototype=\"wheel\" /><Wheel Prototype=\"wheel\" /></Wheels>\n"
-    "</Prototype>\n</Prototypes>\n";
-
-// The chassis carries the four wheel load points: pairs at z ±1.5, x ±1,
-// 0.2 below its centre; its box is 2 x 0.4 x 3 raised 0.2.
-void BuildDriveModels(test::PiecesLevel& level)
-{
-    const std::vector<std::string> bones{"root", "LP_WHL01L", "LP_WHL01R", "LP_WHL02L", "LP_WHL02R"};
-    AnimatedModel& chassis = level.AddModel("bench_chassis");
-    test::BuildGroupModel(chassis, {1}, bones);
-    for (size_t b = 1; b < bones.size(); ++b)
-        chassis.m_bones[b].position = CVector(bones[b][8] == 'L' ? 1.0f : -1.0f, -0.2f, bones[b][7] == '1' ? 1.5f : -1.5f);
-    chassis.m_collisionPrimitives.front().position = CVector(0, 0.2f, 0);
-    chassis.m_collisionPrimitives.front().size = CVector(2, 0.4f, 3);
-    AnimatedModel& cabin = level.AddModel("bench_cabin");
-    test::BuildGroupModel(cabin, {1});
-    cabin.m_collisionPrimitives.front().position = CVector(0, 0.5f, 0.5f);
-    cabin.m_collisionPrimitives.front().size = CVector(1, 0.4f, 1);
-    test::BuildGroupModel(level.AddModel("bench_wheel"), {1});
-    test::BuildGroupModel(level.AddModel("bench_spring"), {1});
-}
 
 // Two triangles 500 m a side at height 0, in the root collision space.
 struct Ground
@@ -124,23 +88,7 @@ struct Figures
 
 Figures TimeDriving(test::PiecesLevel& level, int count)
 {
-    const int prototype = level.level.prototypes.GetPrototypeId(CStr("car"));
-    const int side = int(std::ceil(std::sqrt(double(count))));
-    std::vector<Vehicle*> vehicles;
-    for (int i = 0; i < count; ++i)
-    {
-        const int id = level.Container().CreateNewObject(prototype, CStr(), -1, OBJ_DEFAULT_BELONG);
-        Vehicle* vehicle = dynamic_cast<Vehicle*>(level.Container().GetEntityByObjId(id));
-        if (!vehicle)
-            continue;
-        const CVector at(10.0f + 8.0f * float(i % side), 1.0f, 10.0f + 8.0f * float(i / side));
-        vehicle->SetPosition(at);
-        vehicle->SetUpdatingByODE(true);
-        vehicle->SetCruisingSpeed(8.0f);
-        vehicle->MoveToPoint(at + CVector(0, 0, 400));
-        vehicles.push_back(vehicle);
-    }
-    level.Container().ProcessQueues();
+    std::vector<Vehicle*> vehicles = bench::PlaceDrivingCars(level, count);
     for (int frame = 0; frame < 50; ++frame)
         CollideAndStep(true);
     Figures figures;
@@ -168,19 +116,7 @@ Figures TimeDriving(test::PiecesLevel& level, int count)
 int main()
 {
     test::PiecesLevel level;
-    RegisterComplexObjectClasses();
-    for (rtClass* record : {VehiclePart::GetStaticClass(), Wheel::GetStaticClass(), Cabin::GetStaticClass(),
-                            Chassis::GetStaticClass(), Vehicle::GetStaticClass()})
-        if (!g_Kernel->FindClass(CStr(record->m_name)))
-            g_Kernel->RegisterClass(record);
-    SimplePhysicObj::RegisterPropertyNames();
-    VehiclePart::RegisterPropertyNames();
-    Cabin::RegisterPropertyNames();
-    Chassis::RegisterPropertyNames();
-    Vehicle::RegisterPropertyNames();
-    PrototypeManager::SetInfoFactory(&Server::CreatePrototypeInfo);
-    BuildDriveModels(level);
-    test::LoadPrototypeText(level.level.prototypes, kDrivePrototypes);
+    bench::SetUpDriving(level);
     Ground ground;
     double first = 0;
     for (int count : {10, 100, 500})

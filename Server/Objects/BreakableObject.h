@@ -99,6 +99,8 @@ public:
     void OnStaticContact() override;
     void ConnectRope(int ropeId) override { m_connectedRopes.insert(ropeId); }
     bool DisconnectRope(int ropeId) override { return m_connectedRopes.erase(ropeId) > 0; }
+    int GetEffectType() const override { return m_materialTypeId; }
+    Obj* CreateBlastWave() override;
 
     void SetEnabled() { SetState(BREAKABLE_BROKEN); }
     void SetDestroyed() { SetState(BREAKABLE_DESTROYED); }

@@ -100,16 +100,22 @@ void BreakableObject::ShowBreakEffect()
 
 void BreakableObject::SetOffBlastWave()
 {
+    CreateBlastWave();
+}
+
+Obj* BreakableObject::CreateBlastWave()
+{
     const BreakableObjectPrototypeInfo* info = GetPrototypeInfo();
     if (!info || info->m_blastWavePrototypeId < 0 || !theObjects)
-        return;
+        return nullptr;
     const int id = theObjects->CreateNewObject(info->m_blastWavePrototypeId, CStr(), -1, -1);
     BlastWave* wave = dynamic_cast<BlastWave*>(theObjects->GetEntityByObjId(id));
     if (!wave)
-        return;
+        return nullptr;
     wave->SetPosition(GetPosition());
     wave->SetDamageSource(GetId());
     wave->SetBelong(GetBelong());
+    return wave;
 }
 
 void BreakableObject::HoldOnBaseJoint()

@@ -27,6 +27,9 @@ public:
     float GetMaxPower() const { return m_maxPower; }
     float GetMaxTorque() const { return m_maxTorque; }
     float GetMaxSpeed() const { return m_maxSpeed; }  // m/s
+    // As the vehicle's scripts set them, unchecked.
+    void SetMaxTorque(float torque) { m_maxTorque = torque; }
+    void SetMaxSpeed(float speed) { m_maxSpeed = speed; }
     float GetFuelConsumption() const { return m_fuelConsumption; }
     float GetControl() const { return m_control; }
 

@@ -69,7 +69,8 @@ CVector TurnVector(const CVector& v, const Quaternion& q)
 
 }  // namespace
 
-rtClass Vehicle::s_rtClass = {"Vehicle", sizeof(Vehicle), &CreateVehicleDirectly, &VehicleBase, -1, nullptr, 0};
+rtClass Vehicle::s_rtClass = {"Vehicle", sizeof(Vehicle), &CreateVehicleDirectly, &VehicleBase, -1,
+                              Vehicle::s_scriptMethods, 0};
 
 PropertyTable Vehicle::s_properties(&ComplexPhysicObj::s_properties);
 

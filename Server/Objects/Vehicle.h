@@ -54,6 +54,7 @@ class Vehicle;
 class VehicleKinematics;
 class Wheel;
 struct DamageInfo;
+struct ScriptMethodBinding;
 
 
 // The twelve part slots, in their order.
@@ -448,6 +449,7 @@ public:
     float GetSteeringWheelAngle() const;
     Wheel* GetFirstWheel() const;
     void AddWheelContact() { ++m_wheelContacts; }
+    int GetWheelContactCount() const { return m_wheelContacts; }
     int GetBrakeLightState() const { return m_nodeStates[0]; }
     int GetHeadlightState() const { return m_nodeStates[1]; }
 
@@ -686,6 +688,19 @@ public:
     // The load point in the part's model; false without part or point.
     static bool FindPartLoadPoint(const VehiclePart* part, const CStr& name, CMatrix& out);
     const CVector& GetTrailerAnchor() const { return m_trailerAnchor; }
+
+    // ---- the script methods (Vehicle_script.cpp), and what they reach
+    static const ScriptMethodBinding s_scriptMethods[];
+    void SetCanBeDistractedFromMoving(bool on) { m_canBeDistractedFromMoving = on; }
+    bool CanBeDistractedFromMoving() const { return m_canBeDistractedFromMoving; }
+    const CVector& GetCustomControlWeaponsTarget() const { return m_customControlWeaponsTarget; }
+    int GetCustomControlWeaponsTargetObj() const { return m_customControlWeaponsTargetObj; }
+    bool IsCustomControlEnabled() const { return m_customControlEnabled; }
+    int GetTrailerId() const { return m_trailerId; }
+    bool IsMaxSpeedLimited() const { return m_maxSpeedLimited; }
+    float GetMaxSpeedLimit() const { return m_maxSpeedLimit; }
+    bool IsForcedMaxTorqueSet() const { return m_forcedMaxTorqueSet; }
+    float GetForcedMaxTorque() const { return m_forcedMaxTorque; }
 
     // ---- saved state (Vehicle_xml.cpp)
     bool SaveToXML(XmlDocument* doc, XmlNode* element) override;

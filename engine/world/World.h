@@ -74,6 +74,12 @@ public:
     // The roads' visible pieces follow the landscape's view.
     void UpdateRoadVisibility() override { m_roads.UpdateVisibility(); }
     void UpdateWeatherEffects() override { m_weather.UpdateEffects(); }
+    // The skid marks the wheels left, against the landscape's view volume.
+    void RenderWheelTraces() override
+    {
+        if (m_landscape)
+            m_wheelTraces.Render(m_landscape->GetViewFrustum());
+    }
     void RenderGrass(const int32_t* cells, int count) override;
     void CollectGrassInstances(int x, int z) override;
     void DrawGrassBatches(int mode) override;

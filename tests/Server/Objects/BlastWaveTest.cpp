@@ -37,6 +37,8 @@ public:
     void OnStaticContact() override {}
     void ConnectRope(int) override {}
     bool DisconnectRope(int) override { return false; }
+    int GetEffectType() const override { return 0; }
+    Obj* CreateBlastWave() override { return nullptr; }
 
     CVector blastCentre{0, 0, 0};
     float blastForce = 0;
