@@ -29,13 +29,22 @@ rtClass* ArticulatedVehicleBase()
     return Vehicle::GetStaticClass();
 }
 
-void SetHingeParams(dJointID joint, float cfm, float bounce, float stopCfm, float stopErp)
+// The physics library scales a motor's force by the fudge factor only while
+// it drives a joint away from the stop it rests on. The steering hinge
+// keeps the full force (the library's own 1): at 0.001 a hinge that once
+// reached full lock could never be driven off it again, and the vehicle
+// would go round in circles. The upper hinge has no motor, so its factor
+// changes nothing.
+const float kSteeringHingeFudge = 1.0f;
+const float kUpperHingeFudge = 0.001f;
+
+void SetHingeParams(dJointID joint, float cfm, float bounce, float stopCfm, float stopErp, float fudge)
 {
     dJointSetHingeParam(joint, dParamCFM, cfm);
     dJointSetHingeParam(joint, dParamBounce, bounce);
     dJointSetHingeParam(joint, dParamStopCFM, stopCfm);
     dJointSetHingeParam(joint, dParamStopERP, stopErp);
-    dJointSetHingeParam(joint, dParamFudgeFactor, 0.001f);
+    dJointSetHingeParam(joint, dParamFudgeFactor, fudge);
 }
 
 void DestroyJoint(dJointID& joint)
@@ -137,11 +146,11 @@ void ArticulatedVehicle::PostLoadStep1()
     dJointSetHingeAxis(m_upperHingeJoint, 0, 1, 0);
     if (GetTotalMass() > 100.0f)
     {
-        SetHingeParams(m_hingeJoint, 0.00001f, 0, 0.00001f, 0.9f);
-        SetHingeParams(m_upperHingeJoint, 0.00001f, 0, 0.00001f, 0.9f);
+        SetHingeParams(m_hingeJoint, 0.00001f, 0, 0.00001f, 0.9f, kSteeringHingeFudge);
+        SetHingeParams(m_upperHingeJoint, 0.00001f, 0, 0.00001f, 0.9f, kUpperHingeFudge);
     }
     else
-        SetHingeParams(m_hingeJoint, 0.1f, 0.01f, 0.1f, 0.2f);
+        SetHingeParams(m_hingeJoint, 0.1f, 0.01f, 0.1f, 0.2f, kSteeringHingeFudge);
     SetPosition(position);
     SetRotation(rotation);
     for (Vehicle* vehicle : {static_cast<Vehicle*>(this), trailer})
