@@ -24,6 +24,7 @@
 // BulletColliders.cpp. Server update thread only.
 #include "Server/Colliders/CollisionHandlerSet.h"
 #include "Server/Objects/DamageInfo.h"
+#include "core/Quaternion.h"
 
 #include <cstdint>
 
