@@ -57,39 +57,76 @@ void PriceList::Sort()
 {
     std::stable_sort(m_entries.begin(), m_entries.end(),
                      [](const PriceListEntry& a, const PriceListEntry& b) { return a.price < b.price; });
+    BuildIndex();
+}
+
+void PriceList::BuildIndex() const
+{
+    const size_t n = m_entries.size();
+    m_tree.assign(n + 1, 0.0f);
+    m_treeRank.assign(n + 1, 0);
+    FillTree(0, 1);
+    m_lastUsable.assign(n + 1, -1);
+    m_firstUsable = -1;
+    for (size_t i = 0; i < n; ++i)
+    {
+        m_lastUsable[i + 1] = m_entries[i].usable ? int(i) : m_lastUsable[i];
+        if (m_firstUsable < 0 && m_entries[i].usable)
+            m_firstUsable = int(i);
+    }
+    m_indexed = true;
+}
+
+// An in-order walk of the tree's slots hands out the sorted entries.
+size_t PriceList::FillTree(size_t listIndex, size_t slot) const
+{
+    if (slot >= m_tree.size())
+        return listIndex;
+    listIndex = FillTree(listIndex, 2 * slot);
+    m_tree[slot] = float(m_entries[listIndex].price);
+    m_treeRank[slot] = uint32_t(listIndex);
+    return FillTree(listIndex + 1, 2 * slot + 1);
 }
 
 size_t PriceList::FirstNotBelow(float budget) const
 {
-    const auto found = std::partition_point(m_entries.begin(), m_entries.end(),
-                                            [budget](const PriceListEntry& e) { return PriceBelow(e.price, budget); });
-    return size_t(found - m_entries.begin());
+    if (!m_indexed)
+        BuildIndex();
+    // Down the tree, right past every price below the budget (a NaN budget
+    // has none below it); the answer is the last slot left by a step to
+    // the left: strip the trailing right steps and that one.
+    const size_t n = m_entries.size();
+    unsigned long long slot = 1;
+    while (slot <= n)
+        slot = 2 * slot + (m_tree[slot] < budget ? 1 : 0);
+    slot >>= __builtin_ctzll(~slot) + 1;
+    return slot == 0 ? n : m_treeRank[slot];
 }
 
 int PriceList::PickBestAffordable(float budget) const
 {
-    for (size_t i = FirstNotBelow(budget); i > 0; --i)
-        if (m_entries[i - 1].usable)
-            return m_entries[i - 1].prototypeId;
-    for (const PriceListEntry& entry : m_entries)
-        if (entry.usable)
-            return entry.prototypeId;
-    return -1;
+    int found = LastUsableBefore(FirstNotBelow(budget));
+    if (found < 0)
+        found = m_firstUsable;
+    return found < 0 ? -1 : m_entries[size_t(found)].prototypeId;
 }
 
 int PriceList::PickRandomAffordable(float budget) const
 {
     if (m_entries.empty())
         return -1;
-    const size_t n = AffordableCount(m_entries, budget);
+    const size_t n = std::max<size_t>(1, FirstNotBelow(budget));
     const size_t j = size_t(EngineRand()) % n;
-    for (size_t i = j + 1; i > 0; --i)
-        if (m_entries[i - 1].usable)
-            return m_entries[i - 1].prototypeId;
-    for (size_t i = 0; i < n; ++i)
-        if (m_entries[i].usable)
-            return m_entries[i].prototypeId;
-    return -1;
+    int found = LastUsableBefore(j + 1);
+    if (found < 0)
+    {
+        // Nothing usable at or below the draw: the cheapest usable one
+        // among the affordable.
+        found = m_firstUsable;
+        if (found >= int(n))
+            found = -1;
+    }
+    return found < 0 ? -1 : m_entries[size_t(found)].prototypeId;
 }
 
 void WareList::Sort()

@@ -29,7 +29,12 @@ struct PriceListEntry
 class PriceList
 {
 public:
-    void Add(const PriceListEntry& entry) { m_entries.push_back(entry); }
+    void Add(const PriceListEntry& entry)
+    {
+        m_entries.push_back(entry);
+        m_indexed = false;
+    }
+    // Sorts the list and makes its search index.
     void Sort();
     // The dearest usable entry below the budget; else the cheapest usable
     // one at all; -1 without a usable entry. Takes no draw.
@@ -46,7 +51,24 @@ public:
     const std::vector<PriceListEntry>& entries() const { return m_entries; }
 
 private:
+    // The picks run once per part of every generated vehicle: they search an
+    // index instead of the list. Made by Sort, or by the first search after
+    // an Add.
+    void BuildIndex() const;
+    size_t FillTree(size_t listIndex, size_t slot) const;
+    // The last usable entry among the first count, -1 when none is.
+    int LastUsableBefore(size_t count) const { return m_lastUsable[count]; }
+
     std::vector<PriceListEntry> m_entries;
+    // The prices as floats in a binary search tree laid out level by level
+    // (slot 1 the root, 2k and 2k + 1 the children of k), so a search reads
+    // the few memory lines near the top again and again; each slot's place
+    // in the list; and per count the last usable entry before it.
+    mutable std::vector<float> m_tree;
+    mutable std::vector<uint32_t> m_treeRank;
+    mutable std::vector<int> m_lastUsable;
+    mutable int m_firstUsable = -1;  // the cheapest usable entry, -1 none
+    mutable bool m_indexed = false;
 };
 
 struct WarePriceEntry

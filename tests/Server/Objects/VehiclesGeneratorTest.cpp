@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,49 @@ TEST(PriceListTest, RandomAffordableDrawsOnceAmongTheAffordable)
     EngineSrand(9);
     EXPECT_EQ(PriceList().PickRandomAffordable(500), -1);
     EXPECT_EQ(DrawsTaken(9, EngineRand()), 0);
+}
+
+TEST(PriceListTest, TheSearchFindsTheFirstPriceNotBelowTheBudgetAtEverySize)
+{
+    // Every size up to a few full tree levels, prices in threes, every
+    // fourth entry unusable; budgets on, between, below and above the
+    // prices, and NaN (nothing is below it).
+    for (int size = 0; size <= 40; ++size)
+    {
+        SCOPED_TRACE(size);
+        std::vector<std::pair<uint32_t, bool>> prices;
+        for (int i = 0; i < size; ++i)
+            prices.push_back({uint32_t(i / 3 * 10), i % 4 != 1});
+        const PriceList list = ListOf(prices);
+        std::vector<float> budgets{-1.0f, std::numeric_limits<float>::quiet_NaN(), 1e9f};
+        for (int price = 0; price <= size / 3 * 10 + 10; price += 5)
+            budgets.push_back(float(price));
+        for (float budget : budgets)
+        {
+            SCOPED_TRACE(budget);
+            size_t below = 0;
+            while (below < list.size() && float(list.entries()[below].price) < budget)
+                ++below;
+            EXPECT_EQ(below, list.FirstNotBelow(budget));
+            // The best pick: the dearest usable one below, else the
+            // cheapest usable one.
+            int best = -1;
+            for (size_t i = below; i > 0 && best < 0; --i)
+                best = list.entries()[i - 1].usable ? list.entries()[i - 1].prototypeId : -1;
+            for (size_t i = 0; i < list.size() && best < 0; ++i)
+                best = list.entries()[i].usable ? list.entries()[i].prototypeId : -1;
+            EXPECT_EQ(best, list.PickBestAffordable(budget));
+        }
+    }
+    // An entry added after the sort is searched too.
+    PriceList grown = ListOf({{100, true}, {200, true}});
+    PriceListEntry dearer;
+    dearer.price = 300;
+    dearer.prototypeId = 7;
+    grown.Add(dearer);
+    EXPECT_EQ(2u, grown.FirstNotBelow(300));
+    EXPECT_EQ(3u, grown.FirstNotBelow(301));
+    EXPECT_EQ(7, grown.PickBestAffordable(301));
 }
 
 TEST(PriceListTest, WareListDrawsWithoutTheUsableFlag)
