@@ -89,10 +89,9 @@
 #include "Server/Objects/Guns/TurboAccelerationPusher.h"
 #include "Server/Objects/VehicleSplinter.h"
 #include "Server/Statistic/StatisticKinds.h"
-// Caravans, vagabonds and the wanderers manager.
+// Caravans and vagabonds.
 #include "Server/Objects/CaravanTeam.h"
 #include "Server/Objects/VagabondTeam.h"
-#include "Server/Objects/WanderersManager.h"
 #include "core/Kernel.h"
 #include "core/rtClass.h"
 
@@ -213,8 +212,6 @@ const ServerClassEntry kServerClasses[] = {
     {"Static2DPath", &Static2DPath::GetStaticClass},
     {"Gadget", &Gadget::GetStaticClass},
     {"Formation", &Formation::GetStaticClass},
-    // The wanderers manager.
-    {"WanderersManager", &WanderersManager::GetStaticClass},
 };
 
 }  // namespace
