@@ -63,6 +63,11 @@
 #include "Server/Objects/Guns/CompoundGun.h"
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Gadget.h"
+// Settlements, lairs and infection zones.
+#include "Server/Objects/InfectionLair.h"
+#include "Server/Objects/InfectionTeam.h"
+#include "Server/Objects/InfectionZone.h"
+#include "Server/Objects/Lair.h"
 #include "Server/Statistic/StatisticKinds.h"
 #include "core/Kernel.h"
 #include "core/rtClass.h"
@@ -123,18 +128,18 @@ const ServerClassEntry kServerClasses[] = {
     {"Chassis", &Chassis::GetStaticClass},
     {"Cabin", &Cabin::GetStaticClass},
     {"Basket", &Basket::GetStaticClass},
-    {"InfectionZone", nullptr},
-    {"InfectionTeam", nullptr},
-    {"InfectionLair", nullptr},
+    {"InfectionZone", &InfectionZone::GetStaticClass},
+    {"InfectionTeam", &InfectionTeam::GetStaticClass},
+    {"InfectionLair", &InfectionLair::GetStaticClass},
     {"Location", &Location::GetStaticClass},
     {"StaticAutoGun", &StaticAutoGun::GetStaticClass},
-    {"Settlement", nullptr},
+    {"Settlement", &Settlement::GetStaticClass},
     {"Town", nullptr},
     {"Building", nullptr},
     {"Workshop", nullptr},
     {"Bar", nullptr},
     {"Npc", nullptr},
-    {"Lair", nullptr},
+    {"Lair", &Lair::GetStaticClass},
     {"Team", &Team::GetStaticClass},
     {"CaravanTeam", nullptr},
     {"VagabondTeam", nullptr},
