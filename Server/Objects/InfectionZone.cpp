@@ -76,12 +76,6 @@ bool Straddles(const CVector2& a, const CVector2& b, const CVector2& p0, const C
     return (d1 <= kGroundPolygonEps && d2 >= -kGroundPolygonEps) || (d1 >= -kGroundPolygonEps && d2 <= kGroundPolygonEps);
 }
 
-bool OnEdge(const CVector2& a, const CVector2& b, const CVector2& p)
-{
-    // The ranges first: they reject most edges without a square root.
-    return Within(p.x, a.x, b.x) && Within(p.y, a.y, b.y) && std::fabs(SignedDistance(a, b, p)) < kGroundPolygonEps;
-}
-
 Obj* ObjectOfId(int id)
 {
     return id >= 0 && theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
@@ -166,15 +160,43 @@ bool PolygonContains(const GroundPolygon& polygon, const CVector2& point)
     const size_t n = polygon.size();
     if (n == 0)
         return false;
+    // The edge test and SegmentsIntersect(point, far point, edge) in one
+    // pass, with the same sums: the test line's length is taken once and
+    // each edge's once, where the separate calls take up to five roots.
+    const CVector2 test(kFarPoint.x - point.x, kFarPoint.y - point.y);
+    const float testLength = std::sqrt(test.LengthSquared());
+    // Distances from the test line scaled by its length: the tolerance is
+    // scaled instead, which spares a division per end point.
+    const float testEps = kGroundPolygonEps * testLength;
+    auto testSide = [&](const CVector2& q) { return CVector2::Cross(test, CVector2(q.x - point.x, q.y - point.y)); };
+    auto straddleTest = [&](float c1, float c2) {
+        return (c1 <= testEps && c2 >= -testEps) || (c1 >= -testEps && c2 <= testEps);
+    };
+    auto straddle = [](float d1, float d2) {
+        return (d1 <= kGroundPolygonEps && d2 >= -kGroundPolygonEps) || (d1 >= -kGroundPolygonEps && d2 <= kGroundPolygonEps);
+    };
     int crossings = 0;
     // From the closing edge backwards.
     for (size_t k = n; k-- > 0;)
     {
         const CVector2& a = polygon[k];
         const CVector2& b = polygon[(k + 1) % n];
-        if (OnEdge(a, b, point))
+        const CVector2 edge(b.x - a.x, b.y - a.y);
+        float edgeLength = -1.0f;
+        auto fromEdgeLine = [&](const CVector2& q) {
+            if (edgeLength < 0.0f)
+                edgeLength = std::sqrt(edge.LengthSquared());
+            return edgeLength <= 0.0f ? 0.0f : CVector2::Cross(edge, CVector2(q.x - a.x, q.y - a.y)) / edgeLength;
+        };
+        if (Within(point.x, a.x, b.x) && Within(point.y, a.y, b.y) && std::fabs(fromEdgeLine(point)) < kGroundPolygonEps)
             return true;
-        if (SegmentsIntersect(point, kFarPoint, a, b))
+        const bool overlapX = std::max(point.x, kFarPoint.x) + kGroundPolygonEps >= std::min(a.x, b.x) &&
+                              std::max(a.x, b.x) + kGroundPolygonEps >= std::min(point.x, kFarPoint.x);
+        const bool overlapZ = std::max(point.y, kFarPoint.y) + kGroundPolygonEps >= std::min(a.y, b.y) &&
+                              std::max(a.y, b.y) + kGroundPolygonEps >= std::min(point.y, kFarPoint.y);
+        // The test line first: it needs no root and rejects most edges.
+        if (overlapX && overlapZ && straddleTest(testSide(a), testSide(b)) &&
+            straddle(fromEdgeLine(point), fromEdgeLine(kFarPoint)))
             ++crossings;
     }
     return (crossings & 1) != 0;
