@@ -88,6 +88,11 @@
 #include "Server/Objects/Guns/ThunderboltLauncher.h"
 #include "Server/Objects/Guns/TurboAccelerationPusher.h"
 #include "Server/Objects/VehicleSplinter.h"
+// Settlements, lairs and infection zones.
+#include "Server/Objects/InfectionLair.h"
+#include "Server/Objects/InfectionTeam.h"
+#include "Server/Objects/InfectionZone.h"
+#include "Server/Objects/Lair.h"
 #include "Server/Statistic/StatisticKinds.h"
 // Caravans and vagabonds.
 #include "Server/Objects/CaravanTeam.h"
@@ -151,18 +156,18 @@ const ServerClassEntry kServerClasses[] = {
     {"Chassis", &Chassis::GetStaticClass},
     {"Cabin", &Cabin::GetStaticClass},
     {"Basket", &Basket::GetStaticClass},
-    {"InfectionZone", nullptr},
-    {"InfectionTeam", nullptr},
-    {"InfectionLair", nullptr},
+    {"InfectionZone", &InfectionZone::GetStaticClass},
+    {"InfectionTeam", &InfectionTeam::GetStaticClass},
+    {"InfectionLair", &InfectionLair::GetStaticClass},
     {"Location", &Location::GetStaticClass},
     {"StaticAutoGun", &StaticAutoGun::GetStaticClass},
-    {"Settlement", nullptr},
+    {"Settlement", &Settlement::GetStaticClass},
     {"Town", nullptr},
     {"Building", nullptr},
     {"Workshop", nullptr},
     {"Bar", nullptr},
     {"Npc", nullptr},
-    {"Lair", nullptr},
+    {"Lair", &Lair::GetStaticClass},
     {"Team", &Team::GetStaticClass},
     {"CaravanTeam", &CaravanTeam::GetStaticClass},
     {"VagabondTeam", &VagabondTeam::GetStaticClass},

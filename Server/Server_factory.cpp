@@ -74,6 +74,11 @@
 #include "Server/Objects/Guns/ThunderboltLauncher.h"
 #include "Server/Objects/Guns/TurboAccelerationPusher.h"
 #include "Server/Objects/VehicleSplinter.h"
+// Settlements, lairs and infection zones.
+#include "Server/Objects/InfectionLair.h"
+#include "Server/Objects/InfectionTeam.h"
+#include "Server/Objects/InfectionZone.h"
+#include "Server/Objects/Lair.h"
 
 #include <cstring>
 
@@ -109,7 +114,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Workshop", nullptr},
     {"Bar", nullptr},
     {"Npc", nullptr},
-    {"Lair", nullptr},
+    {"Lair", &NewInfo<LairPrototypeInfo>},
     {"Location", &NewInfo<LocationPrototypeInfo>},
     {"Chest", &NewInfo<ChestPrototypeInfo>},
     {"Team", &NewInfo<TeamPrototypeInfo>},
@@ -131,9 +136,9 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Barricade", &NewInfo<BarricadePrototypeInfo>},
     {"SgNodeObj", &NewInfo<SgNodeObjPrototypeInfo>},
     {"LightObj", &NewInfo<LightObjPrototypeInfo>},
-    {"InfectionTeam", nullptr},
-    {"InfectionZone", nullptr},
-    {"InfectionLair", nullptr},
+    {"InfectionTeam", &NewInfo<InfectionTeamPrototypeInfo>},
+    {"InfectionZone", &NewInfo<InfectionZonePrototypeInfo>},
+    {"InfectionLair", &NewInfo<InfectionLairPrototypeInfo>},
     {"BlastWave", &NewInfo<BlastWavePrototypeInfo>},
     {"RepositoryObjectsGenerator", &NewInfo<RepositoryObjectsGeneratorPrototypeInfo>},
     {"AffixGenerator", &NewInfo<AffixGeneratorPrototypeInfo>},

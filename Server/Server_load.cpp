@@ -35,6 +35,9 @@
 #include "Server/Objects/PhysicUnit.h"
 #include "Server/Objects/Gadget.h"
 #include "Server/Objects/VehicleGeneratorInfoCache.h"
+// Settlements, lairs and infection zones.
+#include "Server/Objects/InfectionZone.h"
+#include "Server/Objects/Lair.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -92,12 +95,12 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Ware", &Ware::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"Barricade", &Barricade::RegisterPropertyNames},
-    {"Settlement", nullptr},
+    {"Settlement", &SimplePhysicObj::RegisterPropertyNames},
     {"Town", nullptr},
-    {"Lair", nullptr},
-    {"InfectionZone", nullptr},
+    {"Lair", &Lair::RegisterPropertyNames},
+    {"InfectionZone", &InfectionZone::RegisterPropertyNames},
     {"Team", nullptr},
-    {"Settlement", nullptr},
+    {"Settlement", &SimplePhysicObj::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"DummyObject", &DummyObject::RegisterPropertyNames},
     {"Gun", &Gun::RegisterPropertyNames},
