@@ -99,7 +99,7 @@ dGeomID Bullet::GetRay() const
 void Bullet::SetRayLength(float length)
 {
     if (dGeomID ray = GetRay())
-        dGeomRaySetLength(ray, length);
+        OdeLayer::dGeomRaySetLength(ray, length);
 }
 
 float Bullet::GetRayLength() const
