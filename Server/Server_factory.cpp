@@ -47,6 +47,7 @@
 #include "Server/Objects/AffixGenerator.h"
 #include "Server/Objects/WanderersGenerator.h"
 #include "Server/Objects/VehiclesGenerator.h"
+#include "Server/Objects/Monsters/Boss02ArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmLoadPrototypeInfo.h"
 
@@ -119,7 +120,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"BossMetalArm", &NewInfo<BossMetalArmPrototypeInfo>},
     {"BossMetalArmLoad", &NewInfo<BossMetalArmLoadPrototypeInfo>},
     {"Boss02", nullptr},
-    {"Boss02Arm", nullptr},
+    {"Boss02Arm", &NewInfo<Boss02ArmPrototypeInfo>},
     {"Boss03", nullptr},
     {"Boss03Part", nullptr},
     {"Boss04", nullptr},
