@@ -64,6 +64,7 @@
 #include "Server/Objects/Guns/CompoundGun.h"
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Gadget.h"
+#include "Server/Objects/Monsters/Boss02Arm.h"
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
@@ -194,7 +195,7 @@ const ServerClassEntry kServerClasses[] = {
     {"BossMetalArm", &BossMetalArm::GetStaticClass},
     {"BossMetalArmLoad", &BossMetalArmLoad::GetStaticClass},
     {"Boss02", nullptr},
-    {"Boss02Arm", nullptr},
+    {"Boss02Arm", &Boss02Arm::GetStaticClass},
     {"Boss03", nullptr},
     {"Boss03Part", nullptr},
     {"Boss04", nullptr},

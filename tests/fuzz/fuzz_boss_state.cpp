@@ -1,6 +1,6 @@
 // The bosses' arms and loads on arbitrary text: the input's first "Object"
-// element is read as the run-time state of a boss arm, a metal-arm boss and
-// a load of fixture prototypes, which are then updated for 30 frames with
+// element is read as the run-time state of a boss arm, a metal-arm boss, a
+// load and the second boss's arm of fixture prototypes, which are then updated for 30 frames with
 // an enemy player's vehicle near, their events delivered, and saved. Fatal
 // data errors go to an assertion hook that only counts; nothing may crash,
 // trip a sanitizer or leak.
@@ -11,6 +11,7 @@
 #include "Server/DataFile.h"
 #include "Server/DynamicScene.h"
 #include "Server/ObjectInterfaces.h"
+#include "Server/Objects/Monsters/Boss02Arm.h"
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
@@ -38,6 +39,12 @@ const char kBossPrototypes[] =
     "</Prototype>\n"
     "<Prototype Class=\"BossMetalArm\" Name=\"metalArm\" ModelFile=\"fuzzarm\" FrameToPickUpLoad=\"-1\""
     " LoadPrototypes=\"load\" NumExplodedLoadsToDie=\"2\" LoadPointForLoad=\"hand\">\n"
+    "  <AttackActions><Attack FrameToReleaseLoad=\"-1\" Action=\"ATTACK1\" /></AttackActions>\n"
+    "</Prototype>\n"
+    "<Prototype Class=\"Boss02Arm\" Name=\"boss02Arm\" ModelFile=\"fuzzarm\" FrameToPickUpLoad=\"-1\""
+    " FrameToPickUpContainerForBlock=\"-1\" FrameToReleaseContainerForBlock=\"2\""
+    " FrameToPickUpContainerForDie=\"-1\" FrameToReleaseContainerForDie=\"-1\" ActionForBlock=\"MOVE1\""
+    " ActionForDie=\"ATTACK2\" ContainerPrototype=\"load\" LoadPointForLoad=\"hand\">\n"
     "  <AttackActions><Attack FrameToReleaseLoad=\"-1\" Action=\"ATTACK1\" /></AttackActions>\n"
     "</Prototype>\n"
     "</Prototypes>\n";
@@ -100,6 +107,8 @@ PrototypeInfo* CreateBossFuzzInfo(const CStr& className)
         return new BossMetalArmPrototypeInfo;
     if (className == "BossMetalArmLoad")
         return new BossMetalArmLoadPrototypeInfo;
+    if (className == "Boss02Arm")
+        return new Boss02ArmPrototypeInfo;
     return test::CreatePhysicInfo(className);
 }
 
@@ -148,7 +157,8 @@ struct BossFuzzLevel
         models.AddItem("", "fuzzarm");
         PhysicBody::RegisterClasses();
         for (rtClass* record : {VehiclePart::GetStaticClass(), BossArm::GetStaticClass(),
-                                BossMetalArm::GetStaticClass(), BossMetalArmLoad::GetStaticClass()})
+                                BossMetalArm::GetStaticClass(), BossMetalArmLoad::GetStaticClass(),
+                                Boss02Arm::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
         VehiclePart::RegisterPropertyNames();
@@ -200,12 +210,24 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             player->vehicleId = vehicle->GetId();
         }
         SetGlobalPlayer(player);
-        const int ids[] = {Create(*fixture, "arm", 2), Create(*fixture, "metalArm", 2), Create(*fixture, "load", 2)};
+        const int ids[] = {Create(*fixture, "arm", 2), Create(*fixture, "metalArm", 2), Create(*fixture, "load", 2),
+                           Create(*fixture, "boss02Arm", 2)};
         if (BossArm* arm = dynamic_cast<BossArm*>(objects->GetEntityByObjId(ids[0])))
             arm->SetLoadPrototypes(PrototypeIdList{fixture->level.prototypes.GetPrototypeId(CStr("load"))});
         for (int id : ids)
             if (Obj* object = objects->GetEntityByObjId(id))
                 object->LoadRuntimeFromXML(doc.get(), element.get());
+        // The second boss's arm handles the load as its container, by the
+        // input's length: a block, a dying throw, or its end pose at once.
+        if (Boss02Arm* arm = dynamic_cast<Boss02Arm*>(objects->GetEntityByObjId(ids[3])))
+        {
+            if (size % 3 == 0)
+                arm->TakeContainerForBlock(ids[2]);
+            else if (size % 3 == 1)
+                arm->StartDying();
+            else
+                arm->FinishDying();
+        }
         objects->ProcessQueues();
         AIFrameTime::Set(0.02f, 0);
         for (int frame = 0; frame < 30; ++frame)

@@ -6,9 +6,10 @@
 // relationship (belong 2 the bosses, 1 their enemy, 3 their ally), a fake
 // player driving a fake vehicle, and a fake animation for the nodes.
 //
-// Models: "arm" and "metalarm" (bones "root" and "hand", the hand 2 up and
-// 1 ahead of the root, one box piece on the root), each with one sequence
-// for each action 0 .. 5 of kArmFrames frames; "armBoom" and "loadBoom" are the explosion effects.
+// Models: "arm", "metalarm" and "boss02arm" (bones "root", "hand",
+// "LP_LOAD01" and "LP_LOAD02", the hand 2 up and 1 ahead of the root, one
+// box piece on the root), each with one sequence for each action 0 .. 5 of
+// kArmFrames frames (kLongArmFrames for "boss02arm"); "armBoom" and "loadBoom" are the explosion effects.
 //
 // FakeAnimation stands in for the models server's playback on one node: it
 // owns an animation instance of the node's model and hangs it on the node;
@@ -20,6 +21,7 @@
 #include "../StreetObjectsTestSupport.h"
 
 #include "Server/DynamicScene.h"
+#include "Server/Objects/Monsters/Boss02Arm.h"
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
@@ -42,6 +44,7 @@ const int kBossBelong = 2;
 const int kEnemyBelong = 1;
 const int kAllyBelong = 3;
 const int kArmFrames = 20;
+const int kLongArmFrames = 40;
 
 inline std::string MonsterData(const std::string& name)
 {
@@ -56,6 +59,8 @@ inline PrototypeInfo* CreateBossInfo(const CStr& className)
         return new BossMetalArmPrototypeInfo;
     if (className == "BossMetalArmLoad")
         return new BossMetalArmLoadPrototypeInfo;
+    if (className == "Boss02Arm")
+        return new Boss02ArmPrototypeInfo;
     return CreateStreetInfo(className);
 }
 
@@ -204,17 +209,18 @@ protected:
     BossTest()
     {
         for (rtClass* record :
-             {BossArm::GetStaticClass(), BossMetalArm::GetStaticClass(), BossMetalArmLoad::GetStaticClass()})
+             {BossArm::GetStaticClass(), BossMetalArm::GetStaticClass(), BossMetalArmLoad::GetStaticClass(),
+              Boss02Arm::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
         VehiclePart::RegisterPropertyNames();
         BossMetalArmLoad::BindCollisionHandler();
-        for (const char* name : {"arm", "metalarm"})
+        for (const char* name : {"arm", "metalarm", "boss02arm"})
         {
             AnimatedModel& model = AddModel(name);
-            BuildGroupModel(model, {1}, {"root", "hand"});
+            BuildGroupModel(model, {1}, {"root", "hand", "LP_LOAD01", "LP_LOAD02"});
             model.m_bones[1].position = CVector(0, 2, 1);
-            AddActionSequences(model, kArmFrames);
+            AddActionSequences(model, std::strcmp(name, "boss02arm") == 0 ? kLongArmFrames : kArmFrames);
             // One piece for the broken model the arm leaves.
             BonePart piece;
             piece.primitive.position = CVector(0, 0, 0);
@@ -231,6 +237,7 @@ protected:
         g_Relationship = &relationship;
         PrototypeManager::SetInfoFactory(CreateBossInfo);
         LoadPrototypes(ReadFile(MonsterData("bosses.xml")));
+        LoadPrototypes(ReadFile(MonsterData("boss02.xml")));
         EngineSrand(1);
         receivers.next = level->world.events.SetReceivers(&receivers);
         bossHost.servers = street.servers;
@@ -250,6 +257,14 @@ protected:
     }
 
     AnimatedModel& ArmModel(int index = 0) { return *m_armModels[size_t(index)]; }
+    static int ArmModelIndex(const CStr& name)
+    {
+        const char* names[] = {"arm", "metalarm", "boss02arm"};
+        for (int i = 0; i < 3; ++i)
+            if (name == names[i])
+                return i;
+        return 0;
+    }
     int PrototypeId(const char* name) { return level->prototypes.GetPrototypeId(CStr(name)); }
 
     // The fake vehicle, a box of 2 m that does not fall, driven by the player.
@@ -273,7 +288,7 @@ protected:
         arm->SetPosition(at);
         arm->PlaceNode(at, Quaternion());
         arm->SetLoadPrototypes(PrototypeIdList{PrototypeId("load")});
-        Animate(arm->GetNode(), ArmModel(0));
+        Animate(arm->GetNode(), ArmModel(ArmModelIndex(arm->GetModelName())));
         return arm;
     }
     BossMetalArm* MetalArm(const char* prototype = "metalArm", const CVector& at = CVector(64, 0, 64))
