@@ -175,29 +175,34 @@ bool PolygonContains(const GroundPolygon& polygon, const CVector2& point)
     auto straddle = [](float d1, float d2) {
         return (d1 <= kGroundPolygonEps && d2 >= -kGroundPolygonEps) || (d1 >= -kGroundPolygonEps && d2 <= kGroundPolygonEps);
     };
+    // The test line's box, its upper corner widened by the tolerance.
+    const float lineMinX = std::min(point.x, kFarPoint.x);
+    const float lineMaxX = std::max(point.x, kFarPoint.x) + kGroundPolygonEps;
+    const float lineMinZ = std::min(point.y, kFarPoint.y);
+    const float lineMaxZ = std::max(point.y, kFarPoint.y) + kGroundPolygonEps;
     int crossings = 0;
-    // From the closing edge backwards.
+    // From the closing edge backwards; each edge's end is the previous
+    // edge's start.
+    const CVector2* b = &polygon[0];
     for (size_t k = n; k-- > 0;)
     {
         const CVector2& a = polygon[k];
-        const CVector2& b = polygon[(k + 1) % n];
-        const CVector2 edge(b.x - a.x, b.y - a.y);
+        const CVector2 edge(b->x - a.x, b->y - a.y);
         float edgeLength = -1.0f;
         auto fromEdgeLine = [&](const CVector2& q) {
             if (edgeLength < 0.0f)
                 edgeLength = std::sqrt(edge.LengthSquared());
             return edgeLength <= 0.0f ? 0.0f : CVector2::Cross(edge, CVector2(q.x - a.x, q.y - a.y)) / edgeLength;
         };
-        if (Within(point.x, a.x, b.x) && Within(point.y, a.y, b.y) && std::fabs(fromEdgeLine(point)) < kGroundPolygonEps)
+        if (Within(point.x, a.x, b->x) && Within(point.y, a.y, b->y) && std::fabs(fromEdgeLine(point)) < kGroundPolygonEps)
             return true;
-        const bool overlapX = std::max(point.x, kFarPoint.x) + kGroundPolygonEps >= std::min(a.x, b.x) &&
-                              std::max(a.x, b.x) + kGroundPolygonEps >= std::min(point.x, kFarPoint.x);
-        const bool overlapZ = std::max(point.y, kFarPoint.y) + kGroundPolygonEps >= std::min(a.y, b.y) &&
-                              std::max(a.y, b.y) + kGroundPolygonEps >= std::min(point.y, kFarPoint.y);
+        const bool overlapX = lineMaxX >= std::min(a.x, b->x) && std::max(a.x, b->x) + kGroundPolygonEps >= lineMinX;
+        const bool overlapZ = lineMaxZ >= std::min(a.y, b->y) && std::max(a.y, b->y) + kGroundPolygonEps >= lineMinZ;
         // The test line first: it needs no root and rejects most edges.
-        if (overlapX && overlapZ && straddleTest(testSide(a), testSide(b)) &&
+        if (overlapX && overlapZ && straddleTest(testSide(a), testSide(*b)) &&
             straddle(fromEdgeLine(point), fromEdgeLine(kFarPoint)))
             ++crossings;
+        b = &a;
     }
     return (crossings & 1) != 0;
 }

@@ -3,6 +3,7 @@
 // near callback on real geoms of test objects, the player's vehicle, and the
 // falling-box scenario.
 #include "Objects/Base/PhysicTestSupport.h"
+#include "Objects/Base/ShellHitTestSupport.h"
 
 #include "Server/AIFrameTime.h"
 #include "Server/Colliders/CollisionHandlerSet.h"
@@ -101,6 +102,10 @@ protected:
     };
 
     GeomBox* lastBox = nullptr;
+    // The contacts of a shell are the dispatcher's here, whichever handlers
+    // the game's classes bound: the rows that meet a shell keep them all.
+    test::BoundCollisionHandler shellRow{COLLIDE_SHELL_WITH_OBJECT, &CollideAcceptContacts};
+    test::BoundCollisionHandler geomRow{COLLIDE_GEOM_OBJ_WITH_SHELL, &CollideAcceptContacts};
     test::PhysicsLevel level;
     int classesRegistered = (RegisterTestClasses(), 0);
     DynamicScene scene;
