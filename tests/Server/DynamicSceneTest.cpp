@@ -3,6 +3,7 @@
 // near callback on real geoms of test objects, the player's vehicle, and the
 // falling-box scenario.
 #include "Objects/Base/PhysicTestSupport.h"
+#include "Colliders/CollisionHandlersTestSupport.h"
 
 #include "Server/AIFrameTime.h"
 #include "Server/Colliders/CollisionHandlerSet.h"
@@ -105,6 +106,8 @@ protected:
     };
 
     GeomBox* lastBox = nullptr;
+    // The pass's own rules, not the game handlers a server start-up bound.
+    test::DefaultCollisionHandlers handlers;
     test::PhysicsLevel level;
     int classesRegistered = (RegisterTestClasses(), 0);
     DynamicScene scene;
@@ -419,6 +422,7 @@ TEST(DynamicScenePlayerTest, TheKernelsPlayerNameFollowsEveryChange)
 
 TEST(FallingBoxScenarioTest, TheBoxFallsSleepsAndLosesItsCollision)
 {
+    test::DefaultCollisionHandlers handlers;
     test::PhysicsLevel level;
     const test::FallResult result = test::RunFallingBoxScenario(level, 300);
     EXPECT_GE(result.sleptAt, 10);
