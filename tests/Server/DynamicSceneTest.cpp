@@ -3,12 +3,11 @@
 // near callback on real geoms of test objects, the player's vehicle, and the
 // falling-box scenario.
 #include "Objects/Base/PhysicTestSupport.h"
-#include "Objects/Base/ShellHitTestSupport.h"
+#include "Colliders/CollisionHandlersTestSupport.h"
 
 #include "Server/AIFrameTime.h"
 #include "Server/Colliders/CollisionHandlerSet.h"
 #include "Server/Objects/Base/Shell.h"
-#include "Server/Objects/Guns/Bullet.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "core/Client.h"
 #include "core/GeomBox.h"
@@ -40,14 +39,19 @@ private:
     static rtClass* Base() { return Shell::GetStaticClass(); }
 };
 
-// A box shell that answers as a bullet: the near callback tells bullets by
-// their record, exactly Bullet's.
 class TestBullet : public TestShell
 {
 public:
-    static rtClass* GetStaticClass() { return Bullet::GetStaticClass(); }
+    static rtClass* GetStaticClass()
+    {
+        static rtClass record = {"Bullet", sizeof(TestBullet), nullptr, &Base, -1, nullptr, 0};
+        return &record;
+    }
     rtClass* GetClass() const override { return GetStaticClass(); }
     explicit TestBullet(const ShellPrototypeInfo* info) : TestShell(info) {}
+
+private:
+    static rtClass* Base() { return TestShell::GetStaticClass(); }
 };
 
 void RegisterTestClasses()
@@ -102,10 +106,8 @@ protected:
     };
 
     GeomBox* lastBox = nullptr;
-    // The contacts of a shell are the dispatcher's here, whichever handlers
-    // the game's classes bound: the rows that meet a shell keep them all.
-    test::BoundCollisionHandler shellRow{COLLIDE_SHELL_WITH_OBJECT, &CollideAcceptContacts};
-    test::BoundCollisionHandler geomRow{COLLIDE_GEOM_OBJ_WITH_SHELL, &CollideAcceptContacts};
+    // The pass's own rules, not the game handlers a server start-up bound.
+    test::DefaultCollisionHandlers handlers;
     test::PhysicsLevel level;
     int classesRegistered = (RegisterTestClasses(), 0);
     DynamicScene scene;
@@ -420,6 +422,7 @@ TEST(DynamicScenePlayerTest, TheKernelsPlayerNameFollowsEveryChange)
 
 TEST(FallingBoxScenarioTest, TheBoxFallsSleepsAndLosesItsCollision)
 {
+    test::DefaultCollisionHandlers handlers;
     test::PhysicsLevel level;
     const test::FallResult result = test::RunFallingBoxScenario(level, 300);
     EXPECT_GE(result.sleptAt, 10);

@@ -16,6 +16,22 @@ using test::ColliderTest;
 using test::MakeContact;
 using test::RecordingVehicle;
 
+TEST(CollisionCallbacksBinding, EveryHandlerIsBoundButTheShellHitsAndTheBosses)
+{
+    CollisionHandlerSet handlers;
+    BindCollisionCallbacks(handlers);
+    handlers.Bind(COLLIDE_BLAST_WAVE, &BlastWave::CollideBlastWave);
+    for (int id = 0; id < COLLISION_HANDLER_COUNT; ++id)
+    {
+        const CollisionHandlerId handler = CollisionHandlerId(id);
+        const bool elsewhere = handler == COLLIDE_SHELL_WITH_OBJECT || handler == COLLIDE_BOSS_METAL_ARM_LOAD ||
+                               handler == COLLIDE_BOSS03_PART_WITH_VEHICLE_PART;
+        EXPECT_EQ(!elsewhere, handlers.Get(handler) != nullptr) << CollisionHandlerSet::GetName(handler);
+    }
+    EXPECT_EQ(&CollideWheelLandscape, handlers.Get(COLLIDE_WHEEL_LANDSCAPE));
+    EXPECT_EQ(&CollideShellWithWater, handlers.Get(COLLIDE_SHELL_WITH_WATER));
+}
+
 TEST(RoadNormals, OnlyUprightNormalsAreTurnedToPushTheRegisteredObjectUp)
 {
     struct Row

@@ -11,25 +11,6 @@
 
 namespace test {
 
-// One handler id bound while the scope lives, the previous binding back at
-// its end; a dynamic scene made meanwhile builds its pair table with it.
-class BoundCollisionHandler
-{
-public:
-    BoundCollisionHandler(CollisionHandlerId id, CollisionHandler handler)
-        : m_id(id), m_saved(CollisionHandlerSet::Instance().Get(id))
-    {
-        CollisionHandlerSet::Instance().Bind(id, handler);
-    }
-    ~BoundCollisionHandler() { CollisionHandlerSet::Instance().Bind(m_id, m_saved); }
-    BoundCollisionHandler(const BoundCollisionHandler&) = delete;
-    BoundCollisionHandler& operator=(const BoundCollisionHandler&) = delete;
-
-private:
-    CollisionHandlerId m_id;
-    CollisionHandler m_saved;
-};
-
 class BoundShellHandler
 {
 public:
