@@ -8,6 +8,7 @@
 // the bullet's destruction ends the effect. The barrel's tree owns the
 // node: a gun that goes first takes it along, so the bullet touches it only
 // while it is still found under the live gun's barrel.
+#include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/Shell.h"
 
 class SgNode;
@@ -20,7 +21,7 @@ public:
     Obj* CreateObject() override;
 };
 
-class Bullet : public Shell
+class Bullet : public Shell, public IBullet
 {
     DECLARE_RTCLASS(Bullet)
 public:
@@ -46,7 +47,7 @@ public:
     void SetTracer(SgNode* node) { m_tracer = node; }
     SgNode* GetTracer() const { return m_tracer; }
     // The tracer's end moves to the hit (property 9474 over its tree).
-    void SetTracerHit(const CVector& point);
+    void SetTracerHit(const CVector& point) override;
     // The ray geom itself (inside its transform, if any); null without one.
     dGeomID GetRay() const;
     void SetFirePoint(uint32_t index) { m_firePoint = index; }

@@ -3,6 +3,7 @@
 // point and velocity (gravity 9.81 along -y), so a saved shell goes on along
 // the same curve. It explodes into its blast wave when the collision
 // handling reports a contact, and vanishes without one after FlyTime.
+#include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/Shell.h"
 #include "Server/components/RangeEx.h"
 
@@ -21,7 +22,7 @@ public:
     int m_blastWavePrototypeId = -1;
 };
 
-class MortarShell : public Shell
+class MortarShell : public Shell, public IMortarShell
 {
     DECLARE_RTCLASS(MortarShell)
 public:
@@ -36,7 +37,7 @@ public:
     bool SaveRuntimeToXML(XmlDocument* doc, XmlNode* element) override;
 
     // The blast wave at the shell's place; the caller removes the shell.
-    void Explode();
+    void Explode() override;
     // The point of the curve after t seconds.
     CVector PositionAt(float t) const;
 

@@ -5,6 +5,7 @@
 // MinTurningRadius, stretches its collision box over the way flown each
 // frame, and when FlyTime is up falls on as a physical body. The scene's
 // shell-hit handling makes it explode; the mine derives from it.
+#include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/Shell.h"
 #include "Server/components/RangeEx.h"
 
@@ -25,7 +26,7 @@ public:
     int m_blastWavePrototypeId = -1;
 };
 
-class Rocket : public Shell
+class Rocket : public Shell, public IRocket
 {
     DECLARE_RTCLASS(Rocket)
 public:
@@ -41,7 +42,7 @@ public:
 
     // The prototype's blast wave at the rocket's place; the caller removes
     // the rocket.
-    void Explode();
+    void Explode() override;
     // The inherited velocity: its length and its direction (zero below
     // 0.001).
     void SetVelocity(const CVector& velocity);

@@ -152,7 +152,8 @@ std::vector<std::pair<Object*, Object*>>& BulletHits()
 int RecordBulletHit(Object* first, Object* second, dContact*, int&, bool)
 {
     BulletHits().push_back({first, second});
-    if (Bullet* bullet = dynamic_cast<Bullet*>(first))
+    // Through the interface the game's contact handlers use.
+    if (IBullet* bullet = dynamic_cast<IBullet*>(first))
         bullet->SetTracerHit(CVector(1, 2, 3));
     return 0;
 }

@@ -112,7 +112,9 @@ TEST_F(MortarTest, AShellThatMeetsNothingVanishesAfterItsFlyTimeWithoutABlast)
     EXPECT_TRUE(All<BlastWave>().empty());
     // Its explosion, asked by the collision handling, makes the wave.
     MortarShell* other = Make<MortarShell>("mortar_shell", CVector(70, 3, 70));
-    other->Explode();
+    IMortarShell* hit = dynamic_cast<IMortarShell*>(static_cast<Obj*>(other));
+    ASSERT_TRUE(hit);
+    hit->Explode();
     ASSERT_EQ(1u, All<BlastWave>().size());
     EXPECT_VECTOR_NEAR(CVector(70, 3, 70), All<BlastWave>()[0]->GetPosition(), 1e-4f);
 }

@@ -160,7 +160,10 @@ TEST_F(RocketTest, ExplodingRaisesTheWaveAtTheRocketCreditingItsGun)
     ASSERT_EQ(1u, rockets.size());
     Rocket* rocket = rockets[0];
     rocket->SetPosition(CVector(70, 3, 90));
-    rocket->Explode();
+    // As the contact handlers set it off: through its interface.
+    IRocket* hit = dynamic_cast<IRocket*>(static_cast<Obj*>(rocket));
+    ASSERT_TRUE(hit);
+    hit->Explode();
     const std::vector<BlastWave*> waves = All<BlastWave>();
     ASSERT_EQ(1u, waves.size());
     EXPECT_EQ(gun->GetId(), waves[0]->GetDamageSource());
