@@ -8,6 +8,7 @@
 #include "Server/AIFrameTime.h"
 #include "Server/Colliders/CollisionHandlerSet.h"
 #include "Server/Objects/Base/Shell.h"
+#include "Server/Objects/Guns/Bullet.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "core/Client.h"
 #include "core/GeomBox.h"
@@ -39,19 +40,14 @@ private:
     static rtClass* Base() { return Shell::GetStaticClass(); }
 };
 
+// A box shell that answers as a bullet: the near callback tells bullets by
+// their record, exactly Bullet's.
 class TestBullet : public TestShell
 {
 public:
-    static rtClass* GetStaticClass()
-    {
-        static rtClass record = {"Bullet", sizeof(TestBullet), nullptr, &Base, -1, nullptr, 0};
-        return &record;
-    }
+    static rtClass* GetStaticClass() { return Bullet::GetStaticClass(); }
     rtClass* GetClass() const override { return GetStaticClass(); }
     explicit TestBullet(const ShellPrototypeInfo* info) : TestShell(info) {}
-
-private:
-    static rtClass* Base() { return TestShell::GetStaticClass(); }
 };
 
 void RegisterTestClasses()
