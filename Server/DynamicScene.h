@@ -275,6 +275,11 @@ public:
     // creation, a second player and a jointed object in a level's placement
     // (a critical error) load nothing; a name already taken is only logged.
     static int LoadObjectFromXml(XmlDocument* doc, XmlNode* element, const ObjectClassFilter& filter);
+    // A part's saved element of an object's "Parts" list, loaded into the
+    // container with every class allowed: false when it is marked
+    // present="no" or cannot be read (logged with the part's name), else
+    // true with the new object's id.
+    static bool LoadSavedPart(XmlDocument* doc, XmlNode* saved, const char* partName, int& id);
     // Written to a temporary file beside the target, which replaces it only
     // when every write succeeded: false, the old file kept, otherwise.
     bool SaveToFile(const char* path);

@@ -217,6 +217,21 @@ bool DynamicScene::LoadFromXml(XmlDocument* doc, XmlNode* root, const ObjectClas
     return true;
 }
 
+bool DynamicScene::LoadSavedPart(XmlDocument* doc, XmlNode* saved, const char* partName, int& id)
+{
+    bool present = true;
+    XmlGetAttributeBool(present, saved, "present");
+    if (!present)
+        return false;
+    id = LoadObjectFromXml(doc, saved, ObjectClassFilter());
+    if (id == -1)
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: could not read object part from XML, part name = '") + partName + "'");
+        return false;
+    }
+    return true;
+}
+
 int DynamicScene::LoadObjectFromXml(XmlDocument* doc, XmlNode* element, const ObjectClassFilter& filter)
 {
     if (!doc || !element || !theObjects || !G_PROTOTYPE_MANAGER)

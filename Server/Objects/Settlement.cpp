@@ -414,16 +414,8 @@ bool Settlement::LoadFromXML(XmlDocument* doc, XmlNode* element)
         int id = -1;
         if (saved)
         {
-            bool present = true;
-            XmlGetAttributeBool(present, saved.get(), "present");
-            if (!present)
+            if (!DynamicScene::LoadSavedPart(doc, saved.get(), name, id))
                 continue;
-            id = DynamicScene::LoadObjectFromXml(doc, saved.get(), ObjectClassFilter());
-            if (id == -1)
-            {
-                KLOG(LOG_LEVEL_ERROR, CStr("Error: could not read object part from XML, part name = '") + name + "'");
-                continue;
-            }
         }
         else
         {
