@@ -1,6 +1,8 @@
 #include "Server/Objects/Monsters/ArmCycle.h"
 
 #include "Server/DataFile.h"
+#include "Server/Relationship.h"
+#include "Server/DynamicScene.h"
 #include "Server/Objects/Base/CompositeSupport.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
@@ -131,6 +133,15 @@ void PlaceLoad(PhysicObj* load, const CMatrix& m)
     Quaternion rotation;
     rotation.FromMatrix(m);
     load->SetRotation(rotation);
+}
+
+PhysicObj* HostilePlayerVehicle(int belong)
+{
+    PhysicObj* vehicle = dynamic_cast<PhysicObj*>(DynamicScene::GetPlayerVehicle());
+    if (!vehicle || !g_Relationship ||
+        g_Relationship->GetRelation(belong, vehicle->GetBelong()) >= Relationship::LEVEL_NEUTRAL)
+        return nullptr;
+    return vehicle;
 }
 
 int DrawAttackIndex(int count)

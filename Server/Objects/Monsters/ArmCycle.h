@@ -92,6 +92,11 @@ void PlaceLoad(PhysicObj* load, const CMatrix& m);
 // The number of attacks times the engine generator's draw, >> 15.
 int DrawAttackIndex(int count);
 
+// The player's vehicle when it is a physical object that the belong is
+// hostile to; null otherwise (no player, no relationships, neutral or
+// allied), which freezes an arm's cycle.
+PhysicObj* HostilePlayerVehicle(int belong);
+
 // Posts the event (GE_SUBSCRIBE or GE_UNSUBSCRIBE) to the receiver with
 // GE_OBJECT_DIE as its first parameter: delay 0, one frame.
 void PostDeathSubscription(int eventId, int receiverId, int senderId);

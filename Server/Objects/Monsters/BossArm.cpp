@@ -83,9 +83,8 @@ void BossArm::SwitchAttackState(int state)
 void BossArm::Update(float frameTime, int updateMode)
 {
     VehiclePart::Update(frameTime, updateMode);
-    PhysicObj* vehicle = dynamic_cast<PhysicObj*>(DynamicScene::GetPlayerVehicle());
-    if (!vehicle || !g_Relationship ||
-        g_Relationship->GetRelation(GetBelong(), vehicle->GetBelong()) >= Relationship::LEVEL_NEUTRAL)
+    PhysicObj* vehicle = armcycle::HostilePlayerVehicle(GetBelong());
+    if (!vehicle)
         return;
     const BossArmPrototypeInfo* info = GetPrototypeInfo();
     if (!info)

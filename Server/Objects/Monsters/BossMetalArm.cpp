@@ -140,9 +140,8 @@ void BossMetalArm::Update(float frameTime, int updateMode)
     SimplePhysicObj::Update(frameTime, updateMode);
     if (IsDead() || IsRemoved() || GetParentRepository())
         return;
-    PhysicObj* vehicle = dynamic_cast<PhysicObj*>(DynamicScene::GetPlayerVehicle());
-    if (!vehicle || !g_Relationship ||
-        g_Relationship->GetRelation(GetBelong(), vehicle->GetBelong()) >= Relationship::LEVEL_NEUTRAL)
+    PhysicObj* vehicle = armcycle::HostilePlayerVehicle(GetBelong());
+    if (!vehicle)
         return;
     const BossMetalArmPrototypeInfo* info = GetPrototypeInfo();
     if (!info || !m_physicBody)
