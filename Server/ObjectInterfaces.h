@@ -5,8 +5,7 @@
 // holds only the calls made through it, so the classes stay free to grow.
 #include "core/CVector.h"
 #include "core/KernelAlloc.h"
-
-#include <vector>
+#include "core/stringqel.h"
 
 #include <vector>
 
@@ -143,6 +142,12 @@ class ITown
 public:
     // The town prototype's "NumCollisionLayersBelowVehicle" (non-negative).
     virtual int GetNumCollisionLayersBelowVehicle() const = 0;
+    // Recounts whether one of the town's dynamic quests is still open
+    // (NOT_TAKEN or PROCESSING); a quest calls it whenever its status changes.
+    virtual void UpdateQuestsGenerated() = 0;
+    // The ids of the dynamic quests this town hires for, without the hunts
+    // while the player has taken a hunt.
+    virtual std::vector<int> GetDynamicQuestIds() const = 0;
 
 protected:
     ~ITown() {}
@@ -340,6 +345,11 @@ public:
     // Replaces the kept names by those of the element.
     virtual void LoadTargetNames(XmlDocument* doc, XmlNode* element) = 0;
     virtual void SaveTargetNames(XmlDocument* doc, XmlNode* element) = 0;
+    // Whether a name is left; a town offers a destroy quest only then.
+    virtual bool HasTargetNames() const = 0;
+    // Removes a name drawn from the pool and answers it (a made-up one when
+    // the pool is empty).
+    virtual CStr TakeTargetName() = 0;
 
 protected:
     ~IDestroyQuestNames() {}
@@ -489,6 +499,11 @@ class IDynamicQuest
 {
 public:
     virtual void OnLeaveMap() = 0;
+    // The status (NameTables.h: 0 NOT_TAKEN .. 4 FORGOTTEN) and the id of
+    // the hiring town, -1 when none; the towns count their open quests by
+    // them.
+    virtual int GetStatus() const = 0;
+    virtual int GetHirerId() const = 0;
 
 protected:
     ~IDynamicQuest() {}

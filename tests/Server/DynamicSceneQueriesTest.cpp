@@ -29,6 +29,8 @@ public:
     NamedBox(rtClass* record, const GeomObjPrototypeInfo* info) : GeomObj(info), m_record(record) {}
     rtClass* GetClass() const override { return m_record; }
     int GetNumCollisionLayersBelowVehicle() const override { return layers; }
+    void UpdateQuestsGenerated() override {}
+    std::vector<int> GetDynamicQuestIds() const override { return {}; }
     int layers = 2;
 
 private:

@@ -72,6 +72,8 @@ public:
         if (status == PASS_QUEST_PROCESSING)
             status = PASS_QUEST_FORGOTTEN;
     }
+    int GetStatus() const override { return status; }
+    int GetHirerId() const override { return -1; }
     int status = PASS_QUEST_PROCESSING;
     int leaveCalls = 0;
     bool playerPassingAtLeave = false;

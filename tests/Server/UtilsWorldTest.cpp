@@ -174,6 +174,8 @@ class TestTown : public test::TestThing, public ITown
 public:
     using TestThing::TestThing;
     int GetNumCollisionLayersBelowVehicle() const override { return 2; }
+    void UpdateQuestsGenerated() override {}
+    std::vector<int> GetDynamicQuestIds() const override { return {}; }
 };
 
 class TestDriver : public test::TestThing, public IPlayer
