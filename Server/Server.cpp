@@ -105,6 +105,18 @@ StatGroup* Server::GetTimer(ServerTimer timer) const
     return timer >= 0 && timer < SERVER_TIMER_COUNT ? m_timers[timer] : nullptr;
 }
 
+ScopedServerTimer::ScopedServerTimer(ServerTimer timer) : m_group(g_Server ? g_Server->GetTimer(timer) : nullptr)
+{
+    if (m_group)
+        m_group->Start();
+}
+
+ScopedServerTimer::~ScopedServerTimer()
+{
+    if (m_group)
+        m_group->Stop();
+}
+
 // ---- level record and world
 
 void Server::SetLevelInfo(Level* level)
