@@ -399,17 +399,30 @@ TEST_F(Boss02Test, TheRunTimeKeysComeBackFromTheSave)
 
 TEST_F(Boss02Test, ADeadBossReadFromALevelStaysDeadInItsEndPose)
 {
-    Boss02* boss = LoadBoss(BossElement("boss02", CVector(64, 0, 64), Quaternion(), "<Object Prototype=\"load\" />",
+    Boss02* boss = ReadBoss(BossElement("boss02", CVector(64, 0, 64), Quaternion(), "<Object Prototype=\"load\" />",
                                         "Flags=\"25\"")
                                 .get());
     ASSERT_NE(boss, nullptr);
-    EXPECT_TRUE(boss->IsDead());
-    EXPECT_EQ(boss->GetNumState(), 4);
     Boss02Arm* arm = boss->GetArm();
     ASSERT_NE(arm, nullptr);
+    // The arm's node, made by its own post-load steps, plays its resting
+    // loop, 12 frames in.
+    arm->RunPostLoadStep1();
+    arm->RunPostLoadStep2();
+    AnimateArm(boss);
+    ASSERT_EQ(animations.size(), 1u);
+    Animation().Play(Boss02Arm::kRestingAction, 12);
+    const size_t updates = models.updates.size();
+    FinishLoad(boss);
+    EXPECT_TRUE(boss->IsDead());
+    EXPECT_EQ(boss->GetNumState(), 4);
     EXPECT_EQ(arm->GetCustomState(), ARM_ACTION_NONE);
     EXPECT_EQ(arm->GetContainerId(), -1);
     EXPECT_EQ(arm->GetAttackState(), ATTACK_STATE_NOTICED);
+    // Its animation is taken to the end at once: 40 frames of 1, from 12.
+    ASSERT_EQ(models.updates.size(), updates + 1);
+    EXPECT_EQ(models.updates.back().node, arm->GetNode());
+    EXPECT_EQ(models.updates.back().elapsed, test::kLongArmFrames - 12);
     // The saved container goes; no new one is made for a dead boss.
     const int container = boss->GetContainerId();
     ASSERT_NE(container, -1);

@@ -154,13 +154,20 @@ protected:
         return Parsed("<Object Prototype=\"" + std::string(prototype) + "\" Pos=\"" + pos + "\" Rot=\"" + rot +
                       "\" " + attributes + ">" + inner + "</Object>");
     }
-    // Loads the element as a level object and runs its post-load steps.
-    Boss02* LoadBoss(XmlNode* element, XmlDocument* doc = nullptr)
+    // Reads the element as a level object, without the post-load steps
+    // (the arm's node is made by the arm's own).
+    Boss02* ReadBoss(XmlNode* element, XmlDocument* doc = nullptr)
     {
         const int id = DynamicScene::LoadObjectFromXml(doc ? doc : xml.get(), element, ObjectClassFilter());
         Boss02* boss = dynamic_cast<Boss02*>(level->world.container->GetEntityByObjId(id));
         if (!boss)
             return nullptr;
+        boss->SetBelong(kBossBelong);
+        return boss;
+    }
+    // The post-load steps of the boss and then of its container.
+    void FinishLoad(Boss02* boss)
+    {
         boss->RunPostLoadStep1();
         boss->RunPostLoadStep2();
         if (Obj* container = level->world.container->GetEntityByObjId(boss->GetContainerId()))
@@ -168,7 +175,13 @@ protected:
             container->RunPostLoadStep1();
             container->RunPostLoadStep2();
         }
-        boss->SetBelong(kBossBelong);
+    }
+    Boss02* LoadBoss(XmlNode* element, XmlDocument* doc = nullptr)
+    {
+        Boss02* boss = ReadBoss(element, doc);
+        if (!boss)
+            return nullptr;
+        FinishLoad(boss);
         AnimateArm(boss);
         return boss;
     }
