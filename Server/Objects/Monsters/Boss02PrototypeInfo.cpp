@@ -37,8 +37,13 @@ void Boss02PrototypeInfo::LoadFromModel(XmlDocument* doc, XmlNode* element)
 {
     ComplexPhysicObjPrototypeInfo::LoadFromModel(doc, element);
     PartPrototypeMap::const_iterator toPartPrototypeId = m_partPrototypes.find(CStr(Boss02::kPlatformPart));
-    QEL_ASSERT(toPartPrototypeId != m_partPrototypes.end());
-    if (toPartPrototypeId == m_partPrototypes.end() || !G_PROTOTYPE_MANAGER)
+    if (toPartPrototypeId == m_partPrototypes.end())
+    {
+        // The map's name in the assertion is the one designers know it by.
+        AssertFailed("toPartPrototypeId != m_partPrototypeIds.end()", __FILE__, __LINE__);
+        return;
+    }
+    if (!G_PROTOTYPE_MANAGER)
         return;
     const PhysicBodyPrototypeInfo* platform =
         dynamic_cast<const PhysicBodyPrototypeInfo*>(G_PROTOTYPE_MANAGER->GetPrototypeInfo(toPartPrototypeId->second));

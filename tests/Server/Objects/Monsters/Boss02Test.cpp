@@ -59,6 +59,16 @@ TEST_F(Boss02Test, ThePrototypeReadsItsStagesAndAlwaysAddsTheLastOne)
     EXPECT_FALSE(modelLog.Contains("for model 'boss02platform'"));
 }
 
+TEST_F(Boss02Test, APrototypeWithoutAPlatformIsAnAssertion)
+{
+    test::AssertRecorder recorder;
+    LoadPrototypes(test::ReadFile(test::MonsterData("boss02noplatform.xml")));
+    EXPECT_TRUE(recorder.Saw("toPartPrototypeId != m_partPrototypeIds.end()"));
+    const Boss02PrototypeInfo* info = BossInfo("boss02Legless");
+    ASSERT_NE(info, nullptr);
+    ExpectNear(CVector(0, 0, 0), info->m_containerLoadPointOffset);
+}
+
 TEST_F(Boss02Test, ABossStandsOnItsPlatformWithItsArmAndItsContainer)
 {
     Boss02* boss = MakeBoss();
