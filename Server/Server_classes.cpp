@@ -64,6 +64,7 @@
 #include "Server/Objects/Guns/CompoundGun.h"
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Gadget.h"
+#include "Server/Objects/Monsters/Boss02.h"
 #include "Server/Objects/Monsters/Boss02Arm.h"
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
@@ -194,7 +195,7 @@ const ServerClassEntry kServerClasses[] = {
     {"BlastWave", &BlastWave::GetStaticClass},
     {"BossMetalArm", &BossMetalArm::GetStaticClass},
     {"BossMetalArmLoad", &BossMetalArmLoad::GetStaticClass},
-    {"Boss02", nullptr},
+    {"Boss02", &Boss02::GetStaticClass},
     {"Boss02Arm", &Boss02Arm::GetStaticClass},
     {"Boss03", nullptr},
     {"Boss03Part", nullptr},

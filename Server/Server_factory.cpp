@@ -52,6 +52,7 @@
 #include "Server/Objects/VagabondTeam.h"
 #include "Server/Objects/WanderersManager.h"
 #include "Server/Objects/Monsters/Boss02ArmPrototypeInfo.h"
+#include "Server/Objects/Monsters/Boss02PrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmLoadPrototypeInfo.h"
 // Launchers, shells, pushers, mines and the dropped locations.
@@ -149,7 +150,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"WanderersManager", &NewInfo<WanderersManagerPrototypeInfo>},
     {"BossMetalArm", &NewInfo<BossMetalArmPrototypeInfo>},
     {"BossMetalArmLoad", &NewInfo<BossMetalArmLoadPrototypeInfo>},
-    {"Boss02", nullptr},
+    {"Boss02", &NewInfo<Boss02PrototypeInfo>},
     {"Boss02Arm", &NewInfo<Boss02ArmPrototypeInfo>},
     {"Boss03", nullptr},
     {"Boss03Part", nullptr},
