@@ -142,13 +142,19 @@ void Boss04Drone::Update(float frameTime, int)
         Remove();
         return;
     }
-    CVector position = GetPosition();
-    Quaternion rotation = GetRotation();
-    m_currentFlyPath->Evaluate(m_currentFlyTime, position, rotation);
-    SetPosition(position);
-    m_currentFlyTime += frameTime;
-    if (m_currentFlyTime >= m_currentFlyPath->GetTotalTime())
-        LoadFlyPath();
+    // A path of no time (an unknown name, a speed of 0) would answer its
+    // last point at once: the drone holds its place instead, and does not
+    // ask for the path again every frame.
+    if (m_currentFlyPath->GetTotalTime() > 0.0f)
+    {
+        CVector position = GetPosition();
+        Quaternion rotation = GetRotation();
+        m_currentFlyPath->Evaluate(m_currentFlyTime, position, rotation);
+        SetPosition(position);
+        m_currentFlyTime += frameTime;
+        if (m_currentFlyTime >= m_currentFlyPath->GetTotalTime())
+            LoadFlyPath();
+    }
     FacePlayer();
     FireAtTarget(true, frameTime, DynamicScene::GetPlayerVehicle());
 }

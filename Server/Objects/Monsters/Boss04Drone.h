@@ -8,7 +8,8 @@
 // breaks it off and removes itself.
 //
 // A path name the application does not know is asked for once: the drone
-// then holds its place without asking again. Damage is queued as a "dur"
+// then holds its place without asking again; so does a drone whose
+// prototype gives no positive speed, its path lasting no time. Damage is queued as a "dur"
 // modifier on the part; the mesh groups take it only while the physics
 // moves the drone. Made only from its prototype; it takes no children.
 #include "Server/Objects/Base/ComplexPhysicObj.h"
