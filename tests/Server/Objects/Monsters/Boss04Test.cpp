@@ -55,6 +55,7 @@ TEST_F(Boss04BossTest, StationsStandAroundTheCentreWhateverTheBossesRotation)
     ASSERT_NE(boss, nullptr);
     boss->SetRotation(QuarterTurnAboutY());
     boss->SetPosition(kCentre);
+    boss->SetBelong(kBossBelong);
     ASSERT_TRUE(boss->GetStations().empty());
     boss->OnCreated();
     ASSERT_EQ(3u, boss->GetStations().size());
@@ -68,7 +69,7 @@ TEST_F(Boss04BossTest, StationsStandAroundTheCentreWhateverTheBossesRotation)
         turn.FromAxisAngle(CVector(0, 1, 0), angles[i]);
         EXPECT_TRUE(SameTurn(turn, station->GetRotation())) << i;
         EXPECT_EQ(boss->GetId(), station->GetParentId()) << i;
-        EXPECT_EQ(kBossBelong == boss->GetBelong() ? kBossBelong : boss->GetBelong(), station->GetBelong());
+        EXPECT_EQ(kBossBelong, station->GetBelong()) << "the boss's side";
         EXPECT_TRUE(boss->GetChildren().count(station->GetId())) << i;
         EXPECT_NE(nullptr, Tower(station)) << "the station made its parts";
     }
@@ -200,7 +201,11 @@ TEST_F(Boss04BossTest, ADroneStartsAtALoadPointOfTheBodyWithAPathOfTheNames)
             turn = QuarterTurnAboutY() * QuarterTurnAboutY();
         EXPECT_TRUE(SameTurn(turn, drone->GetRotation())) << seed;
         EXPECT_STREQ(path == 0 ? "line" : "loop", drone->GetFlyPathName().c_str()) << seed;
-        EXPECT_TRUE(Near(drone->GetPosition(), kCentre + expected)) << "the flight starts where it stands";
+        ASSERT_NE(nullptr, drone->GetCurrentFlyPath());
+        CVector start(0, 0, 0);
+        Quaternion ignored;
+        drone->GetCurrentFlyPath()->Evaluate(0.0f, start, ignored);
+        EXPECT_TRUE(Near(kCentre + expected, start)) << "the flight starts where it stands";
     }
 }
 
@@ -417,6 +422,17 @@ TEST_F(Boss04BossTest, SavedStateAndPathNamesReadBackAndStationsComeOnlyWhenNone
         EXPECT_STREQ("loop", loaded->GetPathNamesForDrones()[0].c_str());
         EXPECT_STREQ("line", loaded->GetPathNamesForDrones()[1].c_str());
     }
+    // Stations saved with the boss are its stations: none are added.
+    ref_ptr<XmlNode> node = Parsed("<Object><Object Prototype=\"boss04Station\" />"
+                                   "<Object Prototype=\"boss04Station\" /><Runtime Boss04State=\"1\" /></Object>");
+    ASSERT_TRUE(node);
+    Boss04* loaded = UncreatedBoss();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->LoadFromXML(xml.get(), node.get()));
+    ASSERT_EQ(2u, loaded->GetStations().size());
+    for (Boss04Station* station : loaded->GetStations())
+        EXPECT_EQ(loaded->GetId(), station->GetParentId());
+    EXPECT_TRUE(loaded->GetPathNamesForDrones().empty()) << "no attribute, no names";
 }
 
 TEST_F(Boss04BossTest, ASeededFightEndsWithTheBossDeadAndItsEventsInOrder)
