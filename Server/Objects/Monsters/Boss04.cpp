@@ -202,7 +202,7 @@ void Boss04::StartSpawnDelay()
     const float low = std::min(info->m_timeBetweenDrones[0], info->m_timeBetweenDrones[1]);
     const float high = std::max(info->m_timeBetweenDrones[0], info->m_timeBetweenDrones[1]);
     SetTimeOut(low + float(EngineRand()) * (high - low) / 32767.0f);
-    SetFlags(GetFlags() | OBJ_FLAG_TIME_OUT);
+    m_flags |= OBJ_FLAG_TIME_OUT;
 }
 
 // ---- children
