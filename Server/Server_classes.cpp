@@ -66,6 +66,11 @@
 #include "Server/Objects/Gadget.h"
 #include "Server/Objects/Monsters/Boss02.h"
 #include "Server/Objects/Monsters/Boss02Arm.h"
+#include "Server/Objects/Monsters/Boss04.h"
+#include "Server/Objects/Monsters/Boss04Drone.h"
+#include "Server/Objects/Monsters/Boss04Part.h"
+#include "Server/Objects/Monsters/Boss04Station.h"
+#include "Server/Objects/Monsters/Boss04StationPart.h"
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
@@ -199,11 +204,11 @@ const ServerClassEntry kServerClasses[] = {
     {"Boss02Arm", &Boss02Arm::GetStaticClass},
     {"Boss03", nullptr},
     {"Boss03Part", nullptr},
-    {"Boss04", nullptr},
-    {"Boss04Part", nullptr},
-    {"Boss04Station", nullptr},
-    {"Boss04StationPart", nullptr},
-    {"Boss04Drone", nullptr},
+    {"Boss04", &Boss04::GetStaticClass},
+    {"Boss04Part", &Boss04Part::GetStaticClass},
+    {"Boss04Station", &Boss04Station::GetStaticClass},
+    {"Boss04StationPart", &Boss04StationPart::GetStaticClass},
+    {"Boss04Drone", &Boss04Drone::GetStaticClass},
     {"Submarine", nullptr},
     {"VehicleRecollection", &VehicleRecollection::GetStaticClass},
     {"TeamTacticWithRoles", &TeamTacticWithRoles::GetStaticClass},

@@ -53,6 +53,11 @@
 #include "Server/Objects/WanderersManager.h"
 #include "Server/Objects/Monsters/Boss02ArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/Boss02PrototypeInfo.h"
+#include "Server/Objects/Monsters/Boss04.h"
+#include "Server/Objects/Monsters/Boss04Drone.h"
+#include "Server/Objects/Monsters/Boss04Part.h"
+#include "Server/Objects/Monsters/Boss04Station.h"
+#include "Server/Objects/Monsters/Boss04StationPart.h"
 #include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmLoadPrototypeInfo.h"
 // Launchers, shells, pushers, mines and the dropped locations.
@@ -154,11 +159,11 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Boss02Arm", &NewInfo<Boss02ArmPrototypeInfo>},
     {"Boss03", nullptr},
     {"Boss03Part", nullptr},
-    {"Boss04", nullptr},
-    {"Boss04Part", nullptr},
-    {"Boss04Station", nullptr},
-    {"Boss04StationPart", nullptr},
-    {"Boss04Drone", nullptr},
+    {"Boss04", &NewInfo<Boss04PrototypeInfo>},
+    {"Boss04Part", &NewInfo<Boss04PartPrototypeInfo>},
+    {"Boss04Station", &NewInfo<Boss04StationPrototypeInfo>},
+    {"Boss04StationPart", &NewInfo<Boss04StationPartPrototypeInfo>},
+    {"Boss04Drone", &NewInfo<Boss04DronePrototypeInfo>},
     {"Submarine", nullptr},
     {"TeamTacticWithRoles", &NewInfo<TeamTacticWithRolesPrototypeInfo>},
     {"VehicleRoleMeat", &NewInfo<VehicleRoleMeatPrototypeInfo>},
