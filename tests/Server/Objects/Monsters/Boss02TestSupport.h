@@ -29,13 +29,6 @@ inline PrototypeInfo* CreateBoss02TestInfo(const CStr& className)
     return CreateBossInfo(className);
 }
 
-inline Quaternion QuarterTurnAboutY()
-{
-    Quaternion q;
-    q.FromAxisAngle(CVector(0, 1, 0), 1.5707964f);
-    return q;
-}
-
 class Boss02Test : public BossTest
 {
 protected:

@@ -69,13 +69,6 @@ public:
     std::vector<std::string> asked;
 };
 
-inline Quaternion QuarterTurnAboutY()
-{
-    Quaternion q;
-    q.FromAxisAngle(CVector(0, 1, 0), 1.5707964f);
-    return q;
-}
-
 inline ::testing::AssertionResult Near(const CVector& expected, const CVector& actual, float tolerance = 1e-3f)
 {
     const CVector d = actual - expected;
