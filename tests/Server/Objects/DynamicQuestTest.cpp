@@ -113,11 +113,15 @@ TEST_F(DynamicQuestStatusTest, EachChangeHasItsEffectsAndFinishedQuestsNeverChan
         EXPECT_EQ(c.changed ? 1 : 0, town->recounts) << what;
         EXPECT_EQ(c.changed ? 1 : 0, Sent66547(quest->GetId())) << what;
         if (c.changed)
+        {
             EXPECT_TRUE(log.Contains("Dynamic quest id " + std::to_string(quest->GetId()) + " status changed to " +
                                      DynamicQuest::GetStatusName(c.to).c_str()))
                 << what;
+        }
         else
+        {
             EXPECT_TRUE(log.Since().empty()) << what;
+        }
     }
 }
 

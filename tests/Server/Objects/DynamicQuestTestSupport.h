@@ -21,6 +21,7 @@
 #include "Server/Objects/DynamicQuestReach.h"
 #include "Server/Objects/Npc.h"
 #include "Server/Objects/Team.h"
+#include "Server/Objects/Vehicle.h"
 #include "Server/ProcessManager.h"
 
 #include <fstream>
@@ -30,13 +31,13 @@
 
 namespace test {
 
-// A car of a set worth at a set position.
+// A car of a set worth at a set position, of the vehicles' class.
 class QuestCar : public TestCar
 {
 public:
     static rtClass* GetStaticClass()
     {
-        static rtClass record = {"QuestCar", sizeof(QuestCar), nullptr, &TestCar::GetStaticClass, -1, nullptr, 0};
+        static rtClass record = {"QuestCar", sizeof(QuestCar), nullptr, &Base, -1, nullptr, 0};
         return &record;
     }
     rtClass* GetClass() const override { return GetStaticClass(); }
@@ -45,6 +46,10 @@ public:
     int GetSchwarz() override { return worth; }
 
     int worth = 0;
+
+private:
+    // A vehicle by its class record, as the teams take their members.
+    static rtClass* Base() { return Vehicle::GetStaticClass(); }
 };
 
 // A place a caravan can be sent to.
