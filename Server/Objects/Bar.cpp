@@ -42,10 +42,11 @@ Obj* BarPrototypeInfo::CreateObject()
 
 bool BarPrototypeInfo::CopyFrom(const PrototypeInfo& other)
 {
-    if (!PrototypeInfo::CopyFrom(other))
+    const BarPrototypeInfo* source = dynamic_cast<const BarPrototypeInfo*>(&other);
+    if (!source)
         return false;
-    if (const BarPrototypeInfo* bar = dynamic_cast<const BarPrototypeInfo*>(&other))
-        m_withBarman = bar->m_withBarman;
+    CopyBase(other);
+    m_withBarman = source->m_withBarman;
     return true;
 }
 

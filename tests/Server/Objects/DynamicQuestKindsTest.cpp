@@ -24,13 +24,6 @@ using test::QuestCar;
 using test::QuestPlace;
 using test::QuestTown;
 
-AIParam IdValue(int id)
-{
-    AIParam value;
-    value.SetId(id);
-    return value;
-}
-
 class DynamicQuestKindsTest : public ::testing::Test, public test::QuestLevel
 {
 protected:
@@ -201,7 +194,7 @@ TEST_F(DynamicQuestKindsTest, ReachCompletesOnlyWhenThePlayersVehicleEntersAfter
     EXPECT_EQ(std::vector<int>({GE_OBJECT_ENTERS_LOCATION}), Subscriptions(quest->GetId(), target->GetId()));
     const int playerVehicle = player->GetVehicleId();
     auto enter = [&](int vehicleId) {
-        target->SendEvent(GE_OBJECT_ENTERS_LOCATION, 0.0f, IdValue(vehicleId), IdValue(1));
+        target->SendEvent(GE_OBJECT_ENTERS_LOCATION, 0.0f, test::QuestId(vehicleId), test::QuestId(1));
         Frame();
     };
     enter(playerVehicle);

@@ -17,13 +17,6 @@ namespace {
 
 using test::FullMessageHost;
 
-AIParam Text(const char* text)
-{
-    AIParam value;
-    value.SetString(CStr(text));
-    return value;
-}
-
 class DynamicQuestStatusTest : public ::testing::Test, public test::QuestLevel
 {
 protected:
@@ -39,7 +32,7 @@ protected:
     {
         DynamicQuestConvoy* quest = NewQuest<DynamicQuestConvoy>(DYNAMIC_QUEST_CONVOY, place, town);
         quest->SetReward(300);
-        quest->SetPropertyById(PropertyIds::status, Text(DynamicQuest::GetStatusName(status).c_str()));
+        quest->SetPropertyById(PropertyIds::status, test::QuestText(DynamicQuest::GetStatusName(status).c_str()));
         Frame();
         noted.delivered.clear();
         messages.all.clear();
@@ -217,7 +210,7 @@ TEST_F(DynamicQuestPropertiesTest, TheStatusPropertySetsTheFieldWithoutEffects)
 {
     DynamicQuestConvoy* quest = NewConvoy(DQ_NOT_TAKEN);
     const int money = player->GetMoney();
-    quest->SetPropertyById(PropertyIds::status, Text("COMPLETE"));
+    quest->SetPropertyById(PropertyIds::status, test::QuestText("COMPLETE"));
     Frame();
     EXPECT_EQ(DQ_COMPLETE, quest->GetStatus());
     EXPECT_EQ(money, player->GetMoney());
@@ -226,7 +219,7 @@ TEST_F(DynamicQuestPropertiesTest, TheStatusPropertySetsTheFieldWithoutEffects)
 
     DynamicQuestConvoy* other = NewConvoy(DQ_NOT_TAKEN);
     test::KernelLog log;
-    other->SetPropertyById(PropertyIds::status, Text("complete"));
+    other->SetPropertyById(PropertyIds::status, test::QuestText("complete"));
     EXPECT_TRUE(log.Contains("Error: undefined dynamic quest status: complete"));
     EXPECT_EQ(DQ_FORGOTTEN, other->GetStatus());
     EXPECT_FALSE(other->IsRemoved());
@@ -245,10 +238,10 @@ TEST_F(DynamicQuestPropertiesTest, DefaultsWriteNothingAndSetValuesReadBack)
     ASSERT_TRUE(quest->GetDefaultPropertyValueById(PropertyIds::status, value));
     EXPECT_EQ(std::string("NOT_TAKEN"), value.ToString().c_str());
 
-    quest->SetPropertyById(quest->GetPropertyId("targetName"), Text("Bandit"));
-    quest->SetPropertyById(quest->GetPropertyId("hirerName"), Text("Bree"));
-    quest->SetPropertyById(quest->GetPropertyId("status"), Text("PROCESSING"));
-    quest->SetPropertyById(quest->GetPropertyId("reward"), Text("250"));
+    quest->SetPropertyById(quest->GetPropertyId("targetName"), test::QuestText("Bandit"));
+    quest->SetPropertyById(quest->GetPropertyId("hirerName"), test::QuestText("Bree"));
+    quest->SetPropertyById(quest->GetPropertyId("status"), test::QuestText("PROCESSING"));
+    quest->SetPropertyById(quest->GetPropertyId("reward"), test::QuestText("250"));
     quest->ResetSavedFlag();
     ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
     ref_ptr<XmlNode> written = Element(saved.get());

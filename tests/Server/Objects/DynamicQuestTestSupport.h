@@ -31,6 +31,20 @@
 
 namespace test {
 
+inline AIParam QuestText(const char* text)
+{
+    AIParam value;
+    value.SetString(CStr(text));
+    return value;
+}
+
+inline AIParam QuestId(int id)
+{
+    AIParam value;
+    value.SetId(id);
+    return value;
+}
+
 // A car of a set worth at a set position, of the vehicles' class.
 class QuestCar : public TestCar
 {
