@@ -1,6 +1,8 @@
 #pragma once
-// The dynamic quests' level: the player's level with the quest classes,
-// npcs and bars, the prototypes of tests/data/dynamicquests/prototypes.xml,
+// The dynamic quests' level: the logic level with the player, relations
+// between the belongs 1 .. 5, a host that records every parameter of the
+// engine messages, the quest classes, npcs and bars, the prototypes of
+// tests/data/dynamicquests/prototypes.xml (or of a given text),
 // and test doubles of a town (hirer and target), a place (a location) and
 // a car whose worth and position the test sets. The player 1 drives a car;
 // belongs 2 and 3 are his enemies, 4 his friend (relations set per test
@@ -9,7 +11,13 @@
 // Prototypes: "dynamicQuestDestroy" .. "dynamicQuestHunt", "NPC", "bar",
 // "emptyBar" (without barman), "town", "place", "questCar", "caravanTeam"
 // and those of the player's level.
-#include "PlayerTestSupport.h"
+#include "Base/VehicleKindStub.h"
+#include "LogicLevelTestSupport.h"
+
+#include "Server/DynamicScene.h"
+#include "Server/Objects/Player.h"
+#include "Server/Relationship.h"
+#include "core/Xml.h"
 
 #include "Server/DynamicQuestManager.h"
 #include "Server/Objects/Bar.h"
@@ -45,8 +53,37 @@ inline AIParam QuestId(int id)
     return value;
 }
 
+// Every engine message with all its parameters.
+class FullMessageHost : public RecordingGameHost
+{
+public:
+    struct Full
+    {
+        bool sent;
+        int type, p1, p2, p3, p4;
+    };
+    void PostMessage(int type, int p1, int p2, int p3, int p4, const CStr&, const AIParam&) override
+    {
+        all.push_back({false, type, p1, p2, p3, p4});
+    }
+    int SendMessage(int type, int p1, int p2, int p3, int p4, const CStr&, const AIParam&) override
+    {
+        all.push_back({true, type, p1, p2, p3, p4});
+        return 0;
+    }
+    std::vector<Full> Of(int type) const
+    {
+        std::vector<Full> out;
+        for (const Full& m : all)
+            if (m.type == type)
+                out.push_back(m);
+        return out;
+    }
+    std::vector<Full> all;
+};
+
 // A car of a set worth at a set position, of the vehicles' class.
-class QuestCar : public TestCar
+class QuestCar : public TestThing, public VehicleKindStub
 {
 public:
     static rtClass* GetStaticClass()
@@ -55,7 +92,8 @@ public:
         return &record;
     }
     rtClass* GetClass() const override { return GetStaticClass(); }
-    explicit QuestCar(const PrototypeInfo* info) : TestCar(info) {}
+    explicit QuestCar(const PrototypeInfo* info) : TestThing(info) {}
+    void SetGamePositionOnGround(const CVector& at, bool) override { position = at; }
     int GetSchwarzFor(const Obj*) override { return worth; }
     int GetSchwarz() override { return worth; }
 
@@ -186,12 +224,7 @@ inline PrototypeInfo* QuestLevelInfo(const CStr& className)
         return new DoubleInfo<QuestPlace>;
     if (className == "QuestTown")
         return new DoubleInfo<QuestTown>;
-    return PlayerLevelInfo(className);
-}
-
-inline std::string QuestData(const char* name)
-{
-    return std::string(PV_TEST_DATA) + "/dynamicquests/" + name;
+    return LogicLevelInfo(className);
 }
 
 inline std::string ReadText(const std::string& path)
@@ -202,7 +235,14 @@ inline std::string ReadText(const std::string& path)
     return text.str();
 }
 
-class QuestLevel : public PlayerLevel
+#ifdef PV_TEST_DATA
+inline std::string QuestData(const char* name)
+{
+    return std::string(PV_TEST_DATA) + "/dynamicquests/" + name;
+}
+#endif
+
+class QuestLevel : public LogicLevel
 {
 public:
     static constexpr int kPlayerBelong = 1;
@@ -210,18 +250,39 @@ public:
     static constexpr int kOtherEnemyBelong = 3;
     static constexpr int kFriendBelong = 4;
 
-    QuestLevel()
+    // The prototypes of the text; without one, the fixture file's.
+    explicit QuestLevel(const char* prototypesText = nullptr)
     {
-        for (rtClass* record : {QuestCar::GetStaticClass(), QuestPlace::GetStaticClass(), QuestTown::GetStaticClass(),
-                                TestCar::VehicleRecord(), TestCar::GetStaticClass()})
+        for (rtClass* record : {QuestCar::GetStaticClass(), QuestPlace::GetStaticClass(), QuestTown::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
+        ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+        ref_ptr<XmlNode> root(doc->CreateNode(XML_NODE_ELEMENT, "relationship"));
+        doc->AppendChild(root.get());
+        root->SetAttribute("MinPlayerID", "1");
+        root->SetAttribute("MaxPlayerID", "5");
+        relations.LoadFromXml(doc.get(), root.get());
+        g_Relationship = &relations;
+        Player::RegisterPropertyNames();
         DynamicQuest::RegisterPropertyNames();
         Npc::RegisterPropertyNames();
         Team::RegisterPropertyNames();
         m_previous = PrototypeManager::SetInfoFactory(QuestLevelInfo);
-        LoadPrototypeText(prototypes, ReadText(QuestData("prototypes.xml")).c_str());
+#ifdef PV_TEST_DATA
+        const std::string text = prototypesText ? std::string(prototypesText) : ReadText(QuestData("prototypes.xml"));
+#else
+        const std::string text = prototypesText ? prototypesText : "";
+#endif
+        LoadPrototypeText(prototypes, text.c_str());
+        AddPrototypes("<Prototype Class=\"Player\" Name=\"player\" />\n");
         DynamicQuestDestroy::GetTargetNames().clear();
+        ResetRelations();
+        events.SetReceivers(&noted);
+    }
+    // Belongs 1 .. 5 neutral but for the player's enemies 2 and 3, the
+    // friend 4's enemy 2 and the player's friend 4.
+    void ResetRelations()
+    {
         for (int a = 1; a <= 5; ++a)
             for (int b = 1; b <= 5; ++b)
                 if (a != b)
@@ -230,20 +291,23 @@ public:
         Relate(kPlayerBelong, kOtherEnemyBelong, 1);
         Relate(kFriendBelong, kEnemyBelong, 1);
         Relate(kPlayerBelong, kFriendBelong, 3);
-        events.SetReceivers(&noted);
     }
     ~QuestLevel()
     {
         events.SetReceivers(theObjects);
+        SetGlobalPlayer(nullptr);
         Npc::SetCurrentNpc(nullptr);
         DynamicQuestDestroy::GetTargetNames().clear();
         PrototypeManager::SetInfoFactory(m_previous);
+        g_Relationship = nullptr;
     }
 
+    void Relate(int a, int b, int level) { relations.SetTolerance(a, b, float(level)); }
     // The player with the money, driving a car of the worth at the origin.
     Player* MakeDriver(int money, int carWorth)
     {
-        Player* player = MakePlayer();
+        Player* player = Get<Player>(Create("player", "Player1"));
+        SetGlobalPlayer(player);
         player->SetBelong(kPlayerBelong);
         player->AddMoney(money);
         QuestCar* car = MakeCar("", kPlayerBelong, carWorth, CVector(0, 0, 0));
@@ -304,6 +368,8 @@ public:
     }
     std::vector<FullMessageHost::Full> Messages(int type) const { return messages.Of(type); }
 
+    Relationship relations;
+    FullMessageHost messages;
     NotingReceivers noted;
 
 private:
