@@ -5,6 +5,7 @@
 
 #include "Server/Objects/PropertyIds.h"
 #include "core/Xml.h"
+#include "core/XmlTestSupport.h"
 #include "core/XmlFile.h"
 #include "Server/DataFile.h"
 
@@ -361,6 +362,9 @@ TEST_F(DynamicQuestStatusTest, TheManagerMakesEachKindFromItsPrototype)
             EXPECT_EQ(std::string("Bandit"), quest->GetTargetName().c_str());
         }
         EXPECT_TRUE(log.Contains(std::string(quest->Describe().c_str()) + " created")) << k.kind;
+        // The log shows the reward after the set-up: a peace shows its share.
+        const std::string reward = k.kind == DYNAMIC_QUEST_PEACE ? "25" : std::to_string(quest->ComputeReward());
+        EXPECT_TRUE(log.Contains(std::string("', hirerName = 'Bree', reward = ") + reward)) << k.kind;
         const std::vector<FullMessageHost::Full> created = Messages(APPMSG_DYNAMIC_QUEST_CREATED);
         ASSERT_EQ(1u, created.size()) << k.kind;
         EXPECT_EQ(quest->GetId(), created[0].p1);
