@@ -7,6 +7,7 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/Objects/DynamicQuestDestroy.h"
 #include "Server/Relationship.h"
 #include "Server/Utils.h"
 #include "console/IConsole.h"
@@ -66,6 +67,8 @@ Server::Server() : m_frameTimes(kFrameTimeWindow, 0.0f)
     CreateTimers();
     RegisterServerCommand();
     LoadGlobalProperties(GetGlobalPropertiesFile().c_str());
+    // The scene file carries the destroy quests' pool of target names.
+    DynamicScene::SetDestroyQuestNames(&DynamicQuestDestroy::TargetNames());
 }
 
 Server::~Server()

@@ -51,6 +51,14 @@
 #include "Server/Objects/ParticleSplinter.h"
 #include "Server/Objects/PhysicUnit.h"
 #include "Server/QuestStateManager.h"
+// Dynamic quests, npcs and bars.
+#include "Server/Objects/Bar.h"
+#include "Server/Objects/DynamicQuestConvoy.h"
+#include "Server/Objects/DynamicQuestDestroy.h"
+#include "Server/Objects/DynamicQuestHunt.h"
+#include "Server/Objects/DynamicQuestPeace.h"
+#include "Server/Objects/DynamicQuestReach.h"
+#include "Server/Objects/Npc.h"
 #include "Server/Static2DPath.h"
 #include "Server/Objects/Team.h"
 #include "Server/Roles/TeamTactic.h"
@@ -172,20 +180,20 @@ const ServerClassEntry kServerClasses[] = {
     {"Town", nullptr},
     {"Building", nullptr},
     {"Workshop", nullptr},
-    {"Bar", nullptr},
-    {"Npc", nullptr},
+    {"Bar", &Bar::GetStaticClass},
+    {"Npc", &Npc::GetStaticClass},
     {"Lair", &Lair::GetStaticClass},
     {"Team", &Team::GetStaticClass},
     {"CaravanTeam", &CaravanTeam::GetStaticClass},
     {"VagabondTeam", &VagabondTeam::GetStaticClass},
     {"SgNodeObj", &SgNodeObj::GetStaticClass},
     {"LightObj", &LightObj::GetStaticClass},
-    {"DynamicQuest", nullptr},
-    {"DynamicQuestDestroy", nullptr},
-    {"DynamicQuestReach", nullptr},
-    {"DynamicQuestConvoy", nullptr},
-    {"DynamicQuestPeace", nullptr},
-    {"DynamicQuestHunt", nullptr},
+    {"DynamicQuest", &DynamicQuest::GetStaticClass},
+    {"DynamicQuestDestroy", &DynamicQuestDestroy::GetStaticClass},
+    {"DynamicQuestReach", &DynamicQuestReach::GetStaticClass},
+    {"DynamicQuestConvoy", &DynamicQuestConvoy::GetStaticClass},
+    {"DynamicQuestPeace", &DynamicQuestPeace::GetStaticClass},
+    {"DynamicQuestHunt", &DynamicQuestHunt::GetStaticClass},
     {"DynamicScene", &DynamicScene::GetStaticClass},
     {"AIManager", &AIManager::GetStaticClass},
     {"DecisionMatrix", &DecisionMatrix::GetStaticClass},

@@ -86,6 +86,14 @@
 #include "Server/Objects/InfectionTeam.h"
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
+// Dynamic quests, npcs and bars.
+#include "Server/Objects/Bar.h"
+#include "Server/Objects/DynamicQuestConvoy.h"
+#include "Server/Objects/DynamicQuestDestroy.h"
+#include "Server/Objects/DynamicQuestHunt.h"
+#include "Server/Objects/DynamicQuestPeace.h"
+#include "Server/Objects/DynamicQuestReach.h"
+#include "Server/Objects/Npc.h"
 
 #include <cstring>
 
@@ -109,18 +117,18 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Cabin", &NewInfo<CabinPrototypeInfo>},
     {"Basket", &NewInfo<BasketPrototypeInfo>},
     {"Trigger", &NewInfo<TriggerPrototypeInfo>},
-    {"DynamicQuestDestroy", nullptr},
-    {"DynamicQuestReach", nullptr},
-    {"DynamicQuestConvoy", nullptr},
-    {"DynamicQuestPeace", nullptr},
-    {"DynamicQuestHunt", nullptr},
+    {"DynamicQuestDestroy", &NewInfo<DynamicQuestDestroyPrototypeInfo>},
+    {"DynamicQuestReach", &NewInfo<DynamicQuestReachPrototypeInfo>},
+    {"DynamicQuestConvoy", &NewInfo<DynamicQuestConvoyPrototypeInfo>},
+    {"DynamicQuestPeace", &NewInfo<DynamicQuestPeacePrototypeInfo>},
+    {"DynamicQuestHunt", &NewInfo<DynamicQuestHuntPrototypeInfo>},
     {"Wheel", &NewInfo<WheelPrototypeInfo>},
     {"StaticAutoGun", &NewInfo<StaticAutoGunPrototypeInfo>},
     {"Town", nullptr},
     {"Building", nullptr},
     {"Workshop", nullptr},
-    {"Bar", nullptr},
-    {"Npc", nullptr},
+    {"Bar", &NewInfo<BarPrototypeInfo>},
+    {"Npc", &NewInfo<NpcPrototypeInfo>},
     {"Lair", &NewInfo<LairPrototypeInfo>},
     {"Location", &NewInfo<LocationPrototypeInfo>},
     {"Chest", &NewInfo<ChestPrototypeInfo>},

@@ -38,6 +38,8 @@
 // Settlements, lairs and infection zones.
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
+#include "Server/Objects/DynamicQuest.h"
+#include "Server/Objects/Npc.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -69,7 +71,7 @@ const float kDefaultPassCellSize = 16.0f;
 PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Obj", &Obj::RegisterPropertyNames},
     {"Trigger", &Trigger::RegisterPropertyNames},
-    {"DynamicQuest", nullptr},
+    {"DynamicQuest", &DynamicQuest::RegisterPropertyNames},
     {"PhysicObj", &PhysicObj::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"PhysicBody", nullptr},
@@ -81,7 +83,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Team", &Team::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
-    {"Npc", nullptr},
+    {"Npc", &Npc::RegisterPropertyNames},
     {"Location", &Location::RegisterPropertyNames},
     {"SgNodeObj", &SgNodeObj::RegisterPropertyNames},
     {"LightObj", &LightObj::RegisterPropertyNames},
