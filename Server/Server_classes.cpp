@@ -65,6 +65,8 @@
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Gadget.h"
 #include "Server/Objects/Monsters/Boss02Arm.h"
+#include "Server/Objects/Monsters/Boss03.h"
+#include "Server/Objects/Monsters/Boss03Part.h"
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
@@ -196,8 +198,8 @@ const ServerClassEntry kServerClasses[] = {
     {"BossMetalArmLoad", &BossMetalArmLoad::GetStaticClass},
     {"Boss02", nullptr},
     {"Boss02Arm", &Boss02Arm::GetStaticClass},
-    {"Boss03", nullptr},
-    {"Boss03Part", nullptr},
+    {"Boss03", &Boss03::GetStaticClass},
+    {"Boss03Part", &Boss03Part::GetStaticClass},
     {"Boss04", nullptr},
     {"Boss04Part", nullptr},
     {"Boss04Station", nullptr},
@@ -268,5 +270,6 @@ void RegisterServerClasses()
     const ServerClassEntry arm[] = {{"BossArm", &BossArm::GetStaticClass}};
     RegisterClassTable(arm, 1);
     BossMetalArmLoad::BindCollisionHandler();
+    Boss03Part::BindCollisionHandler();
     BindCollisionCallbacks();
 }

@@ -52,6 +52,8 @@
 #include "Server/Objects/VagabondTeam.h"
 #include "Server/Objects/WanderersManager.h"
 #include "Server/Objects/Monsters/Boss02ArmPrototypeInfo.h"
+#include "Server/Objects/Monsters/Boss03PartPrototypeInfo.h"
+#include "Server/Objects/Monsters/Boss03PrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmLoadPrototypeInfo.h"
 // Launchers, shells, pushers, mines and the dropped locations.
@@ -151,8 +153,8 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"BossMetalArmLoad", &NewInfo<BossMetalArmLoadPrototypeInfo>},
     {"Boss02", nullptr},
     {"Boss02Arm", &NewInfo<Boss02ArmPrototypeInfo>},
-    {"Boss03", nullptr},
-    {"Boss03Part", nullptr},
+    {"Boss03", &NewInfo<Boss03PrototypeInfo>},
+    {"Boss03Part", &NewInfo<Boss03PartPrototypeInfo>},
     {"Boss04", nullptr},
     {"Boss04Part", nullptr},
     {"Boss04Station", nullptr},

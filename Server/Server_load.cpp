@@ -38,6 +38,7 @@
 // Settlements, lairs and infection zones.
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
+#include "Server/Objects/Monsters/Boss03.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -111,7 +112,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Obj", &Obj::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},
-    {"Boss03", nullptr},
+    {"Boss03", &Boss03::RegisterProperties},
     {"Boss04", nullptr},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Boss04Station", nullptr},

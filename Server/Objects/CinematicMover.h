@@ -30,6 +30,13 @@ public:
     // path lasts totalTime seconds, and its timing is rebuilt.
     virtual void StartFrom(const CVector& position, const Quaternion& rotation, float totalTime) = 0;
     virtual float GetTotalTime() const = 0;
+    // The pose becomes a new first point (zoom 1, speed 1) before the
+    // others, so a flight starts where the object is, and the length is
+    // measured again from it; answers that length.
+    virtual float InsertStart(const CVector& position, const Quaternion& rotation) = 0;
+    // The path lasts totalTime seconds, its timing rebuilt over the length
+    // measured last.
+    virtual void SetTotalTime(float totalTime) = 0;
     // The pose at the time; position and rotation come in as the object's.
     virtual void Evaluate(float time, CVector& position, Quaternion& rotation) const = 0;
     // The camera-path form: "FullTime", "FullLength" and the "Point"
