@@ -67,6 +67,7 @@
 #include "Server/Objects/Monsters/Boss02Arm.h"
 #include "Server/Objects/Monsters/Boss03.h"
 #include "Server/Objects/Monsters/Boss03Part.h"
+#include "Server/Objects/Monsters/Submarine.h"
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
@@ -205,7 +206,7 @@ const ServerClassEntry kServerClasses[] = {
     {"Boss04Station", nullptr},
     {"Boss04StationPart", nullptr},
     {"Boss04Drone", nullptr},
-    {"Submarine", nullptr},
+    {"Submarine", &Submarine::GetStaticClass},
     {"VehicleRecollection", &VehicleRecollection::GetStaticClass},
     {"TeamTacticWithRoles", &TeamTacticWithRoles::GetStaticClass},
     {"VehicleRoleMeat", &VehicleRoleMeat::GetStaticClass},

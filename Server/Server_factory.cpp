@@ -54,6 +54,7 @@
 #include "Server/Objects/Monsters/Boss02ArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/Boss03PartPrototypeInfo.h"
 #include "Server/Objects/Monsters/Boss03PrototypeInfo.h"
+#include "Server/Objects/Monsters/SubmarinePrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmLoadPrototypeInfo.h"
 // Launchers, shells, pushers, mines and the dropped locations.
@@ -160,7 +161,7 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Boss04Station", nullptr},
     {"Boss04StationPart", nullptr},
     {"Boss04Drone", nullptr},
-    {"Submarine", nullptr},
+    {"Submarine", &NewInfo<SubmarinePrototypeInfo>},
     {"TeamTacticWithRoles", &NewInfo<TeamTacticWithRolesPrototypeInfo>},
     {"VehicleRoleMeat", &NewInfo<VehicleRoleMeatPrototypeInfo>},
     {"VehicleRoleSniper", &NewInfo<VehicleRoleSniperPrototypeInfo>},

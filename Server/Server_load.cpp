@@ -39,6 +39,7 @@
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
 #include "Server/Objects/Monsters/Boss03.h"
+#include "Server/Objects/Monsters/Submarine.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -118,7 +119,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Boss04Station", nullptr},
     {"Boss04StationPart", nullptr},
     {"Boss04Drone", nullptr},
-    {"Submarine", nullptr},
+    {"Submarine", &Submarine::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},
 };
 const int kPropertyRegistrationCount = int(sizeof(s_propertyRegistrations) / sizeof(s_propertyRegistrations[0]));
