@@ -212,7 +212,9 @@ TEST_F(ActionQueries, FrameRateGoesIntoTheActionsOwnSequenceOnly)
             fields.push_back(s.ticksPerFrame);
         EXPECT_EQ(fields, c.fields) << c.action;
         if (c.action == 3)
+        {
             EXPECT_EQ(model.GetActionFrameDuration(3), 2);
+        }
     }
     AnimatedModel empty;
     empty.m_actionTable[1] = 0;  // a stale entry must not be followed

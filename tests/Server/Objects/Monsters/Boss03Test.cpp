@@ -339,6 +339,7 @@ TEST_F(Boss03Test, ABossSavedInTheWingPhaseComesBackPlacingAndSwitchesAtItsFirst
     EXPECT_EQ(loaded->GetLiveStatus(), Boss03::LIVE_PLACING_DRONES);
     EXPECT_EQ(loaded->GetPart(CStr("CAB04")), nullptr);
     EXPECT_NE(loaded->GetDroneTeam(), nullptr);
+    EXPECT_TRUE(asserts.expressions().empty()) << "the saved team is the only one";
     EXPECT_NE(loaded->GetCurrentFlyPath(), nullptr);
     Frame(loaded);
     EXPECT_EQ(loaded->GetLiveStatus(), Boss03::LIVE_FIGHTING_WITH_WINGS);
