@@ -347,13 +347,13 @@ TEST_F(SubmarineTest, TheWholeSequenceRunsThroughItsFourStates)
     EXPECT_EQ(Numbers(submarine->GetPosition()), "0.00 0.00 0.00");
 }
 
-TEST_F(SubmarineTest, ThirtySixKilometresAnHourSailAtMostTenMetresASecondAndNoSpeedNeverSails)
+TEST_F(SubmarineTest, ThirtySixKilometresAnHourSailAtMostTenMetresASecondAndNoSpeedOrAccelerationNeverSails)
 {
     struct Case
     {
         const char* prototype;
         bool sails;
-    } cases[] = {{"submarine", true}, {"stillSubmarine", false}};
+    } cases[] = {{"submarine", true}, {"stillSubmarine", false}, {"lazySubmarine", false}};
     Drive();
     for (const Case& c : cases)
     {
