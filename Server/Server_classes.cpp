@@ -74,11 +74,14 @@
 #include "Server/Objects/Gadget.h"
 #include "Server/Objects/Monsters/Boss02.h"
 #include "Server/Objects/Monsters/Boss02Arm.h"
+#include "Server/Objects/Monsters/Boss03.h"
+#include "Server/Objects/Monsters/Boss03Part.h"
 #include "Server/Objects/Monsters/Boss04.h"
 #include "Server/Objects/Monsters/Boss04Drone.h"
 #include "Server/Objects/Monsters/Boss04Part.h"
 #include "Server/Objects/Monsters/Boss04Station.h"
 #include "Server/Objects/Monsters/Boss04StationPart.h"
+#include "Server/Objects/Monsters/Submarine.h"
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
@@ -210,14 +213,14 @@ const ServerClassEntry kServerClasses[] = {
     {"BossMetalArmLoad", &BossMetalArmLoad::GetStaticClass},
     {"Boss02", &Boss02::GetStaticClass},
     {"Boss02Arm", &Boss02Arm::GetStaticClass},
-    {"Boss03", nullptr},
-    {"Boss03Part", nullptr},
+    {"Boss03", &Boss03::GetStaticClass},
+    {"Boss03Part", &Boss03Part::GetStaticClass},
     {"Boss04", &Boss04::GetStaticClass},
     {"Boss04Part", &Boss04Part::GetStaticClass},
     {"Boss04Station", &Boss04Station::GetStaticClass},
     {"Boss04StationPart", &Boss04StationPart::GetStaticClass},
     {"Boss04Drone", &Boss04Drone::GetStaticClass},
-    {"Submarine", nullptr},
+    {"Submarine", &Submarine::GetStaticClass},
     {"VehicleRecollection", &VehicleRecollection::GetStaticClass},
     {"TeamTacticWithRoles", &TeamTacticWithRoles::GetStaticClass},
     {"VehicleRoleMeat", &VehicleRoleMeat::GetStaticClass},
@@ -282,5 +285,6 @@ void RegisterServerClasses()
     const ServerClassEntry arm[] = {{"BossArm", &BossArm::GetStaticClass}};
     RegisterClassTable(arm, 1);
     BossMetalArmLoad::BindCollisionHandler();
+    Boss03Part::BindCollisionHandler();
     BindCollisionCallbacks();
 }

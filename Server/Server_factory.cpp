@@ -53,11 +53,14 @@
 #include "Server/Objects/WanderersManager.h"
 #include "Server/Objects/Monsters/Boss02ArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/Boss02PrototypeInfo.h"
+#include "Server/Objects/Monsters/Boss03PartPrototypeInfo.h"
+#include "Server/Objects/Monsters/Boss03PrototypeInfo.h"
 #include "Server/Objects/Monsters/Boss04.h"
 #include "Server/Objects/Monsters/Boss04Drone.h"
 #include "Server/Objects/Monsters/Boss04Part.h"
 #include "Server/Objects/Monsters/Boss04Station.h"
 #include "Server/Objects/Monsters/Boss04StationPart.h"
+#include "Server/Objects/Monsters/SubmarinePrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmLoadPrototypeInfo.h"
 // Launchers, shells, pushers, mines and the dropped locations.
@@ -165,14 +168,14 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"BossMetalArmLoad", &NewInfo<BossMetalArmLoadPrototypeInfo>},
     {"Boss02", &NewInfo<Boss02PrototypeInfo>},
     {"Boss02Arm", &NewInfo<Boss02ArmPrototypeInfo>},
-    {"Boss03", nullptr},
-    {"Boss03Part", nullptr},
+    {"Boss03", &NewInfo<Boss03PrototypeInfo>},
+    {"Boss03Part", &NewInfo<Boss03PartPrototypeInfo>},
     {"Boss04", &NewInfo<Boss04PrototypeInfo>},
     {"Boss04Part", &NewInfo<Boss04PartPrototypeInfo>},
     {"Boss04Station", &NewInfo<Boss04StationPrototypeInfo>},
     {"Boss04StationPart", &NewInfo<Boss04StationPartPrototypeInfo>},
     {"Boss04Drone", &NewInfo<Boss04DronePrototypeInfo>},
-    {"Submarine", nullptr},
+    {"Submarine", &NewInfo<SubmarinePrototypeInfo>},
     {"TeamTacticWithRoles", &NewInfo<TeamTacticWithRolesPrototypeInfo>},
     {"VehicleRoleMeat", &NewInfo<VehicleRoleMeatPrototypeInfo>},
     {"VehicleRoleSniper", &NewInfo<VehicleRoleSniperPrototypeInfo>},

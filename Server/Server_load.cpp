@@ -39,6 +39,8 @@
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
 #include "Server/Objects/DynamicQuest.h"
+#include "Server/Objects/Monsters/Boss03.h"
+#include "Server/Objects/Monsters/Submarine.h"
 #include "Server/Objects/Npc.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
@@ -113,13 +115,13 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Obj", &Obj::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},
-    {"Boss03", nullptr},
+    {"Boss03", &Boss03::RegisterProperties},
     {"Boss04", nullptr},
     {"VehiclePart", &VehiclePart::RegisterPropertyNames},
     {"Boss04Station", nullptr},
     {"Boss04StationPart", nullptr},
     {"Boss04Drone", nullptr},
-    {"Submarine", nullptr},
+    {"Submarine", &Submarine::RegisterPropertyNames},
     {"Obj", &Obj::RegisterPropertyNames},
 };
 const int kPropertyRegistrationCount = int(sizeof(s_propertyRegistrations) / sizeof(s_propertyRegistrations[0]));

@@ -20,6 +20,8 @@
 #include "core/scoped_ptr.h"
 #include "core/stringqel.h"
 
+#include <cmath>
+
 // A copy of one camera path, as the mover flies it.
 class CinematicFlyPath
 {
@@ -30,16 +32,27 @@ public:
     // path lasts totalTime seconds, and its timing is rebuilt.
     virtual void StartFrom(const CVector& position, const Quaternion& rotation, float totalTime) = 0;
     virtual float GetTotalTime() const = 0;
+    // The pose becomes a new first point (zoom 1, speed 1) before the
+    // others, so a flight starts where the object is, and the length is
+    // measured again from it; answers that length.
+    virtual float InsertStart(const CVector& position, const Quaternion& rotation) = 0;
+    // The path lasts totalTime seconds, its timing rebuilt over the length
+    // measured last.
+    virtual void SetTotalTime(float totalTime) = 0;
     // The pose at the time; position and rotation come in as the object's.
     virtual void Evaluate(float time, CVector& position, Quaternion& rotation) const = 0;
     // The camera-path form: "FullTime", "FullLength" and the "Point"
     // children with their timing, read back as they were written.
     virtual bool SaveToXml(XmlDocument* doc, XmlNode* node) const = 0;
     virtual bool LoadFromXml(XmlNode* node) = 0;
-    // A new first point at the pose (zoom 1, speed 1) in front of the
-    // others, the length measured from it, and the path timed to last
-    // length / speed seconds (0 for a speed that is not positive).
-    virtual void StartAtSpeed(const CVector& position, const Quaternion& rotation, float speed) = 0;
+    // InsertStart, then the path timed to last length / speed seconds: 0
+    // for a speed that is not positive, so its flyer holds its place.
+    void StartAtSpeed(const CVector& position, const Quaternion& rotation, float speed)
+    {
+        const float length = InsertStart(position, rotation);
+        const float time = speed > 0.0f ? length / speed : 0.0f;
+        SetTotalTime(std::isfinite(time) ? time : 0.0f);
+    }
     // The length measured again from the first point and the total time
     // made length / speed (0 for a speed that is not positive); the points
     // keep their timing. For a read path, whose file keeps neither.

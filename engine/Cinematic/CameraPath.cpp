@@ -52,18 +52,6 @@ int CheckedStart(int pointNum, int line)
 
 }  // namespace
 
-bool CameraPathPoint::LoadFromXml(XmlNode* node)
-{
-    if (!node || node->IsNull())
-        return false;
-    XmlGetAttributeVector(node, "coord", coord);
-    XmlGetAttributeQuaternion(node, "rotation", rotation);
-    ReadFloatAttribute(zoom, node, "zoom");
-    ReadFloatAttribute(speed, node, "speed");
-    ReadFloatAttribute(flyTime, node, "flyTime");
-    return true;
-}
-
 void CameraPath::AddEndHandles()
 {
     if (!points.empty())

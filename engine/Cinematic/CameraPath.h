@@ -18,6 +18,7 @@
 // for finite points: zero speeds, zero-length times and paths of fewer than
 // four entries have defined poses (see Evaluate).
 #include "core/CVector.h"
+#include "core/CameraPathPoint.h"
 #include "core/KernelAlloc.h"
 #include "core/Quaternion.h"
 
@@ -25,27 +26,6 @@
 
 class XmlDocument;
 class XmlNode;
-
-struct CameraPathPoint
-{
-    CameraPathPoint() = default;
-    // flyTime is set by the next BuildSpline.
-    CameraPathPoint(const CVector& position, const Quaternion& turn, float zoomValue, float speedValue)
-        : coord(position), rotation(turn), zoom(zoomValue), speed(speedValue)
-    {
-    }
-
-    // Each of "coord", "rotation", "zoom", "speed", "flyTime" that is
-    // present replaces its field (numbers by atof: text without digits is
-    // 0). False for an empty node.
-    bool LoadFromXml(XmlNode* node);
-
-    CVector coord{0, 0, 0};  // world position, y up
-    Quaternion rotation;     // orientation; identity by default
-    float zoom = 1;          // handed to the application here; 1 is none
-    float speed = 1;         // relative speed; only ratios between points count
-    float flyTime = 0;       // seconds from the start, set by BuildSpline
-};
 
 typedef std::vector<CameraPathPoint, KernelAllocator<CameraPathPoint>> CameraPathPoints;
 

@@ -12,6 +12,19 @@ void ApplicationFlyPath::StartFrom(const CVector& position, const Quaternion& ro
     m_path.BuildSpline(1, true);
 }
 
+float ApplicationFlyPath::InsertStart(const CVector& position, const Quaternion& rotation)
+{
+    m_path.InsertPoint(0, CameraPathPoint(position, rotation, 1.0f, 1.0f));
+    m_path.ComputeLength(1);
+    return m_path.FullLength;
+}
+
+void ApplicationFlyPath::SetTotalTime(float totalTime)
+{
+    m_path.FullTime = totalTime;
+    m_path.BuildSpline(1, false);
+}
+
 void ApplicationFlyPath::Evaluate(float time, CVector& position, Quaternion& rotation) const
 {
     float zoom = 1.0f;
@@ -39,13 +52,6 @@ bool ApplicationFlyPath::LoadFromXml(XmlNode* node)
     if (!finite)
         m_path = CameraPath();
     return finite;
-}
-
-void ApplicationFlyPath::StartAtSpeed(const CVector& position, const Quaternion& rotation, float speed)
-{
-    m_path.InsertPoint(0, CameraPathPoint(position, rotation, 1.0f, 1.0f));
-    TimeBySpeed(speed);
-    m_path.BuildSpline(1, false);
 }
 
 void ApplicationFlyPath::TimeBySpeed(float speed)

@@ -15,12 +15,13 @@ public:
     bool IsEmpty() const override { return m_path.IsEmpty(); }
     void StartFrom(const CVector& position, const Quaternion& rotation, float totalTime) override;
     float GetTotalTime() const override { return m_path.FullTime; }
+    float InsertStart(const CVector& position, const Quaternion& rotation) override;
+    void SetTotalTime(float totalTime) override;
     void Evaluate(float time, CVector& position, Quaternion& rotation) const override;
     bool SaveToXml(XmlDocument* doc, XmlNode* node) const override;
     // The points with their saved timing, then "FullTime" and
     // "FullLength" (which the camera path's own reader leaves alone).
     bool LoadFromXml(XmlNode* node) override;
-    void StartAtSpeed(const CVector& position, const Quaternion& rotation, float speed) override;
     void TimeBySpeed(float speed) override;
     float GetLength() const override { return m_path.FullLength; }
 

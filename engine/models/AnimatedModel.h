@@ -405,6 +405,10 @@ public:
     // The key-frame duration in milliseconds of the action's sequence; 0
     // without one or for an action outside 0 .. 31.
     int16_t GetActionFrameDuration(int action) const;
+    // The action's sequence plays at the rate: the value goes into the
+    // sequence's frame field (16 bits, as the model file fills it).
+    // Nothing for an action outside 0 .. 31 or without a sequence.
+    void SetActionFrameRate(int action, int rate);
     // want: the last frame (frame count - 1, at least 0) of the action's
     // sequence; 0 otherwise, without one or for an action outside 0 .. 31.
     int GetActionLastFrame(int action, bool want) const;

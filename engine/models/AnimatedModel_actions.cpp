@@ -63,6 +63,15 @@ int16_t AnimatedModel::GetActionFrameDuration(int action) const
     return s >= 0 && size_t(s) < m_sequences.size() ? m_sequences[s].ticksPerFrame : int16_t(0);
 }
 
+void AnimatedModel::SetActionFrameRate(int action, int rate)
+{
+    if (!IsAction(action))
+        return;
+    const int s = m_actionTable[action];
+    if (s >= 0 && size_t(s) < m_sequences.size())
+        m_sequences[size_t(s)].ticksPerFrame = int16_t(rate);
+}
+
 int AnimatedModel::GetActionLastFrame(int action, bool want) const
 {
     if (!want || !IsAction(action))

@@ -129,7 +129,7 @@ TEST_F(ServerTest, PrototypeInfosAreMadeByExactClassNameFromTheBoundFactory)
         const char* name;
         bool made;
     } rows[] = {{"Vehicle", true}, {"vehicle", false}, {"VEHICLE", false}, {"Vehicles", false},
-                {"", false},       {"Submarine", false},  {"NoSuchClass", false}};
+                {"", false},       {"Submarine", true},   {"NoSuchClass", false}};
     for (const Row& row : rows)
     {
         PrototypeInfo* info = Server::CreatePrototypeInfo(CStr(row.name));

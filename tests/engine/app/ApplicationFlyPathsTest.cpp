@@ -96,3 +96,41 @@ TEST_F(FlyPaths, APathStartedAtASpeedLastsItsLengthOverTheSpeedFromANewFirstPoin
 }
 
 }  // namespace
+
+namespace {
+
+// A flight that starts where the object is: the pose comes before the
+// path's own points, the length is measured from it, and the lap is timed
+// over that length.
+TEST(ApplicationFlyPath, APoseInsertedInFrontStartsTheLapAndTheTimeIsSharedOverItsLength)
+{
+    ApplicationFlyPath path;
+    CameraPathPoints points;
+    points.push_back(CameraPathPoint(CVector(10, 0, 0), Quaternion(), 1.0f, 1.0f));
+    points.push_back(CameraPathPoint(CVector(20, 0, 0), Quaternion(), 1.0f, 1.0f));
+    path.GetCameraPath().SetPoints(points);
+    const float length = path.InsertStart(CVector(0, 0, 0), Quaternion());
+    EXPECT_EQ(path.GetCameraPath().GetCount(), 5) << "three points framed by the end handles";
+    EXPECT_FLOAT_EQ(path.GetCameraPath().points[1].coord.x, 0.0f);
+    EXPECT_FLOAT_EQ(path.GetCameraPath().points[2].coord.x, 10.0f);
+    EXPECT_NEAR(length, 20.0f, 0.2f);
+    EXPECT_FLOAT_EQ(path.GetCameraPath().FullLength, length);
+    path.SetTotalTime(4.0f);
+    EXPECT_FLOAT_EQ(path.GetTotalTime(), 4.0f);
+    EXPECT_FLOAT_EQ(path.GetCameraPath().FullLength, length) << "the length is not measured again";
+    EXPECT_FLOAT_EQ(path.GetCameraPath().points[3].flyTime, 4.0f);
+    CVector at(5, 5, 5);
+    Quaternion turn;
+    path.Evaluate(0.0f, at, turn);
+    EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+    path.Evaluate(4.0f, at, turn);
+    EXPECT_NEAR(at.x, 20.0f, 1e-3f);
+    // An empty path takes the pose as its only point, of no length.
+    ApplicationFlyPath empty;
+    EXPECT_FLOAT_EQ(empty.InsertStart(CVector(1, 2, 3), Quaternion()), 0.0f);
+    empty.SetTotalTime(0.0f);
+    empty.Evaluate(0.0f, at, turn);
+    EXPECT_NEAR((at - CVector(1, 2, 3)).Length(), 0.0f, 1e-5f);
+}
+
+}  // namespace

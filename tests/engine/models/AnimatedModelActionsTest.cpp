@@ -187,6 +187,41 @@ TEST_F(ActionQueries, FrameDurationAndLastFrame)
     }
 }
 
+TEST_F(ActionQueries, FrameRateGoesIntoTheActionsOwnSequenceOnly)
+{
+    struct Case
+    {
+        int action;
+        int rate;
+        std::vector<int> fields;  // every sequence's frame field afterwards
+    };
+    const Case cases[] = {
+        {3, 2, {40, 2, 10}},     // MOVE2's sequence
+        {2, 70000, {4464, 25, 10}},  // kept in 16 bits, as the file holds it
+        {5, 7, {40, 25, 10}},    // no sequence for the action
+        {32, 7, {40, 25, 10}},   {-1, 7, {40, 25, 10}},
+    };
+    const std::vector<int> original = {40, 25, 10};
+    for (const Case& c : cases)
+    {
+        for (size_t i = 0; i < model.m_sequences.size(); ++i)
+            model.m_sequences[i].ticksPerFrame = int16_t(original[i]);
+        model.SetActionFrameRate(c.action, c.rate);
+        std::vector<int> fields;
+        for (const ModelSequence& s : model.m_sequences)
+            fields.push_back(s.ticksPerFrame);
+        EXPECT_EQ(fields, c.fields) << c.action;
+        if (c.action == 3)
+        {
+            EXPECT_EQ(model.GetActionFrameDuration(3), 2);
+        }
+    }
+    AnimatedModel empty;
+    empty.m_actionTable[1] = 0;  // a stale entry must not be followed
+    empty.SetActionFrameRate(1, 5);
+    EXPECT_TRUE(empty.m_sequences.empty());
+}
+
 // ---- bones
 
 TEST(BoneLookup, FirstOfRepeatedNamesAndTheBonesId)

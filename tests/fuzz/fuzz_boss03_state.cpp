@@ -1,0 +1,344 @@
+// The third boss and the submarine on arbitrary text: the input's first
+// "Object" element is read as the run-time state of a third boss, of each
+// of its parts and of a submarine of fixture prototypes, which are then
+// updated for 30 frames with the player's vehicle near (the boss placing
+// drones or flying its wing laps, the submarine sailing, by the input's
+// length), their events delivered, and saved. Fatal data errors go to an
+// assertion hook that only counts; nothing may crash, trip a sanitizer or
+// leak.
+#include "../Server/Objects/Base/PhysicTestSupport.h"
+#include "../Server/Objects/Base/VehicleKindStub.h"
+#include "../Server/Objects/PhysicBodies/ModelItemServer.h"
+#include "Cinematic/CameraPath.h"
+#include "FuzzSupport.h"
+#include "Server/AIFrameTime.h"
+#include "Server/DataFile.h"
+#include "Server/DynamicScene.h"
+#include "Server/ObjectInterfaces.h"
+#include "Server/PassageData.h"
+#include "Server/Objects/Base/AnimatedComplexPhysicObj.h"
+#include "Server/Objects/CinematicMover.h"
+#include "Server/Objects/Monsters/Boss03.h"
+#include "Server/Objects/Monsters/Boss03Part.h"
+#include "Server/Objects/Monsters/Submarine.h"
+#include "Server/Objects/PhysicBodies/PhysicBody.h"
+#include "Server/Objects/PropertyIds.h"
+#include "Server/Objects/Team.h"
+#include "Server/Objects/Vehicle.h"
+#include "Server/Objects/VehiclePrototypeInfo.h"
+#include "app/ApplicationFlyPaths.h"
+#include "core/Assert.h"
+#include "core/CameraProperties.h"
+#include "core/Kernel.h"
+#include "core/ref_ptr.h"
+#include "plugins/RecordingRenderDevice.h"
+#include "scene/NameIndexRegistry.h"
+#include "scene/SceneWorld.h"
+#include "scene/servers/ServerHost.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char kPrototypes[] =
+    "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n<Prototypes>\n"
+    "<Prototype Class=\"Boss03Part\" Name=\"body\" ModelFile=\"fuzzboss\" Durability=\"50\""
+    " LoadPoints=\"LP_CAB, LP_WING1, LP_WING2\" />\n"
+    "<Prototype Class=\"Boss03Part\" Name=\"piece\" ModelFile=\"fuzzboss\" Durability=\"5\" />\n"
+    "<Prototype Class=\"Team\" Name=\"settlementTeam\" />\n"
+    "<Prototype Class=\"FuzzDrone\" Name=\"drone\" />\n"
+    "<Prototype Class=\"Boss03\" Name=\"boss\" MaxDrones=\"2\" DronePrototypes=\"drone\""
+    " MaxHorizAngularVelocity=\"3\" HorizAngularAcceleration=\"30\" MaxVertAngularVelocity=\"3\""
+    " VertAngularAcceleration=\"30\" MaxLinearVelocity=\"40\" LinearAcceleration=\"400\""
+    " PathTrackTiltAngle=\"20\" MaxShootingTime=\"0.1\">\n"
+    "  <MainPartDescription id=\"MAIN\"><PartDescription id=\"CAB04\" lpName=\"LP_CAB\" />"
+    "<PartDescription id=\"WING01\" lpName=\"LP_WING1\" /><PartDescription id=\"WING02\" lpName=\"LP_WING2\" />"
+    "</MainPartDescription>\n"
+    "  <Parts><Part id=\"MAIN\" Prototype=\"body\" /><Part id=\"CAB04\" Prototype=\"piece\" />"
+    "<Part id=\"WING01\" Prototype=\"piece\" /><Part id=\"WING02\" Prototype=\"piece\" /></Parts>\n"
+    "</Prototype>\n"
+    "<Prototype Class=\"Submarine\" Name=\"submarine\" ModelFile=\"fuzzboss\" MaxLinearVelocity=\"360\""
+    " LinearAcceleration=\"400\" />\n"
+    "<Prototype Class=\"Vehicle\" Name=\"car\" />\n"
+    "</Prototypes>\n";
+
+const char kBossPlaces[] =
+    "<Object Prototype=\"boss\" PathNameForFlyingWithWings=\"lap\">"
+    "<DronePlaces><Point Pos=\"60 0 70\" /></DronePlaces><ShootPlaces><Point Pos=\"70 0 60\" /></ShootPlaces>"
+    "</Object>";
+
+// A drone: a box that answers the team's vehicle calls.
+class FuzzDrone : public test::PhysicVehicleStub<SimplePhysicObj>
+{
+public:
+    static rtClass* GetStaticClass()
+    {
+        static rtClass record = {"FuzzDrone", sizeof(FuzzDrone), nullptr, &Base, -1, nullptr, 0};
+        return &record;
+    }
+    rtClass* GetClass() const override { return GetStaticClass(); }
+    explicit FuzzDrone(const SimplePhysicObjPrototypeInfo* info) : PhysicVehicleStub(info) {}
+    void SetGamePositionOnGround(const CVector& at, bool) override { SetPosition(at); }
+
+private:
+    static rtClass* Base() { return Vehicle::GetStaticClass(); }
+};
+
+class FuzzDroneInfo : public SimplePhysicObjPrototypeInfo
+{
+public:
+    FuzzDroneInfo()
+    {
+        SetCollisionKind(SIMPLE_COLLISION_BOX);
+        m_size = CVector(1, 1, 1);
+    }
+    Obj* CreateObject() override { return new FuzzDrone(this); }
+};
+
+// Every name is the fixture model: the boss's and the submarine's bones,
+// one box, one sequence per action 0 .. 5.
+class FixtureModels : public test::ModelItemServer
+{
+public:
+    AnimatedModel model;
+
+protected:
+    bool FindModel(int, AnimatedModel*& found) override
+    {
+        found = &model;
+        return true;
+    }
+};
+
+class FixtureWorld : public SceneWorld
+{
+public:
+    int GetLandSize() override { return 16; }
+    CVector GetSunDirection() override { return CVector(0, -1, 0); }
+    SceneTerrain* GetLandscape() override { return nullptr; }
+    SceneGraph* GetSceneGraph() override { return nullptr; }
+};
+
+// The application: a wing lap of four corners, a camera record, the
+// cinematic's operations taken and dropped.
+class FixtureHost : public ServerHost
+{
+public:
+    RenderDevice* GetRenderDevice() override { return &device; }
+    SceneWorld* GetWorld() override { return &world; }
+    NameIndexRegistry* GetStatistics() override { return &statistics; }
+    SceneServers& GetServers() override { return servers; }
+    CameraProperties* GetCameraRecord() override { return &camera; }
+    bool CopyCameraPath(const CStr& name, CameraPath& out) override
+    {
+        out = EmptyCameraPath();
+        if (!(name == "lap"))
+            return false;
+        CameraPathPoints points;
+        for (const CVector& corner : {CVector(40, 30, 40), CVector(80, 30, 40), CVector(80, 30, 80)})
+            points.push_back(CameraPathPoint(corner, Quaternion(), 1.0f, 1.0f));
+        out.SetPoints(points);
+        return true;
+    }
+
+    RecordingRenderDevice device;
+    FixtureWorld world;
+    NameIndexRegistry statistics;
+    SceneServers servers;
+    CameraProperties camera;
+};
+
+class FuzzPlayer : public Obj, public IPlayer
+{
+public:
+    FuzzPlayer() : Obj(nullptr) {}
+    Obj* GetVehicle() const override { return theObjects ? theObjects->GetEntityByObjId(vehicleId) : nullptr; }
+    int vehicleId = -1;
+};
+
+PrototypeInfo* CreateFuzzInfo(const CStr& className)
+{
+    if (className == "Boss03")
+        return new Boss03PrototypeInfo;
+    if (className == "Boss03Part")
+        return new Boss03PartPrototypeInfo;
+    if (className == "Team")
+        return new TeamPrototypeInfo;
+    if (className == "FuzzDrone")
+        return new FuzzDroneInfo;
+    if (className == "Submarine")
+        return new SubmarinePrototypeInfo;
+    if (className == "Vehicle")
+        return new VehiclePrototypeInfo;
+    return test::CreatePhysicInfo(className);
+}
+
+int g_assertions = 0;
+
+void CountAssertion(const char*, const char*, int)
+{
+    ++g_assertions;
+}
+
+struct Boss03FuzzLevel
+{
+    Boss03FuzzLevel()
+    {
+        SetServerHost(&host);
+        host.servers.animatedModels = &models;
+        const struct
+        {
+            const char* name;
+            CVector at;
+        } bones[] = {{"root", CVector(0, 0, 0)},     {"LP_CAB", CVector(0, 0, 2)},   {"LP_WING1", CVector(3, 0, 0)},
+                     {"LP_WING2", CVector(-3, 0, 0)}, {"LP_LOAD01", CVector(0, -1, 0)}, {"LP_PART01", CVector(0, 1, 2)}};
+        for (const auto& entry : bones)
+        {
+            ModelBone bone{};
+            bone.position = entry.at;
+            bone.rotation = Quaternion();
+            std::snprintf(bone.name, sizeof bone.name, "%s", entry.name);
+            bone.id = int32_t(models.model.m_bones.size());
+            bone.parent = bone.id ? 0 : -1;
+            models.model.m_bones.push_back(bone);
+        }
+        models.model.m_boneCount = int16_t(models.model.m_bones.size());
+        CollisionPrimitive box;
+        box.position = CVector(0, 0, 0);
+        box.size = CVector(1, 1, 1);
+        models.model.m_collisionPrimitives.push_back(box);
+        for (int16_t& entry : models.model.m_actionTable)
+            entry = -1;
+        for (int action = 0; action < 6; ++action)
+        {
+            ModelSequence sequence;
+            sequence.frameCount = 4;
+            sequence.ticksPerFrame = 1;
+            sequence.actionId = action;
+            models.model.m_sequences.push_back(sequence);
+            models.model.m_actionTable[action] = int16_t(action);
+        }
+        models.model.m_sequenceCount = 6;
+        models.AddItem("", "fuzzboss");
+        PhysicBody::RegisterClasses();
+        RegisterComplexObjectClasses();
+        for (rtClass* record : {VehiclePart::GetStaticClass(), Boss03::GetStaticClass(), Boss03Part::GetStaticClass(),
+                                Team::GetStaticClass(), Vehicle::GetStaticClass(), FuzzDrone::GetStaticClass(),
+                                DummyObject::GetStaticClass(), Submarine::GetStaticClass()})
+            if (!g_Kernel->FindClass(CStr(record->m_name)))
+                g_Kernel->RegisterClass(record);
+        VehiclePart::RegisterPropertyNames();
+        DummyObject::RegisterPropertyNames();
+        Submarine::RegisterPropertyNames();
+        PrototypeManager::SetInfoFactory(CreateFuzzInfo);
+        const std::string path = FuzzFile("boss03-prototypes");
+        WriteFuzzFile(path, kPrototypes);
+        level.prototypes.LoadPrototypes(path.c_str());
+        level.prototypes.RefreshPrototypes(path.c_str());
+        std::remove(path.c_str());
+        CinematicMover::SetFlyPaths(&ApplicationFlyPaths::Shared());
+    }
+
+    FixtureHost host;
+    FixtureModels models;
+    test::PhysicsLevel level;
+};
+
+int Create(Boss03FuzzLevel& fixture, const char* prototype, int belong)
+{
+    return fixture.level.world.container->CreateNewObject(fixture.level.prototypes.GetPrototypeId(CStr(prototype)),
+                                                          CStr(), -1, belong);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
+{
+    static Boss03FuzzLevel* fixture = new Boss03FuzzLevel;
+    ObjContainer* objects = fixture->level.world.container;
+    AssertHandler previous = SetAssertHandler(&CountAssertion);
+    const std::string input = FuzzFile("boss03-state");
+    WriteFuzzFile(input, data, size);
+    ref_ptr<XmlDocument> doc = ReadFuzzDocument(input);
+    ref_ptr<XmlNode> element(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
+    if (element && doc->FirstChild(element.get(), "Object") && element->IsType(XML_NODE_ELEMENT))
+    {
+        FuzzPlayer* player = new FuzzPlayer;
+        objects->AddObject(player);
+        if (Vehicle* vehicle = dynamic_cast<Vehicle*>(objects->GetEntityByObjId(Create(*fixture, "car", 1))))
+        {
+            vehicle->SetPosition(CVector(64, 0, 90));
+            player->vehicleId = vehicle->GetId();
+        }
+        SetGlobalPlayer(player);
+        Boss03* boss = dynamic_cast<Boss03*>(objects->GetEntityByObjId(Create(*fixture, "boss", 2)));
+        Submarine* submarine = dynamic_cast<Submarine*>(objects->GetEntityByObjId(Create(*fixture, "submarine", -1)));
+        std::vector<int> ids;
+        if (boss)
+        {
+            const std::string placesFile = input + ".places";
+            WriteFuzzFile(placesFile, kBossPlaces);
+            ref_ptr<XmlDocument> places = ReadFuzzDocument(placesFile);
+            std::remove(placesFile.c_str());
+            ref_ptr<XmlNode> placesElement(places ? places->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
+            if (placesElement && places->FirstChild(placesElement.get(), "Object"))
+                boss->LoadFromXML(places.get(), placesElement.get());
+            boss->SetPosition(CVector(64, 20, 64));
+            ids.push_back(boss->GetId());
+            for (const auto& part : boss->GetParts())
+                ids.push_back(part.second->GetId());
+        }
+        if (submarine)
+        {
+            AIParam port;
+            port.SetVector(CVector(64, 0, 80));
+            submarine->SetPropertyById(PropertyIds::PortPosition, port);
+            ids.push_back(submarine->GetId());
+        }
+        for (int id : ids)
+            if (Obj* object = objects->GetEntityByObjId(id))
+                object->LoadRuntimeFromXML(doc.get(), element.get());
+        for (int id : ids)
+            if (Obj* object = objects->GetEntityByObjId(id))
+                object->PostLoadStep1();
+        for (int id : ids)
+            if (Obj* object = objects->GetEntityByObjId(id))
+                object->PostLoadStep2();
+        // By the input's length: the boss loses its cabin (wing laps) or
+        // keeps it, and the submarine sets off or waits.
+        if (boss && size % 2 == 0)
+            boss->SetLiveState(Boss03::LIVE_FIGHTING_WITH_WINGS);
+        if (submarine && size % 3 != 0)
+            submarine->StartMotionToPort(Submarine::MOTION_SAILING);
+        objects->ProcessQueues();
+        AIFrameTime::Set(0.02f, 0);
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            for (int id : ids)
+                if (Obj* object = objects->GetEntityByObjId(id))
+                    object->Update(0.05f, 0);
+            if (Boss03* alive = dynamic_cast<Boss03*>(objects->GetEntityByObjId(ids.empty() ? -1 : ids[0])))
+                alive->StartPlacingDrone();
+            fixture->level.world.events.Update(0.05f, 1);
+            objects->ProcessQueues();
+        }
+        ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
+        for (int id : ids)
+            if (Obj* object = objects->GetEntityByObjId(id))
+            {
+                ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
+                saved->AppendChild(state.get());
+                object->SaveRuntimeToXML(saved.get(), state.get());
+            }
+        SaveFuzzDocument(saved.get(), input + ".saved");
+        SetGlobalPlayer(nullptr);
+        objects->RemoveAllObjects(true);
+        fixture->level.world.events.Init();
+        SetPassageData(nullptr);
+    }
+    SetAssertHandler(previous);
+    std::remove(input.c_str());
+    std::remove((input + ".saved").c_str());
+    return 0;
+}
