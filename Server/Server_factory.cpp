@@ -80,6 +80,8 @@
 #include "Server/Objects/InfectionTeam.h"
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
+#include "Server/Objects/Town.h"
+#include "Server/Objects/Workshop.h"
 
 #include <cstring>
 
@@ -110,9 +112,9 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"DynamicQuestHunt", nullptr},
     {"Wheel", &NewInfo<WheelPrototypeInfo>},
     {"StaticAutoGun", &NewInfo<StaticAutoGunPrototypeInfo>},
-    {"Town", nullptr},
-    {"Building", nullptr},
-    {"Workshop", nullptr},
+    {"Town", &NewInfo<TownPrototypeInfo>},
+    {"Building", &NewInfo<BuildingPrototypeInfo>},
+    {"Workshop", &NewInfo<WorkshopPrototypeInfo>},
     {"Bar", nullptr},
     {"Npc", nullptr},
     {"Lair", &NewInfo<LairPrototypeInfo>},

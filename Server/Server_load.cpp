@@ -38,6 +38,7 @@
 // Settlements, lairs and infection zones.
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
+#include "Server/Objects/Town.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -96,7 +97,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"Barricade", &Barricade::RegisterPropertyNames},
     {"Settlement", &SimplePhysicObj::RegisterPropertyNames},
-    {"Town", nullptr},
+    {"Town", &Town::RegisterPropertyNames},
     {"Lair", &Lair::RegisterPropertyNames},
     {"InfectionZone", &InfectionZone::RegisterPropertyNames},
     {"Team", nullptr},
