@@ -146,6 +146,7 @@ public:
 class TownHost : public DrawRecordingHost
 {
 public:
+    CStr GetLevelName() override { return CStr("r1m1"); }
     int GetCameraMode() override { return cameraMode; }
     void SetCameraMode(int mode) override
     {
