@@ -145,6 +145,10 @@ public:
     int GetGateState() const { return m_gateState; }
     float GetGateTime() const { return m_gateTimer.Value.value; }
     SgNode* GetGateNode() const { return m_gate; }
+    // The animation last given to the gate and the time it was posed at
+    // (seconds; -1 when it plays from its start).
+    int GetGateAnimation() const { return m_gateAnimation; }
+    float GetGatePoseTime() const { return m_gatePoseTime; }
 
     // ---- entry (Town_entry.cpp)
     void EnterTown(Obj* vehicle);
@@ -233,8 +237,11 @@ private:
     CoefficientMap m_resourceCoeffs;
     IdList m_buildingIds;  // in the order added
     int m_gateState = GATE_CLOSED;
-    SgNode* m_gate = nullptr;  // below the town's node, which owns it
+    SgNode* m_gate = nullptr;        // below the town's node, which owns it
+    SgNode* m_gateParent = nullptr;  // the town's node the gate was made below
     MinBoundedFloat m_gateTimer;
+    int m_gateAnimation = -1;
+    float m_gatePoseTime = -1.0f;
     int m_maxDefenders;
     CinematicPath m_entryPath;
     CinematicPath m_exitPath;

@@ -63,6 +63,14 @@ void Town::PostLoadStep2()
     SgNode* townNode = m_physicBody ? m_physicBody->GetNode() : nullptr;
     if (!info || info->m_gateModelFile.empty() || !townNode)
         return;
+    // Steps run again (after a load) keep the gate of the same town node;
+    // a node made anew took the old gate with it.
+    if (m_gate && m_gateParent == townNode)
+    {
+        RestoreGate();
+        return;
+    }
+    m_gate = nullptr;
     SgNode* gate = CreateSgNodeByName(info->m_gateModelFile, 0, CVector(1, 1, 1), this, true);
     if (!gate)
     {
@@ -71,6 +79,7 @@ void Town::PostLoadStep2()
     }
     townNode->AddChild(gate);
     m_gate = gate;
+    m_gateParent = townNode;
     CMatrix bone = CMatrix::Identity();
     ServerHost* host = GetServerHost();
     const AnimatedModelsServer* models =
@@ -109,6 +118,8 @@ void Town::SetGateAnimation(int animation, float seconds)
 {
     if (!m_gate)
         return;
+    m_gateAnimation = animation;
+    m_gatePoseTime = seconds;
     NodeActionRecord action = {animation, false};
     m_gate->SetPropertyRaw(ANODE_PROP_ACTION, &action);
     if (seconds >= 0.0f)
