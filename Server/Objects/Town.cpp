@@ -423,8 +423,8 @@ void Town::OnTargetReached(const GameEventRecord& event)
         OnPlayerVehicleReachedPath(event);
         return;
     }
-    if (sender->GetClass() != Team::GetStaticClass())
-        return;
+    // Any caravan of the town's list, whatever kind of team its prototype
+    // makes.
     const TeamList& caravans = GetCaravanTeams();
     if (std::find(caravans.begin(), caravans.end(), sender) == caravans.end())
         return;
