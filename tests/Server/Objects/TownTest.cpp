@@ -169,6 +169,9 @@ TEST_F(TownTest, WorkshopsAreSetUpOnceAtTheFirstUpdateWithTime)
     ASSERT_TRUE(alpha && shop && garage);
     ASSERT_TRUE(LoadInto(shop, "<Object />", false));
     ASSERT_NE(nullptr, shop->GetRepository(REPOSITORY_GUNS_AND_GADGETS));
+    // A workshop of type 3 gets guns only when it has their repository.
+    Workshop* armoury = NewBuilding<Workshop>(alpha, "garage");
+    ASSERT_TRUE(LoadInto(armoury, "<Object><GunsAndGadgets /></Object>", false));
 
     alpha->Update(0.0f, 0);
     EXPECT_TRUE(alpha->ShouldInitializeWorkshops());
@@ -190,6 +193,8 @@ TEST_F(TownTest, WorkshopsAreSetUpOnceAtTheFirstUpdateWithTime)
     EXPECT_LE(goods, 3.3f + 1e-4f);
     // The guns of the shop's generator.
     EXPECT_EQ(2, shop->GetRepository(REPOSITORY_GUNS_AND_GADGETS)->GetNumItems());
+    EXPECT_EQ(2, armoury->GetRepository(REPOSITORY_GUNS_AND_GADGETS)->GetNumItems());
+    EXPECT_EQ(nullptr, garage->GetRepository(REPOSITORY_GUNS_AND_GADGETS));
 
     // Never again: a sold article stays sold, the guns are not topped up.
     ASSERT_TRUE(shop->SellFromArticle(Id("townGun"), 4));
