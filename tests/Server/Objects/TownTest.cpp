@@ -10,6 +10,7 @@
 #include "Server/ResourceManager.h"
 #include "core/Xml.h"
 #include "core/XmlFile.h"
+#include "script/ScriptContext.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +444,47 @@ TEST_F(TownTest, TheRuntimeXmlRoundTripsTheGateTheCoefficientsAndTheFlags)
     EXPECT_EQ(3, beta->GetGateState());
     EXPECT_FLOAT_EQ(0.0f, beta->GetGateTime());
     EXPECT_TRUE(beta->GetResourceCoeffs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The script methods as the scripts see them: name, result, arguments, help.
+struct ScriptRow
+{
+    const char* name;
+    const char* result;
+    const char* arguments;
+    const char* help;
+};
+
+void ExpectScriptTable(const rtClass* record, const std::vector<ScriptRow>& rows)
+{
+    const ScriptMethodBinding* table = record->m_scriptMethods;
+    ASSERT_NE(nullptr, table);
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        ASSERT_TRUE(table[i].m_name) << rows[i].name;
+        EXPECT_STREQ(rows[i].name, table[i].m_name);
+        EXPECT_STREQ(rows[i].result, table[i].m_resultType) << rows[i].name;
+        EXPECT_STREQ(rows[i].arguments, table[i].m_arguments) << rows[i].name;
+        EXPECT_STREQ(rows[i].help, table[i].m_help) << rows[i].name;
+        EXPECT_TRUE(table[i].m_contextFunction) << rows[i].name;
+    }
+    EXPECT_EQ(nullptr, table[rows.size()].m_name) << "closed by the empty record";
+}
+
+TEST(TownScriptTables, TheTownAndTheWorkshopOfferTheirMethods)
+{
+    ExpectScriptTable(Town::GetStaticClass(),
+                      {{"SpawnCaravanToLocation", "Team", "string locationName", ""},
+                       {"GetOpenGateToPlayer", "bool", "void", ""},
+                       {"SetOpenGateToPlayer", "void", "bool openGate", "Sets whether the town may open gates to player"},
+                       {"SetRuined", "void", "bool bRuined", "Sets/removes ruin status"},
+                       {"IsRuined", "bool", "void", "Returns ruin status"}});
+    ExpectScriptTable(Workshop::GetStaticClass(), {{"GetRepositoryByType", "Obj*", "int type", ""},
+                                                   {"GetRepositoryByTypename", "Obj*", "const char* type", ""}});
 }
 
 }  // namespace
