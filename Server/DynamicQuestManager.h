@@ -31,6 +31,10 @@ enum
 {
     APPMSG_DYNAMIC_QUEST_CREATED = 0x103F2,  // (quest id, hirer id, 0, 0)
     APPMSG_DYNAMIC_QUEST_PEACE = 0x10404,    // (3, 0, 0, 0)
+    APPMSG_DYNAMIC_QUEST_CHANGED = 0x103F3,  // sent at once: (quest id, hirer id, 0, 0)
+    // (code, quest id or 0, 0, 0): 0 a convoy was lost, 1 a hunt was
+    // completed, 2 another quest was completed, 3 a peace quest was offered.
+    APPMSG_DYNAMIC_QUEST_NOTICE = APPMSG_DYNAMIC_QUEST_PEACE,
 };
 
 // What creation reads of a game object.

@@ -148,6 +148,14 @@ public:
     // The ids of the dynamic quests this town hires for, without the hunts
     // while the player has taken a hunt.
     virtual std::vector<int> GetDynamicQuestIds() const = 0;
+    // ---- as a reach quest watches its target town and a convoy quest
+    // sends a caravan
+    virtual bool IsRuined() const = 0;
+    // The settlement's location of the kind (LocationKind); null for none.
+    virtual Obj* GetLocationOfKind(int kind) const = 0;
+    // A new caravan team of the town bound for the location; null when
+    // none was spawned.
+    virtual Obj* SpawnCaravanToLocation(Obj* location) = 0;
 
 protected:
     ~ITown() {}

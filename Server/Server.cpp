@@ -7,6 +7,7 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/Objects/DynamicQuestDestroy.h"
 #include "Server/Relationship.h"
 #include "Server/Utils.h"
 #include "console/IConsole.h"
@@ -66,6 +67,8 @@ Server::Server() : m_frameTimes(kFrameTimeWindow, 0.0f)
     CreateTimers();
     RegisterServerCommand();
     LoadGlobalProperties(GetGlobalPropertiesFile().c_str());
+    // The scene file carries the destroy quests' pool of target names.
+    DynamicScene::SetDestroyQuestNames(&DynamicQuestDestroy::TargetNames());
 }
 
 Server::~Server()
@@ -103,6 +106,18 @@ void Server::CreateTimers()
 StatGroup* Server::GetTimer(ServerTimer timer) const
 {
     return timer >= 0 && timer < SERVER_TIMER_COUNT ? m_timers[timer] : nullptr;
+}
+
+ScopedServerTimer::ScopedServerTimer(ServerTimer timer) : m_group(g_Server ? g_Server->GetTimer(timer) : nullptr)
+{
+    if (m_group)
+        m_group->Start();
+}
+
+ScopedServerTimer::~ScopedServerTimer()
+{
+    if (m_group)
+        m_group->Stop();
 }
 
 // ---- level record and world

@@ -239,6 +239,20 @@ private:
 // Null while the application has no server.
 extern Server* g_Server;
 
+// Times the work of its lifetime with one of g_Server's profiler timers;
+// nothing without a server or when that timer could not be made.
+class ScopedServerTimer
+{
+public:
+    explicit ScopedServerTimer(ServerTimer timer);
+    ~ScopedServerTimer();
+    ScopedServerTimer(const ScopedServerTimer&) = delete;
+    ScopedServerTimer& operator=(const ScopedServerTimer&) = delete;
+
+private:
+    StatGroup* m_group;
+};
+
 // The game classes' run-time records entered in the kernel's class table
 // in their fixed order (bound entries only; a record already entered is
 // kept), then the four intersection counters.

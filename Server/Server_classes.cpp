@@ -51,6 +51,14 @@
 #include "Server/Objects/ParticleSplinter.h"
 #include "Server/Objects/PhysicUnit.h"
 #include "Server/QuestStateManager.h"
+// Dynamic quests, npcs and bars.
+#include "Server/Objects/Bar.h"
+#include "Server/Objects/DynamicQuestConvoy.h"
+#include "Server/Objects/DynamicQuestDestroy.h"
+#include "Server/Objects/DynamicQuestHunt.h"
+#include "Server/Objects/DynamicQuestPeace.h"
+#include "Server/Objects/DynamicQuestReach.h"
+#include "Server/Objects/Npc.h"
 #include "Server/Static2DPath.h"
 #include "Server/Objects/Team.h"
 #include "Server/Roles/TeamTactic.h"
@@ -64,7 +72,13 @@
 #include "Server/Objects/Guns/CompoundGun.h"
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Gadget.h"
+#include "Server/Objects/Monsters/Boss02.h"
 #include "Server/Objects/Monsters/Boss02Arm.h"
+#include "Server/Objects/Monsters/Boss04.h"
+#include "Server/Objects/Monsters/Boss04Drone.h"
+#include "Server/Objects/Monsters/Boss04Part.h"
+#include "Server/Objects/Monsters/Boss04Station.h"
+#include "Server/Objects/Monsters/Boss04StationPart.h"
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
@@ -168,20 +182,20 @@ const ServerClassEntry kServerClasses[] = {
     {"Town", &Town::GetStaticClass},
     {"Building", &Building::GetStaticClass},
     {"Workshop", &Workshop::GetStaticClass},
-    {"Bar", nullptr},
-    {"Npc", nullptr},
+    {"Bar", &Bar::GetStaticClass},
+    {"Npc", &Npc::GetStaticClass},
     {"Lair", &Lair::GetStaticClass},
     {"Team", &Team::GetStaticClass},
     {"CaravanTeam", &CaravanTeam::GetStaticClass},
     {"VagabondTeam", &VagabondTeam::GetStaticClass},
     {"SgNodeObj", &SgNodeObj::GetStaticClass},
     {"LightObj", &LightObj::GetStaticClass},
-    {"DynamicQuest", nullptr},
-    {"DynamicQuestDestroy", nullptr},
-    {"DynamicQuestReach", nullptr},
-    {"DynamicQuestConvoy", nullptr},
-    {"DynamicQuestPeace", nullptr},
-    {"DynamicQuestHunt", nullptr},
+    {"DynamicQuest", &DynamicQuest::GetStaticClass},
+    {"DynamicQuestDestroy", &DynamicQuestDestroy::GetStaticClass},
+    {"DynamicQuestReach", &DynamicQuestReach::GetStaticClass},
+    {"DynamicQuestConvoy", &DynamicQuestConvoy::GetStaticClass},
+    {"DynamicQuestPeace", &DynamicQuestPeace::GetStaticClass},
+    {"DynamicQuestHunt", &DynamicQuestHunt::GetStaticClass},
     {"DynamicScene", &DynamicScene::GetStaticClass},
     {"AIManager", &AIManager::GetStaticClass},
     {"DecisionMatrix", &DecisionMatrix::GetStaticClass},
@@ -196,15 +210,15 @@ const ServerClassEntry kServerClasses[] = {
     {"BlastWave", &BlastWave::GetStaticClass},
     {"BossMetalArm", &BossMetalArm::GetStaticClass},
     {"BossMetalArmLoad", &BossMetalArmLoad::GetStaticClass},
-    {"Boss02", nullptr},
+    {"Boss02", &Boss02::GetStaticClass},
     {"Boss02Arm", &Boss02Arm::GetStaticClass},
     {"Boss03", nullptr},
     {"Boss03Part", nullptr},
-    {"Boss04", nullptr},
-    {"Boss04Part", nullptr},
-    {"Boss04Station", nullptr},
-    {"Boss04StationPart", nullptr},
-    {"Boss04Drone", nullptr},
+    {"Boss04", &Boss04::GetStaticClass},
+    {"Boss04Part", &Boss04Part::GetStaticClass},
+    {"Boss04Station", &Boss04Station::GetStaticClass},
+    {"Boss04StationPart", &Boss04StationPart::GetStaticClass},
+    {"Boss04Drone", &Boss04Drone::GetStaticClass},
     {"Submarine", nullptr},
     {"VehicleRecollection", &VehicleRecollection::GetStaticClass},
     {"TeamTacticWithRoles", &TeamTacticWithRoles::GetStaticClass},

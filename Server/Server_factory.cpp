@@ -52,6 +52,12 @@
 #include "Server/Objects/VagabondTeam.h"
 #include "Server/Objects/WanderersManager.h"
 #include "Server/Objects/Monsters/Boss02ArmPrototypeInfo.h"
+#include "Server/Objects/Monsters/Boss02PrototypeInfo.h"
+#include "Server/Objects/Monsters/Boss04.h"
+#include "Server/Objects/Monsters/Boss04Drone.h"
+#include "Server/Objects/Monsters/Boss04Part.h"
+#include "Server/Objects/Monsters/Boss04Station.h"
+#include "Server/Objects/Monsters/Boss04StationPart.h"
 #include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/BossMetalArmLoadPrototypeInfo.h"
 // Launchers, shells, pushers, mines and the dropped locations.
@@ -82,6 +88,14 @@
 #include "Server/Objects/Lair.h"
 #include "Server/Objects/Town.h"
 #include "Server/Objects/Workshop.h"
+// Dynamic quests, npcs and bars.
+#include "Server/Objects/Bar.h"
+#include "Server/Objects/DynamicQuestConvoy.h"
+#include "Server/Objects/DynamicQuestDestroy.h"
+#include "Server/Objects/DynamicQuestHunt.h"
+#include "Server/Objects/DynamicQuestPeace.h"
+#include "Server/Objects/DynamicQuestReach.h"
+#include "Server/Objects/Npc.h"
 
 #include <cstring>
 
@@ -105,18 +119,18 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"Cabin", &NewInfo<CabinPrototypeInfo>},
     {"Basket", &NewInfo<BasketPrototypeInfo>},
     {"Trigger", &NewInfo<TriggerPrototypeInfo>},
-    {"DynamicQuestDestroy", nullptr},
-    {"DynamicQuestReach", nullptr},
-    {"DynamicQuestConvoy", nullptr},
-    {"DynamicQuestPeace", nullptr},
-    {"DynamicQuestHunt", nullptr},
+    {"DynamicQuestDestroy", &NewInfo<DynamicQuestDestroyPrototypeInfo>},
+    {"DynamicQuestReach", &NewInfo<DynamicQuestReachPrototypeInfo>},
+    {"DynamicQuestConvoy", &NewInfo<DynamicQuestConvoyPrototypeInfo>},
+    {"DynamicQuestPeace", &NewInfo<DynamicQuestPeacePrototypeInfo>},
+    {"DynamicQuestHunt", &NewInfo<DynamicQuestHuntPrototypeInfo>},
     {"Wheel", &NewInfo<WheelPrototypeInfo>},
     {"StaticAutoGun", &NewInfo<StaticAutoGunPrototypeInfo>},
     {"Town", &NewInfo<TownPrototypeInfo>},
     {"Building", &NewInfo<BuildingPrototypeInfo>},
     {"Workshop", &NewInfo<WorkshopPrototypeInfo>},
-    {"Bar", nullptr},
-    {"Npc", nullptr},
+    {"Bar", &NewInfo<BarPrototypeInfo>},
+    {"Npc", &NewInfo<NpcPrototypeInfo>},
     {"Lair", &NewInfo<LairPrototypeInfo>},
     {"Location", &NewInfo<LocationPrototypeInfo>},
     {"Chest", &NewInfo<ChestPrototypeInfo>},
@@ -151,15 +165,15 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"WanderersManager", &NewInfo<WanderersManagerPrototypeInfo>},
     {"BossMetalArm", &NewInfo<BossMetalArmPrototypeInfo>},
     {"BossMetalArmLoad", &NewInfo<BossMetalArmLoadPrototypeInfo>},
-    {"Boss02", nullptr},
+    {"Boss02", &NewInfo<Boss02PrototypeInfo>},
     {"Boss02Arm", &NewInfo<Boss02ArmPrototypeInfo>},
     {"Boss03", nullptr},
     {"Boss03Part", nullptr},
-    {"Boss04", nullptr},
-    {"Boss04Part", nullptr},
-    {"Boss04Station", nullptr},
-    {"Boss04StationPart", nullptr},
-    {"Boss04Drone", nullptr},
+    {"Boss04", &NewInfo<Boss04PrototypeInfo>},
+    {"Boss04Part", &NewInfo<Boss04PartPrototypeInfo>},
+    {"Boss04Station", &NewInfo<Boss04StationPrototypeInfo>},
+    {"Boss04StationPart", &NewInfo<Boss04StationPartPrototypeInfo>},
+    {"Boss04Drone", &NewInfo<Boss04DronePrototypeInfo>},
     {"Submarine", nullptr},
     {"TeamTacticWithRoles", &NewInfo<TeamTacticWithRolesPrototypeInfo>},
     {"VehicleRoleMeat", &NewInfo<VehicleRoleMeatPrototypeInfo>},

@@ -39,6 +39,8 @@
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
 #include "Server/Objects/Town.h"
+#include "Server/Objects/DynamicQuest.h"
+#include "Server/Objects/Npc.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ProcessManager.h"
 #include "Server/QuestStateManager.h"
@@ -70,7 +72,7 @@ const float kDefaultPassCellSize = 16.0f;
 PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Obj", &Obj::RegisterPropertyNames},
     {"Trigger", &Trigger::RegisterPropertyNames},
-    {"DynamicQuest", nullptr},
+    {"DynamicQuest", &DynamicQuest::RegisterPropertyNames},
     {"PhysicObj", &PhysicObj::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"PhysicBody", nullptr},
@@ -82,7 +84,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Team", &Team::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
-    {"Npc", nullptr},
+    {"Npc", &Npc::RegisterPropertyNames},
     {"Location", &Location::RegisterPropertyNames},
     {"SgNodeObj", &SgNodeObj::RegisterPropertyNames},
     {"LightObj", &LightObj::RegisterPropertyNames},

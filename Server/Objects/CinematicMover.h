@@ -36,6 +36,15 @@ public:
     // children with their timing, read back as they were written.
     virtual bool SaveToXml(XmlDocument* doc, XmlNode* node) const = 0;
     virtual bool LoadFromXml(XmlNode* node) = 0;
+    // A new first point at the pose (zoom 1, speed 1) in front of the
+    // others, the length measured from it, and the path timed to last
+    // length / speed seconds (0 for a speed that is not positive).
+    virtual void StartAtSpeed(const CVector& position, const Quaternion& rotation, float speed) = 0;
+    // The length measured again from the first point and the total time
+    // made length / speed (0 for a speed that is not positive); the points
+    // keep their timing. For a read path, whose file keeps neither.
+    virtual void TimeBySpeed(float speed) = 0;
+    virtual float GetLength() const = 0;
 };
 
 // Where the copies come from: the application's cinematic.

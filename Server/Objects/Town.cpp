@@ -453,6 +453,11 @@ Team* Town::SpawnCaravanToLocation(const CStr& locationName)
     return SpawnCaravanToLocation(location);
 }
 
+Team* Town::SpawnCaravanToLocation(Obj* location)
+{
+    return SpawnCaravanToLocation(dynamic_cast<Location*>(location));
+}
+
 Team* Town::SpawnCaravanToLocation(Location* location)
 {
     if (!location)

@@ -18,8 +18,10 @@
 #include "Server/CinematicPath.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Article.h"
+#include "Server/Objects/Location.h"
 #include "Server/Objects/ObjectHelpers.h"
 #include "Server/Objects/Settlement.h"
+#include "Server/Objects/Team.h"
 #include "Server/components/MinBoundedInt.h"
 
 #include <map>
@@ -27,7 +29,6 @@
 #include <vector>
 
 class Building;
-class Location;
 class DynamicQuestObject;
 class SgNode;
 
@@ -169,6 +170,9 @@ public:
 
     // ---- ITown
     int GetNumCollisionLayersBelowVehicle() const override;
+    Location* GetLocationOfKind(int kind) const override { return Settlement::GetLocationOfKind(kind); }
+    // A caravan to the object when it is a location; null otherwise.
+    Team* SpawnCaravanToLocation(Obj* location) override;
 
     // ---- caravans
     Team* SpawnCaravanToLocation(const CStr& locationName);
@@ -194,7 +198,7 @@ public:
     const CinematicPath& GetExitPath() const { return m_exitPath; }
 
     void SetRuined(bool ruined);
-    bool IsRuined() const { return m_ruined; }
+    bool IsRuined() const override { return m_ruined; }
     bool GetOpenGateToPlayer() const { return m_openGateToPlayer; }
     void SetOpenGateToPlayer(bool open) { m_openGateToPlayer = open; }
     int GetMaxDefenders() const { return m_maxDefenders; }

@@ -11,6 +11,7 @@
 #include "Server/Objects/VehicleKinematics.h"
 #include "Server/ProcessManager.h"
 #include "Server/Roles/VehicleRole.h"
+#include "Server/Server.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "Server/components/RangeEx.h"
 #include "core/GeomObject.h"
@@ -60,6 +61,7 @@ void Vehicle::Update(float frameTime, int updateMode)
     const float dt = frameTime;
     if (GetParentRepository() || !(GetFlags() & OBJ_FLAG_UPDATING))
         return;
+    ScopedServerTimer timer(SERVER_TIMER_VEHICLES);
     ComplexPhysicObj::Update(frameTime, updateMode);
     if (m_postLoadStep2Pending)
         return;

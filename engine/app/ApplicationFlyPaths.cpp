@@ -41,6 +41,23 @@ bool ApplicationFlyPath::LoadFromXml(XmlNode* node)
     return finite;
 }
 
+void ApplicationFlyPath::StartAtSpeed(const CVector& position, const Quaternion& rotation, float speed)
+{
+    m_path.InsertPoint(0, CameraPathPoint(position, rotation, 1.0f, 1.0f));
+    TimeBySpeed(speed);
+    m_path.BuildSpline(1, false);
+}
+
+void ApplicationFlyPath::TimeBySpeed(float speed)
+{
+    m_path.ComputeLength(1);
+    // A speed that is not positive would give no time or an infinite one:
+    // the path then lasts no time and its flyer stays where it is.
+    m_path.FullTime = speed > 0.0f ? m_path.FullLength / speed : 0.0f;
+    if (!std::isfinite(m_path.FullTime))
+        m_path.FullTime = 0.0f;
+}
+
 CinematicFlyPath* ApplicationFlyPaths::CopyPath(const CStr& name)
 {
     ServerHost* host = GetServerHost();

@@ -20,6 +20,9 @@ public:
     // The points with their saved timing, then "FullTime" and
     // "FullLength" (which the camera path's own reader leaves alone).
     bool LoadFromXml(XmlNode* node) override;
+    void StartAtSpeed(const CVector& position, const Quaternion& rotation, float speed) override;
+    void TimeBySpeed(float speed) override;
+    float GetLength() const override { return m_path.FullLength; }
 
     CameraPath& GetCameraPath() { return m_path; }
 

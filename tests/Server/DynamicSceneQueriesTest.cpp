@@ -31,6 +31,9 @@ public:
     int GetNumCollisionLayersBelowVehicle() const override { return layers; }
     void UpdateQuestsGenerated() override {}
     std::vector<int> GetDynamicQuestIds() const override { return {}; }
+    bool IsRuined() const override { return false; }
+    Obj* GetLocationOfKind(int) const override { return nullptr; }
+    Obj* SpawnCaravanToLocation(Obj*) override { return nullptr; }
     int layers = 2;
 
 private:

@@ -17,12 +17,14 @@
 #include "Server/Quest.h"
 #include "Server/QuestStateManager.h"
 #include "Server/Relationship.h"
+#include "Server/Server.h"
 #include "Server/ResourceManager.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "core/ref_ptr.h"
 #include "level/Level.h"
+#include "scene/servers/StatGroup.h"
 
 namespace {
 
@@ -218,6 +220,32 @@ TEST_F(ServerManagersTest, TheServersTimersAreTheScenesAndNoneAreAddedTwice)
     MakeWithManagers();
     EXPECT_EQ(7u, host.groups->GetCount()) << "the scene takes the server's two timers";
     EXPECT_NE(nullptr, m_server->GetTimer(SERVER_TIMER_PHYSIC_STEP));
+}
+
+TEST_F(ServerManagersTest, AScopedTimerTimesItsWorkInItsOwnGroupOnly)
+{
+    MakeWithManagers();
+    StatGroup* vehicles = m_server->GetTimer(SERVER_TIMER_VEHICLES);
+    StatGroup* bullets = m_server->GetTimer(SERVER_TIMER_BULLETS);
+    ASSERT_NE(nullptr, vehicles);
+    ASSERT_NE(nullptr, bullets);
+    vehicles->BeginFrame();
+    bullets->BeginFrame();
+    {
+        ScopedServerTimer timer(SERVER_TIMER_VEHICLES);
+        EXPECT_NE(0, vehicles->GetStartStamp()) << "started when the scope opens";
+        EXPECT_EQ(0, vehicles->GetFrameTicks());
+    }
+    EXPECT_GT(vehicles->GetFrameTicks(), 0) << "stopped when it closes";
+    EXPECT_EQ(0, bullets->GetFrameTicks());
+    EXPECT_EQ(0, bullets->GetStartStamp());
+    // Without a server a scope times nothing and touches no group.
+    Server* server = g_Server;
+    g_Server = nullptr;
+    const int64_t before = vehicles->GetFrameTicks();
+    { ScopedServerTimer timer(SERVER_TIMER_VEHICLES); }
+    EXPECT_EQ(before, vehicles->GetFrameTicks());
+    g_Server = server;
 }
 
 TEST_F(ServerManagersTest, UnloadingKeepsThePassingObjectsAndClearsTheLevel)

@@ -176,6 +176,9 @@ public:
     int GetNumCollisionLayersBelowVehicle() const override { return 2; }
     void UpdateQuestsGenerated() override {}
     std::vector<int> GetDynamicQuestIds() const override { return {}; }
+    bool IsRuined() const override { return false; }
+    Obj* GetLocationOfKind(int) const override { return nullptr; }
+    Obj* SpawnCaravanToLocation(Obj*) override { return nullptr; }
 };
 
 class TestDriver : public test::TestThing, public IPlayer

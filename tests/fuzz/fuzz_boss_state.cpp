@@ -1,9 +1,11 @@
-// The bosses' arms and loads on arbitrary text: the input's first "Object"
-// element is read as the run-time state of a boss arm, a metal-arm boss, a
-// load and the second boss's arm of fixture prototypes, which are then updated for 30 frames with
-// an enemy player's vehicle near, their events delivered, and saved. Fatal
-// data errors go to an assertion hook that only counts; nothing may crash,
-// trip a sanitizer or leak.
+// The bosses, their arms and loads on arbitrary text: the input's first
+// "Object" element is read as the run-time state of a boss arm, a metal-arm
+// boss, a load and the second boss's arm of fixture prototypes, and as the
+// level element (its "States" and "Runtime" included) and the run-time state
+// of a walking second boss and of its own arm; all are then updated for 30
+// frames with an enemy player's vehicle near, their events delivered, and
+// saved. Fatal data errors go to an assertion hook that only counts; nothing
+// may crash, trip a sanitizer or leak.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
 #include "FuzzSupport.h"
@@ -11,11 +13,13 @@
 #include "Server/DataFile.h"
 #include "Server/DynamicScene.h"
 #include "Server/ObjectInterfaces.h"
+#include "Server/Objects/Monsters/Boss02.h"
 #include "Server/Objects/Monsters/Boss02Arm.h"
 #include "Server/Objects/Monsters/BossArm.h"
 #include "Server/Objects/Monsters/BossMetalArm.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
+#include "Server/Objects/PhysicBodies/VehiclePartPrototypeInfo.h"
 #include "Server/Relationship.h"
 #include "core/Assert.h"
 #include "core/Kernel.h"
@@ -46,6 +50,12 @@ const char kBossPrototypes[] =
     " FrameToPickUpContainerForDie=\"-1\" FrameToReleaseContainerForDie=\"-1\" ActionForBlock=\"MOVE1\""
     " ActionForDie=\"ATTACK2\" ContainerPrototype=\"load\" LoadPointForLoad=\"hand\">\n"
     "  <AttackActions><Attack FrameToReleaseLoad=\"-1\" Action=\"ATTACK1\" /></AttackActions>\n"
+    "</Prototype>\n"
+    "<Prototype Class=\"VehiclePart\" Name=\"platform\" ModelFile=\"fuzzarm\" />\n"
+    "<Prototype Class=\"Boss02\" Name=\"boss02\" Speed=\"20\" ContainerPrototype=\"load\">\n"
+    "  <MainPartDescription id=\"PLATFORM\"><PartDescription id=\"ARM\" lpName=\"NO_LP\" /></MainPartDescription>\n"
+    "  <Parts><Part id=\"PLATFORM\" Prototype=\"platform\" /><Part id=\"ARM\" Prototype=\"boss02Arm\" /></Parts>\n"
+    "  <States><State LoadPrototypes=\"load\" RelPos=\"3 0 0\" /><State LoadPrototypes=\"load\" RelPos=\"3 0 3\" /></States>\n"
     "</Prototype>\n"
     "</Prototypes>\n";
 
@@ -109,6 +119,10 @@ PrototypeInfo* CreateBossFuzzInfo(const CStr& className)
         return new BossMetalArmLoadPrototypeInfo;
     if (className == "Boss02Arm")
         return new Boss02ArmPrototypeInfo;
+    if (className == "Boss02")
+        return new Boss02PrototypeInfo;
+    if (className == "VehiclePart")
+        return new VehiclePartPrototypeInfo;
     return test::CreatePhysicInfo(className);
 }
 
@@ -158,10 +172,12 @@ struct BossFuzzLevel
         PhysicBody::RegisterClasses();
         for (rtClass* record : {VehiclePart::GetStaticClass(), BossArm::GetStaticClass(),
                                 BossMetalArm::GetStaticClass(), BossMetalArmLoad::GetStaticClass(),
-                                Boss02Arm::GetStaticClass()})
+                                Boss02Arm::GetStaticClass(), Boss02::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
+        RegisterComplexObjectClasses();
         VehiclePart::RegisterPropertyNames();
+        PhysicObj::RegisterPropertyNames();
         PrototypeManager::SetInfoFactory(CreateBossFuzzInfo);
         const std::string path = FuzzFile("boss-prototypes");
         WriteFuzzFile(path, kBossPrototypes);
@@ -184,6 +200,46 @@ int Create(BossFuzzLevel& fixture, const char* prototype, int belong)
 {
     return fixture.level.world.container->CreateNewObject(fixture.level.prototypes.GetPrototypeId(CStr(prototype)),
                                                           CStr(), -1, belong);
+}
+
+// The walking boss as a level reads it (made without its creation hook,
+// then an element, then its post-load steps), the element holding only a
+// copy of the input's "Flags" and "States": the object's own level keys (position,
+// rotation, parts) belong to other targets. The input itself is the
+// run-time state of the boss and of its own arm. -1 when it cannot be made.
+int LoadWalkingBoss(BossFuzzLevel& fixture, XmlDocument* doc, XmlNode* element)
+{
+    ObjContainer* objects = fixture.level.world.container;
+    const int id = objects->CreateObject(fixture.level.prototypes.GetPrototypeId(CStr("boss02")), CStr(), -1, -1);
+    Boss02* boss = dynamic_cast<Boss02*>(objects->GetEntityByObjId(id));
+    if (!boss)
+        return -1;
+    boss->SetBelong(2);
+    boss->SetPosition(CVector(64, 0, 64));
+    ref_ptr<XmlDocument> level(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> object(level->CreateNode(XML_NODE_ELEMENT, "Object"));
+    level->AppendChild(object.get());
+    // Its flags too, so a dead boss is read back as well.
+    if (const char* flags = element->GetAttribute("Flags"))
+        object->SetAttribute("Flags", flags);
+    if (ref_ptr<XmlNode> states = FirstChildElement(doc, element, "States"))
+    {
+        ref_ptr<XmlNode> copy(level->CreateNode(XML_NODE_ELEMENT, "States"));
+        object->AppendChild(copy.get());
+        CopyXmlContent(doc, states.get(), level.get(), copy.get());
+    }
+    boss->LoadFromXML(level.get(), object.get());
+    boss->LoadRuntimeFromXML(doc, element);
+    if (Boss02Arm* arm = boss->GetArm())
+        arm->LoadRuntimeFromXML(doc, element);
+    boss->RunPostLoadStep1();
+    boss->RunPostLoadStep2();
+    if (Obj* container = objects->GetEntityByObjId(boss->GetContainerId()))
+    {
+        container->RunPostLoadStep1();
+        container->RunPostLoadStep2();
+    }
+    return id;
 }
 
 }  // namespace
@@ -228,6 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             else
                 arm->FinishDying();
         }
+        const int bossId = LoadWalkingBoss(*fixture, doc.get(), element.get());
         objects->ProcessQueues();
         AIFrameTime::Set(0.02f, 0);
         for (int frame = 0; frame < 30; ++frame)
@@ -235,6 +292,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             for (int id : ids)
                 if (Obj* object = objects->GetEntityByObjId(id))
                     object->Update(0.02f, 0);
+            // The boss, then its parts, as the container's update does.
+            if (Boss02* boss = dynamic_cast<Boss02*>(objects->GetEntityByObjId(bossId)))
+            {
+                boss->Update(0.02f, 0);
+                for (const auto& part : boss->GetParts())
+                    if (part.second)
+                        part.second->Update(0.02f, 0);
+            }
             fixture->level.world.events.Update(0.02f, 1);
             objects->ProcessQueues();
         }
@@ -246,6 +311,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
                 saved->AppendChild(state.get());
                 object->SaveRuntimeToXML(saved.get(), state.get());
             }
+        if (Boss02* boss = dynamic_cast<Boss02*>(objects->GetEntityByObjId(bossId)))
+        {
+            ref_ptr<XmlNode> level(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
+            saved->AppendChild(level.get());
+            boss->SaveToXML(saved.get(), level.get());
+            ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Runtime"));
+            level->AppendChild(state.get());
+            boss->SaveRuntimeToXML(saved.get(), state.get());
+        }
         SaveFuzzDocument(saved.get(), input + ".saved");
         SetGlobalPlayer(nullptr);
         objects->RemoveAllObjects(true);

@@ -13,6 +13,7 @@
 #include "core/GeomObject.h"
 #include "core/GeomSphere.h"
 #include "core/Kernel.h"
+#include "core/Log.h"
 #include "core/MatrixTransform.h"
 #include "core/XmlAttributes.h"
 #include "landscape/CollisionCell.h"
@@ -226,6 +227,16 @@ void PhysicObj::SetPositionImpl(const CVector& position)
 
 void PhysicObj::SetRotationImpl(const Quaternion& rotation)
 {
+    // The physics library stops the program on a rotation it cannot
+    // normalise; a save or a script that gives one keeps the current one.
+    const float norm = rotation.Norm();
+    if (!std::isfinite(norm) || !(norm > 1e-6f))
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: rotation ") + StrFormat("%g %g %g %g", rotation.x, rotation.y, rotation.z,
+                                                                    rotation.w) +
+                                  " of" + Describe() + " cannot be normalised; the rotation is kept");
+        return;
+    }
     const CVector origin = GetPosition();
     dQuaternion q;
     ToPhysicsQuaternion(rotation, q);

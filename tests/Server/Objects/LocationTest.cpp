@@ -1,6 +1,7 @@
 #include "LocationTestSupport.h"
 
 #include "../DrawTestSupport.h"
+#include "Server/Objects/Monsters/Boss02.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "core/XmlTestSupport.h"
 #include "support/TestSupport.h"
@@ -334,16 +335,20 @@ TEST_F(PassageLocationTest, NoPassageWhenInactiveForOtherVehiclesOrForANonVehicl
     world.Step(gate, 1.0f);
     EXPECT_EQ(nullptr, g_PassageData);
 
-    // A relevant class that is no vehicle.
-    rtClass boss = {"Boss02", sizeof(VehicleDouble), nullptr, nullptr, -1, nullptr, 0};
-    g_Kernel->RegisterClass(&boss);
+    // A relevant class that is no vehicle: the walking second boss, whose
+    // record a server start-up earlier in the process may have entered.
+    rtClass* boss = Boss02::GetStaticClass();
+    const bool entered = g_Kernel->FindClass(CStr("Boss02")) == boss;
+    if (!entered)
+        g_Kernel->RegisterClass(boss);
     TestLocation* lair = world.Spot("lair");
-    g_Kernel->UnregisterClass(&boss);
+    if (!entered)
+        g_Kernel->UnregisterClass(boss);
     lair->SetPropertyById(PropertyIds::PassageAddress, LocationText("(r2m1, arrival)"));
     lair->PostLoadStep1();
     lair->useScript = true;
     VehicleDouble* monster = world.Car(CVector(64, 0, 64), "boss");
-    monster->record = &boss;
+    monster->record = boss;
     world.Player(monster);
     test::KernelLog log;
     lair->scripted = {monster};

@@ -230,11 +230,12 @@ protected:
             LoadBothPasses(TownData("towns.xml"));
         }
         town.TakeOver(host);
+        m_previousNames = DynamicScene::GetDestroyQuestNames();
         DynamicScene::SetDestroyQuestNames(&pool);
     }
     ~TownLevelTest() override
     {
-        DynamicScene::SetDestroyQuestNames(nullptr);
+        DynamicScene::SetDestroyQuestNames(m_previousNames);
         level->world.container->RemoveAllObjects(true);
         g_Kernel->GetClient()->SetItemsHost(gateItems.previous);
         drawing.TakeOver(host);
@@ -283,6 +284,9 @@ protected:
     GateItemsHost gateItems;
     TownHost town;
     TestDestroyNames pool;
+
+private:
+    IDestroyQuestNames* m_previousNames = nullptr;
 };
 
 }  // namespace test

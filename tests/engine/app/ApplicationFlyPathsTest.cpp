@@ -54,4 +54,45 @@ TEST_F(FlyPaths, AStartedApplicationCopiesItsCinematicsPathsForTheMover)
     EXPECT_EQ(CinematicMover::GetFlyPaths(), nullptr) << "taken back with the hosts";
 }
 
+TEST_F(FlyPaths, APathStartedAtASpeedLastsItsLengthOverTheSpeedFromANewFirstPoint)
+{
+    ApplicationFlyPath path;
+    CameraPathPoints points;
+    points.push_back(CameraPathPoint(CVector(0, 0, 10), Quaternion(), 2.0f, 3.0f));
+    points.push_back(CameraPathPoint(CVector(0, 0, 20), Quaternion(), 2.0f, 3.0f));
+    path.GetCameraPath().SetPoints(points);
+    path.StartAtSpeed(CVector(0, 0, 0), Quaternion(), 4.0f);
+    const CameraPath& camera = path.GetCameraPath();
+    ASSERT_EQ(camera.GetCount(), 5) << "the start in front of the two, framed by the end handles";
+    EXPECT_FLOAT_EQ(camera.points[1].coord.z, 0.0f);
+    EXPECT_FLOAT_EQ(camera.points[1].zoom, 1.0f);
+    EXPECT_FLOAT_EQ(camera.points[1].speed, 1.0f);
+    EXPECT_FLOAT_EQ(camera.points[2].coord.z, 10.0f) << "the others follow";
+    EXPECT_NEAR(path.GetLength(), 20.0f, 0.01f) << "one straight line of even steps";
+    EXPECT_NEAR(path.GetTotalTime(), 5.0f, 0.005f);
+    EXPECT_NEAR(camera.points[3].flyTime, path.GetTotalTime(), 1e-5f) << "timed over the whole";
+
+    // Read back, the file's totals are measured again; the timing stays.
+    const float middle = camera.points[2].flyTime;
+    path.GetCameraPath().FullTime = 1.0f;
+    path.GetCameraPath().FullLength = 3.0f;
+    path.TimeBySpeed(2.0f);
+    EXPECT_NEAR(path.GetLength(), 20.0f, 0.01f);
+    EXPECT_NEAR(path.GetTotalTime(), 10.0f, 0.01f);
+    EXPECT_FLOAT_EQ(camera.points[2].flyTime, middle);
+    for (float speed : {0.0f, -3.0f})
+    {
+        path.TimeBySpeed(speed);
+        EXPECT_FLOAT_EQ(path.GetTotalTime(), 0.0f) << speed;
+    }
+    ApplicationFlyPath lone;
+    lone.StartAtSpeed(CVector(1, 2, 3), Quaternion(), 4.0f);
+    EXPECT_EQ(lone.GetCameraPath().GetCount(), 4) << "the start alone";
+    EXPECT_FLOAT_EQ(lone.GetTotalTime(), 0.0f);
+    CVector at;
+    Quaternion turn;
+    lone.Evaluate(0.0f, at, turn);
+    EXPECT_FLOAT_EQ(at.y, 2.0f);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <unistd.h>
 #include <string>
 
@@ -179,6 +180,32 @@ TEST_F(PhysicObjTest, PropertiesFourFiveAndFortyFive)
     EXPECT_EQ(AIPARAM_ID, value.GetType());
     EXPECT_EQ(3, value.AsInt());
     EXPECT_EQ(3, object->GetSkin());
+}
+
+TEST_F(PhysicObjTest, ARotationThatCannotBeNormalisedIsRefusedAndKeepsTheOldOne)
+{
+    test::TestPhysic* object = level.Create<test::TestPhysic>("plain");
+    object->SetPosition(CVector(1, 2, 3));
+    object->SetRotation(AboutY(kPi / 2));
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    const Quaternion bad[] = {Quaternion(0, 0, 0, 0), Quaternion(nan, 0, 0, 1), Quaternion(0, inf, 0, 1),
+                              Quaternion(1e-9f, 0, 0, 0)};
+    for (const Quaternion& q : bad)
+    {
+        test::KernelLog log;
+        AIParam rotation;
+        rotation.SetQuaternion(q);
+        EXPECT_TRUE(object->SetPropertyById(PHYSICOBJ_PROPERTY_ROT, rotation));
+        ExpectSameRotation(AboutY(kPi / 2), object->GetRotation());
+        ExpectNear(CVector(1, 2, 3), object->GetPosition());
+        EXPECT_TRUE(log.Contains("cannot be normalised")) << q.x << " " << q.y << " " << q.z << " " << q.w;
+    }
+    // As a saved text, the way a level or a save reaches it.
+    AIParam text;
+    text.SetString(CStr("0 0 0 0"));
+    EXPECT_TRUE(object->SetPropertyById(PHYSICOBJ_PROPERTY_ROT, text));
+    ExpectSameRotation(AboutY(kPi / 2), object->GetRotation());
 }
 
 class PhysicObjXmlTest : public PhysicObjTest

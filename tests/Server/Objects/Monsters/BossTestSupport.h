@@ -46,6 +46,15 @@ const int kAllyBelong = 3;
 const int kArmFrames = 20;
 const int kLongArmFrames = 40;
 
+// A quarter turn about the vertical axis, the turn the bosses' tests place
+// and pose with.
+inline Quaternion QuarterTurnAboutY()
+{
+    Quaternion q;
+    q.FromAxisAngle(CVector(0, 1, 0), 1.5707964f);
+    return q;
+}
+
 inline std::string MonsterData(const std::string& name)
 {
     return std::string(PV_TEST_DATA) + "/monsters/" + name;
