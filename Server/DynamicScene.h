@@ -287,6 +287,9 @@ public:
     // What keeps the destroy quests' target names; none: an empty
     // "TargetNamesForDestroy" is written and a read one is dropped.
     static void SetDestroyQuestNames(IDestroyQuestNames* names);
+    // Null while none is set; the towns draw their destroy targets' names
+    // from it.
+    static IDestroyQuestNames* GetDestroyQuestNames();
 
     // ---- waypoints (DynamicScene_waypoints.cpp)
     // One way of the level's waypoint file: its root node (held by the

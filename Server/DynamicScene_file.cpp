@@ -150,6 +150,11 @@ void DynamicScene::SetDestroyQuestNames(IDestroyQuestNames* names)
     g_destroyQuestNames = names;
 }
 
+IDestroyQuestNames* DynamicScene::GetDestroyQuestNames()
+{
+    return g_destroyQuestNames;
+}
+
 bool DynamicScene::LoadFromFile(const char* path, const ObjectClassFilter& filter)
 {
     ref_ptr<XmlDocument> doc = ReadXmlFileOrLog(path, "Error: No DynamicScene file: ", LOG_LEVEL_ERROR);

@@ -111,6 +111,8 @@
 #include "Server/Objects/InfectionTeam.h"
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
+#include "Server/Objects/Town.h"
+#include "Server/Objects/Workshop.h"
 #include "Server/Statistic/StatisticKinds.h"
 // Caravans and vagabonds.
 #include "Server/Objects/CaravanTeam.h"
@@ -180,9 +182,9 @@ const ServerClassEntry kServerClasses[] = {
     {"Location", &Location::GetStaticClass},
     {"StaticAutoGun", &StaticAutoGun::GetStaticClass},
     {"Settlement", &Settlement::GetStaticClass},
-    {"Town", nullptr},
-    {"Building", nullptr},
-    {"Workshop", nullptr},
+    {"Town", &Town::GetStaticClass},
+    {"Building", &Building::GetStaticClass},
+    {"Workshop", &Workshop::GetStaticClass},
     {"Bar", &Bar::GetStaticClass},
     {"Npc", &Npc::GetStaticClass},
     {"Lair", &Lair::GetStaticClass},

@@ -89,6 +89,8 @@
 #include "Server/Objects/InfectionTeam.h"
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
+#include "Server/Objects/Town.h"
+#include "Server/Objects/Workshop.h"
 // Dynamic quests, npcs and bars.
 #include "Server/Objects/Bar.h"
 #include "Server/Objects/DynamicQuestConvoy.h"
@@ -127,9 +129,9 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"DynamicQuestHunt", &NewInfo<DynamicQuestHuntPrototypeInfo>},
     {"Wheel", &NewInfo<WheelPrototypeInfo>},
     {"StaticAutoGun", &NewInfo<StaticAutoGunPrototypeInfo>},
-    {"Town", nullptr},
-    {"Building", nullptr},
-    {"Workshop", nullptr},
+    {"Town", &NewInfo<TownPrototypeInfo>},
+    {"Building", &NewInfo<BuildingPrototypeInfo>},
+    {"Workshop", &NewInfo<WorkshopPrototypeInfo>},
     {"Bar", &NewInfo<BarPrototypeInfo>},
     {"Npc", &NewInfo<NpcPrototypeInfo>},
     {"Lair", &NewInfo<LairPrototypeInfo>},

@@ -38,6 +38,7 @@
 // Settlements, lairs and infection zones.
 #include "Server/Objects/InfectionZone.h"
 #include "Server/Objects/Lair.h"
+#include "Server/Objects/Town.h"
 #include "Server/Objects/DynamicQuest.h"
 #include "Server/Objects/Monsters/Boss03.h"
 #include "Server/Objects/Monsters/Submarine.h"
@@ -100,7 +101,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"Barricade", &Barricade::RegisterPropertyNames},
     {"Settlement", &SimplePhysicObj::RegisterPropertyNames},
-    {"Town", nullptr},
+    {"Town", &Town::RegisterPropertyNames},
     {"Lair", &Lair::RegisterPropertyNames},
     {"InfectionZone", &InfectionZone::RegisterPropertyNames},
     {"Team", nullptr},
