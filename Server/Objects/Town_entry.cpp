@@ -8,11 +8,13 @@
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Vehicle.h"
 #include "Server/ProcessManager.h"
+#include "core/CameraPathPoint.h"
 #include "core/AIParam.h"
 #include "core/CameraProperties.h"
 #include "scene/servers/ServerHost.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -182,8 +184,11 @@ void Town::StartEntryCinematic(Obj* vehicle, const CinematicPath::CameraPoints& 
     host->CinematicLoadDefaults();
     host->CinematicSetMode(kEntryCinematicMode);
     host->SetControlMode(kEntryCinematicControl);
-    // The application's path points are of a layer above the server: the
-    // keys stay here (GetCinematicKeys) until the host takes them.
+    std::vector<CameraPathPoint> points;
+    points.reserve(m_cinematicKeys.size());
+    for (const CinematicKey& key : m_cinematicKeys)
+        points.emplace_back(key.position, key.rotation, key.zoom, key.speed);
+    host->CinematicSetPathData(points.data(), points.size());
     host->CinematicSetLookTo(true);
     host->CinematicSetAimToID(vehicle ? vehicle->GetId() : -1);
     host->CinematicSetWaitWhenStop(true);

@@ -295,7 +295,12 @@ TEST_F(TownGateTest, EnteringStartsTheCinematicAndEitherOrderOfItsTwoEndsShowsTh
         EXPECT_TRUE(truck->IsGodMode());
         EXPECT_TRUE(alpha->IsPlacementPending());
         EXPECT_NE(-1, alpha->GetEntryPathId());
-        const std::vector<std::string> cinematic = {"defaults", "mode 3", "control 2 1 -1 0 0", "look 1",
+        // One key at the entry path's camera point, 30 behind and 10 above
+        // the town.
+        const CVector eyePoint = alpha->GetPosition() + CVector(0, 10, -30);
+        const std::string key = "path 1 (" + std::to_string(int(eyePoint.x)) + " " + std::to_string(int(eyePoint.y)) +
+                                " " + std::to_string(int(eyePoint.z)) + ")";
+        const std::vector<std::string> cinematic = {"defaults", "mode 3", "control 2 1 -1 0 0", key, "look 1",
                                                     "aim " + std::to_string(truck->GetId()), "wait 1", "play 7",
                                                     "start"};
         EXPECT_EQ(cinematic, town.calls);
@@ -390,7 +395,7 @@ TEST_F(TownGateTest, ATownWithoutAGateStillEnters)
     open->ProcessEvent(Event(GE_PLAYER_VEHICLE_HORN, player->GetId()));
     EXPECT_EQ(2, open->GetEntrySteps());
     EXPECT_TRUE(truck->IsGodMode());
-    EXPECT_EQ(8u, town.calls.size());
+    EXPECT_EQ(9u, town.calls.size()) << "the same cinematic as through a gate";
     EXPECT_EQ(Town::GATE_CLOSED, open->GetGateState());
     EXPECT_EQ(-1, open->GetGateAnimation());
     open->OpenGate();

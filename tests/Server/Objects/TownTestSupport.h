@@ -22,6 +22,7 @@
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Town.h"
 #include "Server/Objects/Workshop.h"
+#include "core/CameraPathPoint.h"
 #include "core/CameraProperties.h"
 #include "core/Client.h"
 #include "core/ClientItemsHost.h"
@@ -170,6 +171,14 @@ public:
     float GetCinematicFadePeriod() override { return 0.75f; }
     void CinematicLoadDefaults() override { calls.push_back("defaults"); }
     void CinematicSetMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
+    void CinematicSetPathData(const CameraPathPoint* points, size_t count) override
+    {
+        std::string line = "path " + std::to_string(count);
+        for (size_t i = 0; i < count; ++i)
+            line += " (" + std::to_string(int(points[i].coord.x)) + " " + std::to_string(int(points[i].coord.y)) + " " +
+                    std::to_string(int(points[i].coord.z)) + ")";
+        calls.push_back(line);
+    }
     void CinematicSetLookTo(bool on) override { calls.push_back(std::string("look ") + (on ? "1" : "0")); }
     void CinematicSetAimToID(int id) override { calls.push_back("aim " + std::to_string(id)); }
     void CinematicSetWaitWhenStop(bool on) override { calls.push_back(std::string("wait ") + (on ? "1" : "0")); }
