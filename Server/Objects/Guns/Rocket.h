@@ -43,6 +43,8 @@ public:
     // The prototype's blast wave at the rocket's place; the caller removes
     // the rocket.
     void Explode() override;
+    // What scales the push of a hit; no prototype key sets it.
+    float GetPushCoeff() const { return 1.0f; }
     // The inherited velocity: its length and its direction (zero below
     // 0.001).
     void SetVelocity(const CVector& velocity);
