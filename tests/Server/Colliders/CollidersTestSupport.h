@@ -166,7 +166,9 @@ class ColliderHost : public VehicleMessageHost
 {
 public:
     SceneWorld* GetWorld() override { return world_ ? world_ : VehicleMessageHost::GetWorld(); }
+    CStr GetLevelName() override { return levelName.empty() ? VehicleMessageHost::GetLevelName() : levelName; }
     SceneWorld* world_ = nullptr;
+    CStr levelName;
 };
 
 inline std::string ColliderData(const char* name)
