@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -511,13 +512,107 @@ TEST_F(RocketScenarioTest, ARocketFiredAtAVehicleExplodesOnItThroughThePass)
     ASSERT_EQ(1u, result.damages.size());
     const DamageInfo& d = result.damages[0];
     EXPECT_EQ(result.rocketId, d.m_hitterId);
-    EXPECT_STREQ("BASKET", d.m_partName.c_str()) << "the rear part faces the shooter";
-    EXPECT_EQ(1, result.partEffects) << "the blast below the basket's node";
+    // The chassis' box reaches 1.5 m behind the truck's centre, the
+    // cabin's and the basket's 0.5 m: the rocket meets the chassis first.
+    EXPECT_STREQ("CHASSIS", d.m_partName.c_str());
+    EXPECT_EQ(1, result.partEffects) << "the blast below the chassis' node";
     EXPECT_EQ(1, result.playerHits);
     EXPECT_EQ(1, result.levelHits);
     EXPECT_EQ(1, result.blastWaves) << "the rocket's wave; the launcher has none";
     EXPECT_EQ(1, effects->Count("ET_PS_BIGVEHICLEEXPLOSION"));
-    EXPECT_EQ(10162933420977025940ull, result.hash) << "pinned";
+    EXPECT_EQ(17806390510700771098ull, result.hash) << "pinned";
+}
+
+}  // namespace
+
+namespace {
+
+using FightScenarioTest = test::FightScenario;
+
+TEST_F(FightScenarioTest, TwoTrucksRamTheEnemysRocketEndsThePlayerAndAThirdDrowns)
+{
+    test::RecordedEvents events;
+    GameEventReceivers* previous = level->world.events.SetReceivers(&events);
+    const test::FightResult r = RunFight();
+    level->world.events.SetReceivers(previous);
+
+    // The ram: each truck takes a blast hit on its own part, credited to
+    // the other.
+    ASSERT_GE(r.ramStep, 0) << "both were damaged by the ram";
+    for (const auto& side : {std::make_pair(&r.playerDamages, r.enemyId), std::make_pair(&r.enemyDamages, r.playerId)})
+    {
+        bool rammed = false;
+        for (const DamageInfo& d : *side.first)
+            if (d.m_hitterId == side.second && d.m_damage > 0)
+            {
+                rammed = true;
+                EXPECT_EQ(side.second, d.m_sourceId);
+                EXPECT_EQ(DAMAGE_BLAST, d.m_damageType);
+                EXPECT_FALSE(d.m_partName.empty());
+            }
+        EXPECT_TRUE(rammed);
+    }
+    // The rocket: fired, caught on the player's truck, the carrier credited.
+    ASSERT_TRUE(r.fired);
+    ASSERT_GE(r.rocketId, 0);
+    int rocketHits = 0;
+    for (const DamageInfo& d : r.playerDamages)
+        if (d.m_hitterId == r.rocketId)
+        {
+            ++rocketHits;
+            EXPECT_EQ(r.enemyId, d.m_sourceId);
+            EXPECT_FLOAT_EQ(10000000.0f, d.m_damage);
+            EXPECT_FALSE(d.m_partName.empty());
+        }
+    EXPECT_EQ(1, rocketHits);
+    // The death: "PlayerDead" was handed the truck's place as it died.
+    ASSERT_GE(r.deathStep, 0);
+    ASSERT_TRUE(r.scriptCalled);
+    EXPECT_VECTOR_NEAR(r.deathPosition, r.scriptPosition, 1e-4f);
+
+    // The statistics: the player's death, on the game and on the level; no
+    // kill and no hit of the player's own.
+    auto intValue = [this](const char* name) {
+        const IntStatistic* s = dynamic_cast<const IntStatistic*>(statistics.FindStatistic(CStr(name)));
+        return s ? s->m_value : -1;
+    };
+    EXPECT_EQ(1, intValue("DeathCounter"));
+    EXPECT_EQ(1, intValue("DeathCounterr1m1"));
+    EXPECT_EQ(-1, intValue("VehiclesKilled"));
+    EXPECT_EQ(-1, HitRatioNumerator("HitRatio"));
+
+    // The messages: each hit that reached the player's truck posted
+    // (66561, its source: the enemy for the ram and the rocket, none for
+    // the ground); sent at once, in order, the rocket's end, the player's
+    // truck's death with the player's (66544, 1), and the drowned truck's
+    // death.
+    std::vector<int> sources, posted;
+    for (const DamageInfo& d : r.playerDamages)
+        if (d.m_damage > 0)
+            sources.push_back(d.m_sourceId);
+    for (const auto& m : colliderHost.messages)
+        if (m.type == 66561)
+            posted.push_back(m.p1);
+    EXPECT_EQ(sources, posted);
+    EXPECT_EQ(5, std::count(posted.begin(), posted.end(), r.enemyId)) << "four ram contacts and the rocket";
+    std::vector<std::pair<int, int>> trail;
+    for (const auto& m : colliderHost.sent)
+        if ((m.type == 66542 && (m.p1 == r.rocketId || m.p1 == r.playerId || m.p1 == r.swimmerId)) || m.type == 66544)
+            trail.push_back({m.type, m.p1});
+    const std::vector<std::pair<int, int>> expected{
+        {66542, r.rocketId}, {66542, r.playerId}, {66544, 1}, {66542, r.swimmerId}};
+    EXPECT_EQ(expected, trail);
+    // The game events: the player's truck heard of its part's death.
+    bool partDied = false;
+    for (const GameEventRecord& e : events.events)
+        partDied = partDied || (e.m_eventId == GE_OBJECT_DIE && e.m_receiverId == r.playerId);
+    EXPECT_TRUE(partDied);
+
+    // The pond: held back against the truck on dry ground, then drowned.
+    EXPECT_LT(r.wetSpeed, r.drySpeed);
+    EXPECT_TRUE(r.swimmerDead);
+    EXPECT_EQ(DAMAGE_WATER, r.swimmerDeathType);
+    EXPECT_EQ(9675765982229378552ull, r.hash) << "pinned";
 }
 
 }  // namespace
