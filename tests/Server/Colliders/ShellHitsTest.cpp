@@ -501,6 +501,23 @@ TEST_F(ShellHitTest, AStillObjectEndsARealBulletsTracerAtTheContact)
     delete tracer;
 }
 
+TEST_F(ShellHitTest, AFlyingRocketIsMovedByItsFlightAloneNotByTheWorldsGravity)
+{
+    Rocket* rocket = Make<Rocket>("slow_rocket", CVector(64, 20, 20));
+    ASSERT_TRUE(rocket && rocket->GetBody());
+    rocket->SetDirection(CVector(0, 0, 1));
+    rocket->SetInitialDirection(CVector(0, 0, 1));
+    EXPECT_FALSE(rocket->GetPhysicFlags() & PHYSICOBJ_BODY_ENABLED) << "out of the stepping once set up";
+    for (int i = 0; i < 25; ++i)
+    {
+        rocket->Update(0.02f, 0);
+        dynamicScene.PhysicsStep(0.02f);
+    }
+    // Half a second of gravity would have taken 1.2 m.
+    EXPECT_NEAR(20.0f, rocket->GetPosition().y, 1e-3f);
+    EXPECT_GT(rocket->GetPosition().z, 21.0f) << "it flew";
+}
+
 using RocketScenarioTest = test::RocketScenario;
 
 TEST_F(RocketScenarioTest, ARocketFiredAtAVehicleExplodesOnItThroughThePass)

@@ -294,10 +294,10 @@ struct FightResult
 // The fight on the physics level with the game's pair table and the
 // kernel's Lua: the player's truck (belong 1) rams an enemy truck (belong 2)
 // that carries "killer_rockets"; the enemy's rocket ends the player; a
-// third truck is then driven into a pond and drowns. The frame is the
-// server's: objects, events, the collision pass, the physics step, the
-// queues and the cell pass, at 50 Hz. The hash takes the three trucks'
-// positions and healths to the millimetre after every frame.
+// third truck is then driven into a pond beside a fourth on dry ground, and
+// drowns. The frame is the server's: objects, events, the collision pass,
+// the physics step, the queues and the cell pass, at 50 Hz. The hash takes
+// the trucks' positions and healths to the millimetre after every frame.
 class FightScenario : public ShellHitTest
 {
 protected:
