@@ -183,6 +183,7 @@ void BindCollisionCallbacks(CollisionHandlerSet& handlers)
         {COLLIDE_WHEEL_ROAD, &CollideWheelRoad},
         {COLLIDE_WHEEL_LANDSCAPE, &CollideWheelLandscape},
         {COLLIDE_WHEEL_WATER, &CollideWheelWater},
+        {COLLIDE_SHELL_WITH_OBJECT, &CollideShellWithObject},
         {COLLIDE_SHELL_WITH_WATER, &CollideShellWithWater},
         {COLLIDE_BREAKABLE_WITH_STATIC, &CollideBreakableWithStatic},
         {COLLIDE_SPLASH_INTO_WATER, &CollideSplashIntoWater},

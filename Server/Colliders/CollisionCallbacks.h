@@ -21,7 +21,8 @@
 // sparkles, binding), _vehicles.cpp (vehicle parts against ground, statics,
 // pass-map walls, dummies and each other; plain surfaces), _wheels.cpp,
 // _water.cpp, _breakables.cpp, _units.cpp; the shell in water is in
-// BulletColliders.cpp. Server update thread only.
+// BulletColliders.cpp, the shells' hits on everything else in
+// Server/ShellHits.cpp. Server update thread only.
 #include "Server/Colliders/CollisionHandlerSet.h"
 #include "Server/Objects/DamageInfo.h"
 #include "core/Quaternion.h"
@@ -138,3 +139,15 @@ int CollideUnitWithVehicle(Object* first, Object* second, dContact* contacts, in
 int CollideUnitWithShell(Object* first, Object* second, dContact* contacts, int& count, bool swapped);
 int CollideUnitWithBlastWave(Object* first, Object* second, dContact* contacts, int& count, bool swapped);
 int CollideGeomObjWithShell(Object* first, Object* second, dContact* contacts, int& count, bool swapped);
+
+// A shell's hit on a physic object, wheel, body, vehicle part, static
+// record, road or a geom without object (Server/ShellHits.cpp). A shell
+// that is gone, in a repository, or whose gun prototype is unknown makes no
+// hit; nor does an unarmed mine, and an armed one answers 1 on still
+// ground. Otherwise the shell goes off, the target (a body's owner, a
+// wheel's vehicle with its chassis as the part hit) takes the shot's damage
+// unless it carried the shell or shares its belong, the shell is removed
+// (a pass through a body of nobody or of the carrier leaves all as it was),
+// a rocket pushes the target, and the effect of the thing hit is shown.
+// Answers 0 but for that mine.
+int CollideShellWithObject(Object* first, Object* second, dContact* contacts, int& count, bool swapped);

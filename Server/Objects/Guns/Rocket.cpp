@@ -79,6 +79,13 @@ void Rocket::SetVelocity(const CVector& velocity)
     m_initVelDir = m_initVelValue > 0.001f ? velocity * (1.0f / m_initVelValue) : CVector(0, 0, 0);
 }
 
+void Rocket::PostLoadStep1()
+{
+    Shell::PostLoadStep1();
+    if (!IsFalling())
+        DisableBody();
+}
+
 void Rocket::Update(float frameTime, int updateMode)
 {
     Shell::Update(frameTime, updateMode);

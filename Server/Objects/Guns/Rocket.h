@@ -35,6 +35,10 @@ public:
 
     RocketPrototypeInfo* GetPrototypeInfo() const override;
     void Update(float frameTime, int updateMode) override;
+    // The simple object's body set up, then taken out of the stepping again
+    // while the rocket flies: its update moves it, and the world's gravity
+    // would pull it down under its own flight.
+    void PostLoadStep1() override;
     // After the shell's keys: "Velocity", "LifeTime", "InitialDirection",
     // "InitVelDir", "InitVelValue", "TargetObjId".
     bool LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element) override;
@@ -43,6 +47,8 @@ public:
     // The prototype's blast wave at the rocket's place; the caller removes
     // the rocket.
     void Explode() override;
+    // What scales the push of a hit; no prototype key sets it.
+    float GetPushCoeff() const { return 1.0f; }
     // The inherited velocity: its length and its direction (zero below
     // 0.001).
     void SetVelocity(const CVector& velocity);

@@ -21,6 +21,7 @@
 #include "Server/Objects/PhysicUnit.h"
 #include "core/ClientItemsHost.h"
 #include "core/Xml.h"
+#include "landscape/CollisionCell.h"
 #include "landscape/Landscape.h"
 #include "world/World.h"
 
@@ -166,7 +167,9 @@ class ColliderHost : public VehicleMessageHost
 {
 public:
     SceneWorld* GetWorld() override { return world_ ? world_ : VehicleMessageHost::GetWorld(); }
+    CStr GetLevelName() override { return levelName.empty() ? VehicleMessageHost::GetLevelName() : levelName; }
     SceneWorld* world_ = nullptr;
+    CStr levelName;
 };
 
 inline std::string ColliderData(const char* name)
@@ -187,7 +190,16 @@ inline dContact MakeContact(const CVector& position, const CVector& normal)
     return contact;
 }
 
-class ColliderTest : public GunLevelTest
+// A base that comes before the level in a fixture's bases: the level's
+// static records' classes are registered before its landscape builds its
+// terrain geoms by class name, as the game's start-up registers them, so
+// that the first test of the process meets the same ground as the rest.
+struct LandscapeClassesFirst
+{
+    LandscapeClassesFirst() { RegisterLandscapeClasses(); }
+};
+
+class ColliderTest : public LandscapeClassesFirst, public GunLevelTest
 {
 protected:
     ColliderTest()
@@ -294,10 +306,21 @@ protected:
         return water;
     }
     // The pair table of the game's handlers, as a server's start-up binds
-    // them before its dynamic scene.
+    // them before its dynamic scene, over every class the test has
+    // registered by now: the level's static records' among them, or their
+    // rows would be skipped and water and statics would take every contact
+    // as solid ground. The fixture's scene was built before the test's
+    // classes were registered: a scene built now finds the classes its
+    // near callback tests (shells, bullets, parts, bodies) again, whatever
+    // the tests before left registered, and takes its table along as it
+    // goes.
     void UseGameHandlers()
     {
+        RegisterLandscapeClasses();
         BindCollisionCallbacks();
+        {
+            DynamicScene resolver;
+        }
         CollisionCallbackTable& table = CollisionCallbackTable::Instance();
         table.Init();
         RegisterCollisionPairs(table);

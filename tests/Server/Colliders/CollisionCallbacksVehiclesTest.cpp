@@ -16,7 +16,7 @@ using test::ColliderTest;
 using test::MakeContact;
 using test::RecordingVehicle;
 
-TEST(CollisionCallbacksBinding, EveryHandlerIsBoundButTheShellHitsAndTheBosses)
+TEST(CollisionCallbacksBinding, EveryHandlerIsBoundButTheBosses)
 {
     CollisionHandlerSet handlers;
     BindCollisionCallbacks(handlers);
@@ -24,12 +24,13 @@ TEST(CollisionCallbacksBinding, EveryHandlerIsBoundButTheShellHitsAndTheBosses)
     for (int id = 0; id < COLLISION_HANDLER_COUNT; ++id)
     {
         const CollisionHandlerId handler = CollisionHandlerId(id);
-        const bool elsewhere = handler == COLLIDE_SHELL_WITH_OBJECT || handler == COLLIDE_BOSS_METAL_ARM_LOAD ||
-                               handler == COLLIDE_BOSS03_PART_WITH_VEHICLE_PART;
+        const bool elsewhere =
+            handler == COLLIDE_BOSS_METAL_ARM_LOAD || handler == COLLIDE_BOSS03_PART_WITH_VEHICLE_PART;
         EXPECT_EQ(!elsewhere, handlers.Get(handler) != nullptr) << CollisionHandlerSet::GetName(handler);
     }
     EXPECT_EQ(&CollideWheelLandscape, handlers.Get(COLLIDE_WHEEL_LANDSCAPE));
     EXPECT_EQ(&CollideShellWithWater, handlers.Get(COLLIDE_SHELL_WITH_WATER));
+    EXPECT_EQ(&CollideShellWithObject, handlers.Get(COLLIDE_SHELL_WITH_OBJECT));
 }
 
 TEST(RoadNormals, OnlyUprightNormalsAreTurnedToPushTheRegisteredObjectUp)
