@@ -7,6 +7,7 @@
 #include "core/Assert.h"
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
+#include "core/XmlFile.h"
 
 #include <algorithm>
 
