@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -466,6 +467,98 @@ TEST_F(InfectionZoneTest, AGeneratorsVehiclesJoinTheTeam)
     EXPECT_EQ(Id("loner"), vehicle->GetPrototypeId());
     EXPECT_EQ(team->GetId(), vehicle->GetParentId());
     EXPECT_NEAR(100.0f, vehicle->GetPosition().x, 10.0f);
+}
+
+TEST_F(InfectionZoneTest, AGeneratorsVehiclesAreSkinned)
+{
+    // A cabin of five skins: a random skin is one of the first four.
+    test::BuildGroupModel(AddModel("cabin_five_skins"), {5});
+    AddPrototypes("<Prototype Class=\"Cabin\" Name=\"cabin5\" ModelFile=\"cabin_five_skins\" Mass=\"50\" />\n"
+                  "<Prototype Class=\"Vehicle\" Name=\"skinnedCar\" ResourceType=\"VEHICLE\">"
+                  "<MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
+                  "</MainPartDescription><Parts><Part id=\"CHASSIS\" Prototype=\"rig_chassis\" />"
+                  "<Part id=\"CABIN\" Prototype=\"cabin5\" /></Parts></Prototype>\n"
+                  "<Prototype Class=\"VehiclesGenerator\" Name=\"skinning\" DesiredCount=\"1\">"
+                  "<Description VehiclesPrototypes=\"skinnedCar\" /></Prototype>\n"
+                  "<Prototype Class=\"InfectionTeam\" Name=\"skinnedTeam\" VehiclesGenerator=\"skinning\" />\n");
+    std::set<int> skins;
+    for (unsigned seed = 1; seed <= 12; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        InfectionTeam* team = Make<InfectionTeam>("skinnedTeam", "", kEnemyBelong);
+        ASSERT_NE(team, nullptr);
+        EngineSrand(seed * 7919u);
+        team->GenerateVehicles({CVector(100, 0, 100)}, 1000);
+        ASSERT_EQ(1, team->GetVehicleCount());
+        Vehicle* vehicle = dynamic_cast<Vehicle*>(team->GetVehicle(0));
+        ASSERT_NE(vehicle, nullptr);
+        EXPECT_EQ(Id("skinnedCar"), vehicle->GetPrototypeId());
+        EXPECT_EQ(team->GetId(), vehicle->GetParentId());
+        skins.insert(vehicle->GetSkin());
+    }
+    // Unskinned, every one would keep skin 0.
+    EXPECT_GE(*skins.begin(), 0);
+    EXPECT_LE(*skins.rbegin(), 3);
+    EXPECT_GT(skins.size(), 1u);
+}
+
+TEST_F(InfectionZoneTest, TheTeamsBudgetIsThePlayersWorthLessTheEnemiesNearHim)
+{
+    // A generator of three descriptions, one vehicle each, worth 50, 52 and
+    // 51 (an unharmed chassis of price 1 and cabin of the rest): it keeps
+    // the one nearest the budget, the first of equals.
+    std::string prototypes = "<Prototype Class=\"Chassis\" Name=\"unitChassis\" ModelFile=\"chassis\" Mass=\"400\" "
+                             "LoadPoints=\"NO_LP\" ResourceType=\"CHASSIS\" Durability=\"30\" Price=\"1\" />\n";
+    for (int worth : {50, 51, 52})
+    {
+        const std::string w = std::to_string(worth);
+        prototypes += "<Prototype Class=\"Cabin\" Name=\"cabin" + w +
+                      "\" ModelFile=\"two\" Mass=\"50\" ResourceType=\"CABIN\" Durability=\"30\" Price=\"" +
+                      std::to_string(worth - 1) + "\" />\n<Prototype Class=\"Vehicle\" Name=\"worth" + w +
+                      "\" ResourceType=\"VEHICLE\"><MainPartDescription id=\"CHASSIS\">"
+                      "<PartDescription id=\"CABIN\" lpName=\"NO_LP\" /></MainPartDescription><Parts>"
+                      "<Part id=\"CHASSIS\" Prototype=\"unitChassis\" /><Part id=\"CABIN\" Prototype=\"cabin" +
+                      w + "\" /></Parts></Prototype>\n";
+    }
+    AddPrototypes(prototypes +
+                  "<Prototype Class=\"VehiclesGenerator\" Name=\"byWorth\" DesiredCount=\"1\">"
+                  "<Description VehiclesPrototypes=\"worth50\" /><Description VehiclesPrototypes=\"worth52\" />"
+                  "<Description VehiclesPrototypes=\"worth51\" /></Prototype>\n"
+                  "<Prototype Class=\"InfectionTeam\" Name=\"budgetTeam\" VehiclesGenerator=\"byWorth\" />\n");
+    struct Case
+    {
+        int enemies;
+        const char* vehicle;  // what the budget buys
+    } cases[] = {
+        {49, "worth51"},  // 100 - 49
+        {48, "worth52"},  // 52 exactly
+        {0, "worth52"},   // 100: the dearest is nearest
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.enemies);
+        InfectionZone* zone = NewZone("zone", "budgetTeam");
+        ASSERT_NE(zone, nullptr);
+        zone->AddDropOutPoint(300, 500);
+        test::ZoneTestVehicle* enemy = NewCar(CVector(320, 0, 300), kEnemyBelong, c.enemies);
+        playerVehicle->linked = {enemy};
+        zone->Update(0.1f, 0);
+        zone->ResetTimeOut();
+        zone->Update(0.1f, 0);
+        InfectionTeam* team = zone->GetInfectionTeam();
+        ASSERT_NE(nullptr, team);
+        ASSERT_EQ(1, team->GetVehicleCount());
+        EXPECT_EQ(Id(c.vehicle), team->GetVehicle(0)->GetPrototypeId());
+        zone->Remove();
+        Settle();
+    }
+    // The worths the choice rests on.
+    for (int worth : {50, 51, 52})
+    {
+        Vehicle* probe = dynamic_cast<Vehicle*>(Make<Obj>(("worth" + std::to_string(worth)).c_str()));
+        ASSERT_NE(probe, nullptr);
+        EXPECT_EQ(worth, probe->GetSchwarz());
+    }
 }
 
 TEST_F(InfectionZoneTest, TeamPrototypesWithoutVehiclesAreCriticalErrors)
