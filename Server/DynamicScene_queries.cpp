@@ -91,10 +91,14 @@ Obj* ResolveLinkedId(int id, int x, int z)
 
 bool IsStaticSkipped(const GeomObject* record, bool skipSmall, bool skipWater)
 {
-    if (!record || !record->GetGeom() || dynamic_cast<const GeomObjectPassCell*>(record))
+    if (!record || !record->GetGeom())
         return true;
-    if (skipWater && dynamic_cast<const GeomObjectWater*>(record))
-        return true;
+    // The record's class records up to GeomObject, whose classes the two
+    // skipped ones are, in place of dynamic_cast: every ray asks this of
+    // each static box its path meets.
+    for (const rtClass* kind = record->GetClass(); kind && kind != GeomObject::GetStaticClass(); kind = kind->GetBase())
+        if (kind == GeomObjectPassCell::GetStaticClass() || (skipWater && kind == GeomObjectWater::GetStaticClass()))
+            return true;
     return skipSmall && IsSmallGeom(record->GetGeom());
 }
 
