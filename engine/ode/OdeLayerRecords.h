@@ -110,11 +110,41 @@ struct GeomRecord
     GeomDataKind kind = DATA_NONE;
 };
 
+// The geoms' records by geom. Every geom has one and most are short-lived
+// (a frame's bullets by the thousand), so the table keeps them in place of
+// a node each: open addressing over a power-of-two table, the address
+// spread by a multiply, linear probing, and an erased entry's followers
+// moved back into the gap, so nothing is left behind. A record's address
+// holds until the next insertion or erasure.
+class GeomRecordTable
+{
+public:
+    GeomRecord* Find(dGeomID geom);
+    // The geom's record, a fresh one when it had none.
+    GeomRecord& FindOrAdd(dGeomID geom);
+    void Erase(dGeomID geom);
+    bool empty() const { return m_count == 0; }
+    size_t size() const { return m_count; }
+
+private:
+    struct Entry
+    {
+        dGeomID geom = nullptr;  // null: a free slot
+        GeomRecord record;
+    };
+    size_t Home(dGeomID geom) const;
+    void Grow();
+
+    RecordVector<Entry> m_entries;
+    size_t m_count = 0;
+    int m_shift = 64;  // 64 less the table's size in bits
+};
+
 struct Registry
 {
     RecordMap<dWorldID, WorldRecord*> worlds;
     RecordMap<dBodyID, BodyRecord*> bodies;
-    RecordMap<dGeomID, GeomRecord> geoms;
+    GeomRecordTable geoms;
 };
 
 Registry& GetRegistry();

@@ -2,13 +2,106 @@
 // the setters that tell the geom it moved, and destruction.
 #include "ode/OdeLayerRecords.h"
 
+#include <cstdint>
+
 namespace OdeLayer {
+
+// ---- the records' table
+
+size_t GeomRecordTable::Home(dGeomID geom) const
+{
+    // Fibonacci hashing: the top bits of the address times 2^64 / phi.
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(geom)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+GeomRecord* GeomRecordTable::Find(dGeomID geom)
+{
+    if (m_entries.empty() || !geom)
+        return nullptr;
+    const size_t mask = m_entries.size() - 1;
+    for (size_t i = Home(geom);; i = (i + 1) & mask)
+    {
+        Entry& entry = m_entries[i];
+        if (entry.geom == geom)
+            return &entry.record;
+        if (!entry.geom)
+            return nullptr;
+    }
+}
+
+GeomRecord& GeomRecordTable::FindOrAdd(dGeomID geom)
+{
+    // A null geom marks a free slot: it gets a scratch record.
+    static GeomRecord scratch;
+    if (!geom)
+    {
+        scratch = GeomRecord();
+        return scratch;
+    }
+    // At most half full, so that probes stay short.
+    if ((m_count + 1) * 2 > m_entries.size())
+        Grow();
+    const size_t mask = m_entries.size() - 1;
+    size_t i = Home(geom);
+    while (m_entries[i].geom && m_entries[i].geom != geom)
+        i = (i + 1) & mask;
+    Entry& entry = m_entries[i];
+    if (!entry.geom)
+    {
+        entry.geom = geom;
+        entry.record = GeomRecord();
+        ++m_count;
+    }
+    return entry.record;
+}
+
+void GeomRecordTable::Erase(dGeomID geom)
+{
+    if (m_entries.empty() || !geom)
+        return;
+    const size_t mask = m_entries.size() - 1;
+    size_t gap = Home(geom);
+    while (m_entries[gap].geom != geom)
+    {
+        if (!m_entries[gap].geom)
+            return;
+        gap = (gap + 1) & mask;
+    }
+    // Each follower whose home is not between the gap and itself (going
+    // round) would be lost past the gap: it moves into it.
+    for (size_t j = (gap + 1) & mask; m_entries[j].geom; j = (j + 1) & mask)
+    {
+        const size_t home = Home(m_entries[j].geom);
+        const bool stays = gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
+        if (stays)
+            continue;
+        m_entries[gap] = m_entries[j];
+        gap = j;
+    }
+    m_entries[gap] = Entry();
+    --m_count;
+}
+
+void GeomRecordTable::Grow()
+{
+    RecordVector<Entry> old;
+    old.swap(m_entries);
+    const size_t size = old.empty() ? 64 : old.size() * 2;
+    m_entries.assign(size, Entry());
+    m_shift = 64;
+    for (size_t s = size; s > 1; s >>= 1)
+        --m_shift;
+    m_count = 0;
+    for (const Entry& entry : old)
+        if (entry.geom)
+            FindOrAdd(entry.geom) = entry.record;
+}
+
+// ---- geoms
 
 GeomRecord* FindGeom(dGeomID geom)
 {
-    Registry& r = GetRegistry();
-    auto it = r.geoms.find(geom);
-    return it == r.geoms.end() ? nullptr : &it->second;
+    return GetRegistry().geoms.Find(geom);
 }
 
 void CallGeomMoved(dGeomID geom)
@@ -20,7 +113,7 @@ void CallGeomMoved(dGeomID geom)
 
 void dGeomSetMovedCallback(dGeomID geom, dGeomMovedCallback callback)
 {
-    GetRegistry().geoms[geom].moved = callback;
+    GetRegistry().geoms.FindOrAdd(geom).moved = callback;
 }
 
 dGeomMovedCallback dGeomGetMovedCallback(dGeomID geom)
@@ -31,7 +124,7 @@ dGeomMovedCallback dGeomGetMovedCallback(dGeomID geom)
 
 void dGeomSetStaticInContacts(dGeomID geom, int flag)
 {
-    GetRegistry().geoms[geom].staticInContacts = flag != 0;
+    GetRegistry().geoms.FindOrAdd(geom).staticInContacts = flag != 0;
 }
 
 int dGeomIsStaticInContacts(dGeomID geom)
@@ -52,13 +145,13 @@ dBodyID dGeomGetContactBody(dGeomID geom)
 void dGeomSetObjectData(dGeomID geom, Object* object)
 {
     ::dGeomSetData(geom, object);
-    GetRegistry().geoms[geom].kind = object ? DATA_OBJECT : DATA_NONE;
+    GetRegistry().geoms.FindOrAdd(geom).kind = object ? DATA_OBJECT : DATA_NONE;
 }
 
 void dGeomSetProxyData(dGeomID geom, GeomUserData* proxy)
 {
     ::dGeomSetData(geom, proxy);
-    GetRegistry().geoms[geom].kind = proxy ? DATA_PROXY : DATA_NONE;
+    GetRegistry().geoms.FindOrAdd(geom).kind = proxy ? DATA_PROXY : DATA_NONE;
 }
 
 Object* dGeomGetObject(dGeomID geom)
@@ -141,7 +234,7 @@ void dGeomRaySet(dGeomID geom, dReal px, dReal py, dReal pz, dReal dx, dReal dy,
 
 void dGeomDestroy(dGeomID geom)
 {
-    GetRegistry().geoms.erase(geom);
+    GetRegistry().geoms.Erase(geom);
     ::dGeomDestroy(geom);
 }
 
@@ -159,7 +252,7 @@ void DropSpaceRecords(dSpaceID space)
         dGeomID g = ::dSpaceGetGeom(space, i);
         if (::dGeomIsSpace(g))
             DropSpaceRecords(reinterpret_cast<dSpaceID>(g));
-        r.geoms.erase(g);
+        r.geoms.Erase(g);
     }
 }
 
@@ -169,7 +262,7 @@ void dSpaceDestroy(dSpaceID space)
 {
     if (!GetRegistry().geoms.empty())
         DropSpaceRecords(space);
-    GetRegistry().geoms.erase(reinterpret_cast<dGeomID>(space));
+    GetRegistry().geoms.Erase(reinterpret_cast<dGeomID>(space));
     ::dSpaceDestroy(space);
 }
 
