@@ -119,6 +119,17 @@ struct GeomRecord
 class GeomRecordTable
 {
 public:
+    GeomRecordTable() = default;
+    GeomRecordTable(const GeomRecordTable&) = delete;
+    GeomRecordTable& operator=(const GeomRecordTable&) = delete;
+    // Left empty, not just freed: geoms held by other statics may still be
+    // destroyed after the registry at exit, and find nothing.
+    ~GeomRecordTable()
+    {
+        RecordVector<Entry>().swap(m_entries);
+        m_count = 0;
+    }
+
     GeomRecord* Find(dGeomID geom);
     // The geom's record, a fresh one when it had none.
     GeomRecord& FindOrAdd(dGeomID geom);
