@@ -102,14 +102,11 @@ struct TestLine
     // the tolerance after the division by the line's length, whatever the
     // rounding.
     Lanes wide, negativeWide;
-    // The same with the length's bound |dx| + |dy| for the first look, which
-    // then need not wait for the root.
-    Lanes firstWide, negativeFirstWide;
-    // The line's box widened by more than the tolerance and the roundings
-    // of the full tests' comparisons, for the first look at a group: an edge
-    // outside it neither meets the line nor holds the point.
-    Lanes looseMinX, looseMaxX, looseMinZ, looseMaxZ;
-    // The point's box widened the same way: an edge outside it is outside
+    // More than the tolerance and the roundings of the full tests'
+    // comparisons: a few float steps at the largest coordinate on top of
+    // twice the tolerance.
+    float slack;
+    // The point's box widened by the slack: an edge outside it is outside
     // the point's tolerance.
     Lanes nearMinX, nearMaxX, nearMinZ, nearMaxZ;
     // The line's box, widened as SegmentsIntersect widens it.
@@ -124,23 +121,14 @@ struct TestLine
     {
         const float dx = kFarPoint.x - p.x, dy = kFarPoint.y - p.y;
         const float w = 2.0f * kGroundPolygonEps * std::sqrt(dx * dx + dy * dy);
-        // A few float steps at the largest coordinate on top of twice the
-        // tolerance.
-        const float slack = 2.0f * kGroundPolygonEps +
-                            (std::fabs(p.x) + std::fabs(p.y) + std::fabs(kFarPoint.x) + std::fabs(kFarPoint.y)) * 1e-6f;
+        slack = 2.0f * kGroundPolygonEps +
+                (std::fabs(p.x) + std::fabs(p.y) + std::fabs(kFarPoint.x) + std::fabs(kFarPoint.y)) * 1e-6f;
         px = Splat(p.x);
         py = Splat(p.y);
         tx = Splat(dx);
         ty = Splat(dy);
         wide = Splat(w);
         negativeWide = Splat(-w);
-        const float firstW = 2.0f * kGroundPolygonEps * (std::fabs(dx) + std::fabs(dy));
-        firstWide = Splat(firstW);
-        negativeFirstWide = Splat(-firstW);
-        looseMinX = Splat(minX - slack);
-        looseMaxX = Splat(std::max(p.x, kFarPoint.x) + slack);
-        looseMinZ = Splat(minZ - slack);
-        looseMaxZ = Splat(std::max(p.y, kFarPoint.y) + slack);
         nearMinX = Splat(p.x - slack);
         nearMaxX = Splat(p.x + slack);
         nearMinZ = Splat(p.y - slack);
@@ -150,23 +138,47 @@ struct TestLine
     Lanes Side(Lanes x, Lanes y) const { return tx * (y - py) - ty * (x - px); }
 };
 
+// What the first look at a group of edges needs beyond the test line; made
+// only for polygons that get one.
+struct FirstLook
+{
+    // Twice the tolerance in the sides' units with the length's bound
+    // |dx| + |dy|, which need not wait for the root.
+    Lanes wide, negativeWide;
+    // The line's box widened by the slack: an edge outside it neither meets
+    // the line nor holds the point.
+    Lanes minX, maxX, minZ, maxZ;
+
+    explicit FirstLook(const TestLine& line)
+    {
+        const CVector2& p = line.point;
+        const float w = 2.0f * kGroundPolygonEps * (std::fabs(kFarPoint.x - p.x) + std::fabs(kFarPoint.y - p.y));
+        wide = Splat(w);
+        negativeWide = Splat(-w);
+        minX = Splat(line.minX - line.slack);
+        maxX = Splat(std::max(p.x, kFarPoint.x) + line.slack);
+        minZ = Splat(line.minZ - line.slack);
+        maxZ = Splat(std::max(p.y, kFarPoint.y) + line.slack);
+    }
+};
+
 // The first look at four edges: the lanes that may hold the point or meet
 // the test line. The others do neither: their ends are beyond the tolerance
 // on one side of the line, or the edge is outside the line's widened box,
 // and it is outside the point's. kAhead: the far point is above and right
 // of the point, and the two boxes share their low corner.
 template <bool kAhead>
-inline __attribute__((always_inline)) LaneMask MayCount(const TestLine& line, const EdgeLanes& e)
+inline __attribute__((always_inline)) LaneMask MayCount(const TestLine& line, const FirstLook& look,
+                                                        const EdgeLanes& e)
 {
     const Lanes lowX = Min(e.ax, e.bx), highX = Max(e.ax, e.bx);
     const Lanes lowZ = Min(e.ay, e.by), highZ = Max(e.ay, e.by);
     // (With a NaN side the edge counts for nothing in the full tests, and
     // Min and Max may take it for one side.)
-    const LaneMask oneSide =
-        (Min(e.aSide, e.bSide) > line.firstWide) | (Max(e.aSide, e.bSide) < line.negativeFirstWide);
-    const LaneMask pastLow = (highX >= line.looseMinX) & (highZ >= line.looseMinZ);
+    const LaneMask oneSide = (Min(e.aSide, e.bSide) > look.wide) | (Max(e.aSide, e.bSide) < look.negativeWide);
+    const LaneMask pastLow = (highX >= look.minX) & (highZ >= look.minZ);
     const LaneMask pastNearLow = kAhead ? pastLow : (highX >= line.nearMinX) & (highZ >= line.nearMinZ);
-    const LaneMask meetsBox = pastLow & (lowX <= line.looseMaxX) & (lowZ <= line.looseMaxZ);
+    const LaneMask meetsBox = pastLow & (lowX <= look.maxX) & (lowZ <= look.maxZ);
     const LaneMask nearPoint = pastNearLow & (lowX <= line.nearMaxX) & (lowZ <= line.nearMaxZ);
     return (meetsBox & ~oneSide) | nearPoint;
 }
@@ -312,6 +324,7 @@ bool CountGroups(EdgeCount& count, const CVector2* v, size_t n)
     }
     // A first look at a block of groups with no calls between, so that
     // the test line stays in registers, then the groups it kept.
+    const FirstLook look(line);
     const size_t kBlock = 64;
     uint32_t kept[kBlock];
     for (size_t first = 0; first < groups; first += kBlock)
@@ -322,7 +335,7 @@ bool CountGroups(EdgeCount& count, const CVector2* v, size_t n)
         {
             const EdgeLanes edges = LoadEdges(line, v, n, groupStart(group));
             kept[keptCount] = uint32_t(group);
-            keptCount += Any(MayCount<kAhead>(line, edges)) ? 1 : 0;
+            keptCount += Any(MayCount<kAhead>(line, look, edges)) ? 1 : 0;
         }
         for (size_t i = 0; i < keptCount; ++i)
         {
