@@ -91,10 +91,14 @@ Obj* ResolveLinkedId(int id, int x, int z)
 
 bool IsStaticSkipped(const GeomObject* record, bool skipSmall, bool skipWater)
 {
-    if (!record || !record->GetGeom() || dynamic_cast<const GeomObjectPassCell*>(record))
+    if (!record || !record->GetGeom())
         return true;
-    if (skipWater && dynamic_cast<const GeomObjectWater*>(record))
-        return true;
+    // The record's class records up to GeomObject, whose classes the two
+    // skipped ones are, in place of dynamic_cast: every ray asks this of
+    // each static box its path meets.
+    for (const rtClass* kind = record->GetClass(); kind && kind != GeomObject::GetStaticClass(); kind = kind->GetBase())
+        if (kind == GeomObjectPassCell::GetStaticClass() || (skipWater && kind == GeomObjectWater::GetStaticClass()))
+            return true;
     return skipSmall && IsSmallGeom(record->GetGeom());
 }
 
@@ -174,6 +178,10 @@ struct RayTrace
     double best = 1.0e30;
     bool found = false;
     dReal rayBox[6] = {};
+    // The ray's segment: start, unit direction and length.
+    dVector3 segmentStart = {0, 0, 0, 0};
+    dVector3 segmentDirection = {0, 0, 0, 0};
+    double segmentLength = 0;
     dSpaceID raySpace = nullptr;
     // One object's contacts, kept between objects so that a query allocates
     // once.
@@ -198,6 +206,8 @@ struct RayTrace
           skipWater(water), skipShells(shells), useTownLayers(towns), filter(objectFilter)
     {
         dGeomGetAABB(ray, rayBox);
+        dGeomRayGet(ray, segmentStart, segmentDirection);
+        segmentLength = dGeomRayGetLength(ray);
         raySpace = dGeomGetSpace(ray);
     }
     void Offer(const dContactGeom& contact)
@@ -217,7 +227,34 @@ struct RayTrace
     {
         dReal box[6];
         dGeomGetAABB(geom, box);
-        return BoxesOverlap(rayBox, box);
+        return BoxesOverlap(rayBox, box) && SegmentMeets(box);
+    }
+    // Whether the ray's segment meets the box, widened by a margin: a ray's
+    // contacts lie on the geom, inside its box. The ray's own box meets
+    // those of most geoms a long ray passes by, and the slabs cost less than
+    // the geom's collider. A NaN rules nothing out.
+    bool SegmentMeets(const dReal* box) const
+    {
+        double low = -1e-6 * (segmentLength + 1.0);
+        double high = segmentLength + 1e-6 * (segmentLength + 1.0);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const double margin = 1e-3 + 1e-6 * (std::fabs(box[2 * axis]) + std::fabs(box[2 * axis + 1]));
+            const double lo = box[2 * axis] - margin, hi = box[2 * axis + 1] + margin;
+            const double o = segmentStart[axis], d = segmentDirection[axis];
+            if (std::fabs(d) < 1e-12)
+            {
+                if (o < lo || o > hi)
+                    return false;
+                continue;
+            }
+            const double t1 = (lo - o) / d, t2 = (hi - o) / d;
+            low = std::max(low, std::min(t1, t2));
+            high = std::min(high, std::max(t1, t2));
+            if (low > high)
+                return false;
+        }
+        return true;
     }
     int Collide(dGeomID geom, dContactGeom* contacts) const
     {

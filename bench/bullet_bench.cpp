@@ -2,8 +2,9 @@
 // through the container, aimed, traced through the collision cells by its
 // update and removed at the frame's end, against bare ODE colliding the
 // same rays with the same geoms (the level's static boxes), in the same
-// run. Prints the microseconds per bullet of both, their ratio at each size
-// and its growth from 100. Target: within 4x at 1,000.
+// run. Prints the microseconds per bullet of both (each the best of a few
+// runs), their ratio at each size and its growth from 100. Target: within
+// 4x at 1,000.
 #include "../tests/Server/Objects/Base/CompositeTestSupport.h"
 #include "BenchTiming.h"
 #include "Server/AIFrameTime.h"
@@ -21,6 +22,7 @@
 namespace {
 
 const int kFrames = 5;
+const int kRuns = 5;
 const int kBoxes = 64;
 const float kRange = 150.0f;
 
@@ -53,46 +55,54 @@ Figures TimeBullets(test::PiecesLevel& level, const std::vector<dGeomID>& boxes,
 {
     const int prototype = level.level.prototypes.GetPrototypeId(CStr("bullet"));
     Figures figures;
-    double start = bench::Now();
-    for (int frame = 0; frame < kFrames; ++frame)
-    {
-        for (int i = 0; i < count; ++i)
+    // Each the best of a few runs of kFrames frames: one slow run on a
+    // shared machine stays out of the figures.
+    const double bullets = bench::Best(kRuns, [&] {
+        for (int frame = 0; frame < kFrames; ++frame)
         {
-            const int id = level.Container().CreateNewObject(prototype, CStr(), -1, OBJ_DEFAULT_BELONG);
-            Bullet* bullet = dynamic_cast<Bullet*>(level.Container().GetEntityByObjId(id));
-            if (!bullet)
-                continue;
-            CVector from, direction;
-            BulletRay(i, count, from, direction);
-            bullet->SetPosition(from);
-            bullet->SetDirection(direction);
-            bullet->SetRayLength(kRange);
-            bullet->Update(0.02f, 0);
-        }
-        level.Container().ProcessQueues();
-    }
-    figures.bullets = (bench::Now() - start) * 1000.0 / (double(kFrames) * count);
-    GeomRay* ray = CreateGeomRay(nullptr, nullptr, kRange);
-    start = bench::Now();
-    for (int frame = 0; frame < kFrames; ++frame)
-        for (int i = 0; i < count; ++i)
-        {
-            CVector from, direction;
-            BulletRay(i, count, from, direction);
-            OdeLayer::dGeomSetPosition(ray->GetGeom(), from.x, from.y, from.z);
-            ray->SetDirection(direction);
-            ray->SetLength(kRange);
-            double best = 1e30;
-            for (dGeomID geom : boxes)
+            for (int i = 0; i < count; ++i)
             {
-                dContactGeom contact;
-                // The nearest contact, as the bullet's hit test keeps.
-                if (dCollide(ray->GetGeom(), geom, 1, &contact, sizeof contact) > 0 && contact.depth < best)
-                    best = contact.depth;
+                const int id = level.Container().CreateNewObject(prototype, CStr(), -1, OBJ_DEFAULT_BELONG);
+                Bullet* bullet = dynamic_cast<Bullet*>(level.Container().GetEntityByObjId(id));
+                if (!bullet)
+                    continue;
+                CVector from, direction;
+                BulletRay(i, count, from, direction);
+                bullet->SetPosition(from);
+                bullet->SetDirection(direction);
+                bullet->SetRayLength(kRange);
+                bullet->Update(0.02f, 0);
             }
-            figures.bareHits += best < 1e30 ? 1 : 0;
+            level.Container().ProcessQueues();
+            // The frame's physics step ends by emptying the contacts the
+            // hits made; without it they would pile up frame after frame.
+            EmptyContactGroup();
         }
-    figures.bare = (bench::Now() - start) * 1000.0 / (double(kFrames) * count);
+    });
+    figures.bullets = bullets * 1000.0 / (double(kFrames) * count);
+    GeomRay* ray = CreateGeomRay(nullptr, nullptr, kRange);
+    const double bare = bench::Best(kRuns, [&] {
+        figures.bareHits = 0;
+        for (int frame = 0; frame < kFrames; ++frame)
+            for (int i = 0; i < count; ++i)
+            {
+                CVector from, direction;
+                BulletRay(i, count, from, direction);
+                OdeLayer::dGeomSetPosition(ray->GetGeom(), from.x, from.y, from.z);
+                ray->SetDirection(direction);
+                ray->SetLength(kRange);
+                double best = 1e30;
+                for (dGeomID geom : boxes)
+                {
+                    dContactGeom contact;
+                    // The nearest contact, as the bullet's hit test keeps.
+                    if (dCollide(ray->GetGeom(), geom, 1, &contact, sizeof contact) > 0 && contact.depth < best)
+                        best = contact.depth;
+                }
+                figures.bareHits += best < 1e30 ? 1 : 0;
+            }
+    });
+    figures.bare = bare * 1000.0 / (double(kFrames) * count);
     delete ray;
     return figures;
 }

@@ -1,6 +1,7 @@
 // InfectionZone and its prototype info: the ground polygon, the drop-out
 // cycle, the children and the XML. The script methods and the editing of
-// the point lists are at the end.
+// the point lists are at the end; the polygon's geometry is in
+// InfectionZone_polygon.cpp.
 #include "Server/Objects/InfectionZone.h"
 
 #include "Server/DataFile.h"
@@ -44,7 +45,6 @@ rtClass* InfectionZoneBase()
     return Obj::GetStaticClass();
 }
 
-const CVector2 kFarPoint(50000.0f, 49999.0f);
 // The scene's cells are 128 m a side.
 const float kSceneCellSize = 128.0f;
 const uint32_t kEdgeColour = 0xFFFFFFFF;
@@ -52,29 +52,6 @@ const uint32_t kDropOutColour = 0xFFFFFF00;
 const float kEdgeLift = 2.0f;
 const float kDropOutLift = 50.0f;
 const float kDropOutCrossHalfSize = 5.0f;
-
-bool Within(float v, float a, float b)
-{
-    return v >= std::min(a, b) - kGroundPolygonEps && v <= std::max(a, b) + kGroundPolygonEps;
-}
-
-// The signed distance of p from the line through a and b; 0 for a
-// degenerate line.
-float SignedDistance(const CVector2& a, const CVector2& b, const CVector2& p)
-{
-    const CVector2 d(b.x - a.x, b.y - a.y);
-    const float length = std::sqrt(d.LengthSquared());
-    if (length <= 0.0f)
-        return 0.0f;
-    return CVector2::Cross(d, CVector2(p.x - a.x, p.y - a.y)) / length;
-}
-
-bool Straddles(const CVector2& a, const CVector2& b, const CVector2& p0, const CVector2& p1)
-{
-    const float d1 = SignedDistance(a, b, p0);
-    const float d2 = SignedDistance(a, b, p1);
-    return (d1 <= kGroundPolygonEps && d2 >= -kGroundPolygonEps) || (d1 >= -kGroundPolygonEps && d2 <= kGroundPolygonEps);
-}
 
 Obj* ObjectOfId(int id)
 {
@@ -141,71 +118,6 @@ bool ValidIndex(const List& list, int index)
 }
 
 }  // namespace
-
-// ---- ground-plane geometry
-
-bool SegmentsIntersect(const CVector2& a0, const CVector2& a1, const CVector2& b0, const CVector2& b1)
-{
-    const bool overlapX = std::max(a0.x, a1.x) + kGroundPolygonEps >= std::min(b0.x, b1.x) &&
-                          std::max(b0.x, b1.x) + kGroundPolygonEps >= std::min(a0.x, a1.x);
-    const bool overlapZ = std::max(a0.y, a1.y) + kGroundPolygonEps >= std::min(b0.y, b1.y) &&
-                          std::max(b0.y, b1.y) + kGroundPolygonEps >= std::min(a0.y, a1.y);
-    if (!overlapX || !overlapZ)
-        return false;
-    return Straddles(b0, b1, a0, a1) && Straddles(a0, a1, b0, b1);
-}
-
-bool PolygonContains(const GroundPolygon& polygon, const CVector2& point)
-{
-    const size_t n = polygon.size();
-    if (n == 0)
-        return false;
-    // The edge test and SegmentsIntersect(point, far point, edge) in one
-    // pass, with the same sums: the test line's length is taken once and
-    // each edge's once, where the separate calls take up to five roots.
-    const CVector2 test(kFarPoint.x - point.x, kFarPoint.y - point.y);
-    const float testLength = std::sqrt(test.LengthSquared());
-    // Distances from the test line scaled by its length: the tolerance is
-    // scaled instead, which spares a division per end point.
-    const float testEps = kGroundPolygonEps * testLength;
-    auto testSide = [&](const CVector2& q) { return CVector2::Cross(test, CVector2(q.x - point.x, q.y - point.y)); };
-    auto straddleTest = [&](float c1, float c2) {
-        return (c1 <= testEps && c2 >= -testEps) || (c1 >= -testEps && c2 <= testEps);
-    };
-    auto straddle = [](float d1, float d2) {
-        return (d1 <= kGroundPolygonEps && d2 >= -kGroundPolygonEps) || (d1 >= -kGroundPolygonEps && d2 <= kGroundPolygonEps);
-    };
-    // The test line's box, its upper corner widened by the tolerance.
-    const float lineMinX = std::min(point.x, kFarPoint.x);
-    const float lineMaxX = std::max(point.x, kFarPoint.x) + kGroundPolygonEps;
-    const float lineMinZ = std::min(point.y, kFarPoint.y);
-    const float lineMaxZ = std::max(point.y, kFarPoint.y) + kGroundPolygonEps;
-    int crossings = 0;
-    // From the closing edge backwards; each edge's end is the previous
-    // edge's start.
-    const CVector2* b = &polygon[0];
-    for (size_t k = n; k-- > 0;)
-    {
-        const CVector2& a = polygon[k];
-        const CVector2 edge(b->x - a.x, b->y - a.y);
-        float edgeLength = -1.0f;
-        auto fromEdgeLine = [&](const CVector2& q) {
-            if (edgeLength < 0.0f)
-                edgeLength = std::sqrt(edge.LengthSquared());
-            return edgeLength <= 0.0f ? 0.0f : CVector2::Cross(edge, CVector2(q.x - a.x, q.y - a.y)) / edgeLength;
-        };
-        if (Within(point.x, a.x, b->x) && Within(point.y, a.y, b->y) && std::fabs(fromEdgeLine(point)) < kGroundPolygonEps)
-            return true;
-        const bool overlapX = lineMaxX >= std::min(a.x, b->x) && std::max(a.x, b->x) + kGroundPolygonEps >= lineMinX;
-        const bool overlapZ = lineMaxZ >= std::min(a.y, b->y) && std::max(a.y, b->y) + kGroundPolygonEps >= lineMinZ;
-        // The test line first: it needs no root and rejects most edges.
-        if (overlapX && overlapZ && straddleTest(testSide(a), testSide(*b)) &&
-            straddle(fromEdgeLine(point), fromEdgeLine(kFarPoint)))
-            ++crossings;
-        b = &a;
-    }
-    return (crossings & 1) != 0;
-}
 
 // ---- the prototype
 

@@ -64,7 +64,36 @@ int Object::NextObjectNumber()
     return g_objectNumber++;
 }
 
-Object::Object() : m_name(CStr("Object") + CStr(NextObjectNumber())) {}
+namespace {
+
+// "Object" and the number, as CStr("Object") + CStr(number) spells it,
+// made in one buffer: every object takes one, and short-lived ones (a
+// frame's bullets) by the thousand.
+CStr NumberedObjectName(int number)
+{
+    char text[24] = "Object";
+    int length = 6;
+    unsigned magnitude = unsigned(number);
+    if (number < 0)
+    {
+        text[length++] = '-';
+        magnitude = 0u - magnitude;
+    }
+    char digits[12];
+    int count = 0;
+    do
+    {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    while (count)
+        text[length++] = digits[--count];
+    return CStr(text, length);
+}
+
+}  // namespace
+
+Object::Object() : m_name(NumberedObjectName(NextObjectNumber())) {}
 
 Object::Object(const Object& other)
     : ObjectBase(), m_name(other.m_name), m_save(other.m_save), m_changed(other.m_changed)

@@ -9,6 +9,8 @@
 #include "core/KernelAlloc.h"
 #include "ode/OdeLayer.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -110,11 +112,135 @@ struct GeomRecord
     GeomDataKind kind = DATA_NONE;
 };
 
+// Records by the address of what they are for (geoms, bodies). Every geom
+// and body has one and most are short-lived (a frame's bullets by the
+// thousand), so the table keeps them in place of a node each: open
+// addressing over a power-of-two table, the address spread by a multiply,
+// linear probing, and an erased entry's followers moved back into the gap,
+// so nothing is left behind. A value's address holds until the next
+// insertion or erasure.
+template <class Key, class Value>
+class AddressTable
+{
+public:
+    AddressTable() = default;
+    AddressTable(const AddressTable&) = delete;
+    AddressTable& operator=(const AddressTable&) = delete;
+    // Left empty, not just freed: geoms and bodies held by other statics may
+    // still be destroyed after the registry at exit, and find nothing.
+    ~AddressTable()
+    {
+        RecordVector<Entry>().swap(m_entries);
+        m_count = 0;
+    }
+
+    Value* Find(Key key)
+    {
+        if (m_entries.empty() || !key)
+            return nullptr;
+        const size_t mask = m_entries.size() - 1;
+        for (size_t i = Home(key);; i = (i + 1) & mask)
+        {
+            Entry& entry = m_entries[i];
+            if (entry.key == key)
+                return &entry.value;
+            if (!entry.key)
+                return nullptr;
+        }
+    }
+    // The key's value, a fresh one when it had none. A null key marks a free
+    // slot: it gets a scratch value.
+    Value& FindOrAdd(Key key)
+    {
+        static Value scratch;
+        if (!key)
+        {
+            scratch = Value();
+            return scratch;
+        }
+        // At most half full, so that probes stay short.
+        if ((m_count + 1) * 2 > m_entries.size())
+            Grow();
+        const size_t mask = m_entries.size() - 1;
+        size_t i = Home(key);
+        while (m_entries[i].key && m_entries[i].key != key)
+            i = (i + 1) & mask;
+        Entry& entry = m_entries[i];
+        if (!entry.key)
+        {
+            entry.key = key;
+            entry.value = Value();
+            ++m_count;
+        }
+        return entry.value;
+    }
+    void Erase(Key key)
+    {
+        if (m_entries.empty() || !key)
+            return;
+        const size_t mask = m_entries.size() - 1;
+        size_t gap = Home(key);
+        while (m_entries[gap].key != key)
+        {
+            if (!m_entries[gap].key)
+                return;
+            gap = (gap + 1) & mask;
+        }
+        // Each follower whose home is not between the gap and itself (going
+        // round) would be lost past the gap: it moves into it.
+        for (size_t j = (gap + 1) & mask; m_entries[j].key; j = (j + 1) & mask)
+        {
+            const size_t home = Home(m_entries[j].key);
+            const bool stays = gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
+            if (stays)
+                continue;
+            m_entries[gap] = m_entries[j];
+            gap = j;
+        }
+        m_entries[gap] = Entry();
+        --m_count;
+    }
+    bool empty() const { return m_count == 0; }
+    size_t size() const { return m_count; }
+
+private:
+    struct Entry
+    {
+        Key key = nullptr;  // null: a free slot
+        Value value = Value();
+    };
+    size_t Home(Key key) const
+    {
+        // Fibonacci hashing: the top bits of the address times 2^64 / phi.
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+    void Grow()
+    {
+        RecordVector<Entry> old;
+        old.swap(m_entries);
+        const size_t size = old.empty() ? 64 : old.size() * 2;
+        m_entries.assign(size, Entry());
+        m_shift = 64;
+        for (size_t s = size; s > 1; s >>= 1)
+            --m_shift;
+        m_count = 0;
+        for (const Entry& entry : old)
+            if (entry.key)
+                FindOrAdd(entry.key) = entry.value;
+    }
+
+    RecordVector<Entry> m_entries;
+    size_t m_count = 0;
+    int m_shift = 64;  // 64 less the table's size in bits
+};
+
+using GeomRecordTable = AddressTable<dGeomID, GeomRecord>;
+
 struct Registry
 {
     RecordMap<dWorldID, WorldRecord*> worlds;
-    RecordMap<dBodyID, BodyRecord*> bodies;
-    RecordMap<dGeomID, GeomRecord> geoms;
+    AddressTable<dBodyID, BodyRecord*> bodies;
+    GeomRecordTable geoms;
 };
 
 Registry& GetRegistry();

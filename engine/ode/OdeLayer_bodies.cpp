@@ -21,8 +21,8 @@ WorldRecord* FindWorld(dWorldID world)
 BodyRecord* FindBody(dBodyID body)
 {
     Registry& r = GetRegistry();
-    auto it = r.bodies.find(body);
-    return it == r.bodies.end() ? nullptr : it->second;
+    BodyRecord** record = r.bodies.Find(body);
+    return record ? *record : nullptr;
 }
 
 void LinkBody(BodyRecord* record, BodyList list)
@@ -154,7 +154,7 @@ void dWorldDestroy(dWorldID world)
             while (head)
             {
                 BodyRecord* next = head->next;
-                r.bodies.erase(head->body);
+                r.bodies.Erase(head->body);
                 delete head;
                 head = next;
             }
@@ -281,7 +281,7 @@ dBodyID dBodyCreate(dWorldID world)
     record->idle = w->idle;
     RestartIdleCounters(record);
     LinkBody(record, LIST_ENABLED);
-    GetRegistry().bodies[body] = record;
+    GetRegistry().bodies.FindOrAdd(body) = record;
     return body;
 }
 
@@ -290,7 +290,7 @@ void dBodyDestroy(dBodyID body)
     if (BodyRecord* record = FindBody(body))
     {
         UnlinkBody(record);
-        GetRegistry().bodies.erase(body);
+        GetRegistry().bodies.Erase(body);
         delete record;
     }
     // ODE takes the geoms off the body: they are told once it has.

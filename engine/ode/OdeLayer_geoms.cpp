@@ -2,13 +2,15 @@
 // the setters that tell the geom it moved, and destruction.
 #include "ode/OdeLayerRecords.h"
 
+#include <cstdint>
+
 namespace OdeLayer {
+
+// ---- geoms
 
 GeomRecord* FindGeom(dGeomID geom)
 {
-    Registry& r = GetRegistry();
-    auto it = r.geoms.find(geom);
-    return it == r.geoms.end() ? nullptr : &it->second;
+    return GetRegistry().geoms.Find(geom);
 }
 
 void CallGeomMoved(dGeomID geom)
@@ -20,7 +22,7 @@ void CallGeomMoved(dGeomID geom)
 
 void dGeomSetMovedCallback(dGeomID geom, dGeomMovedCallback callback)
 {
-    GetRegistry().geoms[geom].moved = callback;
+    GetRegistry().geoms.FindOrAdd(geom).moved = callback;
 }
 
 dGeomMovedCallback dGeomGetMovedCallback(dGeomID geom)
@@ -31,7 +33,7 @@ dGeomMovedCallback dGeomGetMovedCallback(dGeomID geom)
 
 void dGeomSetStaticInContacts(dGeomID geom, int flag)
 {
-    GetRegistry().geoms[geom].staticInContacts = flag != 0;
+    GetRegistry().geoms.FindOrAdd(geom).staticInContacts = flag != 0;
 }
 
 int dGeomIsStaticInContacts(dGeomID geom)
@@ -52,13 +54,13 @@ dBodyID dGeomGetContactBody(dGeomID geom)
 void dGeomSetObjectData(dGeomID geom, Object* object)
 {
     ::dGeomSetData(geom, object);
-    GetRegistry().geoms[geom].kind = object ? DATA_OBJECT : DATA_NONE;
+    GetRegistry().geoms.FindOrAdd(geom).kind = object ? DATA_OBJECT : DATA_NONE;
 }
 
 void dGeomSetProxyData(dGeomID geom, GeomUserData* proxy)
 {
     ::dGeomSetData(geom, proxy);
-    GetRegistry().geoms[geom].kind = proxy ? DATA_PROXY : DATA_NONE;
+    GetRegistry().geoms.FindOrAdd(geom).kind = proxy ? DATA_PROXY : DATA_NONE;
 }
 
 Object* dGeomGetObject(dGeomID geom)
@@ -141,7 +143,7 @@ void dGeomRaySet(dGeomID geom, dReal px, dReal py, dReal pz, dReal dx, dReal dy,
 
 void dGeomDestroy(dGeomID geom)
 {
-    GetRegistry().geoms.erase(geom);
+    GetRegistry().geoms.Erase(geom);
     ::dGeomDestroy(geom);
 }
 
@@ -159,7 +161,7 @@ void DropSpaceRecords(dSpaceID space)
         dGeomID g = ::dSpaceGetGeom(space, i);
         if (::dGeomIsSpace(g))
             DropSpaceRecords(reinterpret_cast<dSpaceID>(g));
-        r.geoms.erase(g);
+        r.geoms.Erase(g);
     }
 }
 
@@ -169,7 +171,7 @@ void dSpaceDestroy(dSpaceID space)
 {
     if (!GetRegistry().geoms.empty())
         DropSpaceRecords(space);
-    GetRegistry().geoms.erase(reinterpret_cast<dGeomID>(space));
+    GetRegistry().geoms.Erase(reinterpret_cast<dGeomID>(space));
     ::dSpaceDestroy(space);
 }
 

@@ -4,14 +4,17 @@
 #include "Server/ObjectInterfaces.h"
 #include "core/GeomBox.h"
 #include "core/GeomObject.h"
+#include "core/Random.h"
 #include "scene/SgNode.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -111,6 +114,95 @@ protected:
     } classes;
     test::PhysicsLevel level;
 };
+
+// The trace's answer against colliding the ray with every box: turned
+// boxes of one cell and rays through them in every direction, aimed at
+// corners and at points just off them, and ending on a face or just short
+// of it, so that the boxes the trace rules out by their bounds are only
+// those the ray misses.
+TEST_F(RayQueryTest, TheTraceAgreesWithCollidingTheRayWithEveryBox)
+{
+    EngineSrand(29);
+    auto uniform = [](double low, double high) {
+        return low + (high - low) * double(EngineRand()) / double(ENGINE_RAND_MAX);
+    };
+    std::vector<dGeomID> boxes;
+    for (int i = 0; i < 30; ++i)
+    {
+        const CVector size(float(uniform(0.5, 10)), float(uniform(0.5, 10)), float(uniform(0.5, 10)));
+        GeomObjectStatics* record = Static(size, CVector(float(uniform(25, 103)), float(uniform(15, 40)),
+                                                         float(uniform(25, 103))),
+                                           {{0, 0}});
+        dMatrix3 turn;
+        dRFromAxisAndAngle(turn, uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(0, 3.14));
+        dGeomSetRotation(record->GetGeom(), turn);
+        boxes.push_back(record->GetGeom());
+    }
+    int hits = 0, rays = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        const CVector from(float(uniform(15, 113)), float(uniform(5, 45)), float(uniform(15, 113)));
+        CVector toward;
+        if (i % 3 == 0)
+        {
+            // A corner of a box, or just beside it.
+            dGeomID box = boxes[size_t(EngineRand()) % boxes.size()];
+            dVector3 half, corner;
+            dGeomBoxGetLengths(box, half);
+            const double signs[3] = {i % 2 ? 0.5 : -0.5, i % 5 ? 0.5 : -0.5, i % 7 ? 0.5 : -0.5};
+            dGeomGetRelPointPos(box, signs[0] * half[0], signs[1] * half[1], signs[2] * half[2], corner);
+            const double off = i % 4 == 0 ? 0.0 : uniform(-1e-3, 1e-3);
+            toward = CVector(float(corner[0] + off), float(corner[1] + off), float(corner[2] - off));
+        }
+        else if (i % 3 == 1)
+            toward = CVector(float(uniform(20, 108)), float(uniform(5, 45)), float(uniform(20, 108)));
+        else
+        {
+            // Along an axis, either way.
+            static const CVector axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}};
+            toward = from + axes[i % 6];
+        }
+        CVector direction = toward - from;
+        if (direction.Length() < 1e-3f)
+            continue;
+        // Never down to the ground: an aimed ray ends a little past its
+        // mark, the others look up or level.
+        float length = 150.0f;
+        if (i % 3 == 0)
+            length = 1.2f * direction.Length();
+        else if (direction.y < 0)
+            direction.y = -direction.y;
+        direction = direction * (1.0f / direction.Length());
+        if (from.y + direction.y * length < 1.0f)
+            continue;
+        // Some end on what they hit, or a hair short of it.
+        auto probe = Ray(from, direction, length);
+        double nearest = 1e30;
+        dContactGeom contact;
+        for (dGeomID box : boxes)
+            if (dCollide(probe->GetGeom(), box, 1, &contact, sizeof contact) > 0)
+                nearest = std::min(nearest, contact.depth);
+        if (nearest < 1e30 && i % 4 == 1)
+            length = float(nearest) * (i % 8 == 1 ? 1.0f : 0.9999f);
+        auto ray = Ray(from, direction, length);
+        double expected = 1e30;
+        for (dGeomID box : boxes)
+            if (dCollide(ray->GetGeom(), box, 1, &contact, sizeof contact) > 0)
+                expected = std::min(expected, contact.depth);
+        dContactGeom hit;
+        const bool found = DynamicScene::TraceRay(ray.get(), hit, false, false, false, false, nullptr, false, false);
+        ASSERT_EQ(expected < 1e30, found) << i;
+        if (found)
+        {
+            EXPECT_DOUBLE_EQ(expected, hit.depth) << i;
+            ++hits;
+        }
+        ++rays;
+    }
+    // Both answers are well represented.
+    EXPECT_GT(hits, rays / 5);
+    EXPECT_LT(hits, rays - rays / 5);
+}
 
 TEST_F(RayQueryTest, TheNearestHitWinsAndCarriesBothGeoms)
 {

@@ -23,6 +23,7 @@
 #include "scene/servers/ServerHost.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -228,7 +229,13 @@ void SimplePhysicObj::SetupBody()
         KLOG(LOG_LEVEL_ERROR, StrFormat("Error: mass is too low: %.3f for ", mass.mass) + Describe());
         dMassSetSphereTotal(&mass, 1, 1);
     }
-    dBodySetMass(m_body, &mass);
+    // Setting the same mass again changes nothing, but the physics library
+    // checks and inverts it each time, and the load's second step sets up
+    // every body once more.
+    dMass current;
+    dBodyGetMass(m_body, &current);
+    if (std::memcmp(&current, &mass, sizeof mass) != 0)
+        dBodySetMass(m_body, &mass);
     const AnimatedModel* model = ModelOfBody(*m_physicBody);
     SetCellRadius(model ? 0.5f * (model->m_boxMax - model->m_boxMin).Length() : kCellRadiusWithoutModel);
 }

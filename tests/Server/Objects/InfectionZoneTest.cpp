@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,127 @@ TEST(GroundPolygonTest, ContainsTable)
         EXPECT_EQ(c.inside, PolygonContains(notched, CVector2(c.x, c.z))) << c.what;
     EXPECT_FALSE(PolygonContains(GroundPolygon(), CVector2(0, 0)));
     EXPECT_TRUE(PolygonContains(GroundPolygon{{3, 4}}, CVector2(3, 4)));
+}
+
+// PolygonContains written out plainly from its definition: within the
+// tolerance of an edge (inside the edge's box widened by the tolerance and
+// nearer its line than the tolerance), else an odd count of edges that meet
+// the segment from the point to the far point.
+bool PlainPolygonContains(const GroundPolygon& polygon, const CVector2& p)
+{
+    const float eps = kGroundPolygonEps;
+    int crossings = 0;
+    for (size_t i = 0; i < polygon.size(); ++i)
+    {
+        const CVector2& a = polygon[i];
+        const CVector2& b = polygon[(i + 1) % polygon.size()];
+        const CVector2 d(b.x - a.x, b.y - a.y);
+        const float length = std::sqrt(d.LengthSquared());
+        const float distance = length <= 0.0f ? 0.0f : CVector2::Cross(d, CVector2(p.x - a.x, p.y - a.y)) / length;
+        if (p.x >= std::min(a.x, b.x) - eps && p.x <= std::max(a.x, b.x) + eps && p.y >= std::min(a.y, b.y) - eps &&
+            p.y <= std::max(a.y, b.y) + eps && std::fabs(distance) < eps)
+            return true;
+        if (SegmentsIntersect(p, CVector2(50000.0f, 49999.0f), a, b))
+            ++crossings;
+    }
+    return crossings % 2 == 1;
+}
+
+float Uniform(float low, float high)
+{
+    return low + (high - low) * float(EngineRand()) / float(ENGINE_RAND_MAX);
+}
+
+// Seeded random polygons of every size up to a few groups of edges and some
+// large ones: stars (concave), with repeated and collinear vertices, far
+// from the origin and beyond the far point; points anywhere near them,
+// exactly on vertices and edges, just off the edges by fractions and
+// multiples of the tolerance, and on the test line through a vertex.
+TEST(GroundPolygonTest, AgreesWithThePlainDefinitionOnRandomPolygons)
+{
+    EngineSrand(17);
+    const int sizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 21, 33, 64, 65, 100, 257, 1000};
+    const CVector2 centres[] = {{0, 0}, {1000, 1000}, {-3000, 2000}, {20000, -15000}, {49990, 49990}, {60000, 70000}};
+    const float scales[] = {0.001f, 1.0f, 100.0f, 2000.0f};
+    int cases = 0, insides = 0, onBoundary = 0;
+    for (int n : sizes)
+        for (const CVector2& centre : centres)
+            for (float scale : scales)
+            {
+                GroundPolygon polygon;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float angle = 6.2831853f * (float(i) + Uniform(0.0f, 0.5f)) / float(n);
+                    const float radius = scale * (i % 2 ? Uniform(0.2f, 0.6f) : Uniform(0.8f, 1.0f));
+                    polygon.push_back(CVector2(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)));
+                    if (i % 7 == 3)
+                        polygon.push_back(polygon.back());  // a repeated vertex
+                    if (i % 11 == 5 && polygon.size() >= 2)
+                    {
+                        // A vertex halfway along the last edge: three in a row.
+                        const CVector2 last = polygon.back(), before = polygon[polygon.size() - 2];
+                        polygon.back() = CVector2((last.x + before.x) * 0.5f, (last.y + before.y) * 0.5f);
+                        polygon.push_back(last);
+                    }
+                }
+                std::vector<CVector2> points;
+                for (int i = 0; i < 40; ++i)
+                    points.push_back(
+                        CVector2(centre.x + Uniform(-1.2f, 1.2f) * scale, centre.y + Uniform(-1.2f, 1.2f) * scale));
+                for (int i = 0; i < 12; ++i)
+                {
+                    const size_t k = size_t(EngineRand()) % polygon.size();
+                    const CVector2& a = polygon[k];
+                    const CVector2& b = polygon[(k + 1) % polygon.size()];
+                    points.push_back(a);
+                    const float t = Uniform(0.0f, 1.0f);
+                    const CVector2 along(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+                    points.push_back(along);
+                    // Off the edge's line by a share or a multiple of the
+                    // tolerance, either way.
+                    const CVector2 d(b.x - a.x, b.y - a.y);
+                    const float length = std::sqrt(d.LengthSquared());
+                    if (length > 0.0f)
+                        for (float off : {0.5f, -0.9f, 1.1f, -2.0f, 3.0f})
+                        {
+                            const float shift = off * kGroundPolygonEps / length;
+                            points.push_back(CVector2(along.x - d.y * shift, along.y + d.x * shift));
+                        }
+                    // On the test line through vertex a, before and beyond it.
+                    for (float past : {0.001f, -0.001f, 0.05f})
+                        points.push_back(CVector2(a.x + (a.x - 50000.0f) * past, a.y + (a.y - 49999.0f) * past));
+                }
+                for (const CVector2& p : points)
+                {
+                    const bool expected = PlainPolygonContains(polygon, p);
+                    ASSERT_EQ(expected, PolygonContains(polygon, p))
+                        << n << " vertices about (" << centre.x << ", " << centre.y << ") scale " << scale << ", point ("
+                        << p.x << ", " << p.y << ")";
+                    ++cases;
+                    insides += expected ? 1 : 0;
+                }
+                onBoundary += PolygonContains(polygon, polygon[0]) ? 1 : 0;
+            }
+    // The cases reach both answers, and every polygon holds its own vertex.
+    EXPECT_GT(insides, cases / 10);
+    EXPECT_LT(insides, cases - cases / 10);
+    EXPECT_EQ(int(std::size(sizes) * std::size(centres) * std::size(scales)), onBoundary);
+}
+
+// A NaN corner counts for nothing in the definition's tests; the quick
+// rejections must not make anything of it either.
+TEST(GroundPolygonTest, ANaNCornerAgreesWithThePlainDefinition)
+{
+    const float nan = std::nanf("");
+    const GroundPolygon squares[] = {
+        {{0, 0}, {100, 0}, {100, 100}, {nan, 100}, {0, 100}},
+        {{0, 0}, {100, 0}, {100, nan}, {0, 100}, {0, 50}, {0, 20}, {0, 10}, {0, 5}, {0, 2}},
+        {{nan, nan}, {100, 0}, {100, 100}},
+    };
+    for (const GroundPolygon& square : squares)
+        for (const CVector2& p :
+             {CVector2(50, 50), CVector2(0, 50), CVector2(100, 100), CVector2(150, 50), CVector2(-5, 30)})
+            EXPECT_EQ(PlainPolygonContains(square, p), PolygonContains(square, p)) << p.x << " " << p.y;
 }
 
 TEST(GroundPolygonTest, SegmentsIntersectTable)
@@ -342,6 +467,98 @@ TEST_F(InfectionZoneTest, AGeneratorsVehiclesJoinTheTeam)
     EXPECT_EQ(Id("loner"), vehicle->GetPrototypeId());
     EXPECT_EQ(team->GetId(), vehicle->GetParentId());
     EXPECT_NEAR(100.0f, vehicle->GetPosition().x, 10.0f);
+}
+
+TEST_F(InfectionZoneTest, AGeneratorsVehiclesAreSkinned)
+{
+    // A cabin of five skins: a random skin is one of the first four.
+    test::BuildGroupModel(AddModel("cabin_five_skins"), {5});
+    AddPrototypes("<Prototype Class=\"Cabin\" Name=\"cabin5\" ModelFile=\"cabin_five_skins\" Mass=\"50\" />\n"
+                  "<Prototype Class=\"Vehicle\" Name=\"skinnedCar\" ResourceType=\"VEHICLE\">"
+                  "<MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
+                  "</MainPartDescription><Parts><Part id=\"CHASSIS\" Prototype=\"rig_chassis\" />"
+                  "<Part id=\"CABIN\" Prototype=\"cabin5\" /></Parts></Prototype>\n"
+                  "<Prototype Class=\"VehiclesGenerator\" Name=\"skinning\" DesiredCount=\"1\">"
+                  "<Description VehiclesPrototypes=\"skinnedCar\" /></Prototype>\n"
+                  "<Prototype Class=\"InfectionTeam\" Name=\"skinnedTeam\" VehiclesGenerator=\"skinning\" />\n");
+    std::set<int> skins;
+    for (unsigned seed = 1; seed <= 12; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        InfectionTeam* team = Make<InfectionTeam>("skinnedTeam", "", kEnemyBelong);
+        ASSERT_NE(team, nullptr);
+        EngineSrand(seed * 7919u);
+        team->GenerateVehicles({CVector(100, 0, 100)}, 1000);
+        ASSERT_EQ(1, team->GetVehicleCount());
+        Vehicle* vehicle = dynamic_cast<Vehicle*>(team->GetVehicle(0));
+        ASSERT_NE(vehicle, nullptr);
+        EXPECT_EQ(Id("skinnedCar"), vehicle->GetPrototypeId());
+        EXPECT_EQ(team->GetId(), vehicle->GetParentId());
+        skins.insert(vehicle->GetSkin());
+    }
+    // Unskinned, every one would keep skin 0.
+    EXPECT_GE(*skins.begin(), 0);
+    EXPECT_LE(*skins.rbegin(), 3);
+    EXPECT_GT(skins.size(), 1u);
+}
+
+TEST_F(InfectionZoneTest, TheTeamsBudgetIsThePlayersWorthLessTheEnemiesNearHim)
+{
+    // A generator of three descriptions, one vehicle each, worth 50, 52 and
+    // 51 (an unharmed chassis of price 1 and cabin of the rest): it keeps
+    // the one nearest the budget, the first of equals.
+    std::string prototypes = "<Prototype Class=\"Chassis\" Name=\"unitChassis\" ModelFile=\"chassis\" Mass=\"400\" "
+                             "LoadPoints=\"NO_LP\" ResourceType=\"CHASSIS\" Durability=\"30\" Price=\"1\" />\n";
+    for (int worth : {50, 51, 52})
+    {
+        const std::string w = std::to_string(worth);
+        prototypes += "<Prototype Class=\"Cabin\" Name=\"cabin" + w +
+                      "\" ModelFile=\"two\" Mass=\"50\" ResourceType=\"CABIN\" Durability=\"30\" Price=\"" +
+                      std::to_string(worth - 1) + "\" />\n<Prototype Class=\"Vehicle\" Name=\"worth" + w +
+                      "\" ResourceType=\"VEHICLE\"><MainPartDescription id=\"CHASSIS\">"
+                      "<PartDescription id=\"CABIN\" lpName=\"NO_LP\" /></MainPartDescription><Parts>"
+                      "<Part id=\"CHASSIS\" Prototype=\"unitChassis\" /><Part id=\"CABIN\" Prototype=\"cabin" +
+                      w + "\" /></Parts></Prototype>\n";
+    }
+    AddPrototypes(prototypes +
+                  "<Prototype Class=\"VehiclesGenerator\" Name=\"byWorth\" DesiredCount=\"1\">"
+                  "<Description VehiclesPrototypes=\"worth50\" /><Description VehiclesPrototypes=\"worth52\" />"
+                  "<Description VehiclesPrototypes=\"worth51\" /></Prototype>\n"
+                  "<Prototype Class=\"InfectionTeam\" Name=\"budgetTeam\" VehiclesGenerator=\"byWorth\" />\n");
+    struct Case
+    {
+        int enemies;
+        const char* vehicle;  // what the budget buys
+    } cases[] = {
+        {49, "worth51"},  // 100 - 49
+        {48, "worth52"},  // 52 exactly
+        {0, "worth52"},   // 100: the dearest is nearest
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.enemies);
+        InfectionZone* zone = NewZone("zone", "budgetTeam");
+        ASSERT_NE(zone, nullptr);
+        zone->AddDropOutPoint(300, 500);
+        test::ZoneTestVehicle* enemy = NewCar(CVector(320, 0, 300), kEnemyBelong, c.enemies);
+        playerVehicle->linked = {enemy};
+        zone->Update(0.1f, 0);
+        zone->ResetTimeOut();
+        zone->Update(0.1f, 0);
+        InfectionTeam* team = zone->GetInfectionTeam();
+        ASSERT_NE(nullptr, team);
+        ASSERT_EQ(1, team->GetVehicleCount());
+        EXPECT_EQ(Id(c.vehicle), team->GetVehicle(0)->GetPrototypeId());
+        zone->Remove();
+        Settle();
+    }
+    // The worths the choice rests on.
+    for (int worth : {50, 51, 52})
+    {
+        Vehicle* probe = dynamic_cast<Vehicle*>(Make<Obj>(("worth" + std::to_string(worth)).c_str()));
+        ASSERT_NE(probe, nullptr);
+        EXPECT_EQ(worth, probe->GetSchwarz());
+    }
 }
 
 TEST_F(InfectionZoneTest, TeamPrototypesWithoutVehiclesAreCriticalErrors)

@@ -278,6 +278,32 @@ TEST_F(SimpleObjTest, TheMassPropertySetsTheBodysMass)
     EXPECT_EQ(cube->GetPropertyId("Pos"), PHYSICOBJ_PROPERTY_POS);
 }
 
+TEST_F(SimpleObjTest, SettingUpTheBodyAgainKeepsItsMassAndANewMassStillReachesIt)
+{
+    TestSimple* cube = Make("cube");
+    ASSERT_NE(cube, nullptr);
+    dMass first;
+    dBodyGetMass(cube->GetBody(), &first);
+    // The load's first step sets the body up a second time.
+    cube->RunPostLoadStep1();
+    dMass again;
+    dBodyGetMass(cube->GetBody(), &again);
+    EXPECT_DOUBLE_EQ(first.mass, again.mass);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_DOUBLE_EQ(first.I[i], again.I[i]) << i;
+    // A changed mass reaches the body, its inertia scaled alike.
+    for (float total : {12.0f, 12.0f, 3.0f})
+    {
+        AIParam value;
+        value.SetFloat(total);
+        cube->SetPropertyById(SIMPLEPHYSICOBJ_PROPERTY_MASS, value);
+        dMass now;
+        dBodyGetMass(cube->GetBody(), &now);
+        EXPECT_NEAR(now.mass, total, 1e-4) << total;
+        EXPECT_NEAR(now.I[0], first.I[0] * total / first.mass, 1e-4) << total;
+    }
+}
+
 TEST_F(SimpleObjTest, TheDeadTimerRemovesTheObjectAfterItsTime)
 {
     TestSimple* cube = Make("cube");
