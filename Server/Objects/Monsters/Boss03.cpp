@@ -35,8 +35,6 @@ namespace {
 const float kPartBreakForce = 10.0f;
 // The parts of a dead boss fly off with this force.
 const float kDeathBreakForce = 15.0f;
-// The visual state every part shows when the boss dies.
-const int kDeadVisualState = 8;
 
 }  // namespace
 
@@ -130,7 +128,7 @@ void Boss03::SetLiveState(int state)
     case LIVE_DEAD:
     {
         Vehicle::FireObjectWeapons(this, false, CVector(0, 0, 0), nullptr);
-        SetSkin(kDeadVisualState);
+        SetSkin(monsters::DEAD_VISUAL_STATE);
         std::vector<VehiclePart*> parts;
         ForEachPart([&parts](VehiclePart* part) { parts.push_back(part); });
         for (VehiclePart* part : parts)

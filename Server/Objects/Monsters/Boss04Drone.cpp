@@ -1,5 +1,6 @@
 #include "Server/Objects/Monsters/Boss04Drone.h"
 
+#include "Server/DataFile.h"
 #include "Server/DynamicScene.h"
 #include "Server/Modifier.h"
 #include "Server/Objects/CinematicMover.h"
@@ -22,8 +23,6 @@ MONSTER_RTCLASS(Boss04Drone, ComplexPhysicObj, nullptr)
 namespace {
 
 const char kGunPart[] = "MAIN";
-// The visual state of a dead drone's parts.
-const int kDeadVisualState = 8;
 // Added under the square root of the direction's length.
 const float kLengthEpsilon = 1.1920929e-7f;
 
@@ -137,7 +136,7 @@ void Boss04Drone::Update(float frameTime, int)
     const Range& durability = gun->GetDurability();
     if (durability.Value.value <= durability.Min.value)
     {
-        SetSkin(kDeadVisualState);
+        SetSkin(monsters::DEAD_VISUAL_STATE);
         BreakOffPart(gun, 0.0f);
         Remove();
         return;

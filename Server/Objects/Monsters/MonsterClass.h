@@ -20,6 +20,9 @@ class PrototypeInfo;
 
 namespace monsters {
 
+// The visual state (skin) a dying boss or drone shows: its burnt look.
+const int DEAD_VISUAL_STATE = 8;
+
 // The create function of every monster record: assertion "Object cannot be
 // created directly", null.
 Object* RefuseDirectCreation();
