@@ -4,6 +4,7 @@
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Guns/ShellClassRecord.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
+#include "Server/Server.h"
 #include "ode/OdeLayer.h"
 #include "scene/ParticleNodeServices.h"
 #include "scene/SgNode.h"
@@ -134,7 +135,7 @@ void Bullet::SetDirection(const CVector& direction)
 void Bullet::Update(float frameTime, int updateMode)
 {
     Shell::Update(frameTime, updateMode);
-    // The server's "AI bullets update" timer belongs around what follows.
+    ScopedServerTimer timer(SERVER_TIMER_BULLETS);
     if (SgNode* tracer = LiveTracer())
     {
         const CVector from = GetPosition();
