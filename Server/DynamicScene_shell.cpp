@@ -8,11 +8,20 @@
 namespace {
 
 // The ray the hit tests share, outside every space; made on first use and
-// kept for the process.
+// destroyed with the other statics, before the kernel (the first static
+// built) closes the physics library.
+struct ShellRay
+{
+    GeomRay* ray = nullptr;
+    ~ShellRay() { delete ray; }
+};
+
 GeomRay* SharedShellRay()
 {
-    static GeomRay* ray = CreateGeomRay(nullptr, nullptr, 1.0f);
-    return ray;
+    static ShellRay shared;
+    if (!shared.ray)
+        shared.ray = CreateGeomRay(nullptr, nullptr, 1.0f);
+    return shared.ray;
 }
 
 // The ray's direction in the world: an inner geom's own rotation is taken
