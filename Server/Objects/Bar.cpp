@@ -9,8 +9,6 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
-#include <algorithm>
-
 namespace {
 
 Object* CreateBarDirectly()
@@ -21,7 +19,7 @@ Object* CreateBarDirectly()
 
 rtClass* BarBase()
 {
-    return Obj::GetStaticClass();
+    return Building::GetStaticClass();
 }
 
 }  // namespace
@@ -30,7 +28,7 @@ rtClass Bar::s_rtClass = {"Bar", sizeof(Bar), &CreateBarDirectly, &BarBase, -1, 
 
 bool BarPrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* element)
 {
-    if (!PrototypeInfo::LoadFromXML(doc, element))
+    if (!BuildingPrototypeInfo::LoadFromXML(doc, element))
         return false;
     XmlGetAttributeBool(m_withBarman, element, "WithBarman");
     return true;
@@ -47,11 +45,12 @@ bool BarPrototypeInfo::CopyFrom(const PrototypeInfo& other)
     if (!source)
         return false;
     CopyBase(other);
+    m_buildingType = source->m_buildingType;
     m_withBarman = source->m_withBarman;
     return true;
 }
 
-Bar::Bar(const BarPrototypeInfo* info) : Obj(info) {}
+Bar::Bar(const BarPrototypeInfo* info) : Building(info) {}
 
 Object* Bar::Clone()
 {
@@ -64,16 +63,6 @@ BarPrototypeInfo* Bar::GetPrototypeInfo() const
     return dynamic_cast<BarPrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
-void Bar::Remove()
-{
-    Obj::Remove();
-    // A copy: each npc's removal leaves the list through RemoveChild.
-    const NpcList npcs = m_npcs;
-    for (Npc* npc : npcs)
-        if (npc && !npc->IsRemoved())
-            npc->Remove();
-}
-
 void Bar::Update(float frameTime, int updateMode)
 {
     Obj::Update(frameTime, updateMode);
@@ -83,19 +72,14 @@ void Bar::Update(float frameTime, int updateMode)
 
 bool Bar::CanHaveChild(const rtClass* childClass) const
 {
-    return Obj::CanHaveChild(childClass) || (childClass && childClass->IsDerivedFromName("Npc"));
+    return Building::CanHaveChild(childClass) || (childClass && childClass->IsDerivedFromName("Npc"));
 }
 
 bool Bar::AddChild(Obj* child)
 {
-    const bool added = Obj::AddChild(child);
+    const bool added = Building::AddChild(child);
     Npc* npc = dynamic_cast<Npc*>(child);
-    if (!added || !npc)
-        return added;
-    npc->SetParent(m_id, false);
-    if (std::find(m_npcs.begin(), m_npcs.end(), npc) == m_npcs.end())
-        m_npcs.push_back(npc);
-    if (npc->GetType() != NPC_BARMAN || npc->GetId() == m_barmanId)
+    if (!added || !npc || npc->GetType() != NPC_BARMAN || npc->GetId() == m_barmanId)
         return added;
     if (m_barmanId == -1)
     {
@@ -110,13 +94,7 @@ bool Bar::AddChild(Obj* child)
 
 bool Bar::RemoveChild(Obj* child)
 {
-    Obj::RemoveChild(child);
-    if (Npc* npc = dynamic_cast<Npc*>(child))
-    {
-        NpcList::iterator it = std::find(m_npcs.begin(), m_npcs.end(), npc);
-        if (it != m_npcs.end())
-            m_npcs.erase(it);
-    }
+    Building::RemoveChild(child);
     if (!child || child->GetId() != m_barmanId || m_barmanId == -1)
         return false;
     m_barmanId = -1;

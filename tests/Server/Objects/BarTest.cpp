@@ -107,15 +107,20 @@ TEST_F(BarTest, ARemovedBarTakesItsNpcsAlong)
     EXPECT_FALSE(bar->CanHaveChild(test::QuestCar::GetStaticClass()));
 }
 
-TEST_F(BarTest, ACopiedPrototypeKeepsWithBarman)
+TEST_F(BarTest, ACopiedPrototypeKeepsWithBarmanAndTheBuildingType)
 {
     BarPrototypeInfo source;
     source.m_className = CStr("Bar");
     source.m_withBarman = false;
+    source.m_buildingType = BUILDING_BAR;
     BarPrototypeInfo copy;
     copy.m_className = CStr("Bar");
     ASSERT_TRUE(copy.CopyFrom(source));
     EXPECT_FALSE(copy.m_withBarman);
+    EXPECT_EQ(BUILDING_BAR, copy.m_buildingType);
+    // A plain building's info is not a bar's.
+    BuildingPrototypeInfo building;
+    EXPECT_FALSE(copy.CopyFrom(building));
 }
 
 }  // namespace
