@@ -224,7 +224,10 @@ bool Team::AddChild(Obj* child)
     if (!added || !vehicle || FindVehicle(child) != -1)
         return added;
     m_behaviourDirty = true;
-    vehicle->SetCruisingSpeed(m_memberCruisingSpeed);
+    // A member read back from a save keeps the speed it was saved with.
+    const Vehicle* restored = dynamic_cast<const Vehicle*>(child);
+    if (!restored || !restored->IsCruisingSpeedRestored())
+        vehicle->SetCruisingSpeed(m_memberCruisingSpeed);
     vehicle->SetIndexInTeam(int(m_vehicles.size()));
     m_vehicles.push_back(child);
     if (m_formation)

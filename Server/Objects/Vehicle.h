@@ -304,6 +304,9 @@ public:
     int GetIndexInTeam() const override { return m_indexInTeam; }
     void SetNpcMotionControllerId(int id) { m_npcMotionControllerId = id; }
     float GetCruisingSpeed() const override { return m_cruisingSpeed; }
+    // True from reading a saved "CruisingSpeed" until the first post-load
+    // step: the vehicle is being restored, not joining anew.
+    bool IsCruisingSpeedRestored() const { return m_cruisingSpeedRestored; }
     // The skin that post-load step 2 applies: the player's vehicle loads
     // the stored skin into every part's model.
     int GetSkinFromModel(int skin);
@@ -363,6 +366,9 @@ protected:
     int m_moveStatus = 0;
     int m_drivingMode = 0;
     float m_cruisingSpeed = 0.0f;
+    // A restored vehicle keeps the speed it was saved with; only a new one
+    // starts at its maximum, and only a joining one takes its team's.
+    bool m_cruisingSpeedRestored = false;
     bool m_maxSpeedLimited = false;
     float m_maxSpeedLimit = 0.0f;
     bool m_forcedMaxTorqueSet = false;

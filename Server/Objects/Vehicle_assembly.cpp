@@ -99,7 +99,9 @@ void Vehicle::PostLoadStep1()
     ComputeSize();
     if (m_cameraHeight <= 0)
         m_cameraHeight = m_size.y + 1.0f;
-    m_cruisingSpeed = GetMaxSpeed();
+    if (!m_cruisingSpeedRestored)
+        m_cruisingSpeed = GetMaxSpeed();
+    m_cruisingSpeedRestored = false;
     const VehiclePrototypeInfo* info = GetPrototypeInfo();
     if (!GetOwnChassis())
     {

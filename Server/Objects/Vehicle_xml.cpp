@@ -203,7 +203,8 @@ bool Vehicle::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
     XmlGetAttributeBool(m_immortalMode, element, "ImmortalMode");
     XmlGetAttributeBool(m_hidden, element, "Hidden");
     ReadInt(m_moveStatus, element, "MoveStatus");
-    ReadFloatAttribute(m_cruisingSpeed, element, "CruisingSpeed");
+    if (ReadFloatAttribute(m_cruisingSpeed, element, "CruisingSpeed"))
+        m_cruisingSpeedRestored = true;
     ReadInt(m_roleId, element, "Role");
     ReadInt(m_recollectionId, element, "RecollectionId");
     XmlGetAttributeBool(m_wasStuck, element, "WasStuck");

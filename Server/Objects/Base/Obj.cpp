@@ -198,7 +198,11 @@ void Obj::MarkDead()
     if (m_flags & OBJ_FLAG_DEAD)
         return;
     m_flags |= OBJ_FLAG_DEAD;
-    ServerSendMessage(APPMSG_OBJECT_DEAD, m_id);
+    // The message names the object by its id: one the container never
+    // gave an id (a body, for one) has nothing the application could look
+    // up, and -1 would name no object at all.
+    if (m_id != INVALID_ID)
+        ServerSendMessage(APPMSG_OBJECT_DEAD, m_id);
     AIParam self;
     self.SetId(m_id);
     SendEvent(GE_OBJECT_DIE, 0.0f, self, AIParam());

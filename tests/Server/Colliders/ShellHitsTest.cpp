@@ -619,6 +619,10 @@ TEST_F(FightScenarioTest, TwoTrucksRamTheEnemysRocketEndsThePlayerAndAThirdDrown
     const std::vector<std::pair<int, int>> expected{
         {66542, r.rocketId}, {66542, r.playerId}, {66544, 1}, {66542, r.swimmerId}};
     EXPECT_EQ(expected, trail);
+    // Every death announced names an object: the bodies that go with
+    // their objects have no id of their own.
+    for (const auto& m : colliderHost.sent)
+        EXPECT_FALSE(m.type == 66542 && m.p1 == -1);
     // The game events: the player's truck heard of its part's death.
     bool partDied = false;
     for (const GameEventRecord& e : events.events)

@@ -8,6 +8,8 @@
 #include "Server/DataFile.h"
 #include "Server/ObjectLoader.h"
 #include "Server/Objects/Base/GlobalProperties.h"
+#include "Server/Objects/Team.h"
+#include "Server/Objects/Vehicle.h"
 #include "support/FileFixtures.h"
 #include "core/Xml.h"
 #include "core/XmlFile.h"
@@ -42,10 +44,7 @@ protected:
         market->SetPosition(CVector(400, 0, 400));
         Team* caravan = alpha->SpawnCaravanToLocation(market);
         ASSERT_NE(nullptr, caravan);
-        // Its truck goes: what a team restores of its members' speeds is
-        // the team's own matter.
-        for (Obj* vehicle : std::vector<Obj*>(caravan->GetVehicles().begin(), caravan->GetVehicles().end()))
-            vehicle->Remove();
+        ASSERT_FALSE(caravan->GetVehicles().empty());
         // The workshops' set-up, then the gate to its open state.
         alpha->Update(0.5f, 0);
         alpha->OpenGate();
@@ -88,7 +87,8 @@ TEST_F(TownSaveTest, ASavedGameLoadsBackToTheSameBytes)
     DeliverEvents();
     const std::string first = SaveTo("first.xml");
     for (const char* part : {"Name=\"Alpha\"", "GateState=\"3\"", "GateTime=\"8.750\"", "Name=\"AlphaShop\"",
-                             "<GunsAndGadgets", "<Article", "Name=\"Alpha_Caravan0\"", "ShouldInitializeWorkshops=\"0\""})
+                             "<GunsAndGadgets", "<Article", "Name=\"Alpha_Caravan0\"", "ShouldInitializeWorkshops=\"0\"",
+                             "CruisingSpeed=\"13.889\""})
         EXPECT_NE(std::string::npos, first.find(part)) << part;
 
     objects->RemoveAllObjects(true);
@@ -101,7 +101,14 @@ TEST_F(TownSaveTest, ASavedGameLoadsBackToTheSameBytes)
     EXPECT_EQ(Town::GATE_OPEN_TO_CLOSE, alpha->GetGateState());
     EXPECT_FLOAT_EQ(8.75f, alpha->GetGateTime());
     EXPECT_TRUE(alpha->HasGate());
-    EXPECT_EQ(1u, alpha->GetCaravanTeams().size());
+    ASSERT_EQ(1u, alpha->GetCaravanTeams().size());
+    // The caravan's truck, at the team's speed it was saved with.
+    const Team* caravan = alpha->GetCaravanTeams().front();
+    ASSERT_NE(nullptr, caravan);
+    ASSERT_FALSE(caravan->GetVehicles().empty());
+    const Vehicle* truck = dynamic_cast<const Vehicle*>(caravan->GetVehicles().front());
+    ASSERT_NE(nullptr, truck);
+    EXPECT_NEAR(Team::kMemberCruisingSpeed, truck->GetCruisingSpeed(), 1e-3f);
     Workshop* shop = dynamic_cast<Workshop*>(objects->GetEntityByObjName(CStr("AlphaShop")));
     ASSERT_NE(nullptr, shop);
     EXPECT_EQ(alpha->GetId(), shop->GetParentId());

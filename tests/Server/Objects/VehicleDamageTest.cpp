@@ -268,9 +268,9 @@ protected:
         level->AddStaticBox(CVector(120, 1, 120), CVector(64, -0.5f, 64), 0, 0);
         g_GlobalProperties.m_vehiclesDropChests = false;
     }
-    Vehicle* Simulated(const char* prototype = "gunner")
+    Vehicle* Simulated(const char* prototype = "gunner", const CVector& at = CVector(64, 2, 64))
     {
-        Vehicle* vehicle = Assembled(prototype);
+        Vehicle* vehicle = Assembled(prototype, at);
         vehicle->SetUpdatingByODE(true);
         return vehicle;
     }
@@ -465,9 +465,11 @@ TEST_F(VehicleDieTest, ThePlayersDeathCallsTheHooksInOrderAndThenTheScript)
     ScriptServer* scripts = g_Kernel->GetScriptServer();
     ASSERT_NE(scripts, nullptr);
     ASSERT_EQ(0, scripts->ExecuteString("function PlayerDead(p) dead_x = p.x; dead_z = p.z end", "test"));
-    Vehicle* vehicle = Simulated();
+    // Off the diagonal, so x and z cannot stand in for each other.
+    Vehicle* vehicle = Simulated("gunner", CVector(40, 2, 90));
     MakePlayers(vehicle);
     const CVector at = vehicle->GetPosition();
+    ASSERT_GT(std::fabs(at.x - at.z), 10.0f);
     deathHost.hooks.clear();
     deathHost.sent.clear();
     vehicle->Die();
@@ -478,9 +480,10 @@ TEST_F(VehicleDieTest, ThePlayersDeathCallsTheHooksInOrderAndThenTheScript)
     ASSERT_EQ(0, scripts->ExecuteString("dead_pos = dead_x .. ' ' .. dead_z", "test"));
     ASSERT_EQ(0, scripts->ExecuteString("function dead_read() return dead_x, dead_z end", "test"));
     ASSERT_EQ(0, scripts->CallFunction("dead_read", stack, 2));
+    // A function's results come back last first.
     ASSERT_EQ(2, stack.GetNumOutArgs());
-    EXPECT_NEAR(at.x, stack.NextOutArg().GetFloat(), 1e-3);
     EXPECT_NEAR(at.z, stack.NextOutArg().GetFloat(), 1e-3);
+    EXPECT_NEAR(at.x, stack.NextOutArg().GetFloat(), 1e-3);
     ASSERT_FALSE(deathHost.sent.empty());
     EXPECT_EQ(66544, deathHost.sent.back().type);
     EXPECT_EQ(1, deathHost.sent.back().p1);

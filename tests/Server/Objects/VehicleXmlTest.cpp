@@ -7,6 +7,8 @@
 #include "Server/GeomRepository.h"
 #include "Server/ObjectLoader.h"
 #include "Server/Ai/SearchPath.h"
+#include "Server/Formations/Formation.h"
+#include "Server/Objects/Team.h"
 #include "core/XmlFile.h"
 #include "support/CommaLocale.h"
 
@@ -226,6 +228,75 @@ TEST_F(VehicleXmlTest, AFullVehicleSavesAndLoadsBackFieldByFieldAndSavesTheSameA
         ASSERT_NE(slot.m_wheel, nullptr);
         EXPECT_EQ(loaded->GetId(), slot.m_wheel->GetParentId());
         EXPECT_NE(nullptr, slot.m_wheel->GetJoint());
+    }
+}
+
+// A cruising speed comes back as it was saved, after every post-load step,
+// for a vehicle alone and for a team's member; only a save without one
+// starts the vehicle at its maximum.
+TEST_F(VehicleXmlTest, ASavedCruisingSpeedSurvivesThePostLoadStepsAloneAndInATeam)
+{
+    for (rtClass* record : {Team::GetStaticClass(), Formation::GetStaticClass()})
+        if (!g_Kernel->FindClass(CStr(record->m_name)))
+            g_Kernel->RegisterClass(record);
+    const std::string teams = std::string(PV_TEST_DATA) + "/teams/vehicle_team.xml";
+    level->prototypes.LoadPrototypes(teams.c_str());
+    struct Case
+    {
+        bool inTeam;
+        float speed;
+        bool keyKept;
+    };
+    const Case cases[] = {
+        {false, 4.5f, true},  {false, Team::kMemberCruisingSpeed, true}, {false, 0.0f, true},
+        {true, 4.5f, true},   {true, Team::kMemberCruisingSpeed, true},  {false, 4.5f, false},
+        {true, 4.5f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "team " << c.inTeam << " speed " << c.speed << " key " << c.keyKept);
+        Vehicle* vehicle = Assembled("truck");
+        ASSERT_NE(nullptr, vehicle);
+        vehicle->SetName(CStr("member"));
+        const float maxSpeed = vehicle->GetMaxSpeed();
+        ASSERT_GT(maxSpeed, Team::kMemberCruisingSpeed + 1.0f);
+        Obj* root = vehicle;
+        if (c.inTeam)
+        {
+            Team* team = level->Create<Team>("carTeam");
+            ASSERT_NE(nullptr, team);
+            team->SetName(CStr("crew"));
+            ASSERT_TRUE(team->AddChild(vehicle));
+            level->world.container->ProcessQueues();
+            root = team;
+        }
+        vehicle->SetCruisingSpeed(c.speed);
+        std::string saved = SaveText(root);
+        if (!c.keyKept)
+        {
+            const size_t at = saved.find("CruisingSpeed=\"");
+            ASSERT_NE(std::string::npos, at);
+            saved.erase(at, saved.find('"', saved.find('"', at) + 1) + 1 - at);
+        }
+        level->world.container->RemoveAllObjects(true);
+        LoadText(saved);
+        Vehicle* loaded = dynamic_cast<Vehicle*>(theObjects->GetEntityByObjName(CStr("member")));
+        ASSERT_NE(nullptr, loaded);
+        const float expected = c.keyKept ? c.speed : maxSpeed;
+        // Saved to three decimals.
+        EXPECT_NEAR(expected, loaded->GetCruisingSpeed(), 1e-3f);
+        if (c.inTeam)
+        {
+            Team* team = dynamic_cast<Team*>(theObjects->GetEntityByObjName(CStr("crew")));
+            ASSERT_NE(nullptr, team);
+            EXPECT_EQ(team->GetId(), loaded->GetParentId());
+            ASSERT_NE(nullptr, team->GetFormation());
+            if (c.keyKept)
+            {
+                EXPECT_NEAR(expected, team->GetFormation()->GetLinearVelocity(), 1e-3f);
+            }
+        }
+        level->world.container->RemoveAllObjects(true);
     }
 }
 

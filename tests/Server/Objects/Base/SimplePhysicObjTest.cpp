@@ -2,6 +2,7 @@
 // set-up, the scale, the dead timer, visibility, the run-time state and the
 // falling-box scenario.
 #include "SimpleObjTestSupport.h"
+#include "ObjTestSupport.h"
 
 #include "Server/Objects/PhysicBodies/BoxyBody.h"
 #include "Server/Objects/PhysicBodies/GenericBody.h"
@@ -313,6 +314,31 @@ TEST_F(SimpleObjTest, TheDeadTimerRemovesTheObjectAfterItsTime)
     EXPECT_FALSE(cube->IsRemoved());
     cube->Update(0.5f, 0);
     EXPECT_TRUE(cube->IsRemoved());
+}
+
+// The object's removal takes its body with it: the body is marked dead
+// too, but only the object, which has an id, is announced as dead.
+TEST_F(SimpleObjTest, RemovingTheObjectMarksItsBodyDeadAndAnnouncesOnlyTheObject)
+{
+    for (const char* prototype : {"cube", "ball"})
+    {
+        SCOPED_TRACE(prototype);
+        TestSimple* object = Make(prototype);
+        ASSERT_NE(nullptr, object);
+        PhysicBody* body = object->GetPhysicBody();
+        ASSERT_NE(nullptr, body);
+        ASSERT_EQ(-1, body->GetId());
+        test::RecordingGameHost host;
+        object->Remove();
+        EXPECT_TRUE(object->IsRemoved());
+        EXPECT_TRUE(body->IsDead());
+        EXPECT_TRUE(body->IsRemoved());
+        std::vector<int> announced;
+        for (const auto& m : host.messages)
+            if (m.type == APPMSG_OBJECT_DEAD)
+                announced.push_back(m.p1);
+        EXPECT_EQ(std::vector<int>{object->GetId()}, announced);
+    }
 }
 
 TEST_F(SimpleObjTest, WithTheVisibilityTestTheRemovalWaitsWhileTheNodeIsDrawn)
