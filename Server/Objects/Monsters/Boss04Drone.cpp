@@ -229,29 +229,13 @@ bool Boss04Drone::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!ComplexPhysicObj::LoadRuntimeFromXML(doc, element))
         return false;
-    if (const char* name = element->GetAttribute("FlyPathName"))
-        m_flyPathName = name;
-    float flyTime = m_currentFlyTime;
-    if (ReadFloatAttribute(flyTime, element, "CurrentFlyTime"))
-    {
-        // A time that is not a number would never end the lap.
-        if (std::isfinite(flyTime))
-            m_currentFlyTime = flyTime;
-        else
-            KLOG(LOG_LEVEL_ERROR, "Error: invalid CurrentFlyTime in saved " + Describe());
-    }
-    ref_ptr<XmlNode> saved = FirstChildElement(doc, element, "CurrentFlyPath");
-    if (!saved)
+    const CStr who = Describe();
+    CinematicMover::ReadFlightKeys(element, who, m_flyPathName, m_currentFlyTime);
+    bool found = false;
+    // A saved lap that cannot be read leaves the drone on the path it has.
+    CinematicFlyPath* path = CinematicMover::ReadSavedPath(doc, element, who, m_flyPathName, found);
+    if (!path)
         return true;
-    CinematicFlyPaths* paths = CinematicMover::GetFlyPaths();
-    CinematicFlyPath* path = paths ? paths->NewPath() : nullptr;
-    if (!path || !path->LoadFromXml(saved.get()) || path->IsEmpty())
-    {
-        delete path;
-        KLOG(LOG_LEVEL_ERROR, "Error: the saved flight of " + Describe() + " along '" + m_flyPathName +
-                                  "' has no path to fly");
-        return true;
-    }
     // The lap goes on at the drone's own speed, as it would have unsaved.
     path->TimeBySpeed(Speed());
     m_currentFlyPath.reset(path);
@@ -262,10 +246,6 @@ bool Boss04Drone::SaveRuntimeToXML(XmlDocument* doc, XmlNode* element)
 {
     if (!ComplexPhysicObj::SaveRuntimeToXML(doc, element))
         return false;
-    WriteStringAttribute(element, "FlyPathName", m_flyPathName);
-    WriteFloatAttribute(element, "CurrentFlyTime", m_currentFlyTime);
-    if (!m_currentFlyPath)
-        return true;
-    ref_ptr<XmlNode> saved(doc->CreateNode(XML_NODE_ELEMENT, "CurrentFlyPath"));
-    return saved && element->AppendChild(saved.get()) && m_currentFlyPath->SaveToXml(doc, saved.get());
+    CinematicMover::WriteFlightKeys(element, m_flyPathName, m_currentFlyTime);
+    return CinematicMover::WriteSavedPath(doc, element, m_currentFlyPath.get());
 }
