@@ -145,6 +145,11 @@ void CinematicMover::ReadFlightKeys(XmlNode* element, const CStr& who, CStr& nam
 {
     if (const char* saved = element->GetAttribute("FlyPathName"))
         name = saved;
+    ReadFlyTime(element, who, time);
+}
+
+void CinematicMover::ReadFlyTime(XmlNode* element, const CStr& who, float& time)
+{
     float flyTime = time;
     if (ReadFloatAttribute(flyTime, element, "CurrentFlyTime"))
     {

@@ -116,6 +116,8 @@ public:
     // number would never end the flight: it is refused with an error naming
     // who), and the path flown as a "CurrentFlyPath" child.
     static void ReadFlightKeys(XmlNode* element, const CStr& who, CStr& name, float& time);
+    // "CurrentFlyTime" alone, for a flier whose path has no name.
+    static void ReadFlyTime(XmlNode* element, const CStr& who, float& time);
     // The saved path read into a new path of the fly-path source; null when
     // there is no child (found false) or it holds no path to fly (found
     // true, an error logged).

@@ -194,17 +194,9 @@ void Boss04Drone::FireAtTarget(bool fire, float dt, Obj* target)
 void Boss04Drone::Damage(const DamageInfo& damage)
 {
     SetLastDamageSource(damage.m_sourceId);
-    if (damage.m_partName.empty())
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: vehicle part with empty name damaged");
-        return;
-    }
-    VehiclePart* part = GetPartByName(damage.m_partName);
+    VehiclePart* part = monsters::DamagedPart(this, damage);
     if (!part)
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: unknown vehicle part damaged: '" + damage.m_partName + "'");
         return;
-    }
     AIParam amount;
     amount.SetFloat(damage.m_damage);
     Modifier loss;
@@ -212,15 +204,7 @@ void Boss04Drone::Damage(const DamageInfo& damage)
     loss.m_SenderID = damage.m_sourceId;
     part->QueueModifier(loss);
     if (IsUpdatingByODE() && damage.m_damageType != DAMAGE_WATER)
-    {
-        PartHitInfo hit;
-        hit.m_hitPoint = damage.m_hitPoint;
-        hit.m_hitDirection = damage.m_hitDirection;
-        hit.m_hitAxis = damage.m_hitAxis;
-        hit.m_durabilityLoss = damage.m_damage;
-        hit.m_decalId = damage.m_decalId;
-        part->TakeDamage(hit);
-    }
+        monsters::PassHitToPart(part, damage);
 }
 
 // ---- state
