@@ -5,6 +5,8 @@
 // element of a name, and the run-time states of a list of objects saved.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
+#include "FuzzSupport.h"
+#include "Server/DynamicScene.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
@@ -15,6 +17,9 @@
 #include "scene/NameIndexRegistry.h"
 #include "scene/SceneWorld.h"
 #include "scene/servers/ServerHost.h"
+
+#include <cstdio>
+#include <string>
 
 namespace fuzz {
 
@@ -108,6 +113,71 @@ void SaveRuntimeStates(ObjContainer* objects, const Ids& ids, XmlDocument* saved
             saved->AppendChild(state.get());
             object->SaveRuntimeToXML(saved, state.get());
         }
+}
+
+// A bone of the model at the point, unturned, under the parent (-1 for
+// the root).
+inline void AddBone(AnimatedModel& model, const char* name, const CVector& at, int parent)
+{
+    ModelBone bone{};
+    bone.position = at;
+    bone.rotation = Quaternion();
+    std::snprintf(bone.name, sizeof bone.name, "%s", name);
+    bone.id = int32_t(model.m_bones.size());
+    bone.parent = parent;
+    model.m_bones.push_back(bone);
+    model.m_boneCount = int16_t(model.m_bones.size());
+}
+
+// A unit box and one sequence per action 0 .. 5, frames long: no meshes,
+// so the parts' triangle data stays out.
+inline void AddBoxAndActions(AnimatedModel& model, int frames)
+{
+    CollisionPrimitive box;
+    box.position = CVector(0, 0, 0);
+    box.size = CVector(1, 1, 1);
+    model.m_collisionPrimitives.push_back(box);
+    for (int16_t& entry : model.m_actionTable)
+        entry = -1;
+    for (int action = 0; action < 6; ++action)
+    {
+        ModelSequence sequence;
+        sequence.frameCount = int16_t(frames);
+        sequence.ticksPerFrame = 1;
+        sequence.actionId = action;
+        model.m_sequences.push_back(sequence);
+        model.m_actionTable[action] = int16_t(action);
+    }
+    model.m_sequenceCount = 6;
+}
+
+// The player, driving a plain body of belong 1 at the point with its body
+// off (none when the level has no "plain" prototype), made the global
+// player.
+inline Player* AddPlayerInPlainVehicle(test::PhysicsLevel& level, const CVector& at)
+{
+    PhysicObj* vehicle = level.Create<PhysicObj>("plain");
+    Player* player = new Player;
+    level.world.container->AddObject(player);
+    if (vehicle)
+    {
+        vehicle->SetBelong(1);
+        vehicle->SetPosition(at);
+        vehicle->DisableBody();
+        player->vehicleId = vehicle->GetId();
+    }
+    SetGlobalPlayer(player);
+    return player;
+}
+
+// The saved states written through a real file at path, then the level
+// emptied for the next input: no player, no objects, no events.
+inline void SaveAndClear(test::PhysicsLevel& level, XmlDocument* saved, const std::string& path)
+{
+    SaveFuzzDocument(saved, path);
+    SetGlobalPlayer(nullptr);
+    level.world.container->RemoveAllObjects(true);
+    level.world.events.Init();
 }
 
 }  // namespace fuzz

@@ -92,14 +92,8 @@ public:
 
 PrototypeInfo* CreateFuzzInfo(const CStr& className)
 {
-    if (className == "Boss03")
-        return new Boss03PrototypeInfo;
-    if (className == "Boss03Part")
-        return new Boss03PartPrototypeInfo;
-    if (className == "Team")
-        return new TeamPrototypeInfo;
-    if (className == "Boss03TestDrone")
-        return new test::Boss03TestDroneInfo;
+    if (PrototypeInfo* info = test::CreateBoss03KindInfo(className))
+        return info;
     if (className == "Submarine")
         return new SubmarinePrototypeInfo;
     if (className == "Vehicle")
@@ -120,32 +114,8 @@ struct Boss03FuzzLevel
         } bones[] = {{"root", CVector(0, 0, 0)},     {"LP_CAB", CVector(0, 0, 2)},   {"LP_WING1", CVector(3, 0, 0)},
                      {"LP_WING2", CVector(-3, 0, 0)}, {"LP_LOAD01", CVector(0, -1, 0)}, {"LP_PART01", CVector(0, 1, 2)}};
         for (const auto& entry : bones)
-        {
-            ModelBone bone{};
-            bone.position = entry.at;
-            bone.rotation = Quaternion();
-            std::snprintf(bone.name, sizeof bone.name, "%s", entry.name);
-            bone.id = int32_t(models.model.m_bones.size());
-            bone.parent = bone.id ? 0 : -1;
-            models.model.m_bones.push_back(bone);
-        }
-        models.model.m_boneCount = int16_t(models.model.m_bones.size());
-        CollisionPrimitive box;
-        box.position = CVector(0, 0, 0);
-        box.size = CVector(1, 1, 1);
-        models.model.m_collisionPrimitives.push_back(box);
-        for (int16_t& entry : models.model.m_actionTable)
-            entry = -1;
-        for (int action = 0; action < 6; ++action)
-        {
-            ModelSequence sequence;
-            sequence.frameCount = 4;
-            sequence.ticksPerFrame = 1;
-            sequence.actionId = action;
-            models.model.m_sequences.push_back(sequence);
-            models.model.m_actionTable[action] = int16_t(action);
-        }
-        models.model.m_sequenceCount = 6;
+            fuzz::AddBone(models.model, entry.name, entry.at, models.model.m_bones.empty() ? -1 : 0);
+        fuzz::AddBoxAndActions(models.model, 4);
         models.AddItem("", "fuzzboss");
         PhysicBody::RegisterClasses();
         RegisterComplexObjectClasses();
@@ -247,10 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         }
         ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
         fuzz::SaveRuntimeStates(objects, ids, saved.get());
-        SaveFuzzDocument(saved.get(), input + ".saved");
-        SetGlobalPlayer(nullptr);
-        objects->RemoveAllObjects(true);
-        fixture->level.world.events.Init();
+        fuzz::SaveAndClear(fixture->level, saved.get(), input + ".saved");
         SetPassageData(nullptr);
     }
     SetAssertHandler(previous);

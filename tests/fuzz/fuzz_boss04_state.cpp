@@ -169,17 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     ref_ptr<XmlNode> element = fuzz::FirstElement(doc.get(), "Object");
     if (element)
     {
-        PhysicObj* vehicle = fixture->level.Create<PhysicObj>("plain");
-        fuzz::Player* player = new fuzz::Player;
-        objects->AddObject(player);
-        if (vehicle)
-        {
-            vehicle->SetBelong(1);
-            vehicle->SetPosition(CVector(64, 5, 90));
-            vehicle->DisableBody();
-            player->vehicleId = vehicle->GetId();
-        }
-        SetGlobalPlayer(player);
+        fuzz::AddPlayerInPlainVehicle(fixture->level, CVector(64, 5, 90));
         const int bossId = fuzz::CreateObject(fixture->level, "boss", 2);
         const int stationId = fuzz::CreateObject(fixture->level, "station", 2);
         const int droneId = fuzz::CreateObject(fixture->level, "drone", 2);
@@ -228,10 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         }
         ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
         fuzz::SaveRuntimeStates(objects, ids, saved.get());
-        SaveFuzzDocument(saved.get(), input + ".saved");
-        SetGlobalPlayer(nullptr);
-        objects->RemoveAllObjects(true);
-        fixture->level.world.events.Init();
+        fuzz::SaveAndClear(fixture->level, saved.get(), input + ".saved");
     }
     SetAssertHandler(previous);
     std::remove(input.c_str());

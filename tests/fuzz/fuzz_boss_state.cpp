@@ -88,34 +88,9 @@ struct BossFuzzLevel
     {
         SetServerHost(&host);
         host.servers.animatedModels = &models;
-        // Bones and a box, no meshes: the parts' triangle data stays out.
-        for (const char* name : {"root", "hand"})
-        {
-            ModelBone bone{};
-            bone.position = CVector(0, 1, 0);
-            bone.rotation = Quaternion();
-            std::snprintf(bone.name, sizeof bone.name, "%s", name);
-            bone.id = int32_t(models.model.m_bones.size());
-            bone.parent = bone.id - 1;
-            models.model.m_bones.push_back(bone);
-        }
-        models.model.m_boneCount = 2;
-        CollisionPrimitive box;
-        box.position = CVector(0, 0, 0);
-        box.size = CVector(1, 1, 1);
-        models.model.m_collisionPrimitives.push_back(box);
-        for (int16_t& entry : models.model.m_actionTable)
-            entry = -1;
-        for (int action = 0; action < 6; ++action)
-        {
-            ModelSequence sequence;
-            sequence.frameCount = 8;
-            sequence.ticksPerFrame = 1;
-            sequence.actionId = action;
-            models.model.m_sequences.push_back(sequence);
-            models.model.m_actionTable[action] = int16_t(action);
-        }
-        models.model.m_sequenceCount = 6;
+        fuzz::AddBone(models.model, "root", CVector(0, 1, 0), -1);
+        fuzz::AddBone(models.model, "hand", CVector(0, 1, 0), 0);
+        fuzz::AddBoxAndActions(models.model, 8);
         models.AddItem("", "fuzzarm");
         PhysicBody::RegisterClasses();
         for (rtClass* record : {VehiclePart::GetStaticClass(), BossArm::GetStaticClass(),
@@ -199,17 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     ref_ptr<XmlNode> element = fuzz::FirstElement(doc.get(), "Object");
     if (element)
     {
-        PhysicObj* vehicle = fixture->level.Create<PhysicObj>("plain");
-        fuzz::Player* player = new fuzz::Player;
-        objects->AddObject(player);
-        if (vehicle)
-        {
-            vehicle->SetBelong(1);
-            vehicle->SetPosition(CVector(64, 0, 90));
-            vehicle->DisableBody();
-            player->vehicleId = vehicle->GetId();
-        }
-        SetGlobalPlayer(player);
+        fuzz::AddPlayerInPlainVehicle(fixture->level, CVector(64, 0, 90));
         const int ids[] = {fuzz::CreateObject(fixture->level, "arm", 2), fuzz::CreateObject(fixture->level, "metalArm", 2), fuzz::CreateObject(fixture->level, "load", 2),
                            fuzz::CreateObject(fixture->level, "boss02Arm", 2)};
         if (BossArm* arm = dynamic_cast<BossArm*>(objects->GetEntityByObjId(ids[0])))
@@ -258,10 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             level->AppendChild(state.get());
             boss->SaveRuntimeToXML(saved.get(), state.get());
         }
-        SaveFuzzDocument(saved.get(), input + ".saved");
-        SetGlobalPlayer(nullptr);
-        objects->RemoveAllObjects(true);
-        fixture->level.world.events.Init();
+        fuzz::SaveAndClear(fixture->level, saved.get(), input + ".saved");
     }
     SetAssertHandler(previous);
     std::remove(input.c_str());

@@ -27,14 +27,8 @@ namespace test {
 
 inline PrototypeInfo* CreateBoss03Info(const CStr& className)
 {
-    if (className == "Boss03")
-        return new Boss03PrototypeInfo;
-    if (className == "Boss03Part")
-        return new Boss03PartPrototypeInfo;
-    if (className == "Team")
-        return new TeamPrototypeInfo;
-    if (className == "Boss03TestDrone")
-        return new Boss03TestDroneInfo;
+    if (PrototypeInfo* info = CreateBoss03KindInfo(className))
+        return info;
     return CreateBossInfo(className);
 }
 

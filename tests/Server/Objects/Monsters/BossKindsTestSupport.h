@@ -1,16 +1,19 @@
 #pragma once
-// The third boss's test drone and the fourth boss's prototype kinds, free
-// of the test framework so that the fuzz targets share them with the
-// boss tests.
+// The third boss's test drone and the prototype kinds of the third and
+// fourth bosses, free of the test framework so that the fuzz targets share
+// them with the boss tests.
 #include "../Base/VehicleKindStub.h"
 
 #include "Server/Objects/Base/SimplePhysicObj.h"
+#include "Server/Objects/Monsters/Boss03.h"
+#include "Server/Objects/Monsters/Boss03Part.h"
 #include "Server/Objects/Monsters/Boss04.h"
 #include "Server/Objects/Monsters/Boss04Drone.h"
 #include "Server/Objects/Monsters/Boss04Part.h"
 #include "Server/Objects/Monsters/Boss04Station.h"
 #include "Server/Objects/Monsters/Boss04StationPart.h"
 #include "Server/Objects/PhysicBodies/VehiclePartPrototypeInfo.h"
+#include "Server/Objects/Team.h"
 #include "Server/Objects/Vehicle.h"
 
 namespace test {
@@ -42,6 +45,21 @@ public:
     }
     Obj* CreateObject() override { return new Boss03TestDrone(this); }
 };
+
+// The prototype info of the third boss's classes, of the team its drones
+// join and of the test drone; null for any other class.
+inline PrototypeInfo* CreateBoss03KindInfo(const CStr& className)
+{
+    if (className == "Boss03")
+        return new Boss03PrototypeInfo;
+    if (className == "Boss03Part")
+        return new Boss03PartPrototypeInfo;
+    if (className == "Team")
+        return new TeamPrototypeInfo;
+    if (className == "Boss03TestDrone")
+        return new Boss03TestDroneInfo;
+    return nullptr;
+}
 
 // The prototype info of the fourth boss's classes and of its parts' plain
 // vehicle part; null for any other class.
