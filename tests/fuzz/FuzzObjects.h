@@ -180,4 +180,20 @@ inline void SaveAndClear(test::PhysicsLevel& level, XmlDocument* saved, const st
     level.world.events.Init();
 }
 
+// One input on a level that lives across inputs: the bytes read as a
+// document through a real file and handed to exercise, then the level
+// emptied, its container checked whole and its events dropped.
+template <class Level, class Exercise>
+void RunLevelInput(Level& level, const char* tag, const unsigned char* data, size_t size, Exercise exercise)
+{
+    const std::string& path = FuzzFile(tag);
+    WriteFuzzFile(path, data, size);
+    if (ref_ptr<XmlDocument> doc = ReadFuzzDocument(path))
+        exercise(doc.get());
+    theObjects->RemoveAllObjects(true);
+    FuzzCheck(theObjects->Validate(), "the container is inconsistent");
+    level.events.Init();
+    std::remove(path.c_str());
+}
+
 }  // namespace fuzz

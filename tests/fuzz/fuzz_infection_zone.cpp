@@ -9,6 +9,7 @@
 // sanitizer, and the container must stay consistent.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/TeamTestSupport.h"
+#include "FuzzObjects.h"
 #include "FuzzSupport.h"
 
 #include "Server/AIFrameTime.h"
@@ -96,13 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
                              "<Prototype Class=\"InfectionLair\" Name=\"infectionLair\" />\n");
         FuzzCheck(level->prototypes.FindPrototypeInfo(CStr("zone")) != nullptr, "the fixture zone did not load");
     }
-    const std::string& path = FuzzFile("infection-zone");
-    WriteFuzzFile(path, data, size);
-    if (ref_ptr<XmlDocument> doc = ReadFuzzDocument(path))
-        ExerciseZone(*level, doc.get());
-    theObjects->RemoveAllObjects(true);
-    FuzzCheck(theObjects->Validate(), "the container is inconsistent");
-    level->events.Init();
-    std::remove(path.c_str());
+    fuzz::RunLevelInput(*level, "infection-zone", data, size, [](XmlDocument* doc) { ExerciseZone(*level, doc); });
     return 0;
 }

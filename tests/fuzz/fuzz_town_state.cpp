@@ -9,6 +9,7 @@
 // container must stay consistent.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/TeamTestSupport.h"
+#include "FuzzObjects.h"
 #include "FuzzSupport.h"
 
 #include "Server/AIFrameTime.h"
@@ -121,13 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
                              "<ResourceCoeff Resource=\"GOODS\" Coeff=\"2\" Dispersion=\"10\" /></Prototype>\n");
         FuzzCheck(level->prototypes.FindPrototypeInfo(CStr("town")) != nullptr, "the fixture town did not load");
     }
-    const std::string& path = FuzzFile("town-state");
-    WriteFuzzFile(path, data, size);
-    if (ref_ptr<XmlDocument> doc = ReadFuzzDocument(path))
-        ExerciseTown(*level, doc.get());
-    theObjects->RemoveAllObjects(true);
-    FuzzCheck(theObjects->Validate(), "the container is inconsistent");
-    level->events.Init();
-    std::remove(path.c_str());
+    fuzz::RunLevelInput(*level, "town-state", data, size, [](XmlDocument* doc) { ExerciseTown(*level, doc); });
     return 0;
 }
