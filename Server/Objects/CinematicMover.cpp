@@ -141,36 +141,69 @@ void CinematicMover::Update(float frameTime, int updateMode)
         Remove();
 }
 
-bool CinematicMover::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
+void CinematicMover::ReadFlightKeys(XmlNode* element, const CStr& who, CStr& name, float& time)
 {
-    if (!Obj::LoadRuntimeFromXML(doc, element))
-        return false;
-    if (const char* name = element->GetAttribute("FlyPathName"))
-        m_flyPathName = name;
-    float flyTime = m_currentFlyTime;
+    if (const char* saved = element->GetAttribute("FlyPathName"))
+        name = saved;
+    ReadFlyTime(element, who, time);
+}
+
+void CinematicMover::ReadFlyTime(XmlNode* element, const CStr& who, float& time)
+{
+    float flyTime = time;
     if (ReadFloatAttribute(flyTime, element, "CurrentFlyTime"))
     {
-        // A time that is not a number would never end the flight.
         if (std::isfinite(flyTime))
-            m_currentFlyTime = flyTime;
+            time = flyTime;
         else
-            KLOG(LOG_LEVEL_ERROR, "Error: invalid CurrentFlyTime in saved " + Describe());
+            KLOG(LOG_LEVEL_ERROR, "Error: invalid CurrentFlyTime in saved " + who);
     }
-    ReadIntAttribute(m_controlledObjId, element, "ControlledObjId");
+}
+
+CinematicFlyPath* CinematicMover::ReadSavedPath(XmlDocument* doc, XmlNode* element, const CStr& who,
+                                                const CStr& name, bool& found)
+{
     ref_ptr<XmlNode> saved = FirstChildElement(doc, element, "CurrentFlyPath");
+    found = bool(saved);
     if (!saved)
-        return true;
-    m_path.reset();
+        return nullptr;
     CinematicFlyPaths* paths = GetFlyPaths();
     CinematicFlyPath* path = paths ? paths->NewPath() : nullptr;
     if (!path || !path->LoadFromXml(saved.get()) || path->IsEmpty())
     {
         delete path;
-        KLOG(LOG_LEVEL_ERROR, "Error: the saved flight of " + Describe() + " along '" + m_flyPathName +
-                                  "' has no path to fly");
-        return true;
+        KLOG(LOG_LEVEL_ERROR, "Error: the saved flight of " + who + " along '" + name + "' has no path to fly");
+        return nullptr;
     }
-    m_path.reset(path);
+    return path;
+}
+
+void CinematicMover::WriteFlightKeys(XmlNode* element, const CStr& name, float time)
+{
+    WriteStringAttribute(element, "FlyPathName", name);
+    WriteFloatAttribute(element, "CurrentFlyTime", time);
+}
+
+bool CinematicMover::WriteSavedPath(XmlDocument* doc, XmlNode* element, const CinematicFlyPath* path)
+{
+    if (!path)
+        return true;
+    ref_ptr<XmlNode> saved(doc->CreateNode(XML_NODE_ELEMENT, "CurrentFlyPath"));
+    return saved && element->AppendChild(saved.get()) && path->SaveToXml(doc, saved.get());
+}
+
+bool CinematicMover::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
+{
+    if (!Obj::LoadRuntimeFromXML(doc, element))
+        return false;
+    const CStr who = Describe();
+    ReadFlightKeys(element, who, m_flyPathName, m_currentFlyTime);
+    ReadIntAttribute(m_controlledObjId, element, "ControlledObjId");
+    bool found = false;
+    CinematicFlyPath* path = ReadSavedPath(doc, element, who, m_flyPathName, found);
+    // A saved flight that cannot be read leaves the mover without a path.
+    if (found)
+        m_path.reset(path);
     return true;
 }
 
@@ -178,11 +211,7 @@ bool CinematicMover::SaveRuntimeToXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Obj::SaveRuntimeToXML(doc, element))
         return false;
-    WriteStringAttribute(element, "FlyPathName", m_flyPathName);
-    WriteFloatAttribute(element, "CurrentFlyTime", m_currentFlyTime);
+    WriteFlightKeys(element, m_flyPathName, m_currentFlyTime);
     WriteIntAttribute(element, "ControlledObjId", m_controlledObjId);
-    if (!m_path)
-        return true;
-    ref_ptr<XmlNode> saved(doc->CreateNode(XML_NODE_ELEMENT, "CurrentFlyPath"));
-    return saved && element->AppendChild(saved.get()) && m_path->SaveToXml(doc, saved.get());
+    return WriteSavedPath(doc, element, m_path.get());
 }

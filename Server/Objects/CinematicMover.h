@@ -111,6 +111,22 @@ public:
     static CinematicFlyPaths* SetFlyPaths(CinematicFlyPaths* paths);
     static CinematicFlyPaths* GetFlyPaths();
 
+    // The run-time keys of a flight along a path, for every object that
+    // flies one: "FlyPathName" and "CurrentFlyTime" (a time that is not a
+    // number would never end the flight: it is refused with an error naming
+    // who), and the path flown as a "CurrentFlyPath" child.
+    static void ReadFlightKeys(XmlNode* element, const CStr& who, CStr& name, float& time);
+    // "CurrentFlyTime" alone, for a flier whose path has no name.
+    static void ReadFlyTime(XmlNode* element, const CStr& who, float& time);
+    // The saved path read into a new path of the fly-path source; null when
+    // there is no child (found false) or it holds no path to fly (found
+    // true, an error logged).
+    static CinematicFlyPath* ReadSavedPath(XmlDocument* doc, XmlNode* element, const CStr& who, const CStr& name,
+                                           bool& found);
+    static void WriteFlightKeys(XmlNode* element, const CStr& name, float time);
+    // The path as a child; true for none.
+    static bool WriteSavedPath(XmlDocument* doc, XmlNode* element, const CinematicFlyPath* path);
+
 private:
     CStr m_flyPathName;
     scoped_ptr<CinematicFlyPath> m_path;

@@ -1,14 +1,26 @@
 #pragma once
-// The fuzzed bytes as a file: the readers under test open real files; and
-// a file's bytes back, to compare what a reader saved.
+// The fuzzed bytes as a file: the readers under test open real files; a
+// file's bytes back, to compare what a reader saved; and the check that
+// stops a target on a broken invariant.
 #include "core/Kernel.h"
 #include "core/Xml.h"
 #include "core/ref_ptr.h"
 #include "file/RawFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
+
+// A broken invariant is a finding: it is said and the run aborts, so the
+// fuzzer keeps the input.
+inline void FuzzCheck(bool condition, const char* what)
+{
+    if (condition)
+        return;
+    fprintf(stderr, "%s\n", what);
+    abort();
+}
 
 inline const std::string& FuzzFile(const char* tag)
 {

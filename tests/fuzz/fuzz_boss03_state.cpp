@@ -7,9 +7,10 @@
 // assertion hook that only counts; nothing may crash, trip a sanitizer or
 // leak.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
-#include "../Server/Objects/Base/VehicleKindStub.h"
+#include "../Server/Objects/Monsters/BossKindsTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
 #include "Cinematic/CameraPath.h"
+#include "FuzzObjects.h"
 #include "FuzzSupport.h"
 #include "Server/AIFrameTime.h"
 #include "Server/DataFile.h"
@@ -47,7 +48,7 @@ const char kPrototypes[] =
     " LoadPoints=\"LP_CAB, LP_WING1, LP_WING2\" />\n"
     "<Prototype Class=\"Boss03Part\" Name=\"piece\" ModelFile=\"fuzzboss\" Durability=\"5\" />\n"
     "<Prototype Class=\"Team\" Name=\"settlementTeam\" />\n"
-    "<Prototype Class=\"FuzzDrone\" Name=\"drone\" />\n"
+    "<Prototype Class=\"Boss03TestDrone\" Name=\"drone\" />\n"
     "<Prototype Class=\"Boss03\" Name=\"boss\" MaxDrones=\"2\" DronePrototypes=\"drone\""
     " MaxHorizAngularVelocity=\"3\" HorizAngularAcceleration=\"30\" MaxVertAngularVelocity=\"3\""
     " VertAngularAcceleration=\"30\" MaxLinearVelocity=\"40\" LinearAcceleration=\"400\""
@@ -68,67 +69,11 @@ const char kBossPlaces[] =
     "<DronePlaces><Point Pos=\"60 0 70\" /></DronePlaces><ShootPlaces><Point Pos=\"70 0 60\" /></ShootPlaces>"
     "</Object>";
 
-// A drone: a box that answers the team's vehicle calls.
-class FuzzDrone : public test::PhysicVehicleStub<SimplePhysicObj>
-{
-public:
-    static rtClass* GetStaticClass()
-    {
-        static rtClass record = {"FuzzDrone", sizeof(FuzzDrone), nullptr, &Base, -1, nullptr, 0};
-        return &record;
-    }
-    rtClass* GetClass() const override { return GetStaticClass(); }
-    explicit FuzzDrone(const SimplePhysicObjPrototypeInfo* info) : PhysicVehicleStub(info) {}
-    void SetGamePositionOnGround(const CVector& at, bool) override { SetPosition(at); }
-
-private:
-    static rtClass* Base() { return Vehicle::GetStaticClass(); }
-};
-
-class FuzzDroneInfo : public SimplePhysicObjPrototypeInfo
-{
-public:
-    FuzzDroneInfo()
-    {
-        SetCollisionKind(SIMPLE_COLLISION_BOX);
-        m_size = CVector(1, 1, 1);
-    }
-    Obj* CreateObject() override { return new FuzzDrone(this); }
-};
-
-// Every name is the fixture model: the boss's and the submarine's bones,
-// one box, one sequence per action 0 .. 5.
-class FixtureModels : public test::ModelItemServer
-{
-public:
-    AnimatedModel model;
-
-protected:
-    bool FindModel(int, AnimatedModel*& found) override
-    {
-        found = &model;
-        return true;
-    }
-};
-
-class FixtureWorld : public SceneWorld
-{
-public:
-    int GetLandSize() override { return 16; }
-    CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    SceneTerrain* GetLandscape() override { return nullptr; }
-    SceneGraph* GetSceneGraph() override { return nullptr; }
-};
-
 // The application: a wing lap of four corners, a camera record, the
 // cinematic's operations taken and dropped.
-class FixtureHost : public ServerHost
+class FixtureHost : public fuzz::FixtureHost
 {
 public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return &world; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
     CameraProperties* GetCameraRecord() override { return &camera; }
     bool CopyCameraPath(const CStr& name, CameraPath& out) override
     {
@@ -142,43 +87,18 @@ public:
         return true;
     }
 
-    RecordingRenderDevice device;
-    FixtureWorld world;
-    NameIndexRegistry statistics;
-    SceneServers servers;
     CameraProperties camera;
-};
-
-class FuzzPlayer : public Obj, public IPlayer
-{
-public:
-    FuzzPlayer() : Obj(nullptr) {}
-    Obj* GetVehicle() const override { return theObjects ? theObjects->GetEntityByObjId(vehicleId) : nullptr; }
-    int vehicleId = -1;
 };
 
 PrototypeInfo* CreateFuzzInfo(const CStr& className)
 {
-    if (className == "Boss03")
-        return new Boss03PrototypeInfo;
-    if (className == "Boss03Part")
-        return new Boss03PartPrototypeInfo;
-    if (className == "Team")
-        return new TeamPrototypeInfo;
-    if (className == "FuzzDrone")
-        return new FuzzDroneInfo;
+    if (PrototypeInfo* info = test::CreateBoss03KindInfo(className))
+        return info;
     if (className == "Submarine")
         return new SubmarinePrototypeInfo;
     if (className == "Vehicle")
         return new VehiclePrototypeInfo;
     return test::CreatePhysicInfo(className);
-}
-
-int g_assertions = 0;
-
-void CountAssertion(const char*, const char*, int)
-{
-    ++g_assertions;
 }
 
 struct Boss03FuzzLevel
@@ -194,37 +114,13 @@ struct Boss03FuzzLevel
         } bones[] = {{"root", CVector(0, 0, 0)},     {"LP_CAB", CVector(0, 0, 2)},   {"LP_WING1", CVector(3, 0, 0)},
                      {"LP_WING2", CVector(-3, 0, 0)}, {"LP_LOAD01", CVector(0, -1, 0)}, {"LP_PART01", CVector(0, 1, 2)}};
         for (const auto& entry : bones)
-        {
-            ModelBone bone{};
-            bone.position = entry.at;
-            bone.rotation = Quaternion();
-            std::snprintf(bone.name, sizeof bone.name, "%s", entry.name);
-            bone.id = int32_t(models.model.m_bones.size());
-            bone.parent = bone.id ? 0 : -1;
-            models.model.m_bones.push_back(bone);
-        }
-        models.model.m_boneCount = int16_t(models.model.m_bones.size());
-        CollisionPrimitive box;
-        box.position = CVector(0, 0, 0);
-        box.size = CVector(1, 1, 1);
-        models.model.m_collisionPrimitives.push_back(box);
-        for (int16_t& entry : models.model.m_actionTable)
-            entry = -1;
-        for (int action = 0; action < 6; ++action)
-        {
-            ModelSequence sequence;
-            sequence.frameCount = 4;
-            sequence.ticksPerFrame = 1;
-            sequence.actionId = action;
-            models.model.m_sequences.push_back(sequence);
-            models.model.m_actionTable[action] = int16_t(action);
-        }
-        models.model.m_sequenceCount = 6;
+            fuzz::AddBone(models.model, entry.name, entry.at, models.model.m_bones.empty() ? -1 : 0);
+        fuzz::AddBoxAndActions(models.model, 4);
         models.AddItem("", "fuzzboss");
         PhysicBody::RegisterClasses();
         RegisterComplexObjectClasses();
         for (rtClass* record : {VehiclePart::GetStaticClass(), Boss03::GetStaticClass(), Boss03Part::GetStaticClass(),
-                                Team::GetStaticClass(), Vehicle::GetStaticClass(), FuzzDrone::GetStaticClass(),
+                                Team::GetStaticClass(), Vehicle::GetStaticClass(), test::Boss03TestDrone::GetStaticClass(),
                                 DummyObject::GetStaticClass(), Submarine::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
@@ -241,15 +137,11 @@ struct Boss03FuzzLevel
     }
 
     FixtureHost host;
-    FixtureModels models;
+    // The one model, every name's: the boss's and the submarine's bones,
+    // one box, one sequence per action 0 .. 5.
+    fuzz::FixtureModels models;
     test::PhysicsLevel level;
 };
-
-int Create(Boss03FuzzLevel& fixture, const char* prototype, int belong)
-{
-    return fixture.level.world.container->CreateNewObject(fixture.level.prototypes.GetPrototypeId(CStr(prototype)),
-                                                          CStr(), -1, belong);
-}
 
 }  // namespace
 
@@ -257,23 +149,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     static Boss03FuzzLevel* fixture = new Boss03FuzzLevel;
     ObjContainer* objects = fixture->level.world.container;
-    AssertHandler previous = SetAssertHandler(&CountAssertion);
+    AssertHandler previous = SetAssertHandler(&fuzz::CountAssertion);
     const std::string input = FuzzFile("boss03-state");
     WriteFuzzFile(input, data, size);
     ref_ptr<XmlDocument> doc = ReadFuzzDocument(input);
-    ref_ptr<XmlNode> element(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
-    if (element && doc->FirstChild(element.get(), "Object") && element->IsType(XML_NODE_ELEMENT))
+    ref_ptr<XmlNode> element = fuzz::FirstElement(doc.get(), "Object");
+    if (element)
     {
-        FuzzPlayer* player = new FuzzPlayer;
+        fuzz::Player* player = new fuzz::Player;
         objects->AddObject(player);
-        if (Vehicle* vehicle = dynamic_cast<Vehicle*>(objects->GetEntityByObjId(Create(*fixture, "car", 1))))
+        if (Vehicle* vehicle = dynamic_cast<Vehicle*>(objects->GetEntityByObjId(fuzz::CreateObject(fixture->level, "car", 1))))
         {
             vehicle->SetPosition(CVector(64, 0, 90));
             player->vehicleId = vehicle->GetId();
         }
         SetGlobalPlayer(player);
-        Boss03* boss = dynamic_cast<Boss03*>(objects->GetEntityByObjId(Create(*fixture, "boss", 2)));
-        Submarine* submarine = dynamic_cast<Submarine*>(objects->GetEntityByObjId(Create(*fixture, "submarine", -1)));
+        Boss03* boss = dynamic_cast<Boss03*>(objects->GetEntityByObjId(fuzz::CreateObject(fixture->level, "boss", 2)));
+        Submarine* submarine = dynamic_cast<Submarine*>(objects->GetEntityByObjId(fuzz::CreateObject(fixture->level, "submarine", -1)));
         std::vector<int> ids;
         if (boss)
         {
@@ -324,17 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             objects->ProcessQueues();
         }
         ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
-        for (int id : ids)
-            if (Obj* object = objects->GetEntityByObjId(id))
-            {
-                ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
-                saved->AppendChild(state.get());
-                object->SaveRuntimeToXML(saved.get(), state.get());
-            }
-        SaveFuzzDocument(saved.get(), input + ".saved");
-        SetGlobalPlayer(nullptr);
-        objects->RemoveAllObjects(true);
-        fixture->level.world.events.Init();
+        fuzz::SaveRuntimeStates(objects, ids, saved.get());
+        fuzz::SaveAndClear(fixture->level, saved.get(), input + ".saved");
         SetPassageData(nullptr);
     }
     SetAssertHandler(previous);

@@ -7,8 +7,10 @@
 // errors go to an assertion hook that only counts; nothing may crash, trip
 // a sanitizer or leak.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
+#include "../Server/Objects/Monsters/BossKindsTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
 #include "../Server/Objects/PhysicBodies/PartModelSupport.h"
+#include "FuzzObjects.h"
 #include "FuzzSupport.h"
 #include "Cinematic/Cinematic.h"
 #include "Server/AIFrameTime.h"
@@ -65,76 +67,19 @@ const char kCameraPaths[] =
     "<Path Name=\"loop\"><Point coord=\"70 5 64\" /><Point coord=\"70 5 70\" /><Point coord=\"64 5 70\" /></Path>\n"
     "</Paths>\n";
 
-// Every name is the fixture model: two cube groups "G0" and "G1" of two
-// variants, bones "root", "LP_DRONE01" and "LP_DRONE02".
-class FixtureModels : public test::ModelItemServer
+class FixtureHost : public fuzz::FixtureHost
 {
 public:
-    AnimatedModel model;
-
-protected:
-    bool FindModel(int, AnimatedModel*& found) override
-    {
-        found = &model;
-        return true;
-    }
-};
-
-class FixtureWorld : public SceneWorld
-{
-public:
-    int GetLandSize() override { return 16; }
-    CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    SceneTerrain* GetLandscape() override { return nullptr; }
-    SceneGraph* GetSceneGraph() override { return nullptr; }
-};
-
-class FixtureHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return &world; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
     bool CopyCameraPath(const CStr& name, CameraPath& out) override { return cinematic.CopyPath(name, out); }
 
-    RecordingRenderDevice device;
-    FixtureWorld world;
-    NameIndexRegistry statistics;
-    SceneServers servers;
     Cinematic cinematic;
-};
-
-class FuzzPlayer : public Obj, public IPlayer
-{
-public:
-    FuzzPlayer() : Obj(nullptr) {}
-    Obj* GetVehicle() const override { return theObjects ? theObjects->GetEntityByObjId(vehicleId) : nullptr; }
-    int vehicleId = -1;
 };
 
 PrototypeInfo* CreateBoss04FuzzInfo(const CStr& className)
 {
-    if (className == "Boss04")
-        return new Boss04PrototypeInfo;
-    if (className == "Boss04Part")
-        return new Boss04PartPrototypeInfo;
-    if (className == "Boss04Station")
-        return new Boss04StationPrototypeInfo;
-    if (className == "Boss04StationPart")
-        return new Boss04StationPartPrototypeInfo;
-    if (className == "Boss04Drone")
-        return new Boss04DronePrototypeInfo;
-    if (className == "VehiclePart")
-        return new VehiclePartPrototypeInfo;
+    if (PrototypeInfo* info = test::CreateBoss04KindInfo(className))
+        return info;
     return test::CreatePhysicInfo(className);
-}
-
-int g_assertions = 0;
-
-void CountAssertion(const char*, const char*, int)
-{
-    ++g_assertions;
 }
 
 // The level the inputs load into, made once.
@@ -179,15 +124,11 @@ struct Boss04FuzzLevel
     }
 
     FixtureHost host;
-    FixtureModels models;
+    // The one model, every name's: two cube groups "G0" and "G1" of two
+    // variants, bones "root", "LP_DRONE01" and "LP_DRONE02".
+    fuzz::FixtureModels models;
     test::PhysicsLevel level;
 };
-
-int Create(Boss04FuzzLevel& fixture, const char* prototype, int belong)
-{
-    return fixture.level.world.container->CreateNewObject(fixture.level.prototypes.GetPrototypeId(CStr(prototype)),
-                                                          CStr(), -1, belong);
-}
 
 // A hit on every part of the object by the input's length: its kind, and
 // whether it lands on a group.
@@ -221,27 +162,17 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     static Boss04FuzzLevel level;
     Boss04FuzzLevel* fixture = &level;
     ObjContainer* objects = fixture->level.world.container;
-    AssertHandler previous = SetAssertHandler(&CountAssertion);
+    AssertHandler previous = SetAssertHandler(&fuzz::CountAssertion);
     const std::string input = FuzzFile("boss04-state");
     WriteFuzzFile(input, data, size);
     ref_ptr<XmlDocument> doc = ReadFuzzDocument(input);
-    ref_ptr<XmlNode> element(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
-    if (element && doc->FirstChild(element.get(), "Object") && element->IsType(XML_NODE_ELEMENT))
+    ref_ptr<XmlNode> element = fuzz::FirstElement(doc.get(), "Object");
+    if (element)
     {
-        PhysicObj* vehicle = fixture->level.Create<PhysicObj>("plain");
-        FuzzPlayer* player = new FuzzPlayer;
-        objects->AddObject(player);
-        if (vehicle)
-        {
-            vehicle->SetBelong(1);
-            vehicle->SetPosition(CVector(64, 5, 90));
-            vehicle->DisableBody();
-            player->vehicleId = vehicle->GetId();
-        }
-        SetGlobalPlayer(player);
-        const int bossId = Create(*fixture, "boss", 2);
-        const int stationId = Create(*fixture, "station", 2);
-        const int droneId = Create(*fixture, "drone", 2);
+        fuzz::AddPlayerInPlainVehicle(fixture->level, CVector(64, 5, 90));
+        const int bossId = fuzz::CreateObject(fixture->level, "boss", 2);
+        const int stationId = fuzz::CreateObject(fixture->level, "station", 2);
+        const int droneId = fuzz::CreateObject(fixture->level, "drone", 2);
         Boss04* boss = dynamic_cast<Boss04*>(objects->GetEntityByObjId(bossId));
         if (boss)
         {
@@ -286,17 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             objects->ProcessQueues();
         }
         ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
-        for (int id : ids)
-            if (Obj* object = objects->GetEntityByObjId(id))
-            {
-                ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
-                saved->AppendChild(state.get());
-                object->SaveRuntimeToXML(saved.get(), state.get());
-            }
-        SaveFuzzDocument(saved.get(), input + ".saved");
-        SetGlobalPlayer(nullptr);
-        objects->RemoveAllObjects(true);
-        fixture->level.world.events.Init();
+        fuzz::SaveRuntimeStates(objects, ids, saved.get());
+        fuzz::SaveAndClear(fixture->level, saved.get(), input + ".saved");
     }
     SetAssertHandler(previous);
     std::remove(input.c_str());

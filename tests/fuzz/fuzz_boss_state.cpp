@@ -8,6 +8,7 @@
 // may crash, trip a sanitizer or leak.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
+#include "FuzzObjects.h"
 #include "FuzzSupport.h"
 #include "Server/AIFrameTime.h"
 #include "Server/DataFile.h"
@@ -63,52 +64,6 @@ const char kRelationship[] =
     "<relationship MinPlayerID=\"1\" MaxPlayerID=\"4\" DefaultTolerance=\"neutral\">"
     "<set who=\"2\" forwhom=\"1\" tolerance=\"enemy\"/></relationship>";
 
-// Every name is the fixture arm: bones "root" and "hand", one box, one
-// sequence per action 0 .. 5.
-class FixtureModels : public test::ModelItemServer
-{
-public:
-    AnimatedModel model;
-
-protected:
-    bool FindModel(int, AnimatedModel*& found) override
-    {
-        found = &model;
-        return true;
-    }
-};
-
-class FixtureWorld : public SceneWorld
-{
-public:
-    int GetLandSize() override { return 16; }
-    CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    SceneTerrain* GetLandscape() override { return nullptr; }
-    SceneGraph* GetSceneGraph() override { return nullptr; }
-};
-
-class FixtureHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return &world; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    FixtureWorld world;
-    NameIndexRegistry statistics;
-    SceneServers servers;
-};
-
-class FuzzPlayer : public Obj, public IPlayer
-{
-public:
-    FuzzPlayer() : Obj(nullptr) {}
-    Obj* GetVehicle() const override { return theObjects ? theObjects->GetEntityByObjId(vehicleId) : nullptr; }
-    int vehicleId = -1;
-};
-
 PrototypeInfo* CreateBossFuzzInfo(const CStr& className)
 {
     if (className == "BossArm")
@@ -126,13 +81,6 @@ PrototypeInfo* CreateBossFuzzInfo(const CStr& className)
     return test::CreatePhysicInfo(className);
 }
 
-int g_assertions = 0;
-
-void CountAssertion(const char*, const char*, int)
-{
-    ++g_assertions;
-}
-
 // The level the inputs load into, made once.
 struct BossFuzzLevel
 {
@@ -140,34 +88,9 @@ struct BossFuzzLevel
     {
         SetServerHost(&host);
         host.servers.animatedModels = &models;
-        // Bones and a box, no meshes: the parts' triangle data stays out.
-        for (const char* name : {"root", "hand"})
-        {
-            ModelBone bone{};
-            bone.position = CVector(0, 1, 0);
-            bone.rotation = Quaternion();
-            std::snprintf(bone.name, sizeof bone.name, "%s", name);
-            bone.id = int32_t(models.model.m_bones.size());
-            bone.parent = bone.id - 1;
-            models.model.m_bones.push_back(bone);
-        }
-        models.model.m_boneCount = 2;
-        CollisionPrimitive box;
-        box.position = CVector(0, 0, 0);
-        box.size = CVector(1, 1, 1);
-        models.model.m_collisionPrimitives.push_back(box);
-        for (int16_t& entry : models.model.m_actionTable)
-            entry = -1;
-        for (int action = 0; action < 6; ++action)
-        {
-            ModelSequence sequence;
-            sequence.frameCount = 8;
-            sequence.ticksPerFrame = 1;
-            sequence.actionId = action;
-            models.model.m_sequences.push_back(sequence);
-            models.model.m_actionTable[action] = int16_t(action);
-        }
-        models.model.m_sequenceCount = 6;
+        fuzz::AddBone(models.model, "root", CVector(0, 1, 0), -1);
+        fuzz::AddBone(models.model, "hand", CVector(0, 1, 0), 0);
+        fuzz::AddBoxAndActions(models.model, 8);
         models.AddItem("", "fuzzarm");
         PhysicBody::RegisterClasses();
         for (rtClass* record : {VehiclePart::GetStaticClass(), BossArm::GetStaticClass(),
@@ -190,17 +113,13 @@ struct BossFuzzLevel
         g_Relationship = &relationship;
     }
 
-    FixtureHost host;
-    FixtureModels models;
+    fuzz::FixtureHost host;
+    // The one model, every name's: the arm's bones "root" and "hand", one
+    // box, one sequence per action 0 .. 5.
+    fuzz::FixtureModels models;
     Relationship relationship;
     test::PhysicsLevel level;
 };
-
-int Create(BossFuzzLevel& fixture, const char* prototype, int belong)
-{
-    return fixture.level.world.container->CreateNewObject(fixture.level.prototypes.GetPrototypeId(CStr(prototype)),
-                                                          CStr(), -1, belong);
-}
 
 // The walking boss as a level reads it (made without its creation hook,
 // then an element, then its post-load steps), the element holding only a
@@ -248,26 +167,16 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     static BossFuzzLevel* fixture = new BossFuzzLevel;
     ObjContainer* objects = fixture->level.world.container;
-    AssertHandler previous = SetAssertHandler(&CountAssertion);
+    AssertHandler previous = SetAssertHandler(&fuzz::CountAssertion);
     const std::string input = FuzzFile("boss-state");
     WriteFuzzFile(input, data, size);
     ref_ptr<XmlDocument> doc = ReadFuzzDocument(input);
-    ref_ptr<XmlNode> element(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
-    if (element && doc->FirstChild(element.get(), "Object") && element->IsType(XML_NODE_ELEMENT))
+    ref_ptr<XmlNode> element = fuzz::FirstElement(doc.get(), "Object");
+    if (element)
     {
-        PhysicObj* vehicle = fixture->level.Create<PhysicObj>("plain");
-        FuzzPlayer* player = new FuzzPlayer;
-        objects->AddObject(player);
-        if (vehicle)
-        {
-            vehicle->SetBelong(1);
-            vehicle->SetPosition(CVector(64, 0, 90));
-            vehicle->DisableBody();
-            player->vehicleId = vehicle->GetId();
-        }
-        SetGlobalPlayer(player);
-        const int ids[] = {Create(*fixture, "arm", 2), Create(*fixture, "metalArm", 2), Create(*fixture, "load", 2),
-                           Create(*fixture, "boss02Arm", 2)};
+        fuzz::AddPlayerInPlainVehicle(fixture->level, CVector(64, 0, 90));
+        const int ids[] = {fuzz::CreateObject(fixture->level, "arm", 2), fuzz::CreateObject(fixture->level, "metalArm", 2), fuzz::CreateObject(fixture->level, "load", 2),
+                           fuzz::CreateObject(fixture->level, "boss02Arm", 2)};
         if (BossArm* arm = dynamic_cast<BossArm*>(objects->GetEntityByObjId(ids[0])))
             arm->SetLoadPrototypes(PrototypeIdList{fixture->level.prototypes.GetPrototypeId(CStr("load"))});
         for (int id : ids)
@@ -304,13 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             objects->ProcessQueues();
         }
         ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
-        for (int id : ids)
-            if (Obj* object = objects->GetEntityByObjId(id))
-            {
-                ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
-                saved->AppendChild(state.get());
-                object->SaveRuntimeToXML(saved.get(), state.get());
-            }
+        fuzz::SaveRuntimeStates(objects, ids, saved.get());
         if (Boss02* boss = dynamic_cast<Boss02*>(objects->GetEntityByObjId(bossId)))
         {
             ref_ptr<XmlNode> level(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
@@ -320,10 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             level->AppendChild(state.get());
             boss->SaveRuntimeToXML(saved.get(), state.get());
         }
-        SaveFuzzDocument(saved.get(), input + ".saved");
-        SetGlobalPlayer(nullptr);
-        objects->RemoveAllObjects(true);
-        fixture->level.world.events.Init();
+        fuzz::SaveAndClear(fixture->level, saved.get(), input + ".saved");
     }
     SetAssertHandler(previous);
     std::remove(input.c_str());

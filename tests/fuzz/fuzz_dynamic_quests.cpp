@@ -38,14 +38,6 @@ const char kQuestPrototypes[] =
 const int kKinds[] = {DYNAMIC_QUEST_DESTROY, DYNAMIC_QUEST_REACH, DYNAMIC_QUEST_CONVOY, DYNAMIC_QUEST_PEACE,
                       DYNAMIC_QUEST_HUNT};
 
-void Check(bool condition, const char* what)
-{
-    if (condition)
-        return;
-    fprintf(stderr, "%s\n", what);
-    abort();
-}
-
 struct QuestFuzzWorld
 {
     test::QuestLevel* level = nullptr;
@@ -132,11 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     for (int kind : kKinds)
     {
         DynamicQuest* quest = level.NewQuest<DynamicQuest>(kind, TargetOf(world, kind), world.town);
-        Check(quest != nullptr, "a fixture quest was not made");
+        FuzzCheck(quest != nullptr, "a fixture quest was not made");
         made.push_back(quest->GetId());
     }
     Bar* bar = level.Get<Bar>(level.Create("bar", "Pony", world.town->GetId()));
-    Check(bar != nullptr, "the fixture bar was not made");
+    FuzzCheck(bar != nullptr, "the fixture bar was not made");
     made.push_back(bar->GetId());
     if (object)
         for (int id : made)
@@ -186,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             if (!live->IsRemoved())
                 live->Remove();
     theObjects->ProcessQueues();
-    Check(theObjects->Validate(), "the container is inconsistent");
+    FuzzCheck(theObjects->Validate(), "the container is inconsistent");
     level.events.Init();
     delete world.level;
     return 0;

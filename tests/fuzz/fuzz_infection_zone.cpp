@@ -9,6 +9,7 @@
 // sanitizer, and the container must stay consistent.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/TeamTestSupport.h"
+#include "FuzzObjects.h"
 #include "FuzzSupport.h"
 
 #include "Server/AIFrameTime.h"
@@ -20,14 +21,6 @@
 #include <cstdlib>
 
 namespace {
-
-void CheckZoneFuzz(bool condition, const char* what)
-{
-    if (condition)
-        return;
-    fprintf(stderr, "%s\n", what);
-    abort();
-}
 
 class ZoneFuzzPlayer : public test::TestThing, public IPlayer
 {
@@ -49,7 +42,7 @@ void ExerciseZone(test::TeamLevel& level, XmlDocument* doc)
 {
     const int id = theObjects->CreateObject(level.prototypes.GetPrototypeId(CStr("zone")), CStr(), -1, -1);
     InfectionZone* zone = dynamic_cast<InfectionZone*>(theObjects->GetEntityByObjId(id));
-    CheckZoneFuzz(zone != nullptr, "the fixture zone was not made");
+    FuzzCheck(zone != nullptr, "the fixture zone was not made");
     zone->SetBelong(test::TeamLevel::kEnemy);
     if (ref_ptr<XmlNode> object = FirstObjectElement(doc))
         zone->LoadFromXML(doc, object.get());
@@ -102,15 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
                              "CriticalTeamDist=\"300\" CriticalTeamTime=\"3\" BlindTeamDist=\"200\" BlindTeamTime=\"2\" "
                              "DropOutSegmentAngle=\"360\" />\n"
                              "<Prototype Class=\"InfectionLair\" Name=\"infectionLair\" />\n");
-        CheckZoneFuzz(level->prototypes.FindPrototypeInfo(CStr("zone")) != nullptr, "the fixture zone did not load");
+        FuzzCheck(level->prototypes.FindPrototypeInfo(CStr("zone")) != nullptr, "the fixture zone did not load");
     }
-    const std::string& path = FuzzFile("infection-zone");
-    WriteFuzzFile(path, data, size);
-    if (ref_ptr<XmlDocument> doc = ReadFuzzDocument(path))
-        ExerciseZone(*level, doc.get());
-    theObjects->RemoveAllObjects(true);
-    CheckZoneFuzz(theObjects->Validate(), "the container is inconsistent");
-    level->events.Init();
-    std::remove(path.c_str());
+    fuzz::RunLevelInput(*level, "infection-zone", data, size, [](XmlDocument* doc) { ExerciseZone(*level, doc); });
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
 #include "../Server/Objects/PhysicBodies/PartModelSupport.h"
+#include "FuzzObjects.h"
 #include "FuzzSupport.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "core/Assert.h"
@@ -25,50 +26,6 @@
 #include <string>
 
 namespace {
-
-// One item, the fixture model.
-class FixtureModels : public test::ModelItemServer
-{
-public:
-    AnimatedModel model;
-
-protected:
-    bool FindModel(int, AnimatedModel*& found) override
-    {
-        found = &model;
-        return true;
-    }
-};
-
-class FixtureWorld : public SceneWorld
-{
-public:
-    int GetLandSize() override { return 16; }
-    CVector GetSunDirection() override { return CVector(0, -1, 0); }
-    SceneTerrain* GetLandscape() override { return nullptr; }
-    SceneGraph* GetSceneGraph() override { return nullptr; }
-};
-
-class FixtureHost : public ServerHost
-{
-public:
-    RenderDevice* GetRenderDevice() override { return &device; }
-    SceneWorld* GetWorld() override { return &world; }
-    NameIndexRegistry* GetStatistics() override { return &statistics; }
-    SceneServers& GetServers() override { return servers; }
-
-    RecordingRenderDevice device;
-    FixtureWorld world;
-    NameIndexRegistry statistics;
-    SceneServers servers;
-};
-
-int g_assertions = 0;
-
-void CountAssertion(const char*, const char*, int)
-{
-    ++g_assertions;
-}
 
 struct Fixture
 {
@@ -90,24 +47,16 @@ struct Fixture
     }
     ~Fixture() { SetServerHost(nullptr); }
 
-    FixtureHost host;
-    FixtureModels models;
+    fuzz::FixtureHost host;
+    fuzz::FixtureModels models;
     DecalsServer decals;
     VehiclePartPrototypeInfo info;
     int modelItem = -1;
 };
 
-ref_ptr<XmlNode> FirstElement(XmlDocument* doc, const char* name)
-{
-    ref_ptr<XmlNode> element(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
-    if (!element || !doc->FirstChild(element.get(), name) || !element->IsType(XML_NODE_ELEMENT))
-        return ref_ptr<XmlNode>();
-    return element;
-}
-
 void ReadPrototype(XmlDocument* doc)
 {
-    ref_ptr<XmlNode> element = FirstElement(doc, "Prototype");
+    ref_ptr<XmlNode> element = fuzz::FirstElement(doc, "Prototype");
     if (!element)
         return;
     VehiclePartPrototypeInfo info;
@@ -131,7 +80,7 @@ std::string Round(Fixture& fixture, const std::string& in, const std::string& ou
 {
     ref_ptr<XmlDocument> doc = ReadFuzzDocument(in);
     ReadPrototype(doc.get());
-    ref_ptr<XmlNode> element = FirstElement(doc.get(), "Object");
+    ref_ptr<XmlNode> element = fuzz::FirstElement(doc.get(), "Object");
     if (!element)
         return std::string();
     VehiclePart part(&fixture.info);
@@ -156,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     static Fixture fixture;
     (void)world;
     (void)physics;
-    AssertHandler previous = SetAssertHandler(&CountAssertion);
+    AssertHandler previous = SetAssertHandler(&fuzz::CountAssertion);
     const std::string input = FuzzFile("part-state");
     const std::string saves[] = {input + ".1", input + ".2"};
     WriteFuzzFile(input, data, size);

@@ -9,6 +9,7 @@
 // container must stay consistent.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/TeamTestSupport.h"
+#include "FuzzObjects.h"
 #include "FuzzSupport.h"
 
 #include "Server/AIFrameTime.h"
@@ -30,14 +31,6 @@ const char kTownResourceTypes[] =
     "<Type Name=\"GOODS\" geomsize=\"1 1\"><Type Name=\"FOOD\" /></Type>\n"
     "<Type Name=\"TEAMTACTIC\" />\n"
     "</ResourceTypes>\n";
-
-void CheckTownFuzz(bool condition, const char* what)
-{
-    if (condition)
-        return;
-    fprintf(stderr, "%s\n", what);
-    abort();
-}
 
 class TownFuzzPlayer : public test::TestThing, public IPlayer
 {
@@ -65,10 +58,10 @@ void ExerciseTown(test::TeamLevel& level, XmlDocument* doc)
     const int id = theObjects->CreateNewObject(level.prototypes.GetPrototypeId(CStr("town")), CStr("Fuzz"), -1,
                                                test::TeamLevel::kBelong);
     Town* town = dynamic_cast<Town*>(theObjects->GetEntityByObjId(id));
-    CheckTownFuzz(town != nullptr, "the fixture town was not made");
+    FuzzCheck(town != nullptr, "the fixture town was not made");
     const int shopId = theObjects->CreateNewObject(level.prototypes.GetPrototypeId(CStr("shop")), CStr(), -1, -1);
     Workshop* shop = dynamic_cast<Workshop*>(theObjects->GetEntityByObjId(shopId));
-    CheckTownFuzz(shop != nullptr, "the fixture shop was not made");
+    FuzzCheck(shop != nullptr, "the fixture shop was not made");
     town->AddChild(shop);
 
     town->LoadFromXML(doc, object.get());
@@ -127,15 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
                              "<Prototype Class=\"Town\" Name=\"town\" Vehicles=\"car\" StayOpenTime=\"2\" "
                              "GateModelFile=\"gate\"><Article Prototype=\"grain\" Amount=\"3\" />"
                              "<ResourceCoeff Resource=\"GOODS\" Coeff=\"2\" Dispersion=\"10\" /></Prototype>\n");
-        CheckTownFuzz(level->prototypes.FindPrototypeInfo(CStr("town")) != nullptr, "the fixture town did not load");
+        FuzzCheck(level->prototypes.FindPrototypeInfo(CStr("town")) != nullptr, "the fixture town did not load");
     }
-    const std::string& path = FuzzFile("town-state");
-    WriteFuzzFile(path, data, size);
-    if (ref_ptr<XmlDocument> doc = ReadFuzzDocument(path))
-        ExerciseTown(*level, doc.get());
-    theObjects->RemoveAllObjects(true);
-    CheckTownFuzz(theObjects->Validate(), "the container is inconsistent");
-    level->events.Init();
-    std::remove(path.c_str());
+    fuzz::RunLevelInput(*level, "town-state", data, size, [](XmlDocument* doc) { ExerciseTown(*level, doc); });
     return 0;
 }

@@ -214,17 +214,9 @@ bool Boss03::ApplyModifier(const Modifier& modifier)
 void Boss03::Damage(const DamageInfo& info)
 {
     SetLastDamageSource(info.m_sourceId);
-    if (info.m_partName.empty())
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: vehicle part with empty name damaged");
-        return;
-    }
-    VehiclePart* part = GetPartByName(info.m_partName);
+    VehiclePart* part = monsters::DamagedPart(this, info);
     if (!part)
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: unknown vehicle part damaged: '" + info.m_partName + "'");
         return;
-    }
     AIParam amount;
     amount.SetFloat(info.m_damage);
     Modifier dur;
@@ -235,15 +227,7 @@ void Boss03::Damage(const DamageInfo& info)
     hp.m_SenderID = info.m_sourceId;
     QueueModifier(hp);
     if (IsUpdatingByODE() && info.m_damageType != DAMAGE_WATER)
-    {
-        PartHitInfo hit;
-        hit.m_hitPoint = info.m_hitPoint;
-        hit.m_hitDirection = info.m_hitDirection;
-        hit.m_hitAxis = info.m_hitAxis;
-        hit.m_durabilityLoss = info.m_damage;
-        hit.m_decalId = info.m_decalId;
-        part->TakeDamage(hit);
-    }
+        monsters::PassHitToPart(part, info);
 }
 
 // ---- children
@@ -350,15 +334,9 @@ bool Boss03::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!AnimatedComplexPhysicObj::LoadRuntimeFromXML(doc, element))
         return false;
-    float flyTime = m_currentFlyTime;
-    if (ReadFloatAttribute(flyTime, element, "CurrentFlyTime"))
-    {
-        // A time that is not a number would never end a lap.
-        if (std::isfinite(flyTime))
-            m_currentFlyTime = flyTime;
-        else
-            KLOG(LOG_LEVEL_ERROR, "Error: invalid CurrentFlyTime in saved " + Describe());
-    }
+    CinematicMover::ReadFlyTime(element, Describe(), m_currentFlyTime);
+    // Unlike a mover's flight, a lap read back without points is kept: it
+    // takes no time and ends at once.
     ref_ptr<XmlNode> saved = FirstChildElement(doc, element, "CurrentFlyPath");
     if (!saved)
         return true;
@@ -379,10 +357,7 @@ bool Boss03::SaveRuntimeToXML(XmlDocument* doc, XmlNode* element)
     if (!AnimatedComplexPhysicObj::SaveRuntimeToXML(doc, element))
         return false;
     WriteFloatAttribute(element, "CurrentFlyTime", m_currentFlyTime);
-    if (!m_currentFlyPath)
-        return true;
-    ref_ptr<XmlNode> saved(doc->CreateNode(XML_NODE_ELEMENT, "CurrentFlyPath"));
-    return saved && element->AppendChild(saved.get()) && m_currentFlyPath->SaveToXml(doc, saved.get());
+    return CinematicMover::WriteSavedPath(doc, element, m_currentFlyPath.get());
 }
 
 void Boss03::PostLoadStep1()

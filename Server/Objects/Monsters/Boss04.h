@@ -18,6 +18,7 @@
 
 #include <vector>
 
+class AnimatedModel;
 class Boss04Drone;
 class Boss04Station;
 

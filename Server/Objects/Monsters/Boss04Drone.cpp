@@ -193,17 +193,9 @@ void Boss04Drone::FireAtTarget(bool fire, float dt, Obj* target)
 void Boss04Drone::Damage(const DamageInfo& damage)
 {
     SetLastDamageSource(damage.m_sourceId);
-    if (damage.m_partName.empty())
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: vehicle part with empty name damaged");
-        return;
-    }
-    VehiclePart* part = GetPartByName(damage.m_partName);
+    VehiclePart* part = monsters::DamagedPart(this, damage);
     if (!part)
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: unknown vehicle part damaged: '" + damage.m_partName + "'");
         return;
-    }
     AIParam amount;
     amount.SetFloat(damage.m_damage);
     Modifier loss;
@@ -211,15 +203,7 @@ void Boss04Drone::Damage(const DamageInfo& damage)
     loss.m_SenderID = damage.m_sourceId;
     part->QueueModifier(loss);
     if (IsUpdatingByODE() && damage.m_damageType != DAMAGE_WATER)
-    {
-        PartHitInfo hit;
-        hit.m_hitPoint = damage.m_hitPoint;
-        hit.m_hitDirection = damage.m_hitDirection;
-        hit.m_hitAxis = damage.m_hitAxis;
-        hit.m_durabilityLoss = damage.m_damage;
-        hit.m_decalId = damage.m_decalId;
-        part->TakeDamage(hit);
-    }
+        monsters::PassHitToPart(part, damage);
 }
 
 // ---- state
@@ -228,29 +212,13 @@ bool Boss04Drone::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!ComplexPhysicObj::LoadRuntimeFromXML(doc, element))
         return false;
-    if (const char* name = element->GetAttribute("FlyPathName"))
-        m_flyPathName = name;
-    float flyTime = m_currentFlyTime;
-    if (ReadFloatAttribute(flyTime, element, "CurrentFlyTime"))
-    {
-        // A time that is not a number would never end the lap.
-        if (std::isfinite(flyTime))
-            m_currentFlyTime = flyTime;
-        else
-            KLOG(LOG_LEVEL_ERROR, "Error: invalid CurrentFlyTime in saved " + Describe());
-    }
-    ref_ptr<XmlNode> saved = FirstChildElement(doc, element, "CurrentFlyPath");
-    if (!saved)
+    const CStr who = Describe();
+    CinematicMover::ReadFlightKeys(element, who, m_flyPathName, m_currentFlyTime);
+    bool found = false;
+    // A saved lap that cannot be read leaves the drone on the path it has.
+    CinematicFlyPath* path = CinematicMover::ReadSavedPath(doc, element, who, m_flyPathName, found);
+    if (!path)
         return true;
-    CinematicFlyPaths* paths = CinematicMover::GetFlyPaths();
-    CinematicFlyPath* path = paths ? paths->NewPath() : nullptr;
-    if (!path || !path->LoadFromXml(saved.get()) || path->IsEmpty())
-    {
-        delete path;
-        KLOG(LOG_LEVEL_ERROR, "Error: the saved flight of " + Describe() + " along '" + m_flyPathName +
-                                  "' has no path to fly");
-        return true;
-    }
     // The lap goes on at the drone's own speed, as it would have unsaved.
     path->TimeBySpeed(Speed());
     m_currentFlyPath.reset(path);
@@ -261,10 +229,6 @@ bool Boss04Drone::SaveRuntimeToXML(XmlDocument* doc, XmlNode* element)
 {
     if (!ComplexPhysicObj::SaveRuntimeToXML(doc, element))
         return false;
-    WriteStringAttribute(element, "FlyPathName", m_flyPathName);
-    WriteFloatAttribute(element, "CurrentFlyTime", m_currentFlyTime);
-    if (!m_currentFlyPath)
-        return true;
-    ref_ptr<XmlNode> saved(doc->CreateNode(XML_NODE_ELEMENT, "CurrentFlyPath"));
-    return saved && element->AppendChild(saved.get()) && m_currentFlyPath->SaveToXml(doc, saved.get());
+    CinematicMover::WriteFlightKeys(element, m_flyPathName, m_currentFlyTime);
+    return CinematicMover::WriteSavedPath(doc, element, m_currentFlyPath.get());
 }

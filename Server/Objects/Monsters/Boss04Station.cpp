@@ -47,26 +47,12 @@ void Boss04Station::Damage(const DamageInfo& damage)
     if (damage.m_damage < kMinStationDamage)
         return;
     SetLastDamageSource(damage.m_sourceId);
-    if (damage.m_partName.empty())
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: vehicle part with empty name damaged");
-        return;
-    }
-    VehiclePart* part = GetPartByName(damage.m_partName);
+    VehiclePart* part = monsters::DamagedPart(this, damage);
     if (!part)
-    {
-        KLOG(LOG_LEVEL_ERROR, "Error: unknown vehicle part damaged: '" + damage.m_partName + "'");
         return;
-    }
     if (damage.m_damageType == DAMAGE_WATER)
         return;
-    PartHitInfo hit;
-    hit.m_hitPoint = damage.m_hitPoint;
-    hit.m_hitDirection = damage.m_hitDirection;
-    hit.m_hitAxis = damage.m_hitAxis;
-    hit.m_durabilityLoss = damage.m_damage;
-    hit.m_decalId = damage.m_decalId;
-    part->TakeDamage(hit);
+    monsters::PassHitToPart(part, damage);
 }
 
 void Boss04Station::SetDestroyed()

@@ -16,7 +16,10 @@
 #include "Server/Objects/Base/PropertyTable.h"
 #include "core/rtClass.h"
 
+class ComplexPhysicObj;
 class PrototypeInfo;
+class VehiclePart;
+struct DamageInfo;
 
 namespace monsters {
 
@@ -36,6 +39,14 @@ Info* TypedPrototypeInfo(const Obj* object)
 {
     return object ? dynamic_cast<Info*>(object->Obj::GetPrototypeInfo()) : nullptr;
 }
+
+// The part of the object a hit names, for the monsters built of parts: a
+// hit without a part name, or naming none of the object's parts, is logged
+// and answers null.
+VehiclePart* DamagedPart(const ComplexPhysicObj* object, const DamageInfo& damage);
+// The hit passed on to the part's own damage (its marks and breaking),
+// the hit's damage as the part's loss.
+void PassHitToPart(VehiclePart* part, const DamageInfo& damage);
 
 }  // namespace monsters
 

@@ -148,14 +148,7 @@ protected:
     template <class T>
     std::vector<T*> LiveOf()
     {
-        std::vector<T*> found;
-        const ObjSlotTable& table = level->world.container->GetAllObjects();
-        for (int slot = 0; slot < ObjSlotTable::kSlots; ++slot)
-            if (table.IsUsed(slot))
-                if (T* object = dynamic_cast<T*>(table.Find(table.IdOf(slot))))
-                    if (!object->IsRemoved())
-                        found.push_back(object);
-        return found;
+        return LiveObjectsOf<T>(level->world.container);
     }
 
     StatisticManager statistics;

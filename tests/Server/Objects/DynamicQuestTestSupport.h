@@ -53,35 +53,6 @@ inline AIParam QuestId(int id)
     return value;
 }
 
-// Every engine message with all its parameters.
-class FullMessageHost : public RecordingGameHost
-{
-public:
-    struct Full
-    {
-        bool sent;
-        int type, p1, p2, p3, p4;
-    };
-    void PostMessage(int type, int p1, int p2, int p3, int p4, const CStr&, const AIParam&) override
-    {
-        all.push_back({false, type, p1, p2, p3, p4});
-    }
-    int SendMessage(int type, int p1, int p2, int p3, int p4, const CStr&, const AIParam&) override
-    {
-        all.push_back({true, type, p1, p2, p3, p4});
-        return 0;
-    }
-    std::vector<Full> Of(int type) const
-    {
-        std::vector<Full> out;
-        for (const Full& m : all)
-            if (m.type == type)
-                out.push_back(m);
-        return out;
-    }
-    std::vector<Full> all;
-};
-
 // A car of a set worth at a set position, of the vehicles' class.
 class QuestCar : public TestThing, public VehicleKindStub
 {

@@ -4,7 +4,7 @@
 // the event queue delivering into it, statistics, a prototype manager
 // whose infos come from the server's own factory table, with the test
 // classes of ObjTestSupport.h besides, and a host that records the engine
-// messages.
+// messages (FullMessageHost, for a level that wants every parameter).
 //
 // Prototypes: "trigger" (Trigger), "thing" (TestThing), plus whatever a
 // test loads with AddPrototypes.
@@ -16,8 +16,39 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace test {
+
+// Every engine message with all its parameters and its text.
+class FullMessageHost : public RecordingGameHost
+{
+public:
+    struct Full
+    {
+        bool sent;
+        int type, p1, p2, p3, p4;
+        std::string text;
+    };
+    void PostMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam&) override
+    {
+        all.push_back({false, type, p1, p2, p3, p4, text.c_str()});
+    }
+    int SendMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam&) override
+    {
+        all.push_back({true, type, p1, p2, p3, p4, text.c_str()});
+        return 0;
+    }
+    std::vector<Full> Of(int type) const
+    {
+        std::vector<Full> out;
+        for (const Full& m : all)
+            if (m.type == type)
+                out.push_back(m);
+        return out;
+    }
+    std::vector<Full> all;
+};
 
 inline PrototypeInfo* LogicLevelInfo(const CStr& className)
 {

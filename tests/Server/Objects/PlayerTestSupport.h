@@ -56,36 +56,6 @@ inline PrototypeInfo* PlayerLevelInfo(const CStr& className)
     return LogicLevelInfo(className);
 }
 
-// Every engine message with all its parameters.
-class FullMessageHost : public RecordingGameHost
-{
-public:
-    struct Full
-    {
-        bool sent;
-        int type, p1, p2, p3, p4;
-        std::string text;
-    };
-    void PostMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam&) override
-    {
-        all.push_back({false, type, p1, p2, p3, p4, text.c_str()});
-    }
-    int SendMessage(int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam&) override
-    {
-        all.push_back({true, type, p1, p2, p3, p4, text.c_str()});
-        return 0;
-    }
-    std::vector<Full> Of(int type) const
-    {
-        std::vector<Full> out;
-        for (const Full& m : all)
-            if (m.type == type)
-                out.push_back(m);
-        return out;
-    }
-    std::vector<Full> all;
-};
-
 class PlayerLevel : public LogicLevel
 {
 public:

@@ -118,6 +118,20 @@ inline const char* const* ShellClassNames(int& count)
     return names;
 }
 
+// The live objects of the class in the container, in slot order.
+template <class T>
+std::vector<T*> LiveObjectsOf(ObjContainer* objects)
+{
+    std::vector<T*> found;
+    const ObjSlotTable& table = objects->GetAllObjects();
+    for (int slot = 0; slot < ObjSlotTable::kSlots; ++slot)
+        if (table.IsUsed(slot))
+            if (T* object = dynamic_cast<T*>(table.Find(table.IdOf(slot))))
+                if (!object->IsRemoved())
+                    found.push_back(object);
+    return found;
+}
+
 inline PrototypeInfo* CreateShellInfo(const CStr& className)
 {
     int count = 0;
@@ -193,14 +207,7 @@ protected:
     template <class T>
     std::vector<T*> All()
     {
-        std::vector<T*> found;
-        const ObjSlotTable& table = level->world.container->GetAllObjects();
-        for (int slot = 0; slot < ObjSlotTable::kSlots; ++slot)
-            if (table.IsUsed(slot))
-                if (T* object = dynamic_cast<T*>(table.Find(table.IdOf(slot))))
-                    if (!object->IsRemoved())
-                        found.push_back(object);
-        return found;
+        return LiveObjectsOf<T>(level->world.container);
     }
     // A gun truck of belong 1 with the gun in its front slot, the gun free
     // to turn all round.

@@ -11,7 +11,7 @@
 // "boss03wing" (the bone "root" only), each with one sequence for each
 // action 0 .. 5 of kArmFrames frames.
 #include "BossTestSupport.h"
-#include "../Base/VehicleKindStub.h"
+#include "BossKindsTestSupport.h"
 
 #include "Cinematic/Cinematic.h"
 #include "app/ApplicationFlyPaths.h"
@@ -25,44 +25,10 @@
 
 namespace test {
 
-// A drone: a box of 1 m that answers the team's vehicle calls.
-class Boss03TestDrone : public PhysicVehicleStub<SimplePhysicObj>
-{
-public:
-    static rtClass* GetStaticClass()
-    {
-        static rtClass record = {"Boss03TestDrone", sizeof(Boss03TestDrone), nullptr, &Base, -1, nullptr, 0};
-        return &record;
-    }
-    rtClass* GetClass() const override { return GetStaticClass(); }
-    explicit Boss03TestDrone(const SimplePhysicObjPrototypeInfo* info) : PhysicVehicleStub(info) {}
-    void SetGamePositionOnGround(const CVector& at, bool) override { SetPosition(at); }
-
-private:
-    static rtClass* Base() { return Vehicle::GetStaticClass(); }
-};
-
-class Boss03TestDroneInfo : public SimplePhysicObjPrototypeInfo
-{
-public:
-    Boss03TestDroneInfo()
-    {
-        SetCollisionKind(SIMPLE_COLLISION_BOX);
-        m_size = CVector(1, 1, 1);
-    }
-    Obj* CreateObject() override { return new Boss03TestDrone(this); }
-};
-
 inline PrototypeInfo* CreateBoss03Info(const CStr& className)
 {
-    if (className == "Boss03")
-        return new Boss03PrototypeInfo;
-    if (className == "Boss03Part")
-        return new Boss03PartPrototypeInfo;
-    if (className == "Team")
-        return new TeamPrototypeInfo;
-    if (className == "Boss03TestDrone")
-        return new Boss03TestDroneInfo;
+    if (PrototypeInfo* info = CreateBoss03KindInfo(className))
+        return info;
     return CreateBossInfo(className);
 }
 

@@ -10,6 +10,7 @@
 // turn about +y, "LP_DRONE02" at (-2, 3, 0)), "boss04station" (groups
 // "shell", "core", "vent", "antenna", two variants each, group g a cube at
 // (4g, 0, 0)), "boss04drone" (one group of two variants) and "boss04plate".
+#include "BossKindsTestSupport.h"
 #include "BossTestSupport.h"
 
 #include "Cinematic/Cinematic.h"
@@ -33,18 +34,8 @@ namespace test {
 
 inline PrototypeInfo* CreateBoss04Info(const CStr& className)
 {
-    if (className == "Boss04")
-        return new Boss04PrototypeInfo;
-    if (className == "Boss04Part")
-        return new Boss04PartPrototypeInfo;
-    if (className == "Boss04Station")
-        return new Boss04StationPrototypeInfo;
-    if (className == "Boss04StationPart")
-        return new Boss04StationPartPrototypeInfo;
-    if (className == "Boss04Drone")
-        return new Boss04DronePrototypeInfo;
-    if (className == "VehiclePart")
-        return new VehiclePartPrototypeInfo;
+    if (PrototypeInfo* info = CreateBoss04KindInfo(className))
+        return info;
     return CreateBossInfo(className);
 }
 
