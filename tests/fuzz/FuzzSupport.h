@@ -22,10 +22,11 @@ inline void FuzzCheck(bool condition, const char* what)
     abort();
 }
 
-inline const std::string& FuzzFile(const char* tag)
+// A scratch path of this process for the tag: one file a tag, so the files
+// a target writes beside its input stay apart.
+inline std::string FuzzFile(const char* tag)
 {
-    static std::string path = std::string("/tmp/pvfuzz-") + tag + "-" + std::to_string(getpid());
-    return path;
+    return std::string("/tmp/pvfuzz-") + tag + "-" + std::to_string(getpid());
 }
 
 inline void WriteFuzzFile(const std::string& path, const unsigned char* data, size_t size)
