@@ -1,10 +1,13 @@
 // The town's dynamic-quest offers under a seeded generator: the draws are
 // computed here from the generator's rule, and the expected quest of every
-// scenario stands in one table.
+// scenario stands in one table, run over the test quests and over the
+// game's own quest kinds.
 #include "TownTestSupport.h"
 
 #include "Server/DataFile.h"
 #include "Server/Objects/Base/GlobalProperties.h"
+#include "Server/Objects/DynamicQuest.h"
+#include "Server/Objects/DynamicQuestDestroy.h"
 #include "Server/Objects/Location.h"
 #include "Server/Objects/Player.h"
 #include "core/Random.h"
@@ -13,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -37,18 +42,27 @@ int KindOf(int drawn)
     return drawn * 4 / 32768;
 }
 
-// The first seed whose draws after the probability's are the kinds given.
-unsigned SeedForKinds(const std::vector<int>& kinds, int drawsBetween = 0)
+// The first seed whose first n numbers fit.
+unsigned SeedWhere(int n, const std::function<bool(const std::vector<int>&)>& fits)
 {
     for (unsigned seed = 1;; ++seed)
-    {
-        const std::vector<int> draws = RuleDraws(seed, 1 + int(kinds.size()) * (1 + drawsBetween));
-        bool fits = true;
-        for (size_t i = 0; i < kinds.size() && fits; ++i)
-            fits = KindOf(draws[1 + i * (1 + drawsBetween)]) == kinds[i];
-        if (fits)
+        if (fits(RuleDraws(seed, n)))
             return seed;
-    }
+}
+
+// The first seed whose draws after the probability's are the kinds given
+// (drawsBetween numbers after each kind are free); with namePick >= 0 the
+// number after them picks that index out of two names.
+unsigned SeedForKinds(const std::vector<int>& kinds, int drawsBetween = 0, int namePick = -1)
+{
+    const int perTry = 1 + drawsBetween;
+    const int afterTries = 1 + int(kinds.size()) * perTry;
+    return SeedWhere(afterTries + 1, [&](const std::vector<int>& draws) {
+        for (size_t i = 0; i < kinds.size(); ++i)
+            if (KindOf(draws[1 + i * perTry]) != kinds[i])
+                return false;
+        return namePick < 0 || ((draws[afterTries] * 2) >> 15) == namePick;
+    });
 }
 
 // The seed whose first number is 0: x1 = 0.
@@ -61,11 +75,67 @@ unsigned SeedForFirstZero()
     return uint32_t(0u - 2531011u) * inverse;
 }
 
+// The classes standing under the "dynamicQuest..." prototypes.
+enum class QuestKinds
+{
+    Test,  // the towns' own doubles
+    Real,  // the game's quest kinds, with their class-wide name pool
+};
+
 class TownQuestsTest : public test::TownLevelTest
 {
 protected:
-    TownQuestsTest() { g_GlobalProperties.m_probabilityToGenerateDynamicQuestInTown = 1.0f; }
-    ~TownQuestsTest() override { g_GlobalProperties.m_probabilityToGenerateDynamicQuestInTown = 1.0f; }
+    explicit TownQuestsTest(QuestKinds classes = QuestKinds::Test)
+        : TownLevelTest(classes == QuestKinds::Real ? "realquests.xml" : "testquests.xml"), kinds(classes)
+    {
+        g_GlobalProperties.m_probabilityToGenerateDynamicQuestInTown = 1.0f;
+        if (kinds == QuestKinds::Real)
+        {
+            DynamicQuestDestroy::GetTargetNames().clear();
+            DynamicScene::SetDestroyQuestNames(&DynamicQuestDestroy::TargetNames());
+        }
+    }
+    ~TownQuestsTest() override
+    {
+        g_GlobalProperties.m_probabilityToGenerateDynamicQuestInTown = 1.0f;
+        DynamicQuestDestroy::GetTargetNames().clear();
+    }
+
+    // The destroy names of the pool in use.
+    void SetDestroyNames(const std::vector<std::string>& names)
+    {
+        pool.names.assign(names.begin(), names.end());
+        DynamicQuestDestroy::GetTargetNames().clear();
+        if (kinds == QuestKinds::Real)
+        {
+            pool.names.clear();
+            for (const std::string& name : names)
+                DynamicQuestDestroy::GetTargetNames().push_back(CStr(name.c_str()));
+        }
+    }
+    std::vector<std::string> DestroyNames() const
+    {
+        if (kinds == QuestKinds::Test)
+            return std::vector<std::string>(pool.names.begin(), pool.names.end());
+        std::vector<std::string> out;
+        for (const CStr& name : DynamicQuestDestroy::GetTargetNames())
+            out.push_back(name.c_str());
+        return out;
+    }
+    // A quest of either family as the town knows it.
+    static int TargetOf(DynamicQuestObject* quest)
+    {
+        if (auto* own = dynamic_cast<test::TownTestQuest*>(quest))
+            return own->targetId;
+        if (auto* real = dynamic_cast<DynamicQuest*>(quest))
+            return real->GetTargetId();
+        return -1;
+    }
+    static int HirerOf(DynamicQuestObject* quest)
+    {
+        const IDynamicQuest* passage = dynamic_cast<IDynamicQuest*>(quest);
+        return passage ? passage->GetHirerId() : -1;
+    }
 
     bool LoadInto(Obj* object, const std::string& text, bool runtime)
     {
@@ -78,6 +148,7 @@ protected:
         return runtime ? object->LoadRuntimeFromXML(doc.get(), root.get()) : object->LoadFromXML(doc.get(), root.get());
     }
     test::TownTestQuest* Generate(Town* town) { return dynamic_cast<test::TownTestQuest*>(town->GenerateDynamicQuest()); }
+    const QuestKinds kinds;
     test::TownTestQuest* NewQuest(const char* prototype, int hirer, int status)
     {
         test::TownTestQuest* quest = Make<test::TownTestQuest>(prototype);
@@ -101,9 +172,24 @@ struct QuestCase
     const char* target; // the target's name after the quest is made; "" none
 };
 
-class QuestTable : public TownQuestsTest, public ::testing::WithParamInterface<QuestCase>
+void PrintTo(const QuestCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+void PrintTo(QuestKinds kinds, std::ostream* os)
+{
+    *os << (kinds == QuestKinds::Real ? "real kinds" : "test kinds");
+}
+
+// The names the destroy cases hand the pool.
+const std::vector<std::string> kDestroyNames = {"Target1", "Target2"};
+
+class QuestTable : public TownQuestsTest, public ::testing::WithParamInterface<std::tuple<QuestKinds, QuestCase>>
 {
 protected:
+    QuestTable() : TownQuestsTest(std::get<0>(GetParam())) {}
+
     // The level of every case: the hirer "Alpha", a second town "Beta" with
     // its caravan arrival, a ruined and an unnamed town, a location, enemy
     // trucks (one named, one the player's side) and the player's vehicle.
@@ -133,7 +219,7 @@ protected:
             destination = "nowhere";
         LoadInto(alpha, std::string("<Object CaravansDest=\"") + destination + "\" />", false);
         if (std::string(c.what).find("destroy") == 0 && std::string(c.what) != "destroy without names")
-            pool.names = {"Target1", "Target2"};
+            SetDestroyNames(kDestroyNames);
         if (std::string(c.what).find("without a player vehicle") != std::string::npos)
             player->vehicle = nullptr;
         // Everything but the hunt finds no reach target when asked to.
@@ -147,7 +233,7 @@ protected:
 };
 
 const QuestCase kQuestCases[] = {
-    {"destroy names an enemy vehicle", {0}, 1, DYNAMIC_QUEST_DESTROY, "Target1"},
+    {"destroy names an enemy vehicle", {0}, 1, DYNAMIC_QUEST_DESTROY, "Target2"},
     {"destroy without names", {0, 0, 0}, 0, -1, ""},
     {"reach picks the only fit town", {1}, 1, DYNAMIC_QUEST_REACH, "Beta"},
     {"reach with no other town", {1, 1, 1}, 0, -1, ""},
@@ -165,12 +251,16 @@ const char* const kQuestPrototypes[] = {"dynamicQuestDestroy", "dynamicQuestReac
 
 TEST_P(QuestTable, TheTriesOfTheDrawnKindsGiveTheExpectedQuest)
 {
-    const QuestCase& c = GetParam();
+    const QuestCase& c = std::get<1>(GetParam());
     BuildLevel(c);
     ASSERT_NE(nullptr, alpha);
-    const unsigned seed = SeedForKinds(c.kinds, c.drawsPerPick);
+    // A destroy target's name is drawn out of the pool after the pick.
+    const bool destroys = c.expectedKind == DYNAMIC_QUEST_DESTROY;
+    const int namePick =
+        destroys ? int(std::find(kDestroyNames.begin(), kDestroyNames.end(), c.target) - kDestroyNames.begin()) : -1;
+    const unsigned seed = SeedForKinds(c.kinds, c.drawsPerPick, namePick);
     EngineSrand(seed);
-    test::TownTestQuest* quest = Generate(alpha);
+    DynamicQuestObject* quest = alpha->GenerateDynamicQuest();
     EXPECT_TRUE(alpha->AreQuestsGenerated());
     if (c.expectedKind == -1)
     {
@@ -180,9 +270,24 @@ TEST_P(QuestTable, TheTriesOfTheDrawnKindsGiveTheExpectedQuest)
         return;
     }
     ASSERT_NE(nullptr, quest);
-    EXPECT_EQ(Id(kQuestPrototypes[c.expectedKind]), quest->GetPrototypeId());
-    EXPECT_EQ(alpha->GetId(), quest->hirerId);
-    Obj* target = Find(quest->targetId);
+    Obj* made = dynamic_cast<Obj*>(quest);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(Id(kQuestPrototypes[c.expectedKind]), made->GetPrototypeId());
+    if (kinds == QuestKinds::Real)
+    {
+        const DynamicQuest* real = dynamic_cast<DynamicQuest*>(quest);
+        ASSERT_NE(nullptr, real);
+        EXPECT_EQ(c.expectedKind, real->GetKind());
+        EXPECT_EQ(DQ_NOT_TAKEN, real->GetStatus());
+    }
+    EXPECT_EQ(alpha->GetId(), HirerOf(quest));
+    if (destroys)
+    {
+        std::vector<std::string> left = kDestroyNames;
+        left.erase(left.begin() + namePick);
+        EXPECT_EQ(left, DestroyNames());
+    }
+    Obj* target = Find(TargetOf(quest));
     ASSERT_NE(nullptr, target);
     if (std::string(c.target) == "@player")
         EXPECT_EQ(playerVehicle, target);
@@ -190,7 +295,10 @@ TEST_P(QuestTable, TheTriesOfTheDrawnKindsGiveTheExpectedQuest)
         EXPECT_STREQ(c.target, target->GetName().c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, QuestTable, ::testing::ValuesIn(kQuestCases));
+INSTANTIATE_TEST_SUITE_P(TestKinds, QuestTable,
+                         ::testing::Combine(::testing::Values(QuestKinds::Test), ::testing::ValuesIn(kQuestCases)));
+INSTANTIATE_TEST_SUITE_P(RealKinds, QuestTable,
+                         ::testing::Combine(::testing::Values(QuestKinds::Real), ::testing::ValuesIn(kQuestCases)));
 
 TEST_F(TownQuestsTest, DestroyPicksAmongTheUnnamedEnemyVehiclesByTheDraw)
 {
@@ -199,13 +307,12 @@ TEST_F(TownQuestsTest, DestroyPicksAmongTheUnnamedEnemyVehiclesByTheDraw)
     Vehicle* second = NewTruck(CVector(120, 0, 0), kEnemyBelong);
     ASSERT_TRUE(alpha && first && second);
     ASSERT_TRUE(first->GetFlags() & OBJ_FLAG_UPDATING);
-    pool.names = {"Wanted"};
     for (int pick : {0, 1})
     {
         SCOPED_TRACE(pick);
         first->SetName(CStr());
         second->SetName(CStr());
-        pool.names = {"Wanted"};
+        SetDestroyNames({"Wanted"});
         unsigned seed = 1;
         for (;; ++seed)
         {
@@ -220,7 +327,7 @@ TEST_F(TownQuestsTest, DestroyPicksAmongTheUnnamedEnemyVehiclesByTheDraw)
         Vehicle* chosen = pick == 0 ? first : second;
         EXPECT_EQ(chosen->GetId(), quest->targetId);
         EXPECT_STREQ("Wanted", chosen->GetName().c_str());
-        EXPECT_TRUE(pool.names.empty());
+        EXPECT_TRUE(DestroyNames().empty());
     }
 }
 
@@ -359,6 +466,84 @@ TEST_F(TownQuestsTest, TheQuestIdsLeaveOutHuntsWhileThePlayerHasTakenAHunt)
     ASSERT_TRUE(hero->IsHuntQuestTaken());
     EXPECT_EQ((std::vector<int>{reach->GetId()}), alpha->GetDynamicQuestIds());
     SetGlobalPlayer(player);
+}
+
+class TownRealQuestsTest : public TownQuestsTest
+{
+protected:
+    TownRealQuestsTest() : TownQuestsTest(QuestKinds::Real) {}
+    // The town's quests that are not among the ids given.
+    std::vector<int> NewQuestsOf(Town* town, const std::vector<int>& known) const
+    {
+        std::vector<int> fresh;
+        for (int id : town->GetDynamicQuestIds())
+            if (std::find(known.begin(), known.end(), id) == known.end())
+                fresh.push_back(id);
+        return fresh;
+    }
+};
+
+TEST_F(TownRealQuestsTest, ATownWhoseQuestsAllEndOffersAgainAtItsNextUpdateWithTime)
+{
+    Town* alpha = NewTown("town", "Alpha", CVector(0, 0, 100), kPlayerBelong);
+    Town* beta = NewTown("openTown", "Beta", CVector(400, 0, 100), kPlayerBelong);
+    Location* market = Make<Location>("genericLocation", "market");
+    Vehicle* enemy = NewTruck(CVector(100, 0, 0), kEnemyBelong);
+    ASSERT_TRUE(alpha && beta && market && enemy);
+    ASSERT_TRUE(LoadInto(alpha, "<Object CaravansDest=\"market\" />", false));
+    SetDestroyNames({"Wanted"});
+    // Each generated quest goes its way to an end; the statuses are set in
+    // order, and only the last one closes the town's offer.
+    struct Row
+    {
+        int drawnKind;
+        int drawsPerPick;
+        int kind;
+        std::vector<int> route;
+    } rows[] = {
+        {0, 1, DYNAMIC_QUEST_DESTROY, {DQ_PROCESSING, DQ_COMPLETE}},
+        {1, 1, DYNAMIC_QUEST_REACH, {DQ_PROCESSING, DQ_FAILED}},
+        {2, 0, DYNAMIC_QUEST_CONVOY, {DQ_FORGOTTEN}},
+        {3, 0, DYNAMIC_QUEST_HUNT, {DQ_PROCESSING, DQ_FORGOTTEN}},
+        {1, 1, DYNAMIC_QUEST_REACH, {DQ_COMPLETE}},
+    };
+    std::vector<int> known;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.kind);
+        ASSERT_FALSE(alpha->AreQuestsGenerated());
+        EngineSrand(SeedForKinds({row.drawnKind}, row.drawsPerPick));
+        // An update without time offers nothing.
+        alpha->Update(0.0f, 0);
+        EXPECT_FALSE(alpha->AreQuestsGenerated());
+        EXPECT_TRUE(NewQuestsOf(alpha, known).empty());
+
+        alpha->Update(0.5f, 0);
+        EXPECT_TRUE(alpha->AreQuestsGenerated());
+        const std::vector<int> fresh = NewQuestsOf(alpha, known);
+        ASSERT_EQ(1u, fresh.size());
+        DynamicQuest* quest = dynamic_cast<DynamicQuest*>(Find(fresh[0]));
+        ASSERT_NE(nullptr, quest);
+        EXPECT_EQ(row.kind, quest->GetKind());
+        EXPECT_EQ(alpha->GetId(), quest->GetHirerId());
+        known.push_back(fresh[0]);
+        // While it is open the town offers nothing more.
+        alpha->Update(0.5f, 0);
+        EXPECT_TRUE(NewQuestsOf(alpha, known).empty());
+
+        for (size_t step = 0; step < row.route.size(); ++step)
+        {
+            quest->SetStatus(row.route[step]);
+            EXPECT_EQ(row.route[step], quest->GetStatus());
+            EXPECT_EQ(step + 1 < row.route.size(), alpha->AreQuestsGenerated()) << step;
+        }
+        EXPECT_EQ(row.route.back() == DQ_FORGOTTEN, quest->IsRemoved());
+    }
+    // The last end opens the way for one more attempt.
+    EngineSrand(SeedForKinds({3}));
+    alpha->Update(0.5f, 0);
+    EXPECT_TRUE(alpha->AreQuestsGenerated());
+    EXPECT_EQ(1u, NewQuestsOf(alpha, known).size());
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // The towns' fixture: the settlements' level with the prototypes of
 // tests/data/towns/towns.xml, a gate model whose closing animation (14)
 // lasts 2 s and whose open pose (15) 1.5 s, a host that also records the
-// camera, control-mode, fade and cinematic calls, test dynamic quests
-// under the "dynamicQuest..." prototypes and a destroy-name pool.
+// camera, control-mode, fade and cinematic calls, dynamic quests under the
+// "dynamicQuest..." prototypes (the test quests of testquests.xml unless
+// the fixture is given realquests.xml, the game's own kinds) and a
+// destroy-name pool.
 //
 // Prototypes: "town" (walled, gate "gate", model "four", three defenders),
 // "openTown" (no gate), "crowdedTown" (MaxDefenders 6), "sparseTown"
@@ -26,7 +28,9 @@
 #include "core/CameraProperties.h"
 #include "core/Client.h"
 #include "core/ClientItemsHost.h"
+#include "core/Random.h"
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <vector>
@@ -103,7 +107,8 @@ inline PrototypeInfo* CreateTownInfo(const CStr& className)
     return CreateSettlementInfo(className);
 }
 
-// Names handed out in order.
+// Names drawn as the game's pool draws them: one number picks the index
+// (number x count >> 15), and the name leaves the pool.
 class TestDestroyNames : public IDestroyQuestNames
 {
 public:
@@ -114,8 +119,9 @@ public:
     {
         if (names.empty())
             return CStr("made_up");
-        CStr name(names.front().c_str());
-        names.pop_front();
+        const size_t index = (size_t(EngineRand()) * names.size()) >> 15;
+        CStr name(names[index].c_str());
+        names.erase(names.begin() + std::ptrdiff_t(index));
         return name;
     }
     std::deque<std::string> names;
@@ -220,7 +226,7 @@ inline std::string TownData(const char* name)
 class TownLevelTest : public SettlementLevelTest
 {
 protected:
-    TownLevelTest()
+    explicit TownLevelTest(const char* questPrototypes = "testquests.xml")
     {
         for (rtClass* record : {Town::GetStaticClass(), Building::GetStaticClass(), Workshop::GetStaticClass(),
                                 Gun::GetStaticClass(), BulletLauncher::GetStaticClass()})
@@ -237,6 +243,7 @@ protected:
         {
             AssertRecorder asserts;
             LoadBothPasses(TownData("towns.xml"));
+            LoadBothPasses(TownData(questPrototypes));
         }
         town.TakeOver(host);
         m_previousNames = DynamicScene::GetDestroyQuestNames();
