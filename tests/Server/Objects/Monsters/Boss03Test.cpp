@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Random.h"
+
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,8 @@ namespace {
 
 using test::Boss03Test;
 using test::Boss03TestDrone;
+using test::Boss03TestGun;
+using test::Boss03TestSplinter;
 using test::kBossBelong;
 using test::kEnemyBelong;
 
@@ -256,6 +262,83 @@ TEST_F(Boss03Test, AFrameOfNoTimeChangesNothing)
     Frame(boss, 0.0f);
     EXPECT_EQ(boss->GetLiveStatus(), Boss03::LIVE_PLACING_DRONES);
     EXPECT_TRUE(Drones().empty());
+}
+
+TEST_F(Boss03Test, AFrameOfNoTimeFiresNothingWhereAFrameWithTimeFires)
+{
+    Boss03* boss = Boss("gunBoss03", CVector(64, 20, 64));
+    ASSERT_NE(boss, nullptr);
+    Boss03TestGun* gun = BossGun(boss);
+    ASSERT_NE(gun, nullptr);
+    // The player's vehicle straight ahead at the barrel's height, well
+    // within the gun's range.
+    const CVector muzzle = gun->GetFirePosition();
+    PlayerVehicle(CVector(muzzle.x, muzzle.y, muzzle.z + 40));
+    ASSERT_EQ(boss->GetLiveStatus(), Boss03::LIVE_PLACING_DRONES);
+    for (int i = 0; i < 5; ++i)
+        Frame(boss, 0.0f);
+    EXPECT_EQ(gun->shots, 0);
+    EXPECT_FALSE(gun->IsFiring());
+    Frame(boss, 0.02f);
+    EXPECT_EQ(gun->shots, 1) << "the same state fires once time runs";
+    EXPECT_TRUE(gun->IsFiring());
+    // The trigger stays pulled, but no time passes for the next shot.
+    gun->Update(1.5f, 0);
+    for (int i = 0; i < 3; ++i)
+        Frame(boss, 0.0f);
+    EXPECT_EQ(gun->shots, 1);
+    Frame(boss, 0.02f);
+    EXPECT_EQ(gun->shots, 2);
+}
+
+TEST_F(Boss03Test, ADeadBossThrowsEveryPartOffWithTheForceOfDeath)
+{
+    LoadPrototypes("<Prototypes><Prototype Class=\"Boss03TestSplinter\" Name=\"vehicleSplinter\" /></Prototypes>\n");
+    const CVector at(64, 20, 64);
+    // The speeds of the splinters made by the step, smallest first.
+    const auto speedsOf = [this](const std::function<void()>& step) {
+        std::vector<int> before;
+        for (Boss03TestSplinter* splinter : LiveObjects<Boss03TestSplinter>())
+            before.push_back(splinter->GetId());
+        step();
+        std::vector<float> speeds;
+        for (Boss03TestSplinter* splinter : LiveObjects<Boss03TestSplinter>())
+            if (std::find(before.begin(), before.end(), splinter->GetId()) == before.end())
+                speeds.push_back(splinter->GetLinearVelocity().Length());
+        std::sort(speeds.begin(), speeds.end());
+        return speeds;
+    };
+    // Two bosses alike, the same draws of the engine generator: the one
+    // dies, the other's parts are thrown off one by one with 15.
+    Boss03* dying = Boss("boss03", at);
+    ASSERT_NE(dying, nullptr);
+    const std::vector<float> died = speedsOf([&] {
+        EngineSrand(4242);
+        dying->SetLiveState(Boss03::LIVE_DEAD);
+    });
+    EXPECT_TRUE(dying->GetParts().empty());
+    EXPECT_TRUE(dying->IsRemoved());
+    Deliver();
+    Boss03* thrown = Boss("boss03", at);
+    ASSERT_NE(thrown, nullptr);
+    const std::vector<float> expected = speedsOf([&] {
+        std::vector<VehiclePart*> parts;
+        for (const auto& entry : thrown->GetParts())
+            if (entry.second)
+                parts.push_back(entry.second);
+        EngineSrand(4242);
+        for (VehiclePart* part : parts)
+            thrown->BreakOffPart(part, 15.0f);
+    });
+    ASSERT_EQ(expected.size(), 4u) << "one splinter for each part";
+    ASSERT_EQ(died.size(), expected.size());
+    for (size_t i = 0; i < died.size(); ++i)
+    {
+        EXPECT_NEAR(died[i], expected[i], 1e-3f * expected[i]) << i;
+        // Thrown with 15: between half and one and a half times that.
+        EXPECT_GE(died[i], 7.5f - 1e-3f) << i;
+        EXPECT_LE(died[i], 22.5f + 1e-3f) << i;
+    }
 }
 
 TEST_F(Boss03Test, PlacesAreHungOverTheGroundAndSavedWithThePathName)

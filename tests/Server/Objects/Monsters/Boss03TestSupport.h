@@ -9,13 +9,19 @@
 // the left, "LP_WING2" 3 to the right), "boss03cab" (bones "root" and
 // "LP_LOAD01" 1 down and 0.5 ahead, a quarter turn about the vertical) and
 // "boss03wing" (the bone "root" only), each with one sequence for each
-// action 0 .. 5 of kArmFrames frames.
+// action 0 .. 5 of kArmFrames frames; the body also has "LP_GUN01" 3 up.
+// A gun that counts its shots ("boss03gun", its mount "LP_GUN" 0.5 up and
+// its barrel's fire point 1 ahead, pointing ahead) and a splinter that
+// takes the broken parts' nodes over come with them.
 #include "BossTestSupport.h"
 #include "BossKindsTestSupport.h"
 
 #include "Cinematic/Cinematic.h"
 #include "app/ApplicationFlyPaths.h"
+#include "Server/Objects/Base/CompositeSupport.h"
 #include "Server/Objects/CinematicMover.h"
+#include "Server/Objects/Guns/Gun.h"
+#include "Server/Objects/Guns/GunPrototypeInfo.h"
 #include "Server/Objects/Monsters/Boss03.h"
 #include "Server/Objects/Monsters/Boss03Part.h"
 #include "Server/Objects/Team.h"
@@ -25,10 +31,68 @@
 
 namespace test {
 
+// A gun whose shots are counted where they leave the barrel; the trigger,
+// the shot interval and the charge are the gun's own.
+class Boss03TestGun : public Gun
+{
+public:
+    static rtClass* GetStaticClass()
+    {
+        static rtClass record = {"Boss03TestGun", sizeof(Boss03TestGun), nullptr, &Gun::GetStaticClass, -1, nullptr, 0};
+        return &record;
+    }
+    rtClass* GetClass() const override { return GetStaticClass(); }
+    explicit Boss03TestGun(const GunPrototypeInfo* info) : Gun(info) {}
+    void Fire() override { ++shots; }
+    int shots = 0;
+};
+
+class Boss03TestGunInfo : public GunPrototypeInfo
+{
+public:
+    Obj* CreateObject() override { return new Boss03TestGun(this); }
+};
+
+// Debris of a broken part: a box that keeps the part's node.
+class Boss03TestSplinter : public SimplePhysicObj, public IVehicleSplinter
+{
+public:
+    static rtClass* GetStaticClass()
+    {
+        static rtClass record = {"Boss03TestSplinter", sizeof(Boss03TestSplinter), nullptr,
+                                 &SimplePhysicObj::GetStaticClass, -1, nullptr, 0};
+        return &record;
+    }
+    rtClass* GetClass() const override { return GetStaticClass(); }
+    explicit Boss03TestSplinter(const SimplePhysicObjPrototypeInfo* info) : SimplePhysicObj(info) {}
+    void TakeOverNode(SgNode* node, const ModelGeomInfo*, int) override
+    {
+        if (GetPhysicBody())
+            GetPhysicBody()->SetNode(node);
+        else
+            composite::DeleteOwnedNode(node);
+    }
+};
+
+class Boss03TestSplinterInfo : public SimplePhysicObjPrototypeInfo
+{
+public:
+    Boss03TestSplinterInfo()
+    {
+        SetCollisionKind(SIMPLE_COLLISION_BOX);
+        m_size = CVector(1, 1, 1);
+    }
+    Obj* CreateObject() override { return new Boss03TestSplinter(this); }
+};
+
 inline PrototypeInfo* CreateBoss03Info(const CStr& className)
 {
     if (PrototypeInfo* info = CreateBoss03KindInfo(className))
         return info;
+    if (className == "Boss03TestGun")
+        return new Boss03TestGunInfo;
+    if (className == "Boss03TestSplinter")
+        return new Boss03TestSplinterInfo;
     return CreateBossInfo(className);
 }
 
@@ -62,15 +126,18 @@ protected:
     Boss03Test()
     {
         for (rtClass* record : {Boss03::GetStaticClass(), Boss03Part::GetStaticClass(), Team::GetStaticClass(),
-                                Vehicle::GetStaticClass(), Boss03TestDrone::GetStaticClass()})
+                                Vehicle::GetStaticClass(), Boss03TestDrone::GetStaticClass(), Gun::GetStaticClass(),
+                                Boss03TestGun::GetStaticClass(), Boss03TestSplinter::GetStaticClass()})
             if (!g_Kernel->FindClass(CStr(record->m_name)))
                 g_Kernel->RegisterClass(record);
         RegisterComplexObjectClasses();
+        Gun::RegisterPropertyNames();
         AnimatedModel& body = AddModel("boss03main");
-        BuildGroupModel(body, {1}, {"root", "LP_CAB", "LP_WING1", "LP_WING2"});
+        BuildGroupModel(body, {1}, {"root", "LP_CAB", "LP_WING1", "LP_WING2", "LP_GUN01"});
         body.m_bones[1].position = CVector(0, 0, 2);
         body.m_bones[2].position = CVector(3, 0, 0);
         body.m_bones[3].position = CVector(-3, 0, 0);
+        body.m_bones[4].position = CVector(0, 3, 0);
         AddActionSequences(body, kArmFrames);
         AnimatedModel& cabin = AddModel("boss03cab");
         BuildGroupModel(cabin, {1}, {"root", "LP_LOAD01"});
@@ -82,6 +149,14 @@ protected:
         AddActionSequences(wing, kArmFrames);
         for (AnimatedModel* model : {&body, &cabin, &wing})
             m_models.push_back(model);
+        AnimatedModel& gun = AddModel("boss03gun");
+        BuildGroupModel(gun, {1}, {"root", "LP_GUN"});
+        gun.m_bones[1].position = CVector(0, 0.5f, 0);
+        AnimatedModel& barrel = AddModel("boss03gunGun");
+        BuildGroupModel(barrel, {1}, {"root", "LP_FIRE01"});
+        // The fire point's Y axis along the barrel (+Z): a quarter turn about X.
+        barrel.m_bones[1].position = CVector(0, 0, 1);
+        barrel.m_bones[1].rotation = Quaternion(std::sqrt(0.5f), 0, 0, std::sqrt(0.5f));
         PrototypeManager::SetInfoFactory(CreateBoss03Info);
         LoadPrototypes(ReadFile(MonsterData("boss03.xml")));
         // The ground around the drone place of the saving tests.
@@ -190,6 +265,7 @@ protected:
         Refresh();
     }
     std::vector<Boss03TestDrone*> Drones() { return LiveObjects<Boss03TestDrone>(); }
+    Boss03TestGun* BossGun(Boss03* boss) { return dynamic_cast<Boss03TestGun*>(boss->GetPart(CStr("GUN01"))); }
 
     Cinematic cinematic;
     Boss03Host wingHost;
