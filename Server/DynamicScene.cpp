@@ -207,6 +207,11 @@ DynamicScene::DynamicScene()
     // (tools, tests) takes groups of the host's.
     m_stepTimer = g_Server ? g_Server->GetTimer(SERVER_TIMER_PHYSIC_STEP) : FindOrAddServerGroup("AI physic step");
     m_collideTimer = g_Server ? g_Server->GetTimer(SERVER_TIMER_COLLISIONS) : FindOrAddServerGroup("AI collisions");
+    BuildPairTable();
+}
+
+void DynamicScene::BuildPairTable()
+{
     CollisionCallbackTable& table = CollisionCallbackTable::Instance();
     table.Init();
     RegisterCollisionPairs(table);

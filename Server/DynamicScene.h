@@ -158,6 +158,10 @@ public:
 
     static void SetInstance(DynamicScene* scene);
     static DynamicScene* GetInstance();
+    // The pair table built anew over the classes registered by now, with
+    // the near callback's own classes looked up again; every scene does it
+    // when it is made.
+    static void BuildPairTable();
 
     // One step of the world by the stepper ai_physicstep names (0 quick
     // step, 1 full step, 2 full step too: the library has no fast one;

@@ -310,20 +310,13 @@ protected:
     // registered by now: the level's static records' among them, or their
     // rows would be skipped and water and statics would take every contact
     // as solid ground. The fixture's scene was built before the test's
-    // classes were registered: a scene built now finds the classes its
-    // near callback tests (shells, bullets, parts, bodies) again, whatever
-    // the tests before left registered, and takes its table along as it
-    // goes.
+    // classes were registered, so the table and the near callback's classes
+    // (shells, bullets, parts, bodies) are built again.
     void UseGameHandlers()
     {
         RegisterLandscapeClasses();
         BindCollisionCallbacks();
-        {
-            DynamicScene resolver;
-        }
-        CollisionCallbackTable& table = CollisionCallbackTable::Instance();
-        table.Init();
-        RegisterCollisionPairs(table);
+        DynamicScene::BuildPairTable();
     }
 
     // ---- the soil world
