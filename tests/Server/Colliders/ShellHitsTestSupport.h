@@ -50,21 +50,9 @@ class ShellHitTest : public ColliderTest
 protected:
     ShellHitTest()
     {
-        for (rtClass* record :
-             {Bullet::GetStaticClass(), BulletLauncher::GetStaticClass(), Rocket::GetStaticClass(),
-              RocketLauncher::GetStaticClass(), RocketVolleyLauncher::GetStaticClass(), MortarShell::GetStaticClass(),
-              Mortar::GetStaticClass(), MortarVolleyLauncher::GetStaticClass(), PlasmaBunch::GetStaticClass(),
-              PlasmaBunchLauncher::GetStaticClass(), Thunderbolt::GetStaticClass(),
-              ThunderboltLauncher::GetStaticClass(), TurboAccelerationPusher::GetStaticClass(),
-              LocationPusher::GetStaticClass(), MinePusher::GetStaticClass(), Mine::GetStaticClass(),
-              TemporaryLocation::GetStaticClass(), Location::GetStaticClass(),
-              EngineOilLocation::GetStaticClass(), SmokeScreenLocation::GetStaticClass(),
-              NailLocation::GetStaticClass(), VehicleSplinter::GetStaticClass(), Shell::GetStaticClass(),
-              DamageSink::GetStaticClass()})
-            if (!g_Kernel->FindClass(CStr(record->m_name)))
-                g_Kernel->RegisterClass(record);
-        BulletLauncher::RegisterPropertyNames();
-        Location::RegisterPropertyNames();
+        // The collider fixture has registered the dummies and blast waves
+        // already; the rest take the numbers they took before.
+        RegisterShellClasses();
         PrototypeManager::SetInfoFactory(CreateShellHitInfo);
         BuildGroupModel(AddModel("tracer"), {1});
         for (const char* effect : {"ET_PS_SMALLVEHICLEEXPLOSION", "ET_PS_BIGVEHICLEEXPLOSION"})

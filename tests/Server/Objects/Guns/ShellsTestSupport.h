@@ -144,27 +144,34 @@ inline PrototypeInfo* CreateShellInfo(const CStr& className)
     return CreateGunInfo(className);
 }
 
+// The launchers', shells' and locations' classes, in this order, each that
+// the process has not registered yet (the order numbers them), with the
+// property names the launchers and locations publish.
+inline void RegisterShellClasses()
+{
+    for (rtClass* record :
+         {Bullet::GetStaticClass(), BulletLauncher::GetStaticClass(), Rocket::GetStaticClass(),
+          RocketLauncher::GetStaticClass(), RocketVolleyLauncher::GetStaticClass(), MortarShell::GetStaticClass(),
+          Mortar::GetStaticClass(), MortarVolleyLauncher::GetStaticClass(), PlasmaBunch::GetStaticClass(),
+          PlasmaBunchLauncher::GetStaticClass(), Thunderbolt::GetStaticClass(), ThunderboltLauncher::GetStaticClass(),
+          TurboAccelerationPusher::GetStaticClass(), LocationPusher::GetStaticClass(), MinePusher::GetStaticClass(),
+          Mine::GetStaticClass(), TemporaryLocation::GetStaticClass(), Location::GetStaticClass(),
+          EngineOilLocation::GetStaticClass(), SmokeScreenLocation::GetStaticClass(), NailLocation::GetStaticClass(),
+          DummyObject::GetStaticClass(), VehicleSplinter::GetStaticClass(), BlastWave::GetStaticClass(),
+          Shell::GetStaticClass(), DamageSink::GetStaticClass()})
+        if (!g_Kernel->FindClass(CStr(record->m_name)))
+            g_Kernel->RegisterClass(record);
+    BulletLauncher::RegisterPropertyNames();
+    Location::RegisterPropertyNames();
+}
+
 class ShellsLevelTest : public GunLevelTest
 {
 protected:
     ShellsLevelTest()
     {
         PrototypeManager::SetInfoFactory(CreateShellInfo);
-        for (rtClass* record :
-             {Bullet::GetStaticClass(), BulletLauncher::GetStaticClass(), Rocket::GetStaticClass(),
-              RocketLauncher::GetStaticClass(), RocketVolleyLauncher::GetStaticClass(), MortarShell::GetStaticClass(),
-              Mortar::GetStaticClass(), MortarVolleyLauncher::GetStaticClass(), PlasmaBunch::GetStaticClass(),
-              PlasmaBunchLauncher::GetStaticClass(), Thunderbolt::GetStaticClass(),
-              ThunderboltLauncher::GetStaticClass(), TurboAccelerationPusher::GetStaticClass(),
-              LocationPusher::GetStaticClass(), MinePusher::GetStaticClass(), Mine::GetStaticClass(),
-              TemporaryLocation::GetStaticClass(), Location::GetStaticClass(),
-              EngineOilLocation::GetStaticClass(), SmokeScreenLocation::GetStaticClass(),
-              NailLocation::GetStaticClass(), DummyObject::GetStaticClass(), VehicleSplinter::GetStaticClass(),
-              BlastWave::GetStaticClass(), Shell::GetStaticClass(), DamageSink::GetStaticClass()})
-            if (!g_Kernel->FindClass(CStr(record->m_name)))
-                g_Kernel->RegisterClass(record);
-        BulletLauncher::RegisterPropertyNames();
-        Location::RegisterPropertyNames();
+        RegisterShellClasses();
         AnimatedModel& quad = AddModel("quadgun");
         BuildGroupModel(quad, {1}, {"root", "LP_GUN"});
         AnimatedModel& barrel = AddModel("quadgunGun");
