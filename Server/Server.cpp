@@ -108,16 +108,9 @@ StatGroup* Server::GetTimer(ServerTimer timer) const
     return timer >= 0 && timer < SERVER_TIMER_COUNT ? m_timers[timer] : nullptr;
 }
 
-ScopedServerTimer::ScopedServerTimer(ServerTimer timer) : m_group(g_Server ? g_Server->GetTimer(timer) : nullptr)
+StatGroup* GetServerTimer(ServerTimer timer)
 {
-    if (m_group)
-        m_group->Start();
-}
-
-ScopedServerTimer::~ScopedServerTimer()
-{
-    if (m_group)
-        m_group->Stop();
+    return g_Server ? g_Server->GetTimer(timer) : nullptr;
 }
 
 // ---- level record and world

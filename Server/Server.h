@@ -239,19 +239,9 @@ private:
 // Null while the application has no server.
 extern Server* g_Server;
 
-// Times the work of its lifetime with one of g_Server's profiler timers;
-// nothing without a server or when that timer could not be made.
-class ScopedServerTimer
-{
-public:
-    explicit ScopedServerTimer(ServerTimer timer);
-    ~ScopedServerTimer();
-    ScopedServerTimer(const ScopedServerTimer&) = delete;
-    ScopedServerTimer& operator=(const ScopedServerTimer&) = delete;
-
-private:
-    StatGroup* m_group;
-};
+// One of g_Server's profiler timers, for a StatTimer around the work it
+// times; null without a server or when that timer could not be made.
+StatGroup* GetServerTimer(ServerTimer timer);
 
 // The game classes' run-time records entered in the kernel's class table
 // in their fixed order (bound entries only; a record already entered is

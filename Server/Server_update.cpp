@@ -26,17 +26,6 @@ Client* GetClient()
     return g_Kernel ? g_Kernel->GetClient() : nullptr;
 }
 
-void StartTimer(StatGroup* timer)
-{
-    if (timer)
-        timer->Start();
-}
-
-void StopTimer(StatGroup* timer)
-{
-    if (timer)
-        timer->Stop();
-}
 
 }  // namespace
 
@@ -44,8 +33,7 @@ void Server::Update(float frameTime)
 {
     if (!m_isLoaded)
         return;
-    StatGroup* fullUpdate = GetTimer(SERVER_TIMER_FULL_UPDATE);
-    StartTimer(fullUpdate);
+    StatTimer fullUpdate(GetTimer(SERVER_TIMER_FULL_UPDATE));
 
     Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
     const float now = timer && timer->m_timeScale != 0.0f ? float(timer->GetTime()) * 0.001f : m_lastTime;
@@ -67,11 +55,11 @@ void Server::Update(float frameTime)
     const bool cinematic = m_cinematicUpdate && (!client || client->UseCinematicUpdate.GetBool());
 
     DeliverEvents(std::min(dt, kDueEventsStep), 0);
-    StatGroup* objectsUpdate = GetTimer(SERVER_TIMER_OBJECTS);
-    StartTimer(objectsUpdate);
-    if (m_objects)
-        m_objects->Update(dt, updateMode, cinematic);
-    StopTimer(objectsUpdate);
+    {
+        StatTimer objectsUpdate(GetTimer(SERVER_TIMER_OBJECTS));
+        if (m_objects)
+            m_objects->Update(dt, updateMode, cinematic);
+    }
     if (m_objects)
         m_objects->FlushPhysicStateChanges();
     DeliverEvents(dt, 1);
@@ -82,7 +70,6 @@ void Server::Update(float frameTime)
     m_lastTime = now;
     if (client && client->StepMode.GetInt() == 1)
         m_paused = true;
-    StopTimer(fullUpdate);
 }
 
 // A caller's time of 0.001 s or more is used as given; a shorter one, or

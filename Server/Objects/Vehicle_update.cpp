@@ -19,6 +19,7 @@
 #include "core/Random.h"
 #include "scene/SceneWorld.h"
 #include "scene/servers/ServerHost.h"
+#include "scene/servers/StatGroup.h"
 
 #include <cmath>
 
@@ -61,7 +62,7 @@ void Vehicle::Update(float frameTime, int updateMode)
     const float dt = frameTime;
     if (GetParentRepository() || !(GetFlags() & OBJ_FLAG_UPDATING))
         return;
-    ScopedServerTimer timer(SERVER_TIMER_VEHICLES);
+    StatTimer timer(GetServerTimer(SERVER_TIMER_VEHICLES));
     ComplexPhysicObj::Update(frameTime, updateMode);
     if (m_postLoadStep2Pending)
         return;

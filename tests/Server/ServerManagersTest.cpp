@@ -222,28 +222,31 @@ TEST_F(ServerManagersTest, TheServersTimersAreTheScenesAndNoneAreAddedTwice)
     EXPECT_NE(nullptr, m_server->GetTimer(SERVER_TIMER_PHYSIC_STEP));
 }
 
-TEST_F(ServerManagersTest, AScopedTimerTimesItsWorkInItsOwnGroupOnly)
+TEST_F(ServerManagersTest, AServerTimerTimesItsWorkInItsOwnGroupOnly)
 {
     MakeWithManagers();
     StatGroup* vehicles = m_server->GetTimer(SERVER_TIMER_VEHICLES);
     StatGroup* bullets = m_server->GetTimer(SERVER_TIMER_BULLETS);
     ASSERT_NE(nullptr, vehicles);
     ASSERT_NE(nullptr, bullets);
+    EXPECT_EQ(vehicles, GetServerTimer(SERVER_TIMER_VEHICLES));
     vehicles->BeginFrame();
     bullets->BeginFrame();
     {
-        ScopedServerTimer timer(SERVER_TIMER_VEHICLES);
+        StatTimer timer(GetServerTimer(SERVER_TIMER_VEHICLES));
         EXPECT_NE(0, vehicles->GetStartStamp()) << "started when the scope opens";
         EXPECT_EQ(0, vehicles->GetFrameTicks());
     }
     EXPECT_GT(vehicles->GetFrameTicks(), 0) << "stopped when it closes";
     EXPECT_EQ(0, bullets->GetFrameTicks());
     EXPECT_EQ(0, bullets->GetStartStamp());
-    // Without a server a scope times nothing and touches no group.
+    // Without a server there is no timer, and a scope over none times
+    // nothing and touches no group.
     Server* server = g_Server;
     g_Server = nullptr;
+    EXPECT_EQ(nullptr, GetServerTimer(SERVER_TIMER_VEHICLES));
     const int64_t before = vehicles->GetFrameTicks();
-    { ScopedServerTimer timer(SERVER_TIMER_VEHICLES); }
+    { StatTimer timer(GetServerTimer(SERVER_TIMER_VEHICLES)); }
     EXPECT_EQ(before, vehicles->GetFrameTicks());
     g_Server = server;
 }

@@ -9,6 +9,7 @@
 #include "scene/ParticleNodeServices.h"
 #include "scene/SgNode.h"
 #include "scene/servers/ServerHost.h"
+#include "scene/servers/StatGroup.h"
 
 IMPLEMENT_PROTOTYPE_ONLY_RTCLASS(Bullet, Shell)
 
@@ -135,7 +136,7 @@ void Bullet::SetDirection(const CVector& direction)
 void Bullet::Update(float frameTime, int updateMode)
 {
     Shell::Update(frameTime, updateMode);
-    ScopedServerTimer timer(SERVER_TIMER_BULLETS);
+    StatTimer timer(GetServerTimer(SERVER_TIMER_BULLETS));
     if (SgNode* tracer = LiveTracer())
     {
         const CVector from = GetPosition();
