@@ -31,11 +31,6 @@ CVector GeomPosition(dGeomID geom)
     return CVector(float(p[0]), float(p[1]), float(p[2]));
 }
 
-bool IsFinite(const CVector& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // Truncation toward zero, held inside [low, high] before the conversion so
 // that no value outside the int range is converted.
 int TruncInto(double value, int low, int high)
@@ -505,7 +500,7 @@ bool DynamicScene::TraceRay(GeomRay* ray, dContactGeom& out, bool onlyMarkedObje
     const CVector start = GeomPosition(ray->GetGeom());
     const CVector direction = ray->GetDirection();
     const float length = ray->GetLength();
-    if (!IsFinite(start) || !IsFinite(direction) || !std::isfinite(length))
+    if (!start.IsFinite() || !direction.IsFinite() || !std::isfinite(length))
         return false;
     RayTrace trace(ray->GetGeom(), start, out, onlyMarkedObjects, skipSmallGeoms, skipPlayerVehicle, skipWater,
                    skipShells, useTownLayers, filter);

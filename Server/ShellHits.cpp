@@ -45,11 +45,6 @@ CVector Normalised(const CVector& v)
     return v * (1.0f / std::sqrt(v.LengthSq() + kNormalizeEpsilon));
 }
 
-bool IsFinite(const CVector& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The ray that finds where a shell entered a body, outside every space;
 // made on first use and destroyed with the other statics, before the
 // kernel (the first static built) closes the physics library.
@@ -211,7 +206,7 @@ void ShowHitEffect(Object* other, int explosionKind, const dContact& contact)
     const CVector at = ContactPosition(contact);
     // A body that blew up hands on contacts without a place: neither its
     // soil square nor the scene's cells can take them.
-    if (!IsFinite(at))
+    if (!at.IsFinite())
         return;
     if (VehiclePart* part = dynamic_cast<VehiclePart*>(other))
     {

@@ -26,11 +26,6 @@ namespace {
 // that a zero normal stays finite.
 const float kNormalEpsilon = 0.00000011920929f;
 
-bool IsFiniteVector(const CVector& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 CVector PointVelocity(PhysicObj* object, const CVector& point)
 {
     dBodyID body = object ? object->GetBody() : nullptr;
@@ -80,7 +75,7 @@ VehicleImpact ComputeVehicleImpact(PhysicObj* vehicle, PhysicObj* other, const d
     if (DotProduct(p - partPosition, n) < 0)
         n = -n;
     // A body that blew up would carry its non-numbers into the damage.
-    if (!IsFiniteVector(p) || !IsFiniteVector(n) || !IsFiniteVector(vrel))
+    if (!p.IsFinite() || !n.IsFinite() || !vrel.IsFinite())
         return impact;
     impact.normal = n;
     impact.speed = std::fabs(DotProduct(n, vrel));

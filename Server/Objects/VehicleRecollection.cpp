@@ -177,8 +177,7 @@ bool VehicleRecollection::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
             RecollectionItem item;
             item.LoadFromXML(doc, node);
             // A sample that is not a number would reach the guns' aim.
-            const CVector& p = item.m_position;
-            if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(item.m_time))
+            if (item.m_position.IsFinite() && std::isfinite(item.m_time))
                 m_items.push_back(item);
             else
                 KLOG(LOG_LEVEL_ERROR, "Error: invalid Item left out of saved " + Describe());

@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+bool CVector::IsFinite() const
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
 float CVector::Length() const
 {
     return std::sqrt(x * x + y * y + z * z);

@@ -93,11 +93,6 @@ const float TRACE_CEILING = 2000.0f;
 const float DIRECTION_EPSILON = 1.1920929e-7f;
 const float NO_HIT = -1.0f;
 
-bool Finite(const CVector& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // Liang-Barsky against the box lo..hi; false when no part of a..b is in it.
 bool ClipToBox(CVector& a, CVector& b, const float lo[3], const float hi[3])
 {
@@ -183,7 +178,7 @@ SgNode* SceneGraph::TraceLine(CVector& out, const CVector& start, const CVector&
                               int flags)
 {
     // Nothing below may turn a NaN or an infinity into a cell number.
-    if (!Finite(start) || !Finite(end))
+    if (!start.IsFinite() || !end.IsFinite())
         return nullptr;
     int ssz = SceneLandSize() * static_cast<int>(SCENE_CELL_SIZE);
     const float lo[3] = {1.0f, 0.0f, 1.0f};

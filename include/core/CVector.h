@@ -18,6 +18,8 @@ struct CVector
     // Divided by sqrt(x² + y² + z² + 1.1920929e-7): the small constant keeps
     // a zero vector at zero instead of dividing by zero.
     CVector GetNormalized() const;
+    // No component is infinite or NaN (a body that blew up, a bad file).
+    bool IsFinite() const;
 
     CVector& operator+=(const CVector& b)
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -31,6 +32,16 @@ CMatrix Rotation(float m00, float m01, float m02, float m10, float m11, float m1
         for (int j = 0; j < 3; ++j)
             m.m[i][j] = rows[i][j];
     return m;
+}
+
+TEST(VectorMath, AVectorIsFiniteOnlyWhenEveryComponentIs)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(CVector(0, 0, 0).IsFinite());
+    EXPECT_TRUE(CVector(-3.4e38f, 1e-40f, 3.4e38f).IsFinite());
+    for (const CVector& v : {CVector(inf, 0, 0), CVector(0, -inf, 0), CVector(0, 0, nan), CVector(nan, nan, nan)})
+        EXPECT_FALSE(v.IsFinite()) << v.x << " " << v.y << " " << v.z;
 }
 
 TEST(VectorMath, NormalisedDotCrossAndColour)
