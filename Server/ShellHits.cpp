@@ -38,12 +38,6 @@ const float kPushScale = 3.0f;
 const float kPushLift = 0.5f;
 const float kSpinMin = 3.0f;
 const float kSpinMax = 6.0f;
-const float kNormalizeEpsilon = 1.1920929e-7f;
-
-CVector Normalised(const CVector& v)
-{
-    return v * (1.0f / std::sqrt(v.LengthSq() + kNormalizeEpsilon));
-}
 
 // The ray that finds where a shell entered a body, outside every space;
 // made on first use and destroyed with the other statics, before the
@@ -87,7 +81,7 @@ bool ProbeBody(const PhysicBody& body, const CVector& from, const CVector& direc
 }
 
 // The weapon's own reaction at the contact.
-void SetOffShell(Shell* shell, const CVector& at)
+void WeaponReaction(Shell* shell, const CVector& at)
 {
     if (IRocket* rocket = dynamic_cast<IRocket*>(shell))
         rocket->Explode();
@@ -147,7 +141,7 @@ void DealDamage(Shell* shell, const GunPrototypeInfo& gunInfo, Obj* gun, PhysicO
     Gun* liveGun = dynamic_cast<Gun*>(gun);
     damage.m_damage = liveGun ? liveGun->GetDamage() : gunInfo.m_damage;
     damage.m_damageType = gunInfo.m_damageType;
-    const CVector direction = Normalised(shell->GetDirection());
+    const CVector direction = shell->GetDirection().GetNormalized();
     damage.m_hitDirection = direction;
     damage.m_decalId = gunInfo.m_decalIndex;
     damage.m_hitPoint = ContactPosition(contact);
@@ -170,7 +164,7 @@ void PushTarget(Rocket* rocket, PhysicObj* target)
     target->RequestEnableIfAsleep();
     if (dBodyID body = target->GetBody())
         dBodyAddForce(body, force.x, force.y, force.z);
-    const CVector n = Normalised(force);
+    const CVector n = force.GetNormalized();
     const float spin = RandomFloat(kSpinMin, kSpinMax);
     target->SetAngularVelocityImpl(CVector(n.z, 0.0f, -n.x) * (spin * shellMass));
 }
@@ -271,7 +265,7 @@ int CollideShellWithObject(Object* first, Object* second, dContact* contacts, in
         return 0;
 
     const CVector at = ContactPosition(contacts[0]);
-    SetOffShell(shell, at);
+    WeaponReaction(shell, at);
     gunInfo->CreateBlastWave(at, shell->GetGunObjId());
     if (target && target != carrier && target->GetBelong() != shell->GetBelong())
         DealDamage(shell, *gunInfo, gun, target, other, body != nullptr, contacts[0]);

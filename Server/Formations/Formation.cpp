@@ -15,13 +15,6 @@
 
 namespace {
 
-const float kNormEpsilon = 1.1920929e-7f;
-
-CVector Normalised(const CVector& v)
-{
-    return v * (1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + kNormEpsilon));
-}
-
 // The rotation about the vertical axis by the angle: (0, 0, 1) turns to
 // (sin a, 0, cos a).
 CVector RotatedAboutY(const CVector& v, float angle)
@@ -272,7 +265,7 @@ void Formation::Update(float dt, int /*updateMode*/)
         return;
     }
     target.y = 0.0f;
-    const CVector moveDir = Normalised(target - m_position);
+    const CVector moveDir = (target - m_position).GetNormalized();
     AdjustSpeed(dt, moveDir);
     TurnDirection(dt, moveDir);
     MoveToPoint(dt, moveDir, target);
@@ -313,7 +306,7 @@ void Formation::TurnDirection(float dt, const CVector& target)
     const int sign = TurnSign(m_direction, target);
     const CVector turned = RotatedAboutY(m_direction, float(sign) * m_angularVelocity * dt);
     const bool reached = target.LengthSq() < 0.01f || TurnSign(turned, target) * sign <= 0;
-    m_direction = Normalised(reached ? target : turned);
+    m_direction = (reached ? target : turned).GetNormalized();
 }
 
 void Formation::MoveToPoint(float dt, const CVector& moveDir, const CVector& target)

@@ -31,14 +31,8 @@
 
 namespace {
 
-const float kNormalizeEpsilon = 1.1920929e-7f;
 const char* const kJadedEffects[3] = {"ET_PS_VEH_PART_JADED_FIRE", "ET_PS_VEH_PART_JADED_SMOKE",
                                       "ET_PS_VEH_PART_JADED_SPARKLE"};
-
-CVector Normalised(const CVector& v)
-{
-    return v * (1.0f / std::sqrt(v.LengthSq() + kNormalizeEpsilon));
-}
 
 // The hit search's ray, made on first use; destroyed with the other
 // statics, before the kernel (the first static built) closes the physics
@@ -77,7 +71,7 @@ bool NearestContact(const dContactGeom* contacts, int count, const CVector& far,
         return false;
     const dContactGeom& c = contacts[best];
     point = CVector(float(c.pos[0]), float(c.pos[1]), float(c.pos[2]));
-    normal = Normalised(CVector(float(c.normal[0]), float(c.normal[1]), float(c.normal[2])));
+    normal = CVector(float(c.normal[0]), float(c.normal[1]), float(c.normal[2])).GetNormalized();
     if (DotProduct(normal, point) < 0)
         normal = -normal;
     return true;
@@ -167,14 +161,14 @@ void VehiclePart::FindHitLocation(const PartHitInfo& hit, PartHitQuery& query)
 {
     if (!m_node)
         return;
-    const CVector d = Normalised(hit.m_hitDirection);
+    const CVector d = hit.m_hitDirection.GetNormalized();
     const CMatrix toModel = composite::GetNodeWorldMatrix(m_node).Invert();
     const CVector start = TransformPoint(hit.m_hitPoint - 4.0f * d, toModel);
     const CVector end = TransformPoint(hit.m_hitPoint + 4.0f * d, toModel);
     const CVector axis = TransformDirection(hit.m_hitAxis, toModel);
     const CVector mid = (start + end) * 0.5f;
     m_lastHitPoint = mid;
-    CVector r = Normalised(end - start) * 100.0f;
+    CVector r = (end - start).GetNormalized() * 100.0f;
     if (DotProduct(r, axis) < 0)
         r = -r;
     const CVector far = mid + r;
@@ -189,7 +183,7 @@ void VehiclePart::FindHitLocation(const PartHitInfo& hit, PartHitQuery& query)
     GeomRay* ray = SharedHitRay();
     if (!model || !info || !ray)
         return;
-    const CVector direction = Normalised(end - start);
+    const CVector direction = (end - start).GetNormalized();
     OdeLayer::dGeomSetPosition(ray->GetGeom(), start.x, start.y, start.z);
     ray->SetDirection(direction);
     float best = 100000.0f;
@@ -246,7 +240,7 @@ void VehiclePart::TakeDamage(const PartHitInfo& hit)
     CVector t(-n.z, 0, n.x);
     if (t.Length() < 0.00001f)
         t = CVector(1, 0, 0);
-    AddDamageDecal(query.m_point, n, Normalised(t), query.m_mesh, hit.m_decalId);
+    AddDamageDecal(query.m_point, n, t.GetNormalized(), query.m_mesh, hit.m_decalId);
 
     AnimatedModel& model = *query.m_model;
     SkinSelection& config = *query.m_config;
