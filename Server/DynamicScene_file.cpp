@@ -35,11 +35,6 @@ const int kDefaultPlayerBelong = 1100;
 // the object's current name again.
 const char kScratchName[] = "random name which cannot be used !$%";
 
-bool IsFullSave()
-{
-    return theObjects && theObjects->GetRuntimeMode() == 1;
-}
-
 bool PassesFilter(const PrototypeInfo* info, const ObjectClassFilter& filter)
 {
     if (filter.empty())
@@ -180,7 +175,7 @@ bool DynamicScene::LoadFromXml(XmlDocument* doc, XmlNode* root, const ObjectClas
         AssertFailed("theObjects->empty()", __FILE__, __LINE__);
     if (!doc || !root)
         return false;
-    const bool fullSave = IsFullSave();
+    const bool fullSave = IsFullSaveMode();
     m_physicTime = 0.0f;
     if (fullSave)
         if (const char* accumulator = root->GetAttribute("PhysicTimeAccumulator"))
@@ -250,7 +245,7 @@ int DynamicScene::LoadObjectFromXml(XmlDocument* doc, XmlNode* element, const Ob
     }
     if (!PassesFilter(G_PROTOTYPE_MANAGER->GetPrototypeInfo(prototypeId), filter))
         return -1;
-    const bool fullSave = IsFullSave();
+    const bool fullSave = IsFullSaveMode();
     int id = fullSave ? atoi(AttributeText(element, "ObjectId")) : -1;
     const CStr name(AttributeText(element, "Name"));
     if (!name.empty() && theObjects->GetEntityByObjName(name))
@@ -309,7 +304,7 @@ bool DynamicScene::SaveToXml(XmlDocument* doc, XmlNode* root)
 {
     if (!doc || !root)
         return false;
-    const bool fullSave = IsFullSave();
+    const bool fullSave = IsFullSaveMode();
     if (fullSave)
         root->SetAttribute("PhysicTimeAccumulator", CStrFromFloat(m_physicTime).c_str());
     if (fullSave && g_Relationship)

@@ -20,7 +20,7 @@ bool GeomRepository::LoadFromXml(XmlDocument* doc, XmlNode* node)
     m_items.clear();
     m_indexGridValid = false;
     ReadIntAttribute(m_sortStyle, node, "SortStyle");
-    const bool savedGame = theObjects && theObjects->GetRuntimeMode() == 1;
+    const bool savedGame = IsFullSaveMode();
     ForEachChildElement(doc, node, "Item", [&](XmlNode* element) {
         GeomRepositoryItem item;
         if (!item.LoadFromXml(doc, element))

@@ -103,7 +103,7 @@ bool Barricade::LoadFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!ObjPrefab::LoadFromXML(doc, element))
         return false;
-    if (theObjects && theObjects->GetRuntimeMode() == 1)
+    if (IsFullSaveMode())
         return true;
     const float draw = float(EngineRand()) * kDrawScale;
     if (draw > m_probability.Value.value)

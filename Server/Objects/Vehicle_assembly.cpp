@@ -301,7 +301,7 @@ void Vehicle::SetPart(const CStr& name, VehiclePart* part, bool noFollowUp)
     if (VehiclePart* old = GetPart(name))
         for (auto& entry : m_gadgets)
             dynamic_cast<IGadget*>(entry.second)->ApplyToPart(old, false);
-    if (part && (!theObjects || theObjects->GetRuntimeMode() != 1))
+    if (part && !IsFullSaveMode())
         for (auto& entry : m_gadgets)
             dynamic_cast<IGadget*>(entry.second)->ApplyToPart(part, true);
     ComplexPhysicObj::SetPart(name, part, false);

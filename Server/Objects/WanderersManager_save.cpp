@@ -51,7 +51,7 @@ bool WanderersManager::SaveToXML(XmlDocument* doc, XmlNode* element)
 void WanderersManager::SavePoints(XmlDocument* doc, XmlNode* element) const
 {
     ref_ptr<XmlNode> points = AppendWandererElement(doc, element, "Points");
-    const bool fullSave = theObjects && theObjects->GetRuntimeMode() == 1;
+    const bool fullSave = IsFullSaveMode();
     for (size_t i = 0; points && i < m_waypoints.size(); ++i)
     {
         const Waypoint& waypoint = m_waypoints[i];

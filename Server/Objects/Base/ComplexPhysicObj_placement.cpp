@@ -42,11 +42,6 @@ CVector MatrixTranslation(const CMatrix& m)
     return CVector(m.m[3][0], m.m[3][1], m.m[3][2]);
 }
 
-bool IsFullSaveLoad()
-{
-    return theObjects && theObjects->GetRuntimeMode() == 1;
-}
-
 // Extends the box by the geom's axis-aligned box.
 void GrowByGeom(GeomTransform* geom, CVector& low, CVector& high)
 {
@@ -139,7 +134,7 @@ void ComplexPhysicObj::AttachPartAtLoadPoint(const CStr& name, VehiclePart* part
         placement = placement * local;
     }
     part->SetGeomOrigin(MatrixTranslation(placement));
-    if (!(gun && keepGunRotation) && !IsFullSaveLoad())
+    if (!(gun && keepGunRotation) && !IsFullSaveMode())
     {
         Quaternion rotation;
         rotation.FromMatrix(placement);

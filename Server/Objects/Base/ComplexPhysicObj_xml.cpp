@@ -13,15 +13,6 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
-namespace {
-
-bool IsFullSaveMode()
-{
-    return theObjects && theObjects->GetRuntimeMode() == 1;
-}
-
-}  // namespace
-
 bool ComplexPhysicObj::LoadFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Obj::LoadFromXML(doc, element))

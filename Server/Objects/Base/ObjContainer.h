@@ -211,6 +211,13 @@ private:
 // Every game-logic module reaches the container through it; null while
 // there is none.
 extern ObjContainer* theObjects;
+
+// Whether theObjects reads or writes a saved game (run-time mode 1), in
+// which objects keep their whole state; false without a container.
+inline bool IsFullSaveMode()
+{
+    return theObjects && theObjects->GetRuntimeMode() == 1;
+}
 // Stores the container and makes it the source of the objects' runtime
 // mode (null unbinds).
 void SetTheObjects(ObjContainer* container);

@@ -29,11 +29,6 @@ const float kBoss02LengthEpsilon = 1.1920929e-7f;
 const int kBoss02StandingAction = 0;
 const int kBoss02WalkingAction = 2;
 
-bool Boss02FullSaveMode()
-{
-    return theObjects && theObjects->GetRuntimeMode() == 1;
-}
-
 bool ScriptBossNextState(IScriptContext& context)
 {
     if (Boss02* self = dynamic_cast<Boss02*>(context.GetObject(0, "Boss02")))
@@ -414,14 +409,14 @@ void Boss02::PostLoadStep1()
     if (m_loaded)
         PlaceStages();
     // A saved game puts the container back where it was.
-    if (!Boss02FullSaveMode() && m_containerId != INVALID_ID)
+    if (!IsFullSaveMode() && m_containerId != INVALID_ID)
         PlaceContainer();
 }
 
 void Boss02::PostLoadStep2()
 {
     ComplexPhysicObj::PostLoadStep2();
-    if (IsAlive() || Boss02FullSaveMode())
+    if (IsAlive() || IsFullSaveMode())
         return;
     if (Boss02Arm* arm = GetArm())
         arm->FinishDying();

@@ -28,11 +28,6 @@ rtClass* CompoundBase()
     return VehiclePart::GetStaticClass();
 }
 
-bool IsFullSave()
-{
-    return theObjects && theObjects->GetRuntimeMode() == 1;
-}
-
 }  // namespace
 
 VehiclePart* CompoundVehiclePart::LivePart(const SubPart& sub)
@@ -141,7 +136,7 @@ bool CompoundVehiclePart::LoadFromXML(XmlDocument* doc, XmlNode* element)
         }
         else
         {
-            if (IsFullSave())
+            if (IsFullSaveMode())
                 continue;
             id = theObjects->CreateObjectWithBelong(entry.second.PrototypeId, CStr(), GetId(), 0);
         }
@@ -161,7 +156,7 @@ bool CompoundVehiclePart::SaveToXML(XmlDocument* doc, XmlNode* element)
     if (!parts || !element->AppendChild(parts.get()))
         return true;
     const CompoundVehiclePartPrototypeInfo* info = GetPrototypeInfo();
-    const bool full = IsFullSave();
+    const bool full = IsFullSaveMode();
     auto write = [&](const CStr& name, VehiclePart* part, const int* index) {
         ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_ELEMENT, name.c_str()));
         if (!child || !parts->AppendChild(child.get()))
