@@ -13,6 +13,7 @@
 #include "core/AIParam.h"
 #include "core/CMatrix.h"
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "landscape/Landscape.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
@@ -89,7 +90,7 @@ void Town::PostLoadStep2()
         Quaternion rotation;
         rotation.FromMatrix(bone);
         m_gate->SetRotation(rotation);
-        m_gate->SetPosition(CVector(bone.m[3][0], bone.m[3][1], bone.m[3][2]));
+        m_gate->SetPosition(MatrixTranslation(bone));
     }
     m_gate->SetName(townNode->GetName() + "Gate");
     m_gate->Update(0, 1);

@@ -21,3 +21,9 @@ inline CVector TransformDirection(const CVector& d, const CMatrix& m)
                    d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
                    d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]);
 }
+
+// The translation row of m: where it puts the origin.
+inline CVector MatrixTranslation(const CMatrix& m)
+{
+    return CVector(m.m[3][0], m.m[3][1], m.m[3][2]);
+}

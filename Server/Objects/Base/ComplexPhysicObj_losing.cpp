@@ -11,6 +11,7 @@
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
+#include "core/MatrixTransform.h"
 #include "core/Random.h"
 #include "scene/SceneGraph.h"
 #include "scene/SgAnimatedModelNode.h"
@@ -55,7 +56,7 @@ void DetachNodeInPlace(SgNode* node)
         parent->RemoveChild(node);
     Quaternion rotation;
     rotation.FromMatrix(world);
-    node->SetPosition(CVector(world.m[3][0], world.m[3][1], world.m[3][2]));
+    node->SetPosition(MatrixTranslation(world));
     node->SetRotation(rotation);
     if (SceneGraph* scene = GetSceneGraph())
         scene->LinkNodeToCells(node);

@@ -12,6 +12,7 @@
 #include "Server/Utils.h"
 #include "core/GeomTransform.h"
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "models/AnimatedModel.h"
 #include "models/AnimatedModelInstance.h"
 #include "scene/SgAnimatedModelNode.h"
@@ -35,11 +36,6 @@ const AnimatedModelInstance* LiveInstance(SgAnimatedModelNode* node)
 {
     const AnimatedModelInstance* instance = GetNodeInterface(node);
     return instance && instance->GetModel() && !instance->IsStatic() && instance->GetBoneStates() ? instance : nullptr;
-}
-
-CVector MatrixTranslation(const CMatrix& m)
-{
-    return CVector(m.m[3][0], m.m[3][1], m.m[3][2]);
 }
 
 // Extends the box by the geom's axis-aligned box.

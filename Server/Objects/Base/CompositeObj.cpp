@@ -131,7 +131,7 @@ void CompositeObj::Init(const CStr& modelName, float totalMass, SgNode* node)
     node = m_node;
     m_enabled = true;
     m_initialNodeMatrix = GetNodeWorldMatrix(node);
-    m_position = CVector(m_initialNodeMatrix.m[3][0], m_initialNodeMatrix.m[3][1], m_initialNodeMatrix.m[3][2]);
+    m_position = MatrixTranslation(m_initialNodeMatrix);
     if (!CreateMemberObjects(m_initialNodeMatrix))
     {
         KLOG(LOG_LEVEL_ERROR, CStr("Error: no \"Member\" prototype for the pieces of ") + Describe());
@@ -178,7 +178,7 @@ bool CompositeObj::CreateMemberObjects(const CMatrix& nodeMatrix)
         member->SetBox(size, m_mass * share, 1.0f, false);
         const CMatrix partMatrix = PartMatrix(part);
         const CMatrix world = partMatrix * m_instance->GetBoneMatrix(part.bone) * nodeMatrix;
-        member->SetPosition(CVector(world.m[3][0], world.m[3][1], world.m[3][2]));
+        member->SetPosition(MatrixTranslation(world));
         Quaternion rotation;
         rotation.FromMatrix(world);
         member->SetRotation(rotation);

@@ -6,6 +6,7 @@
 #include "Server/Objects/Base/JointedObj.h"
 #include "core/Assert.h"
 #include "core/Kernel.h"
+#include "core/MatrixTransform.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
@@ -27,7 +28,7 @@ bool CompositeObj::SaveRuntimeToXML(XmlDocument* doc, XmlNode* element)
     WriteFloatAttribute(element, "Mass", m_mass);
     element->SetAttribute("Size", CStrFromUInt(unsigned(m_Members.size())).c_str());
     const CMatrix& m = m_initialNodeMatrix;
-    WriteVectorAttribute(element, "InitialNodePos", CVector(m.m[3][0], m.m[3][1], m.m[3][2]));
+    WriteVectorAttribute(element, "InitialNodePos", MatrixTranslation(m));
     Quaternion r;
     r.FromMatrix(m);
     element->SetAttribute("InitialNodeRot", StrFormat("%.4f %.4f %.4f %.4f", r.x, r.y, r.z, r.w).c_str());

@@ -7,6 +7,7 @@
 #include "Server/Objects/Base/GeomObj.h"
 #include "core/CatmullRom.h"
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "models/AnimatedModelInstance.h"
 
 #include <cmath>
@@ -109,7 +110,7 @@ void JointedObj::PoseRopeBones()
         for (int k = 0; k < 4; ++k)
         {
             const CMatrix& m = m_pInstance->GetBoneMatrix(link.bones[k]);
-            p[k] = CVector(m.m[3][0], m.m[3][1], m.m[3][2]);
+            p[k] = MatrixTranslation(m);
         }
         if (j < 0 || j >= count)
             continue;

@@ -314,7 +314,7 @@ void Gun::CreateBarrel()
     }
     Quaternion rotation;
     rotation.FromMatrix(loadPoint);
-    const CVector position(loadPoint.m[3][0], loadPoint.m[3][1], loadPoint.m[3][2]);
+    const CVector position = MatrixTranslation(loadPoint);
     m_barrel->SetRotation(m_hasPendingBarrelRotation ? m_pendingBarrelRotation : rotation);
     m_barrel->SetPosition(position);
     m_hasPendingBarrelRotation = false;

@@ -117,7 +117,7 @@ CMatrix Gun::GetFirePointMatrix(uint32_t index) const
 CVector Gun::GetFirePosition() const
 {
     const CMatrix m = GetFirePointMatrix(m_curBarrelNum);
-    return CVector(m.m[3][0], m.m[3][1], m.m[3][2]);
+    return MatrixTranslation(m);
 }
 
 CVector Gun::GetFireDirection() const
@@ -131,7 +131,7 @@ CVector Gun::GetAimOrigin() const
     if (m_barrel)
     {
         const CMatrix m = GetBarrelWorldMatrix();
-        return CVector(m.m[3][0], m.m[3][1], m.m[3][2]);
+        return MatrixTranslation(m);
     }
     if (const SgNode* node = GetNode())
         return node->GetPosition();
@@ -158,7 +158,7 @@ void Gun::ComputeAim(const CVector& point, float dt, float& yaw, float& pitch)
     if (m_barrel)
     {
         const CMatrix m = GetBarrelWorldMatrix();
-        start = CVector(m.m[3][0], m.m[3][1], m.m[3][2]);
+        start = MatrixTranslation(m);
     }
     const CVector d = AimNormalised(point - start);
     const PhysicObj* owner = GetOwner();

@@ -12,6 +12,7 @@
 #include "Server/Objects/Vehicle.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "core/GeomTransform.h"
+#include "core/MatrixTransform.h"
 #include "ode/OdeLayer.h"
 
 #include <cmath>
@@ -243,7 +244,7 @@ Obj* Gun::LaunchShell(bool countShot)
         const CMatrix point = GetFirePointMatrix(m_curBarrelNum);
         Quaternion rotation;
         rotation.FromMatrix(point);
-        physic->SetPosition(CVector(point.m[3][0], point.m[3][1], point.m[3][2]));
+        physic->SetPosition(MatrixTranslation(point));
         physic->SetRotation(rotation);
     }
     return made;

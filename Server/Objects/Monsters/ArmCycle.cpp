@@ -16,6 +16,7 @@
 #include "core/AIParam.h"
 #include "core/Assert.h"
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "core/Quaternion.h"
 #include "core/Random.h"
 #include "core/XmlAttributes.h"
@@ -118,11 +119,6 @@ CMatrix LoadPointMatrix(SgAnimatedModelNode* node, int bone)
     const AnimatedModelInstance* instance = GetNodeInterface(node);
     const CMatrix local = instance ? instance->GetBoneMatrix(bone) : CMatrix::Identity();
     return local * composite::GetNodeWorldMatrix(node);
-}
-
-CVector MatrixTranslation(const CMatrix& m)
-{
-    return CVector(m.m[3][0], m.m[3][1], m.m[3][2]);
 }
 
 void PlaceLoad(PhysicObj* load, const CMatrix& m)

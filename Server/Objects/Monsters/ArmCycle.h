@@ -85,7 +85,6 @@ bool TurnTowards(const CVector& current, const CVector& target, float maxAngle, 
 // matrix for bone -1, the identity without instance) times the node's world
 // matrix; the identity without node.
 CMatrix LoadPointMatrix(SgAnimatedModelNode* node, int bone);
-CVector MatrixTranslation(const CMatrix& m);
 // The load to the matrix's translation and rotation.
 void PlaceLoad(PhysicObj* load, const CMatrix& m);
 

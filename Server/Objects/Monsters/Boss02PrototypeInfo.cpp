@@ -6,6 +6,7 @@
 #include "core/Assert.h"
 #include "core/CMatrix.h"
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "models/AnimatedModel.h"
@@ -53,7 +54,7 @@ void Boss02PrototypeInfo::LoadFromModel(XmlDocument* doc, XmlNode* element)
     CMatrix loadPoint;
     if (model->GetBoneMatrixByName(Boss02::kContainerBone, false, loadPoint))
     {
-        m_containerLoadPointOffset = armcycle::MatrixTranslation(loadPoint);
+        m_containerLoadPointOffset = MatrixTranslation(loadPoint);
         m_containerLoadPointRotation.FromMatrix(loadPoint);
     }
     else

@@ -6,6 +6,7 @@
 #include "core/Assert.h"
 #include "core/CMatrix.h"
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "models/AnimatedModel.h"
@@ -102,7 +103,7 @@ void Boss03PrototypeInfo::LoadFromModel(XmlDocument* doc, XmlNode* element)
                                   Boss03::kDroneLoadPoint);
         return;
     }
-    m_droneSpawnOffset = armcycle::MatrixTranslation(bone);
+    m_droneSpawnOffset = MatrixTranslation(bone);
     m_droneSpawnRotation.FromMatrix(bone);
 }
 

@@ -16,6 +16,7 @@
 #include "Server/Utils.h"
 #include "core/Assert.h"
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "core/Random.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
@@ -50,12 +51,6 @@ void SplitNames(const char* text, std::vector<CStr>& names)
         return;
     const CStr list(text);
     CStr::SplitByDelimiters(&list, names, kNameDelimiters);
-}
-
-// The translation of a row-vector matrix.
-CVector Translation(const CMatrix& m)
-{
-    return CVector(m.m[3][0], m.m[3][1], m.m[3][2]);
 }
 
 }  // namespace
@@ -404,7 +399,7 @@ void Boss04::SpawnDrone()
     Quaternion turn;
     turn.FromMatrix(local);
     const Quaternion rotation = GetRotation();
-    drone->SetPosition(GetPosition() + RotateVector(rotation, Translation(local)));
+    drone->SetPosition(GetPosition() + RotateVector(rotation, MatrixTranslation(local)));
     drone->SetRotation(rotation * turn);
     const size_t path = size_t((EngineRand() * int(m_pathNamesForDrones.size())) >> 15);
     drone->SetFlyPath(m_pathNamesForDrones[path]);

@@ -11,6 +11,7 @@
 #include "Server/Relationship.h"
 #include "core/Assert.h"
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
@@ -136,7 +137,7 @@ void BossArm::UpdateHeldLoad(float dt)
     const BossArmPrototypeInfo* info = GetPrototypeInfo();
     const CMatrix m = armcycle::LoadPointMatrix(GetNode(), info ? info->m_loadPoint : -1);
     if (dt > 0.001f)
-        m_curLoadVelocity = (armcycle::MatrixTranslation(m) - load->GetPosition()) * (1.0f / dt);
+        m_curLoadVelocity = (MatrixTranslation(m) - load->GetPosition()) * (1.0f / dt);
     armcycle::PlaceLoad(load, m);
 }
 

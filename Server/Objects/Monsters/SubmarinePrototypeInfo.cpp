@@ -4,6 +4,7 @@
 #include "Server/Objects/Monsters/Submarine.h"
 #include "core/CMatrix.h"
 #include "core/Log.h"
+#include "core/MatrixTransform.h"
 #include "core/XmlAttributes.h"
 #include "models/AnimatedModel.h"
 
@@ -44,7 +45,7 @@ void SubmarinePrototypeInfo::LoadFromModel(XmlDocument* doc, XmlNode* element)
         KLOG(LOG_LEVEL_ERROR, CStr("Error: LoadPoint not found: ") + Submarine::kLoadPoint + " for " + m_modelFile);
         return;
     }
-    m_loadPointOffset = armcycle::MatrixTranslation(bone);
+    m_loadPointOffset = MatrixTranslation(bone);
 }
 
 Obj* SubmarinePrototypeInfo::CreateObject()
