@@ -68,12 +68,22 @@ bool GameApplication::OnInit()
     }
     g_GameClient->CreateWorld();
     m_worldHost.SetServedWorld(g_GameClient->GetWorld());
-    if (LoadLevel())
-        return true;
-    // Init ends here and the frame does not run OnShutdown after a failed
-    // init: what the level's load left goes now.
-    ReleaseLevel();
-    return false;
+    return true;
+}
+
+// After init: the start-up script has run by then, and the level's
+// prototypes and decision matrices call what it defines.
+bool GameApplication::StartLevel()
+{
+    if (!g_GameClient || !LoadLevel())
+    {
+        // What the level's load left goes now; shut-down saves nothing.
+        ReleaseLevel();
+        return false;
+    }
+    m_levelStarted = true;
+    QueueStartupVideos();
+    return true;
 }
 
 // The world's part first (its description, which starts the game server
@@ -100,7 +110,8 @@ bool GameApplication::LoadLevel()
 
 void GameApplication::OnShutdown()
 {
-    if (g_Server && !m_options.saveFile.empty())
+    KLOGF(LOG_LEVEL_INFO, "NOTE! GameApplication::OnShutdown -- %d frames updated", m_frames);
+    if (g_Server && m_levelStarted && !m_options.saveFile.empty())
     {
         const CStr file(m_options.saveFile.c_str());
         if (g_Server->SaveDynamicScene(file.c_str()))
@@ -109,6 +120,7 @@ void GameApplication::OnShutdown()
             KLOG(LOG_LEVEL_ERROR, "ERROR! GameApplication::OnShutdown -- cannot save the scene to " + file);
     }
     ReleaseLevel();
+    m_levelStarted = false;
     KLOG(LOG_LEVEL_INFO, "NOTE! GameApplication::OnShutdown -- level unloaded");
     ReleaseKeyBindings();
 }
@@ -129,6 +141,12 @@ void GameApplication::ReleaseLevel()
 
 void GameApplication::Update()
 {
+    if (m_presentFrame)
+        m_presentFrame();
+    // A playing video is the whole frame: the world waits, and the frame
+    // limit counts only frames in which it moves.
+    if (PlayStartupVideos())
+        return;
     if (m_options.frames >= 0 && m_frames >= m_options.frames)
     {
         if (!m_quitPosted)

@@ -2,8 +2,10 @@
 // GameApplication: the smallest game over the application frame. It starts
 // the whole engine on one level: at init it registers the class records
 // that level and weather files create by name, sets its world host, makes
-// the one game client (and through it the world) and loads the level named
-// by its options, first the world's part and then the game server's. Every
+// the one game client (and through it the world). Once init is done (the
+// start-up script has run) it loads the level named by its options, first
+// the world's part and then the game server's, and plays the start-up
+// videos the console names; while one plays the world waits. Every
 // frame it updates the cinematic and the camera shake, then after the
 // timer's step the world (and through it the game server), hands the
 // shaken camera to the device and draws the world. At shut-down it saves
@@ -17,6 +19,10 @@
 #include "Game/GameWorldHost.h"
 #include "app/Application.h"
 
+#include "core/stringqel.h"
+
+#include <deque>
+#include <functional>
 #include <memory>
 
 class FixedStepClock;
@@ -30,6 +36,10 @@ public:
     ~GameApplication() override;
 
     bool OnInit() override;
+    // Loads the level of the options once init (and with it the start-up
+    // script) is done, then starts the start-up videos. False when the
+    // level cannot load; what it left is released.
+    bool StartLevel();
     void OnShutdown() override;
     void Update() override;
     void PrepareFrame() override;
@@ -40,8 +50,11 @@ public:
     GameWorldHost& GetGameWorldHost() { return m_worldHost; }
     GameKeyBindings* GetKeyBindings() const { return m_keys; }
     const GameOptions& GetOptions() const { return m_options; }
-    // Frames updated since init.
+    // Frames updated since init; frames that a video fills are not counted.
     int GetFrameCount() const { return m_frames; }
+    // Called at the start of every frame: the display shows a cleared
+    // window, since the device draws nothing of its own.
+    void SetFramePresenter(std::function<void()> present) { m_presentFrame = std::move(present); }
     // The view and projection of a camera record as the device takes them:
     // the record's rotation and position, its vertical field of view and
     // the aspect of its two angles.
@@ -53,6 +66,10 @@ private:
     // The game server's level, the world's and the game client.
     void ReleaseLevel();
     void ReleaseKeyBindings();
+    // "video00" to "video03", in order, while "autoPlayVideo" is on.
+    void QueueStartupVideos();
+    // Starts the next queued video when none plays; true while one plays.
+    bool PlayStartupVideos();
 
     GameOptions m_options;
     FixedStepClock* m_clock;
@@ -62,6 +79,10 @@ private:
     GameKeyBindings* m_keys = nullptr;
     int m_frames = 0;
     bool m_quitPosted = false;
+    bool m_levelStarted = false;
+    std::deque<CStr> m_videos;  // start-up videos still to play
+    CStr m_playingVideo;        // the one started last, "" when none
+    std::function<void()> m_presentFrame;
     // Update counted a frame whose world update PrepareFrame runs.
     bool m_worldUpdatePending = false;
 };

@@ -86,7 +86,9 @@ int main(int argc, char** argv)
         else
         {
             const char* commandLine = options.commandLine.c_str();
-            if (!app.init(nullptr, nullptr, kConfigFile, nullptr, &commandLine))
+            if (display)
+                app.SetFramePresenter([&display] { display->PresentCleared(); });
+            if (!app.init(nullptr, nullptr, kConfigFile, nullptr, &commandLine) || !app.StartLevel())
                 status = kExitInitFailed;
             else
                 app.Run();

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -58,8 +59,15 @@ HRESULT FfmpegVideoSource::Open(const char* path)
     m_state.reset(new State);
     m_videoOpen = false;
     ClearError();
-    std::string name = VideoPathToUtf8(path);
-    int error = avformat_open_input(&m_state->format, name.c_str(), nullptr, nullptr);
+    if (VideoNameHasScheme(path))
+        return Fail(E_FAIL, std::string("cannot open the file: the name is not a file's: ") + path);
+    // Through the file protocol alone, also for what a container names
+    // inside it (a playlist or a concatenation would reach further).
+    const std::string url = "file:" + ResolveVideoPath(path);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int error = avformat_open_input(&m_state->format, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (error < 0)
         return FailAv(error, "cannot open the file");
     error = avformat_find_stream_info(m_state->format, nullptr);

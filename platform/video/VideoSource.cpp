@@ -1,6 +1,7 @@
 #include "video/VideoSource.h"
 
 #include "win32/CodePage.h"
+#include "win32/File.h"
 
 #include <algorithm>
 
@@ -137,4 +138,23 @@ std::string VideoPathToUtf8(const char* path)
     WideCharToMultiByte(CP_UTF8, 0, code.c_str(), -1, &out[0], bytes, nullptr, nullptr);
     out.resize(size_t(bytes) - 1);  // the terminator
     return out;
+}
+
+bool VideoNameHasScheme(const char* path)
+{
+    if (!path)
+        return false;
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto isSchemeChar = [&](char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; };
+    if (!isLetter(path[0]))
+        return false;
+    size_t length = 1;
+    while (isSchemeChar(path[length]))
+        ++length;
+    return path[length] == ':' && length >= 2;
+}
+
+std::string ResolveVideoPath(const char* path)
+{
+    return ResolveSystemPath(VideoPathToUtf8(path).c_str());
 }

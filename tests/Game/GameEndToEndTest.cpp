@@ -6,12 +6,15 @@
 
 #include "support/TestSupport.h"
 #include "support/TinyLevel.h"
+#include "TestClip.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -85,6 +88,9 @@ TEST_F(GameEndToEnd, ARunStartsLoadsTheLevelRunsItsFramesAndShutsDown)
                                       "NOTE! input is bind to input_di8.dll",
                                       "NOTE! sound is bind to sound.dll",
                                       "Key bindings: were bind from defaults",
+                                      // init ends with the start-up script; the level loads
+                                      // after it (the convoy's matrix calls what it defines)
+                                      "----------------------- Engine inited in: ",
                                       // the level: the world's part, then the game server's
                                       "----------------------- World Loading",
                                       "----------------------- Landscape loaded in: ",
@@ -97,7 +103,6 @@ TEST_F(GameEndToEnd, ARunStartsLoadsTheLevelRunsItsFramesAndShutsDown)
                                       "\tAI: Loading DynamicScene",
                                       "\tAI: DynamicScene loaded",
                                       "AI: Finished Loading Server",
-                                      "----------------------- Engine inited in: ",
                                       // shut-down
                                       "NOTE! GameApplication::OnShutdown -- scene saved to scene.xml",
                                       "NOTE! GameApplication::OnShutdown -- level unloaded",
@@ -157,13 +162,57 @@ TEST_F(GameEndToEnd, NoFramesEndsAtOnceThroughTheQuitPath)
 
 TEST_F(GameEndToEnd, AMissingLevelEndsInitWithStatusOne)
 {
-    GameRun run = RunGame(dir.path(), {"-headless", "-frames", "5", "-level", "data\\levels\\none"});
+    GameRun run =
+        RunGame(dir.path(), {"-headless", "-frames", "5", "-level", "data\\levels\\none", "-save", "scene.xml"});
     EXPECT_EQ(1, run.status) << run.errors;
     EXPECT_FALSE(HasSanitizerReport(run.errors)) << run.errors;
     const std::vector<std::string> messages = LogMessages(run.log);
-    EXPECT_TRUE(InOrder(messages, {"----------------------- World Loading",
+    EXPECT_TRUE(InOrder(messages, {"----------------------- Engine inited in: ", "----------------------- World Loading",
                                    "Level file data\\levels\\none\\level.xml not found"}));
-    EXPECT_FALSE(InOrder(messages, {"----------------------- Engine inited in: "}));
+    // Nothing of a level that never loaded is saved.
+    EXPECT_FALSE(InOrder(messages, {"NOTE! GameApplication::OnShutdown -- scene saved"}));
+    EXPECT_NE(0, access(dir.file("scene.xml").c_str(), F_OK));
+}
+
+TEST_F(GameEndToEnd, TheFrameLimitIsTheNumberOfFramesRun)
+{
+    for (int frames : {1, 7, 120})
+    {
+        GameRun run = RunGame(dir.path(), {"-headless", "-frames", std::to_string(frames), "-fixedstep", "20"});
+        ASSERT_EQ(0, run.status) << run.errors;
+        const std::string line = "NOTE! GameApplication::OnShutdown -- " + std::to_string(frames) + " frames updated";
+        EXPECT_TRUE(InOrder(LogMessages(run.log), {"----------------------- Engine inited in: ", line})) << frames;
+    }
+}
+
+// A clip of our own under the level's data, named the way the console's
+// variables name it: with "\\" and in another letter case, a second name
+// that finds no file between two that do.
+TEST_F(GameEndToEnd, TheStartUpVideosPlayToTheirEndOneAfterAnotherWhileTheWorldWaits)
+{
+    ASSERT_EQ(0, mkdir(dir.file("data/video").c_str(), 0755));
+    ASSERT_EQ("", WriteTestClip(dir.file("data/video/Intro.mkv"), 16, 16, 5, 25));
+    std::string config = ReadFile(dir.file("data/game.cfg"));
+    const std::string none = "video00=\"\" video01=\"\"";
+    const size_t at = config.find(none);
+    ASSERT_NE(std::string::npos, at) << config;
+    config.replace(at, none.size(),
+                   "video00=\"data\\video\\intro.MKV\" video01=\"data/video/missing.mkv\" video02=\"DATA/VIDEO/Intro.mkv\"");
+    WriteFile(dir.file("data/game.cfg"), config);
+
+    GameRun run = RunGame(dir.path(), {"-headless", "-frames", "10", "-fixedstep", "20"});
+    EXPECT_EQ(0, run.status) << run.errors;
+    EXPECT_FALSE(HasSanitizerReport(run.errors)) << run.errors;
+    EXPECT_TRUE(InOrder(LogMessages(run.log), {
+                                                  "AI: Finished Loading Server",
+                                                  "NOTE! GameApplication -- playing video data\\video\\intro.MKV",
+                                                  "NOTE! GameApplication -- video ended: data\\video\\intro.MKV",
+                                                  "Could not load specified video file: data/video/missing.mkv",
+                                                  "NOTE! GameApplication -- playing video DATA/VIDEO/Intro.mkv",
+                                                  "NOTE! GameApplication -- video ended: DATA/VIDEO/Intro.mkv",
+                                                  "NOTE! GameApplication::OnShutdown -- 10 frames updated",
+                                              }))
+        << run.log;
 }
 
 TEST_F(GameEndToEnd, TenFramesOnTheSdlDisplayUnderItsDummyDriver)

@@ -109,6 +109,7 @@ protected:
         app->SetPluginFiles(files);
         const char* commandLine = "";
         ASSERT_EQ(1, app->init(nullptr, nullptr, "data\\game.cfg", nullptr, &commandLine));
+        ASSERT_TRUE(app->StartLevel());
         Frames(10);
     }
     void TearDown() override

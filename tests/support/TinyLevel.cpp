@@ -266,11 +266,11 @@ std::string Scene()
 
 bool WriteRoot(Writer& w)
 {
-    // The console's configuration: a window of its own size and the mouse
-    // left free.
+    // The console's configuration: a window of its own size, the mouse
+    // left free, and no start-up videos (the level ships none).
     return w.Dir("data") && w.Xml("data/game.cfg",
                  "<config r_fullScreen=\"no\" r_width=\"640\" r_height=\"480\" clipCursorWithinRenderWnd=\"false\" "
-                 "r_dxcursor=\"no\" />\n") &&
+                 "r_dxcursor=\"no\" video00=\"\" video01=\"\" />\n") &&
            w.File("data/datasources.txt", "0\ndata\n");
 }
 
@@ -325,9 +325,9 @@ std::string ConvoyMatrix()
 
 bool WriteScripts(Writer& w)
 {
-    // The decision matrices are Lua files that ReadMatrix runs; the server
-    // script reads core.lua itself because the level's prototypes (and with
-    // them the matrices) load before the application runs it.
+    // The decision matrices are Lua files that ReadMatrix runs; the game
+    // runs core.lua at start-up, before the level's prototypes (and with
+    // them the matrices) load.
     return w.Dir("data/scripts") && w.Dir("data/gamedata/ai") &&
            w.File("data/scripts/core.lua",
                   "-- The game's start-up script.\n"
@@ -337,7 +337,6 @@ bool WriteScripts(Writer& w)
            w.File("data/scripts/server.lua",
                   "-- The level's start: the matrices' reader, and the player's start,\n"
                   "-- which sends the convoy across the map.\n"
-                  "dofile(\"data/scripts/core.lua\")\n"
                   "function InitPlayer()\n"
                   "    local objects = GET_GLOBAL_OBJECT(\"g_ObjContainer\")\n"
                   "    local convoy = objects:GetEntityByObjName(\"convoy1\")\n"

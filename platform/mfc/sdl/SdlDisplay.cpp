@@ -110,6 +110,25 @@ unsigned SdlDisplay::GetWindowId(HWND window) const
     return it == m_windows.end() ? 0 : SDL_GetWindowID(it->second);
 }
 
+bool SdlDisplay::PresentCleared()
+{
+    bool all = true;
+    for (const auto& entry : m_windows)
+    {
+        SDL_Window* w = entry.second;
+        if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN))
+            continue;
+        SDL_Surface* surface = SDL_GetWindowSurface(w);
+        if (!surface || SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0 ||
+            SDL_UpdateWindowSurface(w) != 0)
+        {
+            m_error = SDL_GetError();
+            all = false;
+        }
+    }
+    return all;
+}
+
 HWND SdlDisplay::WindowOfId(unsigned id) const
 {
     for (const auto& entry : m_windows)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <sys/stat.h>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -313,6 +315,54 @@ TEST(FfmpegVideoSource, FailuresSayWhyInFfmpegsWords)
         RecordingSink sink;
         EXPECT_EQ(source.Start(&sink), VFW_E_NOT_CONNECTED);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FfmpegVideoSource, ANameWrittenWithBackslashesOrAnotherCaseFindsItsFile)
+{
+    test::TempDir dir;
+    ASSERT_EQ(mkdir((dir.path() + "/Video").c_str(), 0755), 0);
+    ASSERT_EQ(test::WriteTestClip(dir.path() + "/Video/Intro.mkv", 16, 16, 1, 25), "");
+    for (const std::string& name : {dir.path() + "\\Video\\Intro.mkv", dir.path() + "/video/intro.MKV",
+                                    dir.path() + "\\VIDEO/intro.mkv"})
+    {
+        FfmpegVideoSource source;
+        EXPECT_EQ(source.Open(name.c_str()), S_OK) << name << ": " << source.GetErrorText();
+    }
+}
+
+TEST(FfmpegVideoSource, NamesThatAreNotFilesAreRefused)
+{
+    test::TempDir dir;
+    ASSERT_EQ(test::WriteTestClip(dir.file("a.mkv"), 16, 16, 1, 25), "");
+    // Each would reach FFmpeg's other protocols: the concatenation of two
+    // files, a network address, a sub-file, a data URL.
+    for (const std::string& name : {"concat:" + dir.file("a.mkv") + "|" + dir.file("a.mkv"),
+                                    std::string("http://127.0.0.1:9/a.mkv"), "subfile:" + dir.file("a.mkv"),
+                                    std::string("data:video/x-matroska;base64,AAAA"), "file:" + dir.file("a.mkv")})
+    {
+        FfmpegVideoSource source;
+        EXPECT_EQ(source.Open(name.c_str()), E_FAIL) << name;
+        EXPECT_NE(source.GetErrorText().find("not a file"), std::string::npos) << source.GetErrorText();
+    }
+}
+
+TEST(VideoNames, SchemesAreTwoOrMoreCharactersBeforeAColon)
+{
+    struct Case
+    {
+        const char* name;
+        bool scheme;
+    } cases[] = {
+        {"http://x", true},       {"concat:a|b", true},     {"file:a.mkv", true},  {"a+b.c-d:x", true},
+        {"data\\video\\a.mkv", false}, {"C:\\video\\a.mkv", false}, {"/tmp/a:b.mkv", false},
+        {"1ab:c", false},         {"", false},              {"video.mkv", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VideoNameHasScheme(c.name), c.scheme) << c.name;
 }
 
 }  // namespace

@@ -152,3 +152,11 @@ private:
 
 // A code page 1251 file name as the file system's UTF-8.
 std::string VideoPathToUtf8(const char* path);
+// Whether the name starts with a URL scheme ("http:", "concat:", "file:"):
+// two or more letters, digits, '+', '-' or '.' from a letter up to a ':'.
+// A video is a file of the data; a name that a library would take as
+// another kind of input is refused. (One letter and a colon is a drive.)
+bool VideoNameHasScheme(const char* path);
+// The file name of a video as the file calls find it: UTF-8, "/" for "\",
+// letter case matched against the disk.
+std::string ResolveVideoPath(const char* path);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,6 +182,56 @@ TEST_F(SdlDisplayTest, CaptureAndClippingGrabTheMouseAndTheCountHidesTheCursor)
     EXPECT_FALSE(m_display.IsCursorShown()) << "SetCursor(null) hides it";
     SetCursor(arrow);
     EXPECT_TRUE(m_display.IsCursorShown());
+}
+
+}  // namespace
+
+namespace {
+
+// The window's surface pixel at (x, y) as 0xRRGGBB.
+Uint32 SurfacePixel(SDL_Surface* surface, int x, int y)
+{
+    SDL_LockSurface(surface);
+    const Uint8* at = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                      x * surface->format->BytesPerPixel;
+    Uint32 value = 0;
+    for (int i = 0; i < surface->format->BytesPerPixel; ++i)
+        value |= Uint32(at[i]) << (8 * i);
+    SDL_UnlockSurface(surface);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
+}
+
+TEST_F(SdlDisplayTest, PresentingClearsWhatLayInTheWindowToBlack)
+{
+    HWND w = Make(0x90CE0000, 64, 48);
+    ASSERT_NE(w, nullptr);
+    SDL_Window* window = SDL_GetWindowFromID(m_display.GetWindowId(w));
+    ASSERT_NE(window, nullptr);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    // What another program left where the window now stands.
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 200, 100, 50));
+    ASSERT_EQ(0xC86432u, SurfacePixel(surface, 10, 10));
+
+    EXPECT_TRUE(m_display.PresentCleared()) << m_display.GetError();
+    surface = SDL_GetWindowSurface(window);
+    for (const auto& at : {std::make_pair(0, 0), std::make_pair(63, 47), std::make_pair(32, 20)})
+        EXPECT_EQ(0u, SurfacePixel(surface, at.first, at.second)) << at.first << ", " << at.second;
+}
+
+TEST_F(SdlDisplayTest, AHiddenWindowIsNotPresented)
+{
+    HWND w = Make(0x90CE0000, 32, 32);
+    ASSERT_NE(w, nullptr);
+    SDL_Window* window = SDL_GetWindowFromID(m_display.GetWindowId(w));
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
+    SetWindowPos(w, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+    EXPECT_TRUE(m_display.PresentCleared());
+    EXPECT_EQ(0xFFFFFFu, SurfacePixel(SDL_GetWindowSurface(window), 5, 5));
 }
 
 }  // namespace

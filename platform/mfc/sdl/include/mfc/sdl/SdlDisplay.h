@@ -52,6 +52,11 @@ public:
     bool GetShownWindow(HWND window, ShownWindow& shown) const;
     // SDL's id of the window's SDL window, 0 for none.
     unsigned GetWindowId(HWND window) const;
+    // Fills every visible window with black and shows it. The game's
+    // device draws nothing, and a window that is never presented shows
+    // whatever lay beneath it. False when a window could not be presented
+    // (its reason in GetError).
+    bool PresentCleared();
 
     void WindowCreated(HWND window) override;
     void WindowDestroyed(HWND window) override;
