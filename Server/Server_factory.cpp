@@ -52,6 +52,7 @@
 #include "Server/Objects/VagabondTeam.h"
 #include "Server/Objects/WanderersManager.h"
 #include "Server/Objects/Monsters/Boss02ArmPrototypeInfo.h"
+#include "Server/Objects/Monsters/BossArmPrototypeInfo.h"
 #include "Server/Objects/Monsters/Boss02PrototypeInfo.h"
 #include "Server/Objects/Monsters/Boss03PartPrototypeInfo.h"
 #include "Server/Objects/Monsters/Boss03PrototypeInfo.h"
@@ -211,6 +212,9 @@ PrototypeInfoEntry s_prototypeInfos[] = {
     {"RadioManager", &NewInfo<RadioManagerPrototypeInfo>},
     {"Formation", &NewInfo<FormationPrototypeInfo>},
     {"QuestItem", &NewInfo<QuestItemPrototypeInfo>},
+    // The arm boss's arm: a vehicle part of its own class, which a level's
+    // prototypes name like any other.
+    {"BossArm", &NewInfo<BossArmPrototypeInfo>},
 };
 
 const int kPrototypeInfoCount = int(sizeof s_prototypeInfos / sizeof s_prototypeInfos[0]);

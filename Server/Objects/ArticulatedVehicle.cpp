@@ -111,6 +111,14 @@ void ArticulatedVehicle::PostLoadStep1()
     const ArticulatedVehiclePrototypeInfo* info = GetPrototypeInfo();
     if (!info || !theObjects || GetArticulatedTrailer())
         return;
+    // Each trailer is made here, by its own tractor's step: a chain of
+    // prototypes that closes on itself would never end.
+    if (!info->TrailerChainEnds())
+    {
+        KLOG(LOG_LEVEL_ERROR, "Error: the trailer prototypes of " + Describe() + " ('" +
+                                  info->m_trailerPrototypeName + "') close a cycle: it tows no trailer");
+        return;
+    }
     const int id = theObjects->CreateNewObject(info->m_trailerPrototypeId, GetTrailerName(), -1, -1);
     Obj* created = id == -1 ? nullptr : theObjects->GetEntityByObjId(id);
     Vehicle* trailer = dynamic_cast<Vehicle*>(created);

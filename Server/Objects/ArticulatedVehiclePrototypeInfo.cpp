@@ -4,6 +4,9 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "core/XmlFile.h"
 
+#include <algorithm>
+#include <vector>
+
 bool ArticulatedVehiclePrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!VehiclePrototypeInfo::LoadFromXML(doc, element))
@@ -37,5 +40,22 @@ bool ArticulatedVehiclePrototypeInfo::CopyFrom(const PrototypeInfo& other)
             m_trailerPrototypeName = source->m_trailerPrototypeName;
             m_trailerPrototypeId = source->m_trailerPrototypeId;
         }
+    return true;
+}
+
+bool ArticulatedVehiclePrototypeInfo::TrailerChainEnds() const
+{
+    std::vector<const ArticulatedVehiclePrototypeInfo*> chain(1, this);
+    for (int next = m_trailerPrototypeId; next != -1 && G_PROTOTYPE_MANAGER;)
+    {
+        const auto* towing =
+            dynamic_cast<const ArticulatedVehiclePrototypeInfo*>(G_PROTOTYPE_MANAGER->GetPrototypeInfo(next));
+        if (!towing)
+            return true;
+        if (std::find(chain.begin(), chain.end(), towing) != chain.end())
+            return false;
+        chain.push_back(towing);
+        next = towing->m_trailerPrototypeId;
+    }
     return true;
 }

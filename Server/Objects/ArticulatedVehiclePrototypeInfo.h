@@ -14,6 +14,11 @@ public:
     Obj* CreateObject() override;
     // The vehicle's fields and the trailer's name.
     bool CopyFrom(const PrototypeInfo& other) override;
+    // Whether following "TrailerPrototype" from this prototype ends: false
+    // when the chain comes back to a prototype already on it (a prototype
+    // that names itself, or two that name each other), which would make
+    // trailers until the object table is full.
+    bool TrailerChainEnds() const;
 
     CStr m_trailerPrototypeName;
     int m_trailerPrototypeId = -1;

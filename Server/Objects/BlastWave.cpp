@@ -1,5 +1,7 @@
 #include "Server/Objects/BlastWave.h"
 
+#include "Server/Objects/Guns/GunPrototypeInfo.h"
+
 #include "Server/Colliders/CollisionHandlerSet.h"
 #include "Server/Objects/DamageInfo.h"
 #include "Server/DynamicScene.h"
@@ -217,10 +219,9 @@ void BlastWave::SetSourceGun(int shellId)
     if (shellId == -1 || !theObjects)
         return;
     Shell* shell = dynamic_cast<Shell*>(theObjects->GetEntityByObjId(shellId));
-    if (!shell || !shell->GetGunPrototypeInfo())
-        return;
-    // The gun prototypes that carry "ExplosionType" are not built yet: the
-    // explosion type stays as it is until they are.
+    const auto* gun = shell ? dynamic_cast<const GunPrototypeInfo*>(shell->GetGunPrototypeInfo()) : nullptr;
+    if (gun)
+        SetGunValue(gun->m_explosionTypeIndex);
 }
 
 void BlastWave::Update(float, int)

@@ -137,6 +137,7 @@ private:
     CVector m_blastCenter{0, 0, 0};
     float m_blastForce = 0.0f;
     bool m_hitByBlast = false;
+    bool m_blastWaveMade = false;  // its own blast wave has gone off
     bool m_keepOnGround = true;
     RopeSet m_connectedRopes;
 };

@@ -100,7 +100,10 @@ void BreakableObject::ShowBreakEffect()
 
 void BreakableObject::SetOffBlastWave()
 {
-    CreateBlastWave();
+    // A ram that destroys the object sets its wave off in the contact, so
+    // that the pieces know the blast; one explosion is one wave.
+    if (!m_blastWaveMade)
+        CreateBlastWave();
 }
 
 Obj* BreakableObject::CreateBlastWave()
@@ -112,6 +115,7 @@ Obj* BreakableObject::CreateBlastWave()
     BlastWave* wave = dynamic_cast<BlastWave*>(theObjects->GetEntityByObjId(id));
     if (!wave)
         return nullptr;
+    m_blastWaveMade = true;
     wave->SetPosition(GetPosition());
     wave->SetDamageSource(GetId());
     wave->SetBelong(GetBelong());

@@ -158,7 +158,9 @@ int StaticAutoGun::LookAround() const
 {
     GeomUserDataSet collected;
     if (m_lookGeom)
-        IntersectionManager::CollectIntersected(collected, m_lookGeom, m_targetClasses, false);
+        // Any kind of vehicle: a tractor with its trailer is one as much as
+        // a plain truck, as the tactics and the aiming take it.
+        IntersectionManager::CollectIntersectedKindOf(collected, m_lookGeom, m_targetClasses, false);
     // The set is ordered by address: the walk goes by object id instead,
     // so the choice is the same in every run.
     std::vector<Obj*> candidates;

@@ -95,6 +95,12 @@ void VagabondTeam::Generate(const CVector& position)
     }
     WanderersGeneratorPrototypeInfo::IdList ids;
     generator->CreateWanderersAt(ids, position, 1);
+    // A generator without a desired count makes one vehicle of each of its
+    // records whatever count it is asked for; a vagabond team is one
+    // vehicle, and the others would stay in the world with no team.
+    for (size_t i = 1; i < ids.size(); ++i)
+        if (Obj* extra = theObjects ? theObjects->GetEntityByObjId(ids[i]) : nullptr)
+            extra->Remove();
     Obj* vehicle = ids.empty() || !theObjects ? nullptr : theObjects->GetEntityByObjId(ids.front());
     IVehicle* member = dynamic_cast<IVehicle*>(vehicle);
     if (!member)

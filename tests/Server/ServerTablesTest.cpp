@@ -5,6 +5,7 @@
 
 #include "Server/Objects/Base/PrototypeInfo.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/Objects/Monsters/BossArmPrototypeInfo.h"
 #include "Server/Objects/Ware.h"
 #include "core/Kernel.h"
 #include "core/rtClass.h"
@@ -117,9 +118,10 @@ TEST_F(ServerTest, PrototypeInfosAreMadeByExactClassNameFromTheBoundFactory)
 {
     int count = 0;
     const PrototypeInfoEntry* table = GetPrototypeInfoTable(count);
-    ASSERT_EQ(97, count);
+    ASSERT_EQ(98, count);
     EXPECT_STREQ("Vehicle", table[0].name);
     EXPECT_STREQ("QuestItem", table[96].name);
+    EXPECT_STREQ("BossArm", table[97].name);
 
     PrototypeInfoFactory previous = BindPrototypeInfo("Vehicle", &NewFakeInfo);
     EXPECT_EQ(nullptr, BindPrototypeInfo("NoSuchClass", &NewFakeInfo));
@@ -142,6 +144,10 @@ TEST_F(ServerTest, PrototypeInfosAreMadeByExactClassNameFromTheBoundFactory)
     PrototypeInfo* ware = Server::CreatePrototypeInfo(CStr("Ware"));
     EXPECT_NE(nullptr, dynamic_cast<WarePrototypeInfo*>(ware));
     delete ware;
+    // The arm boss's arm loads from a level's prototypes like every class.
+    PrototypeInfo* arm = Server::CreatePrototypeInfo(CStr("BossArm"));
+    EXPECT_NE(nullptr, dynamic_cast<BossArmPrototypeInfo*>(arm));
+    delete arm;
 }
 
 TEST_F(ServerTest, ConstructionInstallsTheServersFactoryAndDestructionPutsTheOldOneBack)

@@ -41,7 +41,7 @@ TEST_F(BreakableContactTest, ADestroyableWithABlastAboveItsEnergyIsDestroyedAndB
     const int waves = CountLive<BlastWave>();
     EXPECT_EQ(0, Ram(Chassis(truck), lamp));
     EXPECT_EQ(2, lamp->GetState());
-    EXPECT_GT(CountLive<BlastWave>(), waves) << "its blast wave";
+    EXPECT_EQ(waves + 1, CountLive<BlastWave>()) << "its one blast wave, not a second from its destruction";
     EXPECT_TRUE(lamp->IsHitByBlast());
     ASSERT_EQ(1u, truck->damages.size());
     const DamageInfo& damage = truck->damages[0];

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -106,6 +108,33 @@ TEST_F(ShellHitTest, ABodyOfItsCarrierOrOfNobodyIsPassedThroughUntouched)
         EXPECT_EQ(durability, part->GetDurability().Value.value);
         EXPECT_TRUE(effects->names.empty());
     }
+}
+
+// The wave of an exploding shell carries the kind of its gun's explosion
+// (the gun of "BIG", whose index is not the new wave's 0; it has no wave of
+// its own, so the one wave is the shell's).
+TEST_F(ShellHitTest, TheShellsBlastWaveTakesTheGunsExplosionKind)
+{
+    TestLauncher* gun = ShooterGun("quiet_cannon");
+    const auto* info = dynamic_cast<const GunPrototypeInfo*>(gun->GetPrototypeInfo());
+    ASSERT_NE(nullptr, info);
+    // A new wave's kind is 0 until it is given one.
+    ASSERT_NE(0, info->m_explosionTypeIndex);
+    RecordingVehicle* target = Target();
+    MortarShell* shell = ShotBy<MortarShell>("mortar_shell", gun, kAhead);
+    std::vector<int> before;
+    for (int id : theObjects->GetAllObjectIds())
+        before.push_back(id);
+    Hit(shell, target->GetPart(CStr("CABIN")), kAhead);
+    int waves = 0;
+    for (int id : theObjects->GetAllObjectIds())
+        if (std::find(before.begin(), before.end(), id) == before.end())
+            if (BlastWave* wave = dynamic_cast<BlastWave*>(theObjects->GetEntityByObjId(id)))
+            {
+                ++waves;
+                EXPECT_EQ(info->m_explosionTypeIndex, wave->GetExplosionType()) << wave->Describe().c_str();
+            }
+    EXPECT_EQ(1, waves);
 }
 
 TEST_F(ShellHitTest, AShellOfTheTargetsBelongGoesWithoutDamageAndStillShows)

@@ -2,6 +2,7 @@
 // off full lock again, and tows its trailer round a right angle along a
 // path.
 #include "VehicleDamageTestSupport.h"
+#include "support/TestSupport.h"
 
 #include "Server/AIFrameTime.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
@@ -176,6 +177,48 @@ TEST_F(ArticulatedDriveTest, ItTowsItsTrailerRoundARightAngle)
     // here first.
     EXPECT_EQ(1966, frame);
     EXPECT_EQ(4789219345495772255u, hash);
+}
+
+}  // namespace
+
+namespace {
+
+// Made from a prototype whose trailers close a cycle, a tractor tows no
+// trailer and says why; a chain that ends makes every trailer of it.
+TEST_F(ArticulatedDriveTest, TrailerPrototypesThatCloseACycleMakeNoEndlessChain)
+{
+    const std::string path = test::VehicleData("trailer_cycles.xml");
+    level->prototypes.LoadPrototypes(path.c_str());
+    level->prototypes.RefreshPrototypes(path.c_str());
+    struct Row
+    {
+        const char* prototype;
+        int trailers;  // in the chain behind the tractor
+    } rows[] = {{"selfTow", 0}, {"pingTow", 0}, {"pongTow", 0}, {"roadTrain", 2}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.prototype);
+        const int before = theObjects->size();
+        test::KernelLog log;
+        const int id =
+            theObjects->CreateNewObject(level->prototypes.GetPrototypeId(CStr(row.prototype)), CStr(), -1, -1);
+        auto* tractor = dynamic_cast<ArticulatedVehicle*>(theObjects->GetEntityByObjId(id));
+        ASSERT_NE(nullptr, tractor);
+        level->world.container->ProcessQueues();
+        int trailers = 0;
+        for (Vehicle* at = tractor; auto* towing = dynamic_cast<ArticulatedVehicle*>(at);)
+        {
+            at = towing->GetArticulatedTrailer();
+            if (!at)
+                break;
+            ++trailers;
+            ASSERT_LE(trailers, 2);
+        }
+        EXPECT_EQ(row.trailers, trailers);
+        EXPECT_EQ(row.trailers == 0, log.Contains("close a cycle: it tows no trailer"));
+        // Each vehicle is a handful of objects (body, parts, wheels).
+        EXPECT_LT(theObjects->size() - before, 8 * (row.trailers + 1));
+    }
 }
 
 }  // namespace

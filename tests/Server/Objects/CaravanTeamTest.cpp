@@ -143,6 +143,32 @@ TEST_F(CaravanTeamTest, VagabondDrawsItsWareIndexBeforeTheCountAndWithoutWaresDr
     EXPECT_EQ(test::DrawsTaken(5, EngineRand()), 0);
 }
 
+TEST_F(CaravanTeamTest, AVagabondFromAGeneratorOfSeveralRecordsLeavesNoVehicleWithoutATeam)
+{
+    auto liveCars = [] {
+        int count = 0;
+        for (int id : theObjects->GetAllObjectIds())
+        {
+            Obj* obj = theObjects->GetEntityByObjId(id);
+            if (dynamic_cast<WandererCar*>(obj) && !obj->IsRemoved() && !obj->IsDead())
+                ++count;
+        }
+        return count;
+    };
+    level.AddPrototypes("<Prototype Class=\"VagabondTeam\" Name=\"pairVagabond\" VehicleGeneratorPrototype=\"tradersGen\"/>\n");
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        const int before = liveCars();
+        VagabondTeam* vagabond = dynamic_cast<VagabondTeam*>(level.NewTeam("pairVagabond"));
+        ASSERT_NE(nullptr, vagabond);
+        vagabond->Generate(CVector(50, 0, 60));
+        theObjects->ProcessQueues();
+        ASSERT_EQ(1, vagabond->GetVehicleCount());
+        EXPECT_EQ(before + 1, liveCars()) << "every car made belongs to the team";
+    }
+}
+
 TEST_F(CaravanTeamTest, AnUnknownGeneratorGivesNoVehicles)
 {
     test::KernelLog log;

@@ -15,6 +15,8 @@
 #include "scene/servers/ServerHost.h"
 #include "support/FileFixtures.h"
 
+#include "Server/Objects/ArticulatedVehicle.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -281,6 +283,26 @@ TEST_F(StaticAutoGunTest, AnEnemyIsTakenAtTheFirstLookAroundAndANeutralNever)
     for (int i = 0; i < 10 && fresh->GetTargetId() != -1; ++i)
         fresh->Update(0.2f, 0);
     EXPECT_EQ(-1, fresh->GetTargetId());
+}
+
+TEST_F(StaticAutoGunTest, ATractorTowingATrailerIsTakenAsAnyEnemyVehicle)
+{
+    if (!g_Kernel->FindClass(CStr("ArticulatedVehicle")))
+        g_Kernel->RegisterClass(ArticulatedVehicle::GetStaticClass());
+    StaticAutoGun* gun = Tower();
+    ASSERT_NE(nullptr, gun);
+    ArticulatedVehicle* rig = level->Create<ArticulatedVehicle>("target_rig");
+    ASSERT_NE(nullptr, rig);
+    level->world.container->ProcessQueues();
+    ASSERT_NE(nullptr, rig->GetArticulatedTrailer());
+    rig->SetBelong(1);
+    rig->GetArticulatedTrailer()->SetBelong(4);
+    rig->SetPosition(CVector(64, 0, 80));
+    rig->LinkToCells();
+    rig->GetArticulatedTrailer()->LinkToCells();
+    gun->Update(0.05f, 0);
+    gun->Update(0.05f, 0);
+    EXPECT_EQ(rig->GetId(), gun->GetTargetId());
 }
 
 TEST_F(StaticAutoGunTest, ItFiresAtAnEnemyInReachAndStopsWithoutOne)
