@@ -11,6 +11,7 @@
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/Objects/CinematicMover.h"
 #include "Server/Objects/Guns/Gun.h"
 #include "Server/PlayerPassMap.h"
 #include "Server/ParticleLineCheck.h"
@@ -204,6 +205,9 @@ void Server::UnloadLevel()
     delete m_map;
     m_map = nullptr;
     m_levelInfo = nullptr;
+    // The next level's camera paths may hold names this one lacked.
+    if (CinematicFlyPaths* paths = CinematicMover::GetFlyPaths())
+        paths->ForgetUnknownPaths();
     // The update must not run on the objects just dropped before the next
     // level has loaded.
     m_isLoaded = false;

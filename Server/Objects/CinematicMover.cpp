@@ -80,10 +80,25 @@ CinematicMoverPrototypeInfo* CinematicMover::GetPrototypeInfo() const
     return dynamic_cast<CinematicMoverPrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
+CinematicFlyPath* CinematicFlyPaths::CopyPathOnce(const CStr& name, const CStr& who)
+{
+    if (m_unknownNames.count(name))
+        return nullptr;
+    CinematicFlyPath* copy = CopyPath(name);
+    if (!copy)
+    {
+        m_unknownNames.insert(name);
+        KLOG(LOG_LEVEL_ERROR, "Error: unknown fly path '" + name + "' for " + who);
+    }
+    return copy;
+}
+
 CinematicFlyPaths* CinematicMover::SetFlyPaths(CinematicFlyPaths* paths)
 {
     CinematicFlyPaths* previous = MoverFlyPaths();
     MoverFlyPaths() = paths;
+    if (paths)
+        paths->ForgetUnknownPaths();
     return previous;
 }
 

@@ -21,6 +21,7 @@
 #include "core/stringqel.h"
 
 #include <cmath>
+#include <set>
 
 // A copy of one camera path, as the mover flies it.
 class CinematicFlyPath
@@ -69,6 +70,17 @@ public:
     virtual CinematicFlyPath* CopyPath(const CStr& name) = 0;
     // A new path without points, for a saved one to be read into.
     virtual CinematicFlyPath* NewPath() = 0;
+
+    // CopyPath for a flyer that asks again at every lap: a name the source
+    // does not know is asked for once (each ask may read the paths file
+    // anew), logged once naming who asked first, and then answered null
+    // without asking, until ForgetUnknownPaths.
+    CinematicFlyPath* CopyPathOnce(const CStr& name, const CStr& who);
+    // A new level may bring the names: they are asked for again.
+    void ForgetUnknownPaths() { m_unknownNames.clear(); }
+
+private:
+    std::set<CStr> m_unknownNames;
 };
 
 class CinematicMoverPrototypeInfo : public PrototypeInfo

@@ -5,6 +5,7 @@
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/CompositeSupport.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Monsters/BossMetalArmLoad.h"
@@ -14,6 +15,7 @@
 #include "Server/Utils.h"
 #include "Server/Objects/Base/Obj.h"
 #include "core/AIParam.h"
+#include "core/CheckedAttributes.h"
 #include "core/Assert.h"
 #include "core/Log.h"
 #include "core/MatrixTransform.h"
@@ -28,6 +30,7 @@
 #include "scene/servers/ServerHost.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -182,14 +185,21 @@ CStr JoinPrototypeNames(const PrototypeIdList& ids)
 
 namespace armcycle {
 
-PhysicObj* FindLoad(int& loadId)
+BossMetalArmLoad* FindLoad(int& loadId, const Obj& arm)
 {
     if (loadId == -1)
         return nullptr;
-    PhysicObj* load = theObjects ? dynamic_cast<PhysicObj*>(theObjects->GetEntityByObjId(loadId)) : nullptr;
-    if (!load)
-        loadId = -1;
-    return load;
+    BossMetalArmLoad* load = ObjectOfClass<BossMetalArmLoad>(loadId);
+    if (load && load != &arm)
+        return load;
+    // A gone load is the ordinary end of one; an id that names anything else
+    // came from a save or a script, and carrying that object would drag it
+    // into the arm's hand.
+    if (Obj* other = ObjectOfClass<Obj>(loadId))
+        KLOG(LOG_LEVEL_INFO, "Warning: " + arm.Describe() + ": key 'LoadId' value '" + CStr(loadId) + "' names " +
+                                 other->Describe() + ", not a load; the arm holds none");
+    loadId = -1;
+    return nullptr;
 }
 
 int PickUpLoad(const PrototypeIdList& ids, int belong, int armId)
@@ -205,32 +215,40 @@ int PickUpLoad(const PrototypeIdList& ids, int belong, int armId)
     const int loadId = theObjects->CreateNewObject(prototype, CStr(), -1, belong);
     if (loadId == -1)
         return -1;
+    BossMetalArmLoad* load = ObjectOfClass<BossMetalArmLoad>(loadId);
+    if (!load)
+    {
+        // The arm could never find it again, so it would stay in the world.
+        Obj* made = theObjects->GetEntityByObjId(loadId);
+        KLOG(LOG_LEVEL_ERROR, "Error: load prototype " + CStr(G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeName(prototype) : CStr(prototype)) +
+                                  " makes no arm load: " + (made ? made->Describe() : CStr(loadId)));
+        if (made)
+            made->Remove();
+        return -1;
+    }
     PostDeathSubscription(GE_SUBSCRIBE, loadId, armId);
-    if (PhysicObj* load = dynamic_cast<PhysicObj*>(theObjects->GetEntityByObjId(loadId)))
-        load->DisableBody();
+    load->DisableBody();
     return loadId;
 }
 
-void ThrowLoad(int& loadId, int armId, const CVector& target)
+void ThrowLoad(int& loadId, const Obj& arm, const CVector& target)
 {
-    if (PhysicObj* load = FindLoad(loadId))
+    if (BossMetalArmLoad* load = FindLoad(loadId, arm))
     {
         load->EnableBody();
         load->SetLinearVelocity(UnitTowards(load->GetPosition(), target) * kThrowSpeed);
-        if (BossMetalArmLoad* armLoad = dynamic_cast<BossMetalArmLoad*>(load))
-            armLoad->SetCollisionMode(LOAD_COLLISION_EXPLODE);
+        load->SetCollisionMode(LOAD_COLLISION_EXPLODE);
+        PostDeathSubscription(GE_UNSUBSCRIBE, load->GetId(), arm.GetId());
     }
-    PostDeathSubscription(GE_UNSUBSCRIBE, loadId, armId);
     loadId = -1;
 }
 
-void DropLoad(int& loadId)
+void DropLoad(int& loadId, const Obj& arm)
 {
-    if (PhysicObj* load = FindLoad(loadId))
+    if (BossMetalArmLoad* load = FindLoad(loadId, arm))
     {
         load->EnableBody();
-        if (BossMetalArmLoad* armLoad = dynamic_cast<BossMetalArmLoad*>(load))
-            armLoad->SetCollisionMode(LOAD_COLLISION_EXPLODE);
+        load->SetCollisionMode(LOAD_COLLISION_EXPLODE);
     }
     loadId = -1;
 }
@@ -249,10 +267,11 @@ void CountExplodedLoad(const GameEventRecord& event, int armId, CycleRefs cycle)
 
 void ReadCycleKeys(XmlNode* element, CycleRefs cycle, size_t attackCount, const Obj& object)
 {
-    ReadIntAttribute(cycle.loadId, element, "LoadId");
+    const CStr owner = object.Describe();
+    ReadObjectId(cycle.loadId, element, "LoadId", owner.c_str());
     ReadIntAttribute(cycle.attackState, element, "AttackState");
     ReadIntAttribute(cycle.curAttackAction, element, "CurAttackAction");
-    ReadIntAttribute(cycle.numExplodedLoads, element, "NumExplodedLoads");
+    ReadClampedInt(cycle.numExplodedLoads, element, "NumExplodedLoads", 0, INT_MAX, owner.c_str());
     XmlGetAttributeBool(cycle.curLoadExploded, element, "CurLoadExploded");
     if (cycle.attackState < ATTACK_STATE_IDLE || cycle.attackState > ATTACK_STATE_ATTACKING)
     {
@@ -274,6 +293,67 @@ void WriteCycleKeys(XmlNode* element, const CycleRefs& cycle)
     WriteIntAttribute(element, "CurAttackAction", cycle.curAttackAction);
     WriteIntAttribute(element, "NumExplodedLoads", cycle.numExplodedLoads);
     WriteBoolAttribute(element, "CurLoadExploded", cycle.curLoadExploded);
+}
+
+void CycleArm::SwitchAttackState(int state)
+{
+    const AttackActionList* attacks = CycleAttacks();
+    if (state == ATTACK_STATE_ATTACKING && (!attacks || attacks->empty()))
+    {
+        // Nothing to attack with: the arm goes on charging.
+        if (!m_noAttackLogged)
+            KLOG(LOG_LEVEL_ERROR, "Error: boss arm has no attack actions: " + m_self.Describe());
+        m_noAttackLogged = true;
+        if (m_attackState != ATTACK_STATE_CHARGING)
+            SwitchAttackState(ATTACK_STATE_CHARGING);
+        return;
+    }
+    m_attackState = state;
+    m_curAttackAction = -1;
+    switch (state)
+    {
+    case ATTACK_STATE_CHARGING:
+        KLOG(LOG_LEVEL_INFO, "Boss is charging");
+        PlayCycleAction(kChargingAction);
+        m_curLoadExploded = false;
+        break;
+    case ATTACK_STATE_ATTACKING:
+        KLOG(LOG_LEVEL_INFO, "Boss is attacking");
+        m_curAttackAction = DrawAttackIndex(int(attacks->size()));
+        PlayCycleAction((*attacks)[size_t(m_curAttackAction)].actionId);
+        break;
+    default:
+        EnterOtherState(state);
+        break;
+    }
+}
+
+void CycleArm::StepCycle(const CVector& restDirection, const CVector& toPlayer, const CVector& target,
+                         int frameToPickUpLoad, float dt)
+{
+    if (m_attackState == ATTACK_STATE_CHARGING)
+    {
+        TurnTowards(restDirection, dt);
+        if (m_loadId == -1 && !m_curLoadExploded && CycleFrame() > frameToPickUpLoad)
+            TryPickUpLoad();
+        if (m_loadId != -1)
+            UpdateHeldLoad(dt);
+        if (CycleAnimation() != kChargingAction)
+            SwitchAttackState(ATTACK_STATE_ATTACKING);
+    }
+    else if (m_attackState == ATTACK_STATE_ATTACKING)
+    {
+        TurnTowards(toPlayer, dt);
+        if (m_loadId != -1)
+            UpdateHeldLoad(dt);
+        const AttackActionList* attacks = CycleAttacks();
+        const bool attackKnown = attacks && m_curAttackAction >= 0 && size_t(m_curAttackAction) < attacks->size();
+        if (m_loadId != -1 && attackKnown && CycleFrame() > (*attacks)[size_t(m_curAttackAction)].frameToReleaseLoad)
+            ThrowLoad(target);
+        // Dead by now when the throw's explosion was the last.
+        if (!m_self.IsRemoved() && CycleAnimation() == kChargingAction)
+            SwitchAttackState(ATTACK_STATE_CHARGING);
+    }
 }
 
 }  // namespace armcycle

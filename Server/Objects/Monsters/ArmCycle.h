@@ -108,6 +108,7 @@ CStr JoinPrototypeNames(const PrototypeIdList& ids);
 
 }  // namespace armcycle
 
+class BossMetalArmLoad;
 class Obj;
 struct GameEventRecord;
 
@@ -123,19 +124,22 @@ struct CycleRefs
     bool& curLoadExploded;
 };
 
-// The held load's object; null, and the id forgotten, when it is gone.
-PhysicObj* FindLoad(int& loadId);
+// The held load's object; null, and the id forgotten, when it is gone or
+// when the id names anything but a live arm load other than the arm (an id
+// from a save or a script; that case logs a line naming both).
+BossMetalArmLoad* FindLoad(int& loadId, const Obj& arm);
 // A load of a prototype drawn from the list, of the arm's belong: listened
-// to and its body disabled; -1 when the prototype makes none. An empty list
-// is a fatal data error ("!m_loadProrotypeIds.empty()").
+// to and its body disabled; -1 when the prototype makes none, or makes an
+// object that is no arm load (removed again, with a line). An empty list is
+// a fatal data error ("!m_loadProrotypeIds.empty()").
 int PickUpLoad(const PrototypeIdList& ids, int belong, int armId);
 // The load's body on, its velocity the unit direction to the target times
 // kThrowSpeed, its collision mode "explode"; the arm stops listening to it
 // and forgets it.
-void ThrowLoad(int& loadId, int armId, const CVector& target);
+void ThrowLoad(int& loadId, const Obj& arm, const CVector& target);
 // Lets a load fall: its body on and its collision mode "explode"; the arm
 // still listens to it.
-void DropLoad(int& loadId);
+void DropLoad(int& loadId, const Obj& arm);
 // A load's death reached the arm: no longer listened to, counted, and the
 // held load forgotten (the charging phase's load spent) only when it was
 // the one that died.
@@ -145,8 +149,66 @@ void CountExplodedLoad(const GameEventRecord& event, int armId, CycleRefs cycle)
 // "CurAttackAction", "NumExplodedLoads" and "CurLoadExploded"; a missing
 // key keeps the member. A loaded state is put right: an attack state
 // outside 0 .. 3 becomes ATTACK_STATE_IDLE and an attack index outside the
-// attacks -1, each with a line naming the object.
+// attacks -1, each with a line naming the object; a "LoadId" that is no
+// object id is refused and a negative count clamped at 0 (the checked
+// readers' lines). What the load id names is checked where it is used.
 void ReadCycleKeys(XmlNode* element, CycleRefs cycle, size_t attackCount, const Obj& object);
 void WriteCycleKeys(XmlNode* element, const CycleRefs& cycle);
+
+// The charge-and-attack cycle both arms run, written once: the states,
+// the step of the two states they share, and the members those keep. Each
+// arm answers how it reads and plays its animation, turns, carries and picks
+// up a load, and what its other states do.
+class CycleArm
+{
+public:
+    virtual ~CycleArm() = default;
+
+    // Enters the state: CHARGING plays the charging action; ATTACKING draws
+    // an attack and plays it (an arm without attacks stays charging, with
+    // one line); any other state goes to EnterOtherState.
+    void SwitchAttackState(int state);
+
+    int GetLoadId() const { return m_loadId; }
+    int GetAttackState() const { return m_attackState; }
+    int GetCurAttackAction() const { return m_curAttackAction; }
+    int GetNumExplodedLoads() const { return m_numExplodedLoads; }
+    bool IsCurLoadExploded() const { return m_curLoadExploded; }
+
+protected:
+    explicit CycleArm(Obj& self) : m_self(self) {}
+
+    // The prototype's attacks; null without a prototype.
+    virtual const AttackActionList* CycleAttacks() const = 0;
+    // The frame of the current animation, and the animation itself.
+    virtual int CycleFrame() const = 0;
+    virtual int CycleAnimation() const = 0;
+    virtual void PlayCycleAction(int action) = 0;
+    virtual void TurnTowards(const CVector& direction, float dt) = 0;
+    virtual void UpdateHeldLoad(float dt) = 0;
+    virtual void TryPickUpLoad() = 0;
+    virtual void EnterOtherState(int state) { (void)state; }
+
+    // One frame of the charging or attacking state: turns to the rest
+    // direction while charging (picking up a load after the pick-up frame)
+    // and to the player while attacking (throwing the load at the target
+    // after the attack's release frame); each hands over to the other when
+    // its animation does. Other states are left to the arm.
+    void StepCycle(const CVector& restDirection, const CVector& toPlayer, const CVector& target,
+                   int frameToPickUpLoad, float dt);
+    void ThrowLoad(const CVector& target) { armcycle::ThrowLoad(m_loadId, m_self, target); }
+    BossMetalArmLoad* HeldLoad() { return FindLoad(m_loadId, m_self); }
+    CycleRefs Cycle() { return {m_loadId, m_attackState, m_curAttackAction, m_numExplodedLoads, m_curLoadExploded}; }
+
+    int m_loadId = -1;
+    int m_attackState = ATTACK_STATE_IDLE;
+    int m_curAttackAction = -1;
+    int m_numExplodedLoads = 0;
+    bool m_curLoadExploded = false;
+
+private:
+    Obj& m_self;
+    bool m_noAttackLogged = false;
+};
 
 }  // namespace armcycle

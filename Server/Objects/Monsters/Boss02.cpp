@@ -9,6 +9,7 @@
 #include "Server/ProcessManager.h"
 #include "Server/Utils.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
@@ -23,8 +24,6 @@ namespace {
 const float kBoss02WakeDistance = 100.0f;
 // A stage nearer than the root of this (horizontally) is reached.
 const float kBoss02ReachedSquared = 0.1f;
-// Added under the square root of the walking direction's length.
-const float kBoss02LengthEpsilon = 1.1920929e-7f;
 // The platform's animation actions.
 const int kBoss02StandingAction = 0;
 const int kBoss02WalkingAction = 2;
@@ -141,20 +140,30 @@ void Boss02::NextState()
         MoveTo(m_states[size_t(m_numState)].relPos);
 }
 
-void Boss02::MoveTo(const CVector& target)
+bool Boss02::WalkVelocity(const CVector& target, CVector& velocity) const
 {
     const CVector p = GetPosition();
-    const float dx = target.x - p.x, dz = target.z - p.z;
-    const float squared = dx * dx + dz * dz;
-    if (squared <= kBoss02ReachedSquared)
+    const CVector towards(target.x - p.x, 0.0f, target.z - p.z);
+    if (!towards.IsFinite() || towards.x * towards.x + towards.z * towards.z <= kBoss02ReachedSquared)
+        return false;
+    const Boss02PrototypeInfo* info = GetPrototypeInfo();
+    const float speed = info ? info->m_speed : 1.0f;
+    // A speed that never arrives counts as arrived (its prototype was
+    // warned of at load), so the fight goes on.
+    if (!(std::isfinite(speed) && speed > 0.0f))
+        return false;
+    velocity = towards.GetNormalized() * speed;
+    return true;
+}
+
+void Boss02::MoveTo(const CVector& target)
+{
+    if (!WalkVelocity(target, m_velocity))
     {
         // Already there: the walk would end before it began.
         SetMoveState(MOVE_STANDING);
         return;
     }
-    const Boss02PrototypeInfo* info = GetPrototypeInfo();
-    const float speed = info ? info->m_speed : 1.0f;
-    m_velocity = CVector(dx, 0.0f, dz) * (speed / std::sqrt(squared + kBoss02LengthEpsilon));
     SetMoveState(MOVE_WALKING);
 }
 
@@ -263,10 +272,19 @@ void Boss02::Update(float frameTime, int updateMode)
             StopWalking();
             break;
         }
+        const CVector& t = m_states[size_t(m_numState)].relPos;
         const CVector before = GetPosition();
+        // A velocity from a save is checked against the stage it walks to:
+        // one that is not finite or leads away would walk for ever.
+        const bool heads = m_velocity.IsFinite() &&
+                           m_velocity.x * (t.x - before.x) + m_velocity.z * (t.z - before.z) > 0.0f;
+        if (!heads && !WalkVelocity(t, m_velocity))
+        {
+            SetMoveState(MOVE_STANDING);
+            break;
+        }
         SetPosition(before + m_velocity * frameTime);
         const CVector after = GetPosition();
-        const CVector& t = m_states[size_t(m_numState)].relPos;
         // Reached or passed: the stage lies no longer ahead.
         if ((after.x - t.x) * (before.x - t.x) + (after.z - t.z) * (before.z - t.z) <= 0.0f)
             SetMoveState(MOVE_STANDING);
@@ -387,7 +405,7 @@ bool Boss02::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         KLOG(LOG_LEVEL_ERROR, "Error: unknown MoveState " + CStr(m_moveState) + " of " + Describe() + "; it stands");
         m_moveState = MOVE_STANDING;
     }
-    XmlGetAttributeVector(element, "Velocity", m_velocity);
+    ReadFiniteVector(m_velocity, element, "Velocity", Describe().c_str());
     return true;
 }
 
@@ -408,6 +426,11 @@ void Boss02::PostLoadStep1()
     // update turns its stages.
     if (m_loaded)
         PlaceStages();
+    // A walk comes back heading for its stage at the prototype's speed,
+    // whatever the save held.
+    if (m_moveState == MOVE_WALKING && IsStage(m_numState))
+        if (!WalkVelocity(m_states[size_t(m_numState)].relPos, m_velocity))
+            m_velocity = CVector(0, 0, 0);
     // A saved game puts the container back where it was.
     if (!IsFullSaveMode() && m_containerId != INVALID_ID)
         PlaceContainer();

@@ -85,6 +85,10 @@ public:
     void NextState();
     // Walks to the stage position; one within sqrt(0.1) counts as reached.
     void MoveTo(const CVector& target);
+    // The velocity of a walk to the target at the prototype's speed; false
+    // when the target is reached (or not finite) or the speed is not finite
+    // and positive, which counts as reached.
+    bool WalkVelocity(const CVector& target, CVector& velocity) const;
     // 0 stands (then attacks at a stage, or goes on at the last), 1 walks.
     void SetMoveState(int state);
     // The container to the platform's load point.

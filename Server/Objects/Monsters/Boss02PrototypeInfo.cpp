@@ -4,6 +4,7 @@
 #include "Server/Objects/Monsters/Boss02.h"
 #include "Server/Objects/PhysicBodies/PhysicBodyPrototypeInfo.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/CMatrix.h"
 #include "core/Log.h"
 #include "core/MatrixTransform.h"
@@ -21,7 +22,10 @@ bool Boss02PrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* element)
     boss02::ReadStates(doc, element, m_states);
     // The last stage: back where the boss was placed.
     m_states.push_back(Boss02StateRecord());
-    ReadFloatAttribute(m_speed, element, "Speed");
+    ReadFiniteFloat(m_speed, element, "Speed", "Boss02 prototype");
+    if (!(m_speed > 0.0f))
+        KLOG(LOG_LEVEL_INFO, "Warning: Boss02 prototype: key 'Speed' value '" + CStrFromFloat(m_speed) +
+                                 "' is not a positive speed; the boss counts every stage as reached");
     XmlGetAttributeString(m_containerPrototype, element, "ContainerPrototype");
     return true;
 }

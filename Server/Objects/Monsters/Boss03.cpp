@@ -250,6 +250,10 @@ bool Boss03::AddChild(Obj* child)
         return added;
     m_droneTeam = team;
     team->SetParent(GetId(), false);
+    // The boss fills the team again after every loss, so the team lives as
+    // long as the boss; one that removed itself with its last drone would
+    // leave the next decision without a team.
+    team->SetRemoveWhenChildrenDead(false);
     return added;
 }
 

@@ -210,8 +210,9 @@ void Boss03::StartFlyingWithWings()
         KLOG(LOG_LEVEL_ERROR, "Error: no camera paths for the wing flight of " + Describe());
         return;
     }
-    // A name the paths lack gives an empty path: the boss then hovers.
-    CinematicFlyPath* copy = paths->CopyPath(m_pathNameForFlyingWithWings);
+    // A name the paths lack gives an empty path: the boss then hovers, and
+    // the name is not read for again at every lap.
+    CinematicFlyPath* copy = paths->CopyPathOnce(m_pathNameForFlyingWithWings, Describe());
     if (!copy)
         copy = paths->NewPath();
     m_currentFlyPath.reset(copy);

@@ -85,8 +85,6 @@ float Boss04Drone::GetFullLength() const
 
 void Boss04Drone::SetFlyPath(const CStr& name)
 {
-    if (name != m_flyPathName)
-        m_flyPathUnknown = false;
     m_flyPathName = name;
     LoadFlyPath();
 }
@@ -95,18 +93,10 @@ void Boss04Drone::LoadFlyPath()
 {
     m_currentFlyPath.reset();
     CinematicFlyPaths* paths = CinematicMover::GetFlyPaths();
-    CinematicFlyPath* path = nullptr;
-    if (!m_flyPathUnknown && paths)
-        path = paths->CopyPath(m_flyPathName);
-    if (!path)
-    {
-        // Asked once: a name the application lacks is not read for again
-        // every lap; the drone stays on the one point it starts at.
-        if (!m_flyPathUnknown)
-            KLOG(LOG_LEVEL_ERROR, "Error: unknown fly path '" + m_flyPathName + "' for " + Describe());
-        m_flyPathUnknown = true;
-        path = paths ? paths->NewPath() : nullptr;
-    }
+    CinematicFlyPath* path = paths ? paths->CopyPathOnce(m_flyPathName, Describe()) : nullptr;
+    // Without the path the drone stays on the one point it starts at.
+    if (!path && paths)
+        path = paths->NewPath();
     m_currentFlyTime = 0.0f;
     if (!path)
         return;

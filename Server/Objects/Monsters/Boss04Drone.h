@@ -76,6 +76,5 @@ private:
     CStr m_flyPathName;                          // "FlyPathName"
     scoped_ptr<CinematicFlyPath> m_currentFlyPath;  // "CurrentFlyPath"
     float m_currentFlyTime = 0.0f;               // "CurrentFlyTime", seconds
-    bool m_flyPathUnknown = false;               // asked once, not known: not asked again
     bool m_noGunLogged = false;
 };

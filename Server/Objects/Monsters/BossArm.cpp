@@ -18,7 +18,7 @@
 MONSTER_RTCLASS(BossArm, VehiclePart, nullptr)
 
 BossArm::BossArm(const BossArmPrototypeInfo* info)
-    : VehiclePart(info), m_turningSpeed(info ? info->m_turningSpeed : 0.5f)
+    : VehiclePart(info), CycleArm(static_cast<Obj&>(*this)), m_turningSpeed(info ? info->m_turningSpeed : 0.5f)
 {
 }
 
@@ -45,76 +45,30 @@ int BossArm::ProcessEvent(const GameEventRecord& event)
 
 // ---- the cycle
 
-void BossArm::SwitchAttackState(int state)
+const AttackActionList* BossArm::CycleAttacks() const
 {
     const BossArmPrototypeInfo* info = GetPrototypeInfo();
-    if (state == ATTACK_STATE_ATTACKING && (!info || info->m_attacks.empty()))
-    {
-        // Nothing to attack with: the arm goes on charging.
-        if (!m_noAttackLogged)
-            KLOG(LOG_LEVEL_ERROR, "Error: boss arm has no attack actions: " + Describe());
-        m_noAttackLogged = true;
-        if (m_attackState != ATTACK_STATE_CHARGING)
-            SwitchAttackState(ATTACK_STATE_CHARGING);
-        return;
-    }
-    m_attackState = state;
-    m_curAttackAction = -1;
-    switch (state)
-    {
-    case ATTACK_STATE_IDLE:
-        // Still listened to: a load dropped here counts when it explodes.
-        armcycle::DropLoad(m_loadId);
-        break;
-    case ATTACK_STATE_CHARGING:
-        KLOG(LOG_LEVEL_INFO, "Boss is charging");
-        SetAnimAction(armcycle::kChargingAction, false);
-        m_curLoadExploded = false;
-        break;
-    case ATTACK_STATE_ATTACKING:
-        KLOG(LOG_LEVEL_INFO, "Boss is attacking");
-        m_curAttackAction = armcycle::DrawAttackIndex(int(info->m_attacks.size()));
-        SetAnimAction(info->m_attacks[size_t(m_curAttackAction)].actionId, false);
-        break;
-    default:
-        break;
-    }
+    return info ? &info->m_attacks : nullptr;
+}
+
+void BossArm::EnterOtherState(int state)
+{
+    // Still listened to: a load dropped here counts when it explodes.
+    if (state == ATTACK_STATE_IDLE)
+        armcycle::DropLoad(m_loadId, *this);
 }
 
 void BossArm::Update(float frameTime, int updateMode)
 {
     VehiclePart::Update(frameTime, updateMode);
     PhysicObj* vehicle = armcycle::HostilePlayerVehicle(GetBelong());
-    if (!vehicle)
-        return;
     const BossArmPrototypeInfo* info = GetPrototypeInfo();
-    if (!info)
+    if (!vehicle || !info)
         return;
-    const CVector toPlayer = vehicle->GetPosition() - GetPosition();
-    if (m_attackState == ATTACK_STATE_CHARGING)
-    {
-        PhysicObj* owner = GetOwner();
-        const CVector rest = owner ? RotateVector(owner->GetRotation(), m_restDirection) : m_restDirection;
-        TurnTowards(rest, frameTime);
-        if (m_loadId == -1 && !m_curLoadExploded && GetNodeItemValue() > info->m_frameToPickUpLoad)
-            TryPickUpLoad();
-        if (m_loadId != -1)
-            UpdateHeldLoad(frameTime);
-        if (GetCurrentAnimation() != armcycle::kChargingAction)
-            SwitchAttackState(ATTACK_STATE_ATTACKING);
-    }
-    else if (m_attackState == ATTACK_STATE_ATTACKING)
-    {
-        TurnTowards(toPlayer, frameTime);
-        if (m_loadId != -1)
-            UpdateHeldLoad(frameTime);
-        const bool attackKnown = m_curAttackAction >= 0 && size_t(m_curAttackAction) < info->m_attacks.size();
-        if (m_loadId != -1 && attackKnown &&
-            GetNodeItemValue() > info->m_attacks[size_t(m_curAttackAction)].frameToReleaseLoad)
-            ThrowLoad(vehicle->GetPosition());
-        if (GetCurrentAnimation() == armcycle::kChargingAction)
-            SwitchAttackState(ATTACK_STATE_CHARGING);
-    }
+    PhysicObj* owner = GetOwner();
+    const CVector rest = owner ? RotateVector(owner->GetRotation(), m_restDirection) : m_restDirection;
+    StepCycle(rest, vehicle->GetPosition() - GetPosition(), vehicle->GetPosition(), info->m_frameToPickUpLoad,
+              frameTime);
 }
 
 void BossArm::TurnTowards(const CVector& direction, float dt)
@@ -122,11 +76,6 @@ void BossArm::TurnTowards(const CVector& direction, float dt)
     CVector turned;
     if (armcycle::TurnTowards(GetModelDirection(), direction, m_turningSpeed * dt, turned))
         SetDirection(turned);
-}
-
-PhysicObj* BossArm::HeldLoad()
-{
-    return armcycle::FindLoad(m_loadId);
 }
 
 void BossArm::UpdateHeldLoad(float dt)
@@ -144,11 +93,6 @@ void BossArm::UpdateHeldLoad(float dt)
 void BossArm::TryPickUpLoad()
 {
     m_loadId = armcycle::PickUpLoad(m_loadProrotypeIds, GetBelong(), GetId());
-}
-
-void BossArm::ThrowLoad(const CVector& target)
-{
-    armcycle::ThrowLoad(m_loadId, GetId(), target);
 }
 
 void BossArm::OnLoadExploded(const GameEventRecord& event)

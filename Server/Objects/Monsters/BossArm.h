@@ -16,7 +16,7 @@
 
 class PhysicObj;
 
-class BossArm : public VehiclePart
+class BossArm : public VehiclePart, public armcycle::CycleArm
 {
     DECLARE_RTCLASS(BossArm)
 public:
@@ -40,52 +40,35 @@ public:
     bool LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element) override;
     bool SaveRuntimeToXML(XmlDocument* doc, XmlNode* element) override;
 
-    // Enters the state: IDLE lets a held load fall (collision mode
-    // "explode"); CHARGING plays the charging action; ATTACKING draws an
-    // attack and plays it. An arm without attacks stays charging.
-    void SwitchAttackState(int state);
+    // SwitchAttackState (the cycle's): IDLE here lets a held load fall
+    // (collision mode "explode").
     // Turns the part about the vertical towards the direction, at most by
     // the turning speed times dt.
-    void TurnTowards(const CVector& direction, float dt);
+    void TurnTowards(const CVector& direction, float dt) override;
     // Moves the held load to the load point and measures its velocity
     // (above dt 0.001); a load that is gone is forgotten.
-    void UpdateHeldLoad(float dt);
+    void UpdateHeldLoad(float dt) override;
     void SetLoadPrototypes(const PrototypeIdList& ids) { m_loadProrotypeIds = ids; }
     // A load's death: counted, and the held load forgotten when it was the
     // one that died.
     void OnLoadExploded(const GameEventRecord& event);
 
-    int GetNumExplodedLoads() const { return m_numExplodedLoads; }
-    int GetLoadId() const { return m_loadId; }
-    int GetAttackState() const { return m_attackState; }
-    int GetCurAttackAction() const { return m_curAttackAction; }
-    bool IsCurLoadExploded() const { return m_curLoadExploded; }
     float GetTurningSpeed() const { return m_turningSpeed; }
     const CVector& GetRestDirection() const { return m_restDirection; }
     const PrototypeIdList& GetLoadPrototypes() const { return m_loadProrotypeIds; }
     const CVector& GetCurLoadVelocity() const { return m_curLoadVelocity; }
 
 protected:
-    // The held load's object; null (and the id forgotten) when it is gone.
-    PhysicObj* HeldLoad();
-    // Picks up a load when none is held and the pick-up frame is passed.
-    void TryPickUpLoad();
-    // Lets the held load go towards the target with collision mode
-    // "explode" and stops listening to its death.
-    void ThrowLoad(const CVector& target);
-    armcycle::CycleRefs Cycle()
-    {
-        return {m_loadId, m_attackState, m_curAttackAction, m_numExplodedLoads, m_curLoadExploded};
-    }
+    const AttackActionList* CycleAttacks() const override;
+    int CycleFrame() const override { return GetNodeItemValue(); }
+    int CycleAnimation() const override { return GetCurrentAnimation(); }
+    void PlayCycleAction(int action) override { SetAnimAction(action, false); }
+    // Picks up a load of the arm's own list.
+    void TryPickUpLoad() override;
+    void EnterOtherState(int state) override;
 
-    int m_loadId = -1;
     float m_turningSpeed = 0.5f;
-    int m_attackState = ATTACK_STATE_IDLE;
     CVector m_restDirection{0, 0, 1};  // in the frame of the owning vehicle
-    int m_curAttackAction = -1;
-    int m_numExplodedLoads = 0;
-    bool m_curLoadExploded = false;
     PrototypeIdList m_loadProrotypeIds;
     CVector m_curLoadVelocity{0, 0, 0};
-    bool m_noAttackLogged = false;
 };

@@ -46,7 +46,7 @@ const ScriptMethodBinding BossMetalArm::s_scriptMethods[] = {
 MONSTER_RTCLASS(BossMetalArm, SimplePhysicObj, BossMetalArm::s_scriptMethods)
 
 BossMetalArm::BossMetalArm(const BossMetalArmPrototypeInfo* info)
-    : SimplePhysicObj(info), m_turningSpeed(info ? info->m_turningSpeed : 0.5f)
+    : SimplePhysicObj(info), CycleArm(static_cast<Obj&>(*this)), m_turningSpeed(info ? info->m_turningSpeed : 0.5f)
 {
     DisableBody();
 }
@@ -96,42 +96,26 @@ float BossMetalArm::GetNumLoadsLeftToDie() const
 
 // ---- the life and the cycle
 
-void BossMetalArm::SwitchAttackState(int state)
+const AttackActionList* BossMetalArm::CycleAttacks() const
 {
     const BossMetalArmPrototypeInfo* info = GetPrototypeInfo();
-    if (state == ATTACK_STATE_ATTACKING && (!info || info->m_attacks.empty()))
-    {
-        if (!m_noAttackLogged)
-            KLOG(LOG_LEVEL_ERROR, "Error: boss arm has no attack actions: " + Describe());
-        m_noAttackLogged = true;
-        if (m_attackState != ATTACK_STATE_CHARGING)
-            SwitchAttackState(ATTACK_STATE_CHARGING);
+    return info ? &info->m_attacks : nullptr;
+}
+
+int BossMetalArm::CycleAnimation() const
+{
+    return m_physicBody ? m_physicBody->GetCurrentAnimation() : -1;
+}
+
+void BossMetalArm::EnterOtherState(int state)
+{
+    if (state != ATTACK_STATE_NOTICED)
         return;
-    }
-    m_attackState = state;
-    m_curAttackAction = -1;
-    switch (state)
+    KLOG(LOG_LEVEL_INFO, "Boss noticed player");
+    if (!GetNodeInterface(m_physicBody ? m_physicBody->GetNode() : nullptr))
     {
-    case ATTACK_STATE_NOTICED:
-        KLOG(LOG_LEVEL_INFO, "Boss noticed player");
-        if (!GetNodeInterface(m_physicBody ? m_physicBody->GetNode() : nullptr))
-        {
-            KLOG(LOG_LEVEL_ERROR, "Error: BossMetalArm has no animation");
-            SwitchAttackState(ATTACK_STATE_CHARGING);
-        }
-        break;
-    case ATTACK_STATE_CHARGING:
-        KLOG(LOG_LEVEL_INFO, "Boss is charging");
-        SetNodeAction(armcycle::kChargingAction, false);
-        m_curLoadExploded = false;
-        break;
-    case ATTACK_STATE_ATTACKING:
-        KLOG(LOG_LEVEL_INFO, "Boss is attacking");
-        m_curAttackAction = armcycle::DrawAttackIndex(int(info->m_attacks.size()));
-        SetNodeAction(info->m_attacks[size_t(m_curAttackAction)].actionId, false);
-        break;
-    default:
-        break;
+        KLOG(LOG_LEVEL_ERROR, "Error: BossMetalArm has no animation");
+        SwitchAttackState(ATTACK_STATE_CHARGING);
     }
 }
 
@@ -147,47 +131,21 @@ void BossMetalArm::Update(float frameTime, int updateMode)
     if (!info || !m_physicBody)
         return;
     const CVector toPlayer = vehicle->GetPosition() - GetPosition();
-    switch (m_attackState)
+    if (m_attackState == ATTACK_STATE_IDLE)
     {
-    case ATTACK_STATE_IDLE:
         if (toPlayer.Length() < kNoticeDistance)
             SwitchAttackState(ATTACK_STATE_NOTICED);
-        break;
-    case ATTACK_STATE_NOTICED:
+    }
+    else if (m_attackState == ATTACK_STATE_NOTICED)
     {
         TurnTowards(m_restDirection, frameTime);
         const AnimatedModelInstance* instance = GetNodeInterface(m_physicBody->GetNode());
         const int frames = instance && instance->m_sequence ? instance->m_sequence->frameCount : 0;
         if (GetCurrentFrame() > frames - kNoticeFramesLeft)
             SwitchAttackState(ATTACK_STATE_CHARGING);
-        break;
     }
-    case ATTACK_STATE_CHARGING:
-        TurnTowards(m_restDirection, frameTime);
-        if (m_loadId == -1 && !m_curLoadExploded && GetCurrentFrame() > info->m_frameToPickUpLoad)
-            TryPickUpLoad();
-        if (m_loadId != -1)
-            UpdateHeldLoad(frameTime);
-        if (m_physicBody->GetCurrentAnimation() != armcycle::kChargingAction)
-            SwitchAttackState(ATTACK_STATE_ATTACKING);
-        break;
-    case ATTACK_STATE_ATTACKING:
-    {
-        TurnTowards(toPlayer, frameTime);
-        if (m_loadId != -1)
-            UpdateHeldLoad(frameTime);
-        const bool attackKnown = m_curAttackAction >= 0 && size_t(m_curAttackAction) < info->m_attacks.size();
-        if (m_loadId != -1 && attackKnown &&
-            GetCurrentFrame() > info->m_attacks[size_t(m_curAttackAction)].frameToReleaseLoad)
-            ThrowLoad(vehicle->GetPosition());
-        // Dead by now when the throw's explosion was the last.
-        if (!IsRemoved() && m_physicBody && m_physicBody->GetCurrentAnimation() == armcycle::kChargingAction)
-            SwitchAttackState(ATTACK_STATE_CHARGING);
-        break;
-    }
-    default:
-        break;
-    }
+    else
+        StepCycle(m_restDirection, toPlayer, vehicle->GetPosition(), info->m_frameToPickUpLoad, frameTime);
 }
 
 void BossMetalArm::TurnTowards(const CVector& direction, float dt)
@@ -195,11 +153,6 @@ void BossMetalArm::TurnTowards(const CVector& direction, float dt)
     CVector turned;
     if (armcycle::TurnTowards(GetDirection(), direction, m_turningSpeed * dt, turned))
         SetDirection(turned);
-}
-
-PhysicObj* BossMetalArm::HeldLoad()
-{
-    return armcycle::FindLoad(m_loadId);
 }
 
 void BossMetalArm::UpdateHeldLoad(float)
@@ -217,11 +170,6 @@ void BossMetalArm::TryPickUpLoad()
     const BossMetalArmPrototypeInfo* info = GetPrototypeInfo();
     if (info)
         m_loadId = armcycle::PickUpLoad(info->m_loadProrotypeIds, GetBelong(), GetId());
-}
-
-void BossMetalArm::ThrowLoad(const CVector& target)
-{
-    armcycle::ThrowLoad(m_loadId, GetId(), target);
 }
 
 void BossMetalArm::OnLoadExploded(const GameEventRecord& event)

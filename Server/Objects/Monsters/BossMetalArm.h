@@ -13,7 +13,7 @@
 #include "Server/Objects/Monsters/ArmCycle.h"
 #include "Server/Objects/Monsters/BossMetalArmPrototypeInfo.h"
 
-class BossMetalArm : public SimplePhysicObj
+class BossMetalArm : public SimplePhysicObj, public armcycle::CycleArm
 {
     DECLARE_RTCLASS(BossMetalArm)
 public:
@@ -43,10 +43,10 @@ public:
     // On the ground under the point, then 3.5 lower.
     void SetPositionImpl(const CVector& position) override;
 
-    // NOTICED goes on to CHARGING at once when the node has no animation.
-    void SwitchAttackState(int state);
-    void TurnTowards(const CVector& direction, float dt);
-    void UpdateHeldLoad(float dt);
+    // SwitchAttackState (the cycle's): NOTICED here goes on to CHARGING at
+    // once when the node has no animation.
+    void TurnTowards(const CVector& direction, float dt) override;
+    void UpdateHeldLoad(float dt) override;
     void OnLoadExploded(const GameEventRecord& event);
     // Explosion effect, removal and the broken model, which takes the
     // node over. Nothing once the arm is removed.
@@ -57,28 +57,16 @@ public:
     float GetNumExplodedLoadsToDie() const;
     float GetNumLoadsLeftToDie() const;
 
-    int GetLoadId() const { return m_loadId; }
-    int GetAttackState() const { return m_attackState; }
-    int GetCurAttackAction() const { return m_curAttackAction; }
-    int GetNumExplodedLoads() const { return m_numExplodedLoads; }
-    bool IsCurLoadExploded() const { return m_curLoadExploded; }
     const CVector& GetRestDirection() const { return m_restDirection; }
 
 private:
-    PhysicObj* HeldLoad();
-    void TryPickUpLoad();
-    void ThrowLoad(const CVector& target);
-    armcycle::CycleRefs Cycle()
-    {
-        return {m_loadId, m_attackState, m_curAttackAction, m_numExplodedLoads, m_curLoadExploded};
-    }
+    const AttackActionList* CycleAttacks() const override;
+    int CycleFrame() const override { return GetCurrentFrame(); }
+    int CycleAnimation() const override;
+    void PlayCycleAction(int action) override { SetNodeAction(action, false); }
+    void TryPickUpLoad() override;
+    void EnterOtherState(int state) override;
 
-    int m_loadId = -1;
     float m_turningSpeed = 0.5f;
-    int m_attackState = ATTACK_STATE_IDLE;
     CVector m_restDirection{0, 0, 0};  // a world direction
-    int m_curAttackAction = -1;
-    int m_numExplodedLoads = 0;
-    bool m_curLoadExploded = false;
-    bool m_noAttackLogged = false;
 };

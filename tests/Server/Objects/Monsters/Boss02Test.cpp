@@ -259,6 +259,51 @@ TEST_F(Boss02Test, AFrameThatCarriesTheBossPastItsStageEndsTheWalkWhereItLeftIt)
     EXPECT_EQ(boss->GetArm()->GetLoadPrototypes(), (PrototypeIdList{PrototypeId("load")}));
 }
 
+// A walk from a save or a prototype that cannot end: the saved velocity is
+// not finite, leads away from the stage or is zero, or the prototype's
+// speed is not positive. The walk heads for its stage again (or counts as
+// reached), so the fight goes on and the boss never stands at a NaN place.
+TEST_F(Boss02Test, AWalkThatCouldNeverEndReachesItsStage)
+{
+    struct Case
+    {
+        const char* prototype;
+        const char* velocity;
+    };
+    const Case cases[] = {
+        {"boss02Short", "nan 0 0"}, {"boss02Short", "-25 0 0"}, {"boss02Short", "0 0 0"},
+        {"boss02Short", "inf 0 0"}, {"boss02Still", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.prototype) + " " + (c.velocity ? c.velocity : "as walked"));
+        PlayerVehicle(CVector(64, 0, 90));
+        Boss02* boss = MakeBoss(c.prototype);
+        ASSERT_NE(boss, nullptr);
+        const CVector start = boss->GetPosition();
+        Step(boss);
+        ArmTells(boss, GE_BOSS_ARM_ACTION_FINISHED);
+        ASSERT_EQ(boss->GetNumState(), 0);
+        if (c.velocity)
+        {
+            ASSERT_EQ(boss->GetMoveState(), Boss02::MOVE_WALKING);
+            ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+            ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Runtime"));
+            doc->AppendChild(element.get());
+            ASSERT_TRUE(boss->SaveRuntimeToXML(doc.get(), element.get()));
+            element->SetAttribute("Velocity", c.velocity);
+            ASSERT_TRUE(boss->LoadRuntimeFromXML(doc.get(), element.get()));
+            boss->PostLoadStep1();
+        }
+        StepUntil(boss, [&] { return boss->GetMoveState() == Boss02::MOVE_STANDING; }, 100);
+        EXPECT_EQ(boss->GetMoveState(), Boss02::MOVE_STANDING);
+        EXPECT_TRUE(boss->GetPosition().IsFinite());
+        EXPECT_EQ(boss->GetNumState(), 0);
+        EXPECT_LE((boss->GetPosition() - start).Length(), 10.5f);
+        RemoveBoss(boss);
+    }
+}
+
 TEST_F(Boss02Test, AStageWithinTheRootOfATenthIsReachedAtOnce)
 {
     PlayerVehicle(CVector(64, 0, 90));

@@ -389,6 +389,7 @@ TEST_F(Boss03FlightTest, AnUnknownPathOrNoSpeedMakesTheBossHoverFacingThePlayer)
         ASSERT_NE(boss, nullptr);
         PlayerVehicle(CVector(84, 0, 64));
         boss->SetPathNameForFlyingWithWings(CStr(c.path));
+        const int copiesBefore = wingHost.copies;
         boss->StartFlyingWithWings();
         ASSERT_NE(boss->GetCurrentFlyPath(), nullptr) << c.prototype;
         EXPECT_FLOAT_EQ(boss->GetCurrentFlyPath()->GetTotalTime(), 0.0f) << c.prototype;
@@ -396,6 +397,12 @@ TEST_F(Boss03FlightTest, AnUnknownPathOrNoSpeedMakesTheBossHoverFacingThePlayer)
             boss->FlyAlongPath(kDt);
         EXPECT_NEAR((boss->GetPosition() - CVector(64, 20, 64)).Length(), 0.0f, 1e-3f) << c.prototype;
         EXPECT_FLOAT_EQ(boss->GetCurrentFlyTime(), 0.0f) << c.prototype;
+        // Every lap of no time starts the next: an unknown name is read
+        // for once, not once a frame; a known one is copied at every lap.
+        if (c.path == std::string("noSuchPath"))
+            EXPECT_EQ(wingHost.copies - copiesBefore, 1);
+        else
+            EXPECT_EQ(wingHost.copies - copiesBefore, 51);
         // The plain prototype cannot turn at all.
         if (c.prototype == std::string("boss03"))
         {

@@ -121,6 +121,42 @@ TEST_F(Boss03Test, ABossIsMadeWithItsPartsAndItsDroneTeamAndItsLockedHealth)
     EXPECT_STREQ(Boss03::GetDroneSpawningStatusName(7), "");
 }
 
+// The drone team comes from a prototype that removes a team with its last
+// vehicle. Run by the container's own frame, the boss's team outlives an
+// empty start and the loss of its last drone, and the next drone joins it.
+TEST_F(Boss03Test, TheDroneTeamOutlivesItsLastDroneInTheContainersFrame)
+{
+    Boss03* boss = Boss();
+    ASSERT_NE(boss, nullptr);
+    PlayerVehicle(CVector(64, 0, 120));
+    Team* team = boss->GetDroneTeam();
+    ASSERT_NE(team, nullptr);
+    const int teamId = team->GetId();
+    const auto containerFrames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            AIFrameTime::Set(0.02f, 0);
+            level->world.container->Update(0.02f, 0, false);
+            Deliver();
+        }
+    };
+    containerFrames(5);
+    ASSERT_EQ(level->world.container->GetEntityByObjId(teamId), team) << "an empty team at the start stays";
+    boss->SpawnDrone();
+    ASSERT_EQ(Drones().size(), 1u);
+    Drones().front()->Remove();
+    containerFrames(5);
+    EXPECT_TRUE(Drones().empty());
+    EXPECT_EQ(level->world.container->GetEntityByObjId(teamId), team);
+    EXPECT_FALSE(team->IsRemoved());
+    EXPECT_EQ(boss->GetDroneTeam(), team);
+    EXPECT_EQ(team->GetParentId(), boss->GetId());
+    boss->SpawnDrone();
+    ASSERT_EQ(Drones().size(), 1u);
+    EXPECT_EQ(team->GetVehicleCount(), 1);
+    EXPECT_FALSE(asserts.Saw("m_droneTeam"));
+}
+
 TEST_F(Boss03Test, TheHealthChangesOnlyAsASmallHelicopter)
 {
     Boss03* boss = Boss();

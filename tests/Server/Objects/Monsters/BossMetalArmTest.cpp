@@ -252,6 +252,46 @@ TEST_F(BossMetalArmTest, ItsStateComesBackAndHostileValuesArePutRight)
     EXPECT_EQ(copy->GetCurAttackAction(), -1);
 }
 
+// A saved "LoadId" comes from outside. The arm carries only a live load of
+// its own kind: an id naming the player's vehicle or the arm itself is
+// dropped with a line when the arm would carry it, and texts that are no
+// object id are refused at once (before, "" and 2^32 both read as object 0).
+TEST_F(BossMetalArmTest, ASavedLoadIdThatNamesNoLoadIsNeverCarried)
+{
+    BossMetalArm* arm = WakingArm();
+    ASSERT_NE(arm, nullptr);
+    const CVector vehicleAt = vehicle->GetPosition();
+    struct Case
+    {
+        std::string text;
+        int idAfterLoad;
+    };
+    const Case cases[] = {
+        {std::to_string(vehicle->GetId()), vehicle->GetId()},
+        {std::to_string(arm->GetId()), arm->GetId()},
+        {"", -1},
+        {"4294967296", -1},
+        {"-7", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("LoadId '" + c.text + "'");
+        ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+        ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Object"));
+        doc->AppendChild(element.get());
+        ASSERT_TRUE(arm->SaveRuntimeToXML(doc.get(), element.get()));
+        element->SetAttribute("LoadId", c.text.c_str());
+        element->SetAttribute("AttackState", "2");
+        ASSERT_TRUE(arm->LoadRuntimeFromXML(doc.get(), element.get()));
+        EXPECT_EQ(arm->GetLoadId(), c.idAfterLoad);
+        Frame(arm);
+        EXPECT_LT((vehicle->GetPosition() - vehicleAt).Length(), 1e-6f) << "the vehicle was carried";
+        EXPECT_FALSE(arm->IsRemoved());
+        const int held = arm->GetLoadId();
+        EXPECT_TRUE(held == -1 || Load(held) != nullptr) << "holds object " << held;
+    }
+}
+
 // The whole fight: the player's vehicle drives up to the arm, which wakes,
 // notices, charges and attacks; the player shoots each load the arm holds
 // in the fifth frame it holds it, except the first, which the arm throws.
