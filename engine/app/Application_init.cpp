@@ -235,7 +235,16 @@ bool Application::InitEngine()
     // The game server's classes, then the server (null when it could not
     // be allocated); shut-down deletes it before the resource servers.
     RegisterServerClasses();
+    // A server of another maker stays with it: neither replaced (it would
+    // leak) nor deleted at shut-down.
+    if (g_Server && !m_ownServer)
+    {
+        KLOG(LOG_LEVEL_INFO, "Warning: a game server exists already; the application keeps it");
+        return true;
+    }
+    ReleaseServer();
     g_Server = new Server;
+    m_ownServer = g_Server != nullptr;
     return true;
 }
 

@@ -79,8 +79,27 @@ int Application::HandlerHandle(AppMessageHandler* handler)
         return 0;
     auto it = std::find(m_handlers.begin(), m_handlers.end(), handler);
     if (it == m_handlers.end())
+    {
         it = m_handlers.insert(m_handlers.end(), handler);
+        handler->SetWatcher(this);
+    }
     return static_cast<int>(it - m_handlers.begin()) + 1;
+}
+
+void Application::OnHandlerDestroyed(AppMessageHandler* handler)
+{
+    // The slot stays, empty: a handle once given never names another.
+    std::replace(m_handlers.begin(), m_handlers.end(), handler, static_cast<AppMessageHandler*>(nullptr));
+    if (m_focusHandler == handler)
+        m_focusHandler = this;
+}
+
+void Application::UnwatchHandlers()
+{
+    for (AppMessageHandler* handler : m_handlers)
+        if (handler && handler->GetWatcher() == this)
+            handler->SetWatcher(nullptr);
+    m_handlers.clear();
 }
 
 AppMessageHandler* Application::HandlerOfHandle(int handle) const
@@ -189,16 +208,18 @@ bool Application::HandleKeyUp(const AppMessage& message)
         SkipVideo();
         return true;
     }
-    if (m_frameStopped)
-    {
-        ResumeStoppedFrame();
-        return true;
-    }
+    // The holds end before a stopped frame takes the release, or the next
+    // toggle would be swallowed.
     bool consumed = false;
     if (m_toggleGuard && (word == APPKEY_ENTER || word == APPKEY_ALT || word == (APPKEY_ENTER | APPKEY_ALT)))
         m_toggleGuard = false, consumed = true;
     if (m_layoutGuard && (word & (APPKEY_RCONTROL | APPKEY_RSHIFT)))
         m_layoutGuard = false, consumed = true;
+    if (m_frameStopped)
+    {
+        ResumeStoppedFrame();
+        return true;
+    }
     return consumed;
 }
 
