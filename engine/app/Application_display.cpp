@@ -31,6 +31,11 @@ bool Application::SwitchDisplayMode(HWND window, int width, int height, bool ful
     // A switch and its fall-back may run; the fall-back's own fall-back may not.
     if (m_switchDepth >= 2)
         return false;
+    if (width < 1 || height < 1)
+    {
+        KLOGF(LOG_LEVEL_INFO, "Warning: display mode %d x %d refused", width, height);
+        return false;
+    }
     Client* client = GetClient();
     int oldWidth = client->r_width.GetInt();
     int oldHeight = client->r_height.GetInt();
