@@ -2,8 +2,7 @@
 
 #include "core/Client.h"
 #include "core/Kernel.h"
-
-#include <cstdio>
+#include "core/NumberText.h"
 
 namespace {
 
@@ -33,10 +32,12 @@ void QualitySettings::Read()
 
 void QualitySettings::Write() const
 {
+    // Console variables are read back in the C locale, so they are written
+    // in it too.
     char divider[64];
     char nPatch[64];
-    snprintf(divider, sizeof divider, "%.2f", viewDistanceDivider);
-    snprintf(nPatch, sizeof nPatch, "%.2f", nPatchLevel);
+    FormatFixed(divider, sizeof divider, viewDistanceDivider, 2);
+    FormatFixed(nPatch, sizeof nPatch, nPatchLevel, 2);
     WriteAll(shadows ? "1" : "0", divider, nPatch);
 }
 
