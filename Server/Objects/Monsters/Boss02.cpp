@@ -24,14 +24,13 @@ const float kBoss02WakeDistance = 100.0f;
 // A stage nearer than the root of this (horizontally) is reached.
 const float kBoss02ReachedSquared = 0.1f;
 // Added under the square root of the walking direction's length.
-const float kBoss02LengthEpsilon = 1.1920929e-7f;
 // The platform's animation actions.
 const int kBoss02StandingAction = 0;
 const int kBoss02WalkingAction = 2;
 
 bool ScriptBossNextState(IScriptContext& context)
 {
-    if (Boss02* self = dynamic_cast<Boss02*>(context.GetObject(0, "Boss02")))
+    if (Boss02* self = monsters::ScriptReceiver<Boss02>(context))
         self->NextState();
     return true;
 }
@@ -154,7 +153,7 @@ void Boss02::MoveTo(const CVector& target)
     }
     const Boss02PrototypeInfo* info = GetPrototypeInfo();
     const float speed = info ? info->m_speed : 1.0f;
-    m_velocity = CVector(dx, 0.0f, dz) * (speed / std::sqrt(squared + kBoss02LengthEpsilon));
+    m_velocity = CVector(dx, 0.0f, dz).GetNormalized() * speed;
     SetMoveState(MOVE_WALKING);
 }
 

@@ -39,7 +39,7 @@ const float kDroneKillDamage = 1e9f;
 
 bool ScriptBoss04NextState(IScriptContext& context)
 {
-    if (Boss04* self = static_cast<Boss04*>(context.GetObject(0, "Boss04")))
+    if (Boss04* self = monsters::ScriptReceiver<Boss04>(context))
         self->NextState();
     return true;
 }
