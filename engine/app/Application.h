@@ -252,8 +252,8 @@ public:
     // "%.3f fps [WxHxformat]" of the last frame.
     const CStr& GetFrameInfo() const { return m_frameInfo; }
     // The colour the frame is cleared to (ARGB, 0 at construction).
-    void SetClearColor(uint32_t colour) { m_clearColour = colour; }
-    uint32_t GetClearColor() const { return m_clearColour; }
+    void SetClearColor(uint32_t colour) { m_clearColor = colour; }
+    uint32_t GetClearColor() const { return m_clearColor; }
     // Processor time-stamp ticks per second; the profiler overlay's
     // milliseconds divide by it (0: unknown, every figure reads 0).
     void SetCpuClock(uint64_t ticksPerSecond) { m_cpuClock = ticksPerSecond; }
@@ -642,7 +642,7 @@ private:
     StatGroup* m_uiRenderGroup = nullptr;
     NameIndexRegistry m_counters;
     CStr m_frameInfo;
-    uint32_t m_clearColour = 0;
+    uint32_t m_clearColor = 0;
     uint64_t m_cpuClock = 0;
     // Made on the first frame that shows them, kept to the end.
     std::unique_ptr<FrameTimeGraph[]> m_graphs;

@@ -2,6 +2,7 @@
 // answers false when a step failed; the step has logged why, and FailInit
 // releases everything made before it.
 #include "app/Application.h"
+#include "app/AppLookups.h"
 
 #include "Server/Server.h"
 #include "console/IConsole.h"
@@ -15,10 +16,10 @@
 #include "mfc/WinUser.h"
 #include "win32/MessageBox.h"
 
-namespace {
+using applookup::TheClient;
+using applookup::TheConsole;
 
-Client* TheClient() { return g_Kernel->GetClient(); }
-IConsole* TheConsole() { return TheClient() ? TheClient()->GetConsole() : nullptr; }
+namespace {
 
 // The process's console outlives every application, and it never forgets a
 // handler: its entries point at this relay, which hands each line to the

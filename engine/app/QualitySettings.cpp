@@ -1,12 +1,11 @@
 #include "app/QualitySettings.h"
+#include "app/AppLookups.h"
 
-#include "core/Client.h"
-#include "core/Kernel.h"
 #include "core/NumberText.h"
 
-namespace {
+using applookup::TheClient;
 
-Client* TheClient() { return g_Kernel ? g_Kernel->GetClient() : nullptr; }
+namespace {
 
 void WriteAll(const char* shadows, const char* divider, const char* nPatch)
 {
