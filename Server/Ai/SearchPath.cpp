@@ -472,8 +472,10 @@ bool SearchPath::RunGreedyToGoal(uint32_t budgetMs)
     if (!Expand(budgetMs, true, reached))
         return false;
     const int goal = m_endCell[1] * m_rectRight + m_endCell[0];
-    if (!reached || !BuildPath(goal, true))
+    const bool built = reached && BuildPath(goal, true);
+    if (!built)
         FreePoints();
+    m_result = built ? RESULT_REACHED : RESULT_NOT_REACHED;
     EndSearch();
     return true;
 }

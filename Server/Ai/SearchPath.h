@@ -85,7 +85,7 @@ public:
     // Greedy best-first toward the goal (the path cost plays no part).
     void SearchStepGreedy(uint32_t budgetMs);
     // The greedy expansion whose result is the goal's path only (no points
-    // when the goal was not reached); leaves the result value alone.
+    // when the goal was not reached); ends with the found or not-found result.
     void RunGreedySearch(uint32_t budgetMs);
     // RunGreedySearch, straightened along single lines.
     void SearchStepExact(uint32_t budgetMs);

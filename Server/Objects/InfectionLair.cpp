@@ -18,6 +18,15 @@ rtClass* InfectionLairBase()
 
 }  // namespace
 
+bool InfectionLairPrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* element)
+{
+    if (!SettlementPrototypeInfo::LoadFromXML(doc, element))
+        return false;
+    // Without a kind of its own the body would be asserted at every lair.
+    SetCollisionKind(SIMPLE_COLLISION_BOX);
+    return true;
+}
+
 Obj* InfectionLairPrototypeInfo::CreateObject()
 {
     return new InfectionLair(this);

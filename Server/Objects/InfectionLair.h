@@ -7,6 +7,8 @@
 class InfectionLairPrototypeInfo : public SettlementPrototypeInfo
 {
 public:
+    // The settlement's keys; the body is the lair's box.
+    bool LoadFromXML(XmlDocument* doc, XmlNode* element) override;
     Obj* CreateObject() override;
 };
 

@@ -33,6 +33,7 @@ const float kControllerCrossHalfSize = 1.0f;
 // Below this speed the player's vehicle is taken to face where it heads.
 const float kControllerMinHeadingSpeed = 5.0f;
 const float kControllerCirclingStep = 0.5235988f;  // 30 degrees
+const float kControllerZeroSquared = 1e-5f;        // a ground vector no longer than this has no direction
 
 // A number in [0, 1] of one draw.
 float ControllerDraw01()
@@ -74,7 +75,7 @@ void ControllerPlayerHeading(Obj* player, float& hx, float& hz)
 void ControllerNormalize(float& x, float& z)
 {
     const float squared = x * x + z * z;
-    if (squared <= 1e-5f)
+    if (squared <= kControllerZeroSquared)
     {
         x = z = 0.0f;
         return;
@@ -226,7 +227,9 @@ void NPCMotionController::Update(float frameTime, int updateMode)
         const float n = std::sin(kControllerCirclingStep);
         a = x * c - z * n;
         b = x * n + z * c;
-        if (std::sqrt(a * a + b * b) < 0.00001f)
+        // The fallback takes every offset the normalise would answer zero
+        // for, or the target would fall on the player's own spot.
+        if (a * a + b * b <= kControllerZeroSquared)
         {
             a = 1.0f;
             b = 0.0f;

@@ -180,7 +180,9 @@ void LineOfFireSpacer::Update(SideStepMap& sideSteps) const
         for (size_t j = 0; j < lines.size(); ++j)
             if (j != i)
                 count += lines[i].SideOf(lines[j].GetCircle());
-        sideSteps[owners[i]] = lines[i].GetSideStep(count);
+        // The count says on which side the blocking mates stand; the step
+        // leads to the other side, the shorter move and clear of them.
+        sideSteps[owners[i]] = lines[i].GetSideStep(-count);
     }
 }
 

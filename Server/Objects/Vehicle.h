@@ -570,6 +570,11 @@ public:
     // The same for any object with gun parts (a boss's parts): without the
     // vehicle's smoke-screen rule and target ids.
     static void FireObjectWeapons(ComplexPhysicObj* object, bool enable, const CVector& point, Obj* target);
+    // Turns every gun part of the object towards the target's aim point
+    // (into aim) when the target is alive and that point lies within the
+    // object's longest reach; answers whether it did. aim is the origin for
+    // a target that is not there.
+    static bool AimObjectWeapons(ComplexPhysicObj* object, Obj* target, float dt, CVector& aim);
     void FireFromWeaponCustom2(bool enable, int objectId);
     void FireAtTarget(bool fire, float dt, Obj* target);
     float GetTotalGunValue() override;

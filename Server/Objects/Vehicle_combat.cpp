@@ -137,6 +137,24 @@ void Vehicle::FireObjectWeapons(ComplexPhysicObj* object, bool enable, const CVe
         }
 }
 
+bool Vehicle::AimObjectWeapons(ComplexPhysicObj* object, Obj* target, float dt, CVector& aim)
+{
+    aim = CVector(0, 0, 0);
+    if (!object || !target || !target->IsAlive())
+        return false;
+    aim = object->GetAimPoint(target, dt);
+    if (!((object->GetPosition() - aim).Length() < ComputeMaxFiringRange(object)))
+        return false;
+    for (const auto& entry : object->GetParts())
+    {
+        if (Gun* gun = dynamic_cast<Gun*>(entry.second))
+            gun->TurnToPoint(aim, dt);
+        else if (CompoundGun* compound = dynamic_cast<CompoundGun*>(entry.second))
+            compound->TurnToPoint(aim, dt);
+    }
+    return true;
+}
+
 void Vehicle::FireFromWeaponCustom(bool enable, const CVector& point, Obj* target)
 {
     FireObjectWeapons(this, enable, point, target);

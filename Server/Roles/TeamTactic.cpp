@@ -138,11 +138,13 @@ void TeamTacticWithRolesPrototypeInfo::PostLoad()
     m_roleIds.clear();
     for (const CStr& name : m_roleNames)
     {
-        const int id = G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeId(name) : -1;
+        if (!G_PROTOTYPE_MANAGER)
+            continue;
+        const int id = G_PROTOTYPE_MANAGER->GetPrototypeId(name);
         // A prototype of another class would give its slot no role object.
         if (id == -1 || !RoleInfoOf(id))
         {
-            KLOG(LOG_LEVEL_INFO, CStr("Unknown role prototype: ") + name);
+            G_PROTOTYPE_MANAGER->LogOnce(LOG_LEVEL_INFO, CStr("Unknown role prototype: ") + name);
             continue;
         }
         m_roleIds.push_back(id);

@@ -60,8 +60,6 @@ void CameraPath::AddEndHandles()
         points.insert(points.begin(), first);
         CameraPathPoint last = points.back();
         points.push_back(last);
-        if (points.size() <= 3)
-            points.push_back(last);
     }
     for (size_t k = 1; k < points.size(); ++k)
         if (QuaternionDot(points[k].rotation, points[k - 1].rotation) < 0)
@@ -180,8 +178,8 @@ void CameraPath::BuildSpline(int pointNum, bool recomputeLength)
         points[size_t(n - 1)].flyTime = T;
     if (n >= 2)
         points[size_t(n - 2)].flyTime = T;
-    if (n > 0 && n < 4)
-        ReportAssert(__LINE__, "empty() || size() >= 4");
+    if (n > 0 && n < 3)
+        ReportAssert(__LINE__, "empty() || size() >= 3");
     if (n < 4)
         return;
     float mean = 0;
@@ -207,6 +205,15 @@ void CameraPath::BuildSpline(int pointNum, bool recomputeLength)
 void CameraPath::Evaluate(float time, CVector& position, Quaternion& rotation, float& zoom) const
 {
     const int n = GetCount();
+    if (n == 3)
+    {
+        // One real point: the camera stands there all along.
+        const CameraPathPoint& only = points[1];
+        position = only.coord;
+        rotation = only.rotation;
+        zoom = only.zoom;
+        return;
+    }
     if (n < 4)
     {
         position = CVector(0, 0, 0);
@@ -337,7 +344,9 @@ Quaternion QuaternionFromDirection(const CVector& direction)
     float pitch = std::asin(std::max(-1.0f, std::min(1.0f, direction.y)));
     float cy = std::cos(yaw / 2), sy = std::sin(yaw / 2);
     float cp = std::cos(-pitch / 2), sp = std::sin(-pitch / 2);
-    return Quaternion(cy * sp, cp * sy, -sy * sp, cp * cy);
+    // The conjugate of the yaw-then-pitch product: the engine turns points
+    // by the inverse, and its forward axis must come out as the direction.
+    return Quaternion(-cy * sp, -cp * sy, sy * sp, cp * cy);
 }
 
 CVector RotateByQuaternion(const CVector& p, const Quaternion& q)

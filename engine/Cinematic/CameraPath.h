@@ -6,8 +6,8 @@
 // paths of "camera_paths.xml"; game objects copy one and evaluate their copy.
 //
 // Entries: whenever the path holds a real point, entry 0 and the last entry
-// are copies of the first and last real points (end handles) and there are
-// at least four entries; real point i is entry i + 1. Each rotation has a
+// are copies of the first and last real points (end handles), so a path of
+// n real points has n + 2 entries; real point i is entry i + 1. Each rotation has a
 // non-negative dot product with the one before it. The point operations keep
 // both rules but do not retime: callers call BuildSpline after changing
 // points or FullTime.
@@ -15,8 +15,8 @@
 // Errors: a bad point index prints "Error: invalid point number" on the
 // console and changes no real point; a start entry of 0 is reported through
 // the kernel's assertion hook and taken as 1. Evaluation never answers NaN
-// for finite points: zero speeds, zero-length times and paths of fewer than
-// four entries have defined poses (see Evaluate).
+// for finite points: zero speeds, zero-length times and paths of one real
+// point have defined poses (see Evaluate).
 #include "core/CVector.h"
 #include "core/CameraPathPoint.h"
 #include "core/KernelAlloc.h"
@@ -35,9 +35,8 @@ public:
     KERNEL_ALLOCATED
 
     // Inserts a copy of entry 0 in front and appends a copy of the last
-    // entry (a non-empty path only), one more copy of the last when three
-    // entries or fewer result; then negates every rotation that points away
-    // from the (corrected) one before it.
+    // entry (a non-empty path only); then negates every rotation that points
+    // away from the (corrected) one before it.
     void AddEndHandles();
     // Erases entry 0, then the last entry, each while there is one.
     void RemoveEndHandles();
@@ -63,8 +62,8 @@ public:
     // real point and the end handle are at FullTime.
     void BuildSpline(int pointNum, bool recomputeLength);
     // The pose at time: the last entry beyond its time; a segment of no
-    // duration answers its start entry; fewer than four entries answer the
-    // origin, the identity and zoom 1.
+    // duration answers its start entry; a path of one real point answers
+    // that point; an empty path answers the origin, the identity and zoom 1.
     void Evaluate(float time, CVector& position, Quaternion& rotation, float& zoom) const;
 
     // Empties the path, appends one point per "Point" child in order, adds
@@ -105,8 +104,9 @@ inline CVector LerpVector(const CVector& a, const CVector& b, float t)
     return a + (b - a) * t;
 }
 
-// The rotation looking along a unit direction: yaw atan2(d.x, d.z), pitch
-// asin(d.y) (clamped to a valid sine), no roll.
+// The rotation looking along a unit direction (its forward axis is the
+// direction): yaw atan2(d.x, d.z), pitch asin(d.y) (clamped to a valid
+// sine), no roll.
 Quaternion QuaternionFromDirection(const CVector& direction);
 
 // The rotation's forward axis, (2(xz - wy), 2(yz + wx), 1 - 2(x² + y²)).

@@ -146,13 +146,14 @@ void AppCommands::Execute(int id, CmdArgs& args)
 void AppCommands::PostVideoMode(CmdArgs& args)
 {
     int count = TokenCount(args);
-    if (count < 3)
+    int width = count >= 3 ? args.GetTokenInt(1, kSeparator) : 0;
+    int height = count >= 3 ? args.GetTokenInt(2, kSeparator) : 0;
+    // A client of no pixels would be divided by in every screen conversion.
+    if (width < 1 || height < 1)
     {
         Print("Usage: /videomode <width> <heigth> [<fullscreen>]\n");
         return;
     }
-    int width = args.GetTokenInt(1, kSeparator);
-    int height = args.GetTokenInt(2, kSeparator);
     int fullScreen = count == 4 ? args.GetTokenInt(3, kSeparator) : 0;
     if (m_host)
         m_host->PostMessage(kMessageDisplayMode, width, height, fullScreen, 0, CStr(), AIParam());

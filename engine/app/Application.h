@@ -66,7 +66,10 @@ struct ControlModeRecord
     int32_t values[5];
 };
 
-class Application : public AppMessageHandler, public RenderDeviceListener, public WndStation
+class Application : public AppMessageHandler,
+                    public AppMessageHandlerWatcher,
+                    public RenderDeviceListener,
+                    public WndStation
 {
 public:
     // Opens the kernel's log under logFileName (a log the process already
@@ -223,9 +226,12 @@ public:
     AppMessageHandler* GetInputFocus() const { return m_focusHandler; }
     int HandleMessage(const AppMessage& message) override;
     // The handle a focus message carries for a handler (from 1; 0 for null)
-    // and back; a handler keeps its handle for the application's life.
+    // and back; a handler keeps its handle for the application's life, and
+    // once it is destroyed its handle resolves to null (and the focus it
+    // held comes back to the application).
     int HandlerHandle(AppMessageHandler* handler);
     AppMessageHandler* HandlerOfHandle(int handle) const;
+    void OnHandlerDestroyed(AppMessageHandler* handler) override;
     const MessageRing& GetRing() const { return m_ring; }
 
     // ---- loop (Application_loop.cpp)
@@ -246,8 +252,8 @@ public:
     // "%.3f fps [WxHxformat]" of the last frame.
     const CStr& GetFrameInfo() const { return m_frameInfo; }
     // The colour the frame is cleared to (ARGB, 0 at construction).
-    void SetClearColor(uint32_t colour) { m_clearColour = colour; }
-    uint32_t GetClearColor() const { return m_clearColour; }
+    void SetClearColor(uint32_t colour) { m_clearColor = colour; }
+    uint32_t GetClearColor() const { return m_clearColor; }
     // Processor time-stamp ticks per second; the profiler overlay's
     // milliseconds divide by it (0: unknown, every figure reads 0).
     void SetCpuClock(uint64_t ticksPerSecond) { m_cpuClock = ticksPerSecond; }
@@ -509,6 +515,9 @@ private:
     bool HandleKeyDown(const AppMessage& message);
     bool HandleKeyUp(const AppMessage& message);
     void ResumeStoppedFrame();
+    // Every handler still alive forgets this application as its watcher.
+    void UnwatchHandlers();
+    void ReleaseServer();
     void ApplyActivation(bool active);
     void Queue(AppMessage& message);
     void QueueMouse(int type, int value, int valueY);
@@ -606,6 +615,7 @@ private:
     bool m_toggleGuard = false;
     bool m_layoutGuard = false;
     bool m_frameStopped = false;
+    bool m_ownServer = false;  // g_Server is the one InitEngine made
     uint32_t m_stopRealTime = 0;
     bool m_videoPlaying = false;
     bool m_consoleSwitch = false;
@@ -632,7 +642,7 @@ private:
     StatGroup* m_uiRenderGroup = nullptr;
     NameIndexRegistry m_counters;
     CStr m_frameInfo;
-    uint32_t m_clearColour = 0;
+    uint32_t m_clearColor = 0;
     uint64_t m_cpuClock = 0;
     // Made on the first frame that shows them, kept to the end.
     std::unique_ptr<FrameTimeGraph[]> m_graphs;

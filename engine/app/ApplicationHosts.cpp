@@ -1,4 +1,5 @@
 #include "app/ApplicationHosts.h"
+#include "app/AppLookups.h"
 
 #include "Cinematic/Cinematic.h"
 #include "app/Application.h"
@@ -15,11 +16,7 @@
 #include "particles/ParticleSystem.h"
 #include "world/World.h"
 
-namespace {
-
-World* CurrentWorld() { return g_GameClient ? g_GameClient->GetWorld() : nullptr; }
-
-}  // namespace
+using applookup::CurrentWorld;
 
 RenderDevice* ApplicationServerHost::GetRenderDevice() { return m_app.GetRenderDevice(); }
 int ApplicationServerHost::GetCodePage() { return m_app.GetCodePage(); }
@@ -146,10 +143,9 @@ CVector ApplicationParticleHost::GetFrameCameraPosition() { return m_app.GetCame
 
 namespace {
 
-ConsoleImp* TheConsole()
+ConsoleImp* TheConsoleImp()
 {
-    Client* client = g_Kernel ? g_Kernel->GetClient() : nullptr;
-    return client ? dynamic_cast<ConsoleImp*>(client->GetConsole()) : nullptr;
+    return dynamic_cast<ConsoleImp*>(applookup::TheConsole());
 }
 
 }  // namespace
@@ -178,7 +174,7 @@ void Application::ClearHosts()
 
 void Application::AttachConsoleDrawHost(bool attach)
 {
-    ConsoleImp* console = TheConsole();
+    ConsoleImp* console = TheConsoleImp();
     if (!console)
         return;
     if (attach)

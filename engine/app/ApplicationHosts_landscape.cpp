@@ -4,6 +4,7 @@
 // Without a world, or while no level is loaded, the interface's empty
 // answers.
 #include "app/ApplicationHosts.h"
+#include "app/AppLookups.h"
 
 #include "app/GameClient.h"
 #include "landscape/Landscape.h"
@@ -14,9 +15,9 @@
 
 #include <cmath>
 
-namespace {
+using applookup::CurrentWorld;
 
-World* CurrentWorld() { return g_GameClient ? g_GameClient->GetWorld() : nullptr; }
+namespace {
 
 Landscape* LoadedLandscape()
 {

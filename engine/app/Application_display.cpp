@@ -1,6 +1,7 @@
 // Display modes with their fall-back, the two cursor modes, the mouse
 // clipping and the text code page.
 #include "app/Application.h"
+#include "app/AppLookups.h"
 
 #include "core/Client.h"
 #include "core/Kernel.h"
@@ -12,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+using applookup::TheClient;
 
-Client* GetClient() { return g_Kernel ? g_Kernel->GetClient() : nullptr; }
+namespace {
 
 int Round(float v) { return static_cast<int>(std::lround(v)); }
 
@@ -31,7 +32,12 @@ bool Application::SwitchDisplayMode(HWND window, int width, int height, bool ful
     // A switch and its fall-back may run; the fall-back's own fall-back may not.
     if (m_switchDepth >= 2)
         return false;
-    Client* client = GetClient();
+    if (width < 1 || height < 1)
+    {
+        KLOGF(LOG_LEVEL_INFO, "Warning: display mode %d x %d refused", width, height);
+        return false;
+    }
+    Client* client = TheClient();
     int oldWidth = client->r_width.GetInt();
     int oldHeight = client->r_height.GetInt();
     bool oldFullScreen = client->r_fullScreen.GetBool();
@@ -135,7 +141,7 @@ void Application::SetSystemCursorVisible(bool show)
 
 void Application::SetCodepage()
 {
-    Client* client = GetClient();
+    Client* client = TheClient();
     CStr name = client ? client->ui_codePageName.GetText() : CStr();
     UINT codePage = CP_ACP;
     if (name == "CP_UTF8")
@@ -158,7 +164,7 @@ void Application::SetCodepage()
 
 uint16_t Application::GetAdditionalInputLanguage() const
 {
-    Client* client = GetClient();
+    Client* client = TheClient();
     const char* text = client ? client->input_additionalKeyboardLayot.GetText().c_str() : "00000419";
     return static_cast<uint16_t>(strtoul(text, nullptr, 16) & 0xFFFF);
 }

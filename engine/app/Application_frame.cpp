@@ -2,6 +2,7 @@
 // the frame-information text. The overlays are Application_overlays.cpp;
 // the video player's part is Application_video.cpp.
 #include "app/Application.h"
+#include "app/AppLookups.h"
 
 #include "console/IConsole.h"
 #include "core/Client.h"
@@ -10,15 +11,10 @@
 #include "core/Timer.h"
 #include "plugins/SoundDevice.h"
 
+using applookup::ClientFlag;
+using applookup::TheClient;
+
 namespace {
-
-Client* FrameClient() { return g_Kernel ? g_Kernel->GetClient() : nullptr; }
-
-bool ClientFlag(ConsoleVar Client::*var)
-{
-    Client* client = FrameClient();
-    return client && (client->*var).GetBool();
-}
 
 void StartGroup(StatGroup* group)
 {
@@ -90,7 +86,7 @@ void Application::DrawScene(bool deviceReset)
     int clearFlags = RENDER_CLEAR_COLOUR | RENDER_CLEAR_DEPTH;
     if (m_renderDevice->HasCapability(RENDER_CAPABILITY_STENCIL_BUFFER))
         clearFlags |= RENDER_CLEAR_STENCIL;
-    m_renderDevice->Clear(clearFlags, m_clearColour);
+    m_renderDevice->Clear(clearFlags, m_clearColor);
     // Both reasons are consumed together: one full redraw for the pair.
     const bool displayReset = TakeDisplayReset();
     RenderScene(deviceReset || displayReset);
@@ -114,7 +110,7 @@ void Application::TakeScreenshot()
     if (m_continuousCapture)
         return;
     m_screenshotRequest = 0;
-    Client* client = FrameClient();
+    Client* client = TheClient();
     if (IConsole* console = client ? client->GetConsole() : nullptr)
         console->PrintF("Screenshot saved\n");
     KLOG(LOG_LEVEL_INFO, "Screen shot");

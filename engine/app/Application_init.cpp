@@ -2,6 +2,7 @@
 // answers false when a step failed; the step has logged why, and FailInit
 // releases everything made before it.
 #include "app/Application.h"
+#include "app/AppLookups.h"
 
 #include "Server/Server.h"
 #include "console/IConsole.h"
@@ -15,10 +16,10 @@
 #include "mfc/WinUser.h"
 #include "win32/MessageBox.h"
 
-namespace {
+using applookup::TheClient;
+using applookup::TheConsole;
 
-Client* TheClient() { return g_Kernel->GetClient(); }
-IConsole* TheConsole() { return TheClient() ? TheClient()->GetConsole() : nullptr; }
+namespace {
 
 // The process's console outlives every application, and it never forgets a
 // handler: its entries point at this relay, which hands each line to the
@@ -235,7 +236,16 @@ bool Application::InitEngine()
     // The game server's classes, then the server (null when it could not
     // be allocated); shut-down deletes it before the resource servers.
     RegisterServerClasses();
+    // A server of another maker stays with it: neither replaced (it would
+    // leak) nor deleted at shut-down.
+    if (g_Server && !m_ownServer)
+    {
+        KLOG(LOG_LEVEL_INFO, "Warning: a game server exists already; the application keeps it");
+        return true;
+    }
+    ReleaseServer();
     g_Server = new Server;
+    m_ownServer = g_Server != nullptr;
     return true;
 }
 

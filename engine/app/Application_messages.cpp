@@ -1,5 +1,6 @@
 // The message ring's services and the application's own message handling.
 #include "app/Application.h"
+#include "app/AppLookups.h"
 
 #include "console/IConsole.h"
 #include "core/Client.h"
@@ -9,6 +10,9 @@
 #include "plugins/InputDevice.h"
 
 #include <algorithm>
+
+using applookup::TheClient;
+using applookup::TheConsole;
 
 namespace {
 
@@ -28,14 +32,6 @@ void SkipNextTimerStep()
 {
     if (Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr)
         timer->ResetDelta(true);
-}
-
-Client* GetClient() { return g_Kernel ? g_Kernel->GetClient() : nullptr; }
-
-IConsole* GetConsole()
-{
-    Client* client = GetClient();
-    return client ? client->GetConsole() : nullptr;
 }
 
 void MakeMessage(AppMessage& m, int type, int p1, int p2, int p3, int p4, const CStr& text, const AIParam& param)
@@ -79,8 +75,27 @@ int Application::HandlerHandle(AppMessageHandler* handler)
         return 0;
     auto it = std::find(m_handlers.begin(), m_handlers.end(), handler);
     if (it == m_handlers.end())
+    {
         it = m_handlers.insert(m_handlers.end(), handler);
+        handler->SetWatcher(this);
+    }
     return static_cast<int>(it - m_handlers.begin()) + 1;
+}
+
+void Application::OnHandlerDestroyed(AppMessageHandler* handler)
+{
+    // The slot stays, empty: a handle once given never names another.
+    std::replace(m_handlers.begin(), m_handlers.end(), handler, static_cast<AppMessageHandler*>(nullptr));
+    if (m_focusHandler == handler)
+        m_focusHandler = this;
+}
+
+void Application::UnwatchHandlers()
+{
+    for (AppMessageHandler* handler : m_handlers)
+        if (handler && handler->GetWatcher() == this)
+            handler->SetWatcher(nullptr);
+    m_handlers.clear();
 }
 
 AppMessageHandler* Application::HandlerOfHandle(int handle) const
@@ -123,7 +138,7 @@ void Application::ApplyActivation(bool active)
     if (active)
     {
         SkipNextTimerStep();
-        Client* client = GetClient();
+        Client* client = TheClient();
         if (client && client->clipCursorWithinRenderWnd.GetBool())
             ClipMouseToWindow(true);
         SetSystemCursorVisible(m_windowedCursor);
@@ -139,7 +154,7 @@ bool Application::HandleKeyDown(const AppMessage& message)
     int code = message.KeyCode();
     int word = message.KeyWord();
     bool acted = false;
-    Client* client = GetClient();
+    Client* client = TheClient();
     if (code == 19)
     {
         if (m_continuousCapture)
@@ -163,7 +178,7 @@ bool Application::HandleKeyDown(const AppMessage& message)
         if (!m_toggleGuard && client)
         {
             m_toggleGuard = true;
-            if (IConsole* console = GetConsole())
+            if (IConsole* console = TheConsole())
                 console->executeCommand(StrFormat("/r_videomode %d %d %d", client->r_width.GetInt(),
                                                   client->r_height.GetInt(), client->r_fullScreen.GetBool() ? 0 : 1));
         }
@@ -189,16 +204,18 @@ bool Application::HandleKeyUp(const AppMessage& message)
         SkipVideo();
         return true;
     }
-    if (m_frameStopped)
-    {
-        ResumeStoppedFrame();
-        return true;
-    }
+    // The holds end before a stopped frame takes the release, or the next
+    // toggle would be swallowed.
     bool consumed = false;
     if (m_toggleGuard && (word == APPKEY_ENTER || word == APPKEY_ALT || word == (APPKEY_ENTER | APPKEY_ALT)))
         m_toggleGuard = false, consumed = true;
     if (m_layoutGuard && (word & (APPKEY_RCONTROL | APPKEY_RSHIFT)))
         m_layoutGuard = false, consumed = true;
+    if (m_frameStopped)
+    {
+        ResumeStoppedFrame();
+        return true;
+    }
     return consumed;
 }
 
@@ -216,7 +233,7 @@ int Application::HandleMessage(const AppMessage& message)
         SwitchDisplayMode(m_mainWindow, message.m_p1, message.m_p2, message.m_p3 != 0);
         return 1;
     case AM_DISPLAY_RESET:
-        if (IConsole* console = GetConsole(); console && m_renderDevice)
+        if (IConsole* console = TheConsole(); console && m_renderDevice)
         {
             RenderViewport v;
             m_renderDevice->GetViewport(&v);
@@ -229,7 +246,7 @@ int Application::HandleMessage(const AppMessage& message)
             return 1;
         if (message.ScanCode() == SCANCODE_GRAVE)
         {
-            IConsole* console = GetConsole();
+            IConsole* console = TheConsole();
             if (console && console->IsOpen())
                 SetInputFocus(this);
             else if (console && m_consoleSwitch)
@@ -258,7 +275,7 @@ int Application::HandleMessage(const AppMessage& message)
         if (int result = m_focusHandler->HandleMessage(message))
             return result;
     }
-    if (message.m_type == AM_WHEEL && m_focusHandler && m_focusHandler == GetConsole())
+    if (message.m_type == AM_WHEEL && m_focusHandler && m_focusHandler == TheConsole())
     {
         if (int result = m_focusHandler->HandleMessage(message))
             return result;

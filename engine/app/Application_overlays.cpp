@@ -7,6 +7,7 @@
 // Sections: the overlay pass; graphs; memory, profilers and counters; the
 // device's figures.
 #include "app/Application.h"
+#include "app/AppLookups.h"
 
 #include "console/IConsole.h"
 #include "core/Client.h"
@@ -18,9 +19,9 @@
 #include <climits>
 #include <cstring>
 
-namespace {
+using applookup::kWhite;
 
-const uint32_t kWhite = 0xFFFFFFFFu;
+namespace {
 
 // A 64-bit figure in a "%10d" field.
 int ClampToInt(uint64_t value) { return value > uint64_t(INT_MAX) ? INT_MAX : int(value); }
@@ -68,7 +69,7 @@ namespace {
 // first 25 vertices, then 1000 per graph. Seven graphs fill it exactly.
 const int kGraphHeader = 25;
 const int kGraphVertices = kGraphHeader + Application::kStatsGraphs * FrameTimeGraph::kSamples;
-const uint32_t kGraphColours[Application::kStatsGraphs] = {0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF00FFu,
+const uint32_t kGraphColors[Application::kStatsGraphs] = {0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u, 0xFFFF00FFu,
                                                            0xFF00FFFFu, 0xFFFFFF00u, 0xFF888888u};
 
 enum GraphValue
@@ -174,7 +175,7 @@ void Application::SampleGraphs(int* used, uint32_t* colours)
             graph.AddAveragedSample(FpsSample(), 50);
         else
             graph.AddSample(GraphSample(entry.value, stats));
-        colours[*used] = kGraphColours[*used];
+        colours[*used] = kGraphColors[*used];
         DrawString(20.0f + 70.0f * *used, 700.0f, colours[*used], CStr(entry.label), 0, -1);
         ++*used;
     }

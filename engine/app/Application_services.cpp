@@ -2,6 +2,7 @@
 // loading screen, the camera and cinematic state of a saved game, music by
 // name, the corner picture.
 #include "app/Application.h"
+#include "app/AppLookups.h"
 
 #include "Cinematic/Cinematic.h"
 #include "core/Client.h"
@@ -15,9 +16,10 @@
 #include "ui/GfxServer.h"
 #include "ui/WndRect.h"
 
+using applookup::kWhite;
+
 namespace {
 
-const uint32_t kWhite = 0xFFFFFFFFu;
 const uint32_t kTextColour = 0xFFF5E6BDu;
 const char kFont[] = "SM_TimesNormal";
 

@@ -27,12 +27,7 @@ void Application::Shutdown()
 void Application::ReleaseStarted()
 {
     DeleteVideoPlayer();
-    if (g_Server)
-    {
-        g_Server->Shutdown();
-        delete g_Server;
-        g_Server = nullptr;
-    }
+    ReleaseServer();
     m_servers.Delete();
     ReleaseFrameResources();
     ShutdownUI();
@@ -48,6 +43,20 @@ void Application::ReleaseStarted()
     if (m_crashHandlerInstalled)
         ShutdownCrashHandler();
     m_crashHandlerInstalled = false;
+}
+
+// Only the server this application made; one of another maker stays.
+void Application::ReleaseServer()
+{
+    if (!m_ownServer)
+        return;
+    m_ownServer = false;
+    if (g_Server)
+    {
+        g_Server->Shutdown();
+        delete g_Server;
+        g_Server = nullptr;
+    }
 }
 
 // The quad batch's index buffer and the statistics graphs' vertices (the

@@ -119,6 +119,7 @@ Application::~Application()
         g_Kernel->m_appAssertHandler = nullptr;
     if (g_App == this)
         g_App = nullptr;
+    UnwatchHandlers();
 }
 
 // The process keeps one log: a later application writes into the one the

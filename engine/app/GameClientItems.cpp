@@ -2,6 +2,7 @@
 // world: the names come from the scene servers and the world's prefab
 // table, both above the core that asks.
 #include "app/GameClient.h"
+#include "app/AppLookups.h"
 
 #include "core/Client.h"
 #include "core/ClientItemsHost.h"
@@ -12,17 +13,14 @@
 #include "scene/servers/ServerHost.h"
 #include "world/World.h"
 
+using applookup::CurrentWorld;
+
 namespace {
 
 SceneServers* Servers()
 {
     ServerHost* host = GetServerHost();
     return host ? &host->GetServers() : nullptr;
-}
-
-World* CurrentWorld()
-{
-    return g_GameClient ? g_GameClient->m_world : nullptr;
 }
 
 int IndexIn(ResourceServer* server, const CStr& name)

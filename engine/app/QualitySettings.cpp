@@ -1,13 +1,11 @@
 #include "app/QualitySettings.h"
+#include "app/AppLookups.h"
 
-#include "core/Client.h"
-#include "core/Kernel.h"
+#include "core/NumberText.h"
 
-#include <cstdio>
+using applookup::TheClient;
 
 namespace {
-
-Client* TheClient() { return g_Kernel ? g_Kernel->GetClient() : nullptr; }
 
 void WriteAll(const char* shadows, const char* divider, const char* nPatch)
 {
@@ -33,10 +31,12 @@ void QualitySettings::Read()
 
 void QualitySettings::Write() const
 {
+    // Console variables are read back in the C locale, so they are written
+    // in it too.
     char divider[64];
     char nPatch[64];
-    snprintf(divider, sizeof divider, "%.2f", viewDistanceDivider);
-    snprintf(nPatch, sizeof nPatch, "%.2f", nPatchLevel);
+    FormatFixed(divider, sizeof divider, viewDistanceDivider, 2);
+    FormatFixed(nPatch, sizeof nPatch, nPatchLevel, 2);
     WriteAll(shadows ? "1" : "0", divider, nPatch);
 }
 

@@ -53,6 +53,12 @@ void CameraProperties::SaveToXml(XmlNode* node)
 
 void CameraProperties::SetFov(float angle, float width, float height)
 {
+    // No height to scale by (a window not yet sized): the angle both ways.
+    if (!(height > 0))
+    {
+        FovX = FovY = angle;
+        return;
+    }
     if (width > height)
     {
         FovX = angle / height * width;

@@ -9,6 +9,7 @@
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/ProcessManager.h"
+#include "Server/Server.h"
 #include "console/IConsole.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
@@ -63,6 +64,7 @@ TEST_F(ServerUpdateTest, TheFrameTimeIsTheCallersOrTheClocksClampedAndNeverNegat
         {"caller's", 40, 0.02f, 0.02f, 2},
         {"measured", 30, 0.0f, 0.03f, 2},
         {"below the caller threshold", 25, 0.0009f, 0.025f, 2},
+        {"exactly the caller threshold", 25, 0.001f, 0.001f, 2},
         {"clamped when measured", 400, 0.0f, 0.05f, 2},
         {"clamped when given", 0, 0.5f, 0.05f, 2},
         {"no time passed", 0, 0.0f, 0.0f, 0},
@@ -76,6 +78,18 @@ TEST_F(ServerUpdateTest, TheFrameTimeIsTheCallersOrTheClocksClampedAndNeverNegat
         EXPECT_NEAR(c.expected, dt, 1e-5f) << c.what;
         EXPECT_EQ(c.expectedMode, mode) << c.what;
         EXPECT_FLOAT_EQ(float(timer().m_time) * 0.001f, server->GetLastTime()) << c.what;
+    }
+}
+
+TEST_F(ServerUpdateTest, EveryFrameStartsTheCountOfPathSearchesAgain)
+{
+    // A frame that used up its searches leaves none owed to the next.
+    for (int used : {1, 6, 1000})
+    {
+        GetPathSearchesThisFrame() = used;
+        clock.Move(20);
+        Run(0.02f);
+        EXPECT_EQ(0, GetPathSearchesThisFrame()) << used;
     }
 }
 

@@ -37,6 +37,11 @@ TEST(CameraProperties, SetFovScalesTheLongerSide)
         {90, 800, 600, 120, 90},
         {90, 600, 800, 90, 67.5f},
         {60, 500, 500, 60, 60},
+        // No height to scale by: the angle on both axes, never a division
+        // by zero.
+        {90, 800, 0, 90, 90},
+        {90, 0, 0, 90, 90},
+        {90, 800, -600, 90, 90},
     };
     for (const auto& c : cases)
     {

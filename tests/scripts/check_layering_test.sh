@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layering check names every breach of its bad tree (an upward include,
-# one through a shared header, platform code reaching the engine, an upward
-# link and the cycle it closes) and passes its clean tree.
+# one through a shared header, one written with angle brackets that the
+# include path resolves, platform code reaching the engine, an upward link
+# and the cycle it closes) and passes its clean tree.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 check=$root/scripts/check-layering
@@ -20,7 +21,8 @@ for line in \
   'platform/win32/File.cpp includes "core/Kernel.h": layer platform reaches up to layer core' \
   'engine/core/CMakeLists.txt: engine_core (layer core) links engine_scene of layer scene' \
   'engine_core is in its own link closure: engine_core -> engine_scene -> engine_core' \
-  '6 breach(es)'; do
+  'engine/scene/SceneNodes.cpp includes <landscape/Landscape.h>: layer scene reaches up to layer landscape (engine/landscape/Landscape.h)' \
+  '7 breach(es)'; do
   if ! grep -qF -- "$line" <<<"$out"; then
     echo "bad tree: missing \"$line\" in:"
     echo "$out"

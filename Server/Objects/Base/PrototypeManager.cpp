@@ -43,6 +43,12 @@ void PrototypeManager::Clear()
     m_prototypes.clear();
 }
 
+void PrototypeManager::LogOnce(int level, const CStr& line)
+{
+    if (m_loggedOnce.insert(line).second)
+        KLOG(level, line);
+}
+
 void PrototypeManager::LoadPrototypes(const char* fileName)
 {
     IncludePath including;

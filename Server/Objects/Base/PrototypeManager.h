@@ -15,6 +15,7 @@
 #include "core/stringqel.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 class PrototypeInfo;
@@ -67,6 +68,11 @@ public:
 
     void Clear();
 
+    // Logs the line the first time this manager is asked to; a load that
+    // repeats (every level reloads the prototypes) stays quiet. Clear keeps
+    // the record.
+    void LogOnce(int level, const CStr& line);
+
 private:
     enum Pass
     {
@@ -101,6 +107,7 @@ private:
     };
 
     NameMap<CStr> m_displayNames;
+    std::set<CStr, NameOrder, KernelAllocator<CStr>> m_loggedOnce;
     NameMap<int> m_locForms;
     // Keyed by the info's own name text, which lives as long as the info
     // and does not change once the info is in the table.

@@ -39,7 +39,6 @@ namespace armcycle {
 namespace {
 
 // Added under every square root of a length, so a zero vector stays zero.
-const float kLengthEpsilon = 1.1920929e-7f;
 // |c × t|² below this: the directions are parallel or opposite.
 const float kParallelCross = 0.001f;
 
@@ -86,14 +85,13 @@ int LinkCycleAnimations(AnimatedModel* model, const AttackActionList& attacks, c
 
 CVector Flattened(const CVector& v)
 {
-    const float scale = 1.0f / std::sqrt(v.x * v.x + v.z * v.z + kLengthEpsilon);
-    return CVector(v.x * scale, 0.0f, v.z * scale);
+    return CVector(v.x, 0.0f, v.z).GetNormalized();
 }
 
 CVector UnitTowards(const CVector& from, const CVector& to)
 {
     const CVector d = to - from;
-    return d * (1.0f / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z + kLengthEpsilon));
+    return d.GetNormalized();
 }
 
 bool TurnTowards(const CVector& current, const CVector& target, float maxAngle, CVector& turned)
@@ -104,7 +102,7 @@ bool TurnTowards(const CVector& current, const CVector& target, float maxAngle, 
     const float cross = DotProduct(a, a);
     if (cross < kParallelCross)
         return false;
-    const CVector axis = a * (1.0f / std::sqrt(cross + kLengthEpsilon));
+    const CVector axis = a.GetNormalized();
     const float cosine = DotProduct(c, t);
     float angle = std::acos(std::max(-1.0f, std::min(1.0f, cosine)));
     if (angle > maxAngle)

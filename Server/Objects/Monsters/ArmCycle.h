@@ -70,7 +70,7 @@ AnimatedModel* FindAnimatedModel(const CStr& modelName);
 // the load point (-1 without the bone or without the model).
 int LinkCycleAnimations(AnimatedModel* model, const AttackActionList& attacks, const char* loadPointName);
 
-// v with its height set to 0 and scaled by 1 / sqrt(x² + z² + 1.1920929e-7).
+// v with its height set to 0, then normalised (CVector::GetNormalized).
 CVector Flattened(const CVector& v);
 // The unit vector from one point to another (the length taken with the
 // same small term added, so equal points give the zero vector).

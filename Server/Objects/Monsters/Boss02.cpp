@@ -30,7 +30,7 @@ const int kBoss02WalkingAction = 2;
 
 bool ScriptBossNextState(IScriptContext& context)
 {
-    if (Boss02* self = dynamic_cast<Boss02*>(context.GetObject(0, "Boss02")))
+    if (Boss02* self = monsters::ScriptReceiver<Boss02>(context))
         self->NextState();
     return true;
 }

@@ -6,8 +6,7 @@
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/CinematicMover.h"
-#include "Server/Objects/Guns/CompoundGun.h"
-#include "Server/Objects/Guns/Gun.h"
+#include "Server/Objects/Monsters/MonsterClass.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Objects/Team.h"
 #include "Server/Objects/Vehicle.h"
@@ -27,13 +26,6 @@ const CVector kDroneDropVelocity(0, -2, 0);
 // from this range.
 const float kShootingFactorMin = 0.7f;
 const float kShootingFactorMax = 1.0f;
-const float kTinyLengthSq = 1.1920929e-7f;
-
-CVector Unit(const CVector& v)
-{
-    return v * (1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + kTinyLengthSq));
-}
-
 // An index among count entries from the engine generator.
 int DrawIndex(int count)
 {
@@ -47,14 +39,14 @@ float DrawBetween(float a, float b)
 
 bool ScriptStartPlacingDrone(IScriptContext& context)
 {
-    Boss03* self = static_cast<Boss03*>(context.GetObject(0, "Boss03"));
+    Boss03* self = monsters::ScriptReceiver<Boss03>(context);
     context.PushBool(self && self->StartPlacingDrone());
     return true;
 }
 
 bool ScriptStartMoving(IScriptContext& context)
 {
-    Boss03* self = static_cast<Boss03*>(context.GetObject(0, "Boss03"));
+    Boss03* self = monsters::ScriptReceiver<Boss03>(context);
     const CVector target = context.GetVector(1);
     const CVector finalDirection = context.GetVector(2);
     if (self)
@@ -171,7 +163,7 @@ void Boss03::UpdateMove(float dt)
     case 4:
     {
         const CVector d = m_moveTarget - GetPosition();
-        const CVector u = Unit(d);
+        const CVector u = d.GetNormalized();
         float travelled = 0.0f;
         float speed = 0.0f;
         const bool reached = TurnAngleTowards(travelled, speed, dt, d.Length(), 0.0f, DotProduct(m_velocity, u),
@@ -261,7 +253,7 @@ void Boss03::StartFlightToPlace(const PointList& places)
     if (places.empty())
         return;
     const CVector& place = places[size_t(DrawIndex(int(places.size())))];
-    MoveTo(place, Unit(place - GetPosition()));
+    MoveTo(place, (place - GetPosition()).GetNormalized());
 }
 
 void Boss03::SetDroneSpawningState(int state)
@@ -388,7 +380,7 @@ void Boss03::SpawnDrone()
     drone->SetRotation(r * info->m_droneSpawnRotation);
     CVector level = drone->GetDirection();
     level.y = 0.0f;
-    drone->SetDirection(Unit(level));
+    drone->SetDirection(level.GetNormalized());
     drone->SetLinearVelocity(kDroneDropVelocity);
     m_droneTeam->AddChild(drone);
 }
@@ -415,20 +407,6 @@ bool Boss03::StartPlacingDrone()
 void Boss03::FireAtTarget(float dt, Obj* target)
 {
     CVector aim(0, 0, 0);
-    bool firing = false;
-    if (target && target->IsAlive() && !target->GetParentRepository())
-    {
-        aim = GetAimPoint(target, dt);
-        if ((GetPosition() - aim).Length() < Vehicle::ComputeMaxFiringRange(this))
-        {
-            ForEachPart([&aim, dt](VehiclePart* part) {
-                if (Gun* gun = dynamic_cast<Gun*>(part))
-                    gun->TurnToPoint(aim, dt);
-                else if (CompoundGun* compound = dynamic_cast<CompoundGun*>(part))
-                    compound->TurnToPoint(aim, dt);
-            });
-            firing = true;
-        }
-    }
+    const bool firing = Vehicle::AimObjectWeapons(this, target, dt, aim);
     Vehicle::FireObjectWeapons(this, firing, aim, target);
 }

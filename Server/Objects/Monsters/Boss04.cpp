@@ -39,7 +39,7 @@ const float kDroneKillDamage = 1e9f;
 
 bool ScriptBoss04NextState(IScriptContext& context)
 {
-    if (Boss04* self = static_cast<Boss04*>(context.GetObject(0, "Boss04")))
+    if (Boss04* self = monsters::ScriptReceiver<Boss04>(context))
         self->NextState();
     return true;
 }
@@ -120,14 +120,14 @@ void Boss04PrototypeInfo::LoadFromModel(XmlDocument* doc, XmlNode* element)
     auto main = m_partPrototypes.find(CStr(kMainPart));
     if (main == m_partPrototypes.end())
     {
-        QEL_ASSERT(!"iter != m_partPrototypeIds.end()");
+        AssertFailed("iter != m_partPrototypeIds.end()", __FILE__, __LINE__);
         return;
     }
     const PrototypeInfo* pi = G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeInfo(main->second) : nullptr;
     const Boss04PartPrototypeInfo* part = dynamic_cast<const Boss04PartPrototypeInfo*>(pi);
     if (!part || !pi->IsPrototypeOf(Boss04Part::GetStaticClass()))
     {
-        QEL_ASSERT(!"IS_PROTOTYPE_OF( pi, Boss04Part )");
+        AssertFailed("IS_PROTOTYPE_OF( pi, Boss04Part )", __FILE__, __LINE__);
         return;
     }
     AnimatedModel* model = armcycle::FindAnimatedModel(part->m_modelFile);
@@ -272,7 +272,7 @@ void Boss04::NextState()
         KLOG(LOG_LEVEL_INFO, "Warning: setting DEAD state for Boss04 twice");
         break;
     default:
-        QEL_ASSERT(!"0");
+        AssertFailed("0", __FILE__, __LINE__);
         break;
     }
 }

@@ -5,8 +5,6 @@
 #include "Server/Modifier.h"
 #include "Server/Objects/CinematicMover.h"
 #include "Server/Objects/DamageInfo.h"
-#include "Server/Objects/Guns/CompoundGun.h"
-#include "Server/Objects/Guns/Gun.h"
 #include "Server/Objects/Monsters/MonsterClass.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Vehicle.h"
@@ -24,7 +22,6 @@ namespace {
 
 const char kGunPart[] = "MAIN";
 // Added under the square root of the direction's length.
-const float kLengthEpsilon = 1.1920929e-7f;
 
 }  // namespace
 
@@ -154,27 +151,13 @@ void Boss04Drone::FacePlayer()
     if (!vehicle)
         return;
     const CVector d = vehicle->GetPosition() - GetPosition();
-    SetDirection(d * (1.0f / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z + kLengthEpsilon)));
+    SetDirection(d.GetNormalized());
 }
 
 void Boss04Drone::FireAtTarget(bool fire, float dt, Obj* target)
 {
     CVector aim(0, 0, 0);
-    bool firing = false;
-    if (fire && target && target->IsAlive())
-    {
-        aim = GetAimPoint(target, dt);
-        if ((GetPosition() - aim).Length() < Vehicle::ComputeMaxFiringRange(this))
-        {
-            ForEachPart([&](VehiclePart* part) {
-                if (Gun* gun = dynamic_cast<Gun*>(part))
-                    gun->TurnToPoint(aim, dt);
-                else if (CompoundGun* compound = dynamic_cast<CompoundGun*>(part))
-                    compound->TurnToPoint(aim, dt);
-            });
-            firing = true;
-        }
-    }
+    const bool firing = fire && Vehicle::AimObjectWeapons(this, target, dt, aim);
     Vehicle::FireObjectWeapons(this, firing, aim, firing ? target : nullptr);
 }
 

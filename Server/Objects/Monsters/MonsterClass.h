@@ -15,6 +15,7 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/PropertyTable.h"
 #include "core/rtClass.h"
+#include "script/ScriptContext.h"
 
 class ComplexPhysicObj;
 class PrototypeInfo;
@@ -31,6 +32,15 @@ const int DEAD_VISUAL_STATE = 8;
 Object* RefuseDirectCreation();
 // What Clone answers: assertion "Object cannot be cloned", null.
 Object* RefuseClone();
+
+// The receiver of a script method as T: the context checks the object's
+// class by T's record name, the cast checks the C++ type too, so a record
+// shared by mistake gives null rather than a wrongly typed object.
+template <class T>
+T* ScriptReceiver(IScriptContext& context)
+{
+    return dynamic_cast<T*>(context.GetObject(0, T::GetStaticClass()->m_name));
+}
 
 // The object's description from the prototype manager's table, typed as
 // Info; null outside the table or for a description of another kind.

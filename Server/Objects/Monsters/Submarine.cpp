@@ -22,7 +22,6 @@ const char* const Submarine::kLoadPoint = "LP_PART01";
 
 namespace {
 
-const float kSailTinyLengthSq = 1.1920929e-7f;
 // Seconds of each of the two shots.
 const float kShotTime = 10.0f;
 // The second shot looks down on the vehicle from this height.
@@ -34,14 +33,9 @@ const uint32_t kGuideColour = 0xFFFFFFFFu;
 const uint32_t kLoadPointColour = 0xFF00FF00u;
 const float kLoadPointCross = 2.0f;
 
-CVector SailUnit(const CVector& v)
-{
-    return v * (1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + kSailTinyLengthSq));
-}
-
 Submarine* SubmarineSelf(IScriptContext& context)
 {
-    return static_cast<Submarine*>(context.GetObject(0, "Submarine"));
+    return monsters::ScriptReceiver<Submarine>(context);
 }
 
 bool ScriptInitPosition(IScriptContext& context)
@@ -159,7 +153,7 @@ void Submarine::InitPosition()
 {
     SetPosition(m_placePosition);
     const CVector d = m_direction;
-    SetDirection(CVector(d.x, 0.0f, d.z) * (1.0f / std::sqrt(d.x * d.x + d.z * d.z + kSailTinyLengthSq)));
+    SetDirection(CVector(d.x, 0.0f, d.z).GetNormalized());
     SetNodeAction(0, true);
     m_motionState = MOTION_IDLE;
 }
@@ -167,7 +161,7 @@ void Submarine::InitPosition()
 void Submarine::PostLoadStep1()
 {
     DummyObject::PostLoadStep1();
-    m_direction = SailUnit(m_portPosition - m_placePosition);
+    m_direction = (m_portPosition - m_placePosition).GetNormalized();
     InitPosition();
     const SubmarinePrototypeInfo* info = GetPrototypeInfo();
     m_targetPosition = m_portPosition - RotateVector(GetRotation(), info ? info->m_loadPointOffset : CVector(0, 0, 0));
@@ -262,7 +256,7 @@ void Submarine::MoveToPort(float dt)
     if (!info)
         return;
     const CVector d = m_targetPosition - GetPosition();
-    const CVector u = SailUnit(d);
+    const CVector u = d.GetNormalized();
     float step = 0.0f;
     float speed = 0.0f;
     const bool reached = TurnAngleTowards(step, speed, dt, d.Length(), 0.0f, DotProduct(m_velocity, u),

@@ -418,7 +418,10 @@ int AnimatedModelsServer::AddItem(const char* fileRef, const char* name)
         if (!item)
             return -1;
         ReadActions(doc.get(), item, model.get());
-        return AppendItem(item, attributes, listPath, false);
+        const int added = AppendItem(item, attributes, listPath, false);
+        // Outside the data server's load nothing else would index the name.
+        RebuildNameIndex();
+        return added;
     }
     return -1;
 }

@@ -618,7 +618,8 @@ TEST_F(VariantFixture, ExactKeepsOnlyTheGoalsPathAlongSingleLines)
     Start(path);
     path.SearchStepExact(kUnbounded);
     EXPECT_FALSE(path.IsSearching());
-    EXPECT_EQ(SearchPath::RESULT_PENDING, path.GetResult());  // left as it was
+    // An ended search says how it ended, or a caller would wait for ever.
+    EXPECT_EQ(SearchPath::RESULT_REACHED, path.GetResult());
     ExpectOpenPathFromStartToGoal(Points(path));
     // The goal walled in: no points at all, not the closest cell.
     WallInTheGoal();
@@ -626,7 +627,14 @@ TEST_F(VariantFixture, ExactKeepsOnlyTheGoalsPathAlongSingleLines)
     Start(none);
     none.RunGreedySearch(kUnbounded);
     EXPECT_FALSE(none.IsSearching());
+    EXPECT_EQ(SearchPath::RESULT_NOT_REACHED, none.GetResult());
     EXPECT_EQ(0u, none.GetNumPoints());
+    SearchPath exactNone;
+    Start(exactNone);
+    exactNone.SearchStepExact(kUnbounded);
+    EXPECT_FALSE(exactNone.IsSearching());
+    EXPECT_EQ(SearchPath::RESULT_NOT_REACHED, exactNone.GetResult());
+    EXPECT_EQ(0u, exactNone.GetNumPoints());
 }
 
 TEST_F(VariantFixture, SpreadKeepsEveryPointOfTheCellPath)

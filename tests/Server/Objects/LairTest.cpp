@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -226,6 +227,17 @@ TEST_F(LairTest, SpawnFailuresAreLogged)
     Run(roomy, 2.1f);
     EXPECT_TRUE(log.Contains("Error: vehicles counting mismatch"));
     EXPECT_EQ(2, Reserve(roomy));
+}
+
+TEST_F(LairTest, AnInfectionLairIsMadeWithoutAnAssertion)
+{
+    // Every zone level makes some; a body kind its prototype never set
+    // would report the missing body at each of them.
+    test::AssertRecorder asserts;
+    InfectionLair* lair = Make<InfectionLair>("infectionLair", "nest", kEnemyBelong);
+    ASSERT_NE(lair, nullptr);
+    EXPECT_EQ(std::vector<std::string>{}, asserts.expressions());
+    EXPECT_EQ(SIMPLE_COLLISION_BOX, lair->GetPrototypeInfo()->m_collisionKind);
 }
 
 TEST_F(LairTest, AnInfectionLairNeverSpawns)

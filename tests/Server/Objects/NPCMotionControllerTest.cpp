@@ -169,6 +169,35 @@ TEST_F(NPCMotionControllerTest, CirclingOnThePlayersSpotStartsOnTheLateralSide)
     EXPECT_EQ(Numbers3(CVector(120, 3, 200)), Numbers3(truck->GetDestination()));
 }
 
+TEST_F(NPCMotionControllerTest, CirclingCloserThanTheNormaliseCanTurnStartsOnTheLateralSide)
+{
+    // An offset whose squared length is at most 1e-5 has no direction to
+    // turn; it must never collapse the target onto the player's own spot.
+    NewPlayerCar(CVector(100, 2, 200), CVector(0, 0, 10));
+    const float turned = 30.0f * 3.14159265f / 180.0f;
+    struct Case
+    {
+        float lateral;
+        CVector expected;
+    };
+    const std::vector<Case> cases{
+        {0.000005f, CVector(120, 3, 200)},
+        {0.002f, CVector(120, 3, 200)},
+        {0.003f, CVector(120, 3, 200)},
+        // Squared length 1.21e-5: a direction of its own, turned 30 degrees.
+        {0.0035f, CVector(100 + 20 * std::cos(turned), 3, 200 + 20 * std::sin(turned))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.lateral);
+        RememberingVehicle* truck = Truck(CVector(100 + c.lateral, 2, 200));
+        NPCMotionController* controller = Styled(truck, 1, 0.0f);
+        controller->Update(0.0f, 0);
+        EXPECT_EQ(Numbers3(c.expected), Numbers3(truck->GetDestination()));
+        controller->Remove();
+    }
+}
+
 TEST_F(NPCMotionControllerTest, TheHeadingComesFromVelocityFacingOrFallsBackToPlusX)
 {
     struct Case

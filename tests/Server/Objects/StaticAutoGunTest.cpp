@@ -285,6 +285,25 @@ TEST_F(StaticAutoGunTest, AnEnemyIsTakenAtTheFirstLookAroundAndANeutralNever)
     EXPECT_EQ(-1, fresh->GetTargetId());
 }
 
+TEST_F(StaticAutoGunTest, ADeadEnemyVehicleIsNeverTaken)
+{
+    StaticAutoGun* gun = Tower();
+    ASSERT_NE(nullptr, gun);
+    Vehicle* wreck = Car(1, CVector(64, 0, 74));
+    ASSERT_NE(nullptr, wreck);
+    wreck->MarkDead();
+    ASSERT_TRUE(wreck->IsDead());
+    for (int i = 0; i < 30; ++i)
+        gun->Update(0.1f, 0);
+    EXPECT_EQ(-1, gun->GetTargetId()) << "the only enemy in reach is dead";
+    // Beside a live one, the dead one nearer the gun still loses.
+    Vehicle* enemy = Car(1, CVector(64, 0, 84));
+    ASSERT_NE(nullptr, enemy);
+    for (int i = 0; i < 30 && gun->GetTargetId() == -1; ++i)
+        gun->Update(0.1f, 0);
+    EXPECT_EQ(enemy->GetId(), gun->GetTargetId());
+}
+
 TEST_F(StaticAutoGunTest, ATractorTowingATrailerIsTakenAsAnyEnemyVehicle)
 {
     if (!g_Kernel->FindClass(CStr("ArticulatedVehicle")))

@@ -103,10 +103,10 @@ TEST_F(TeamTacticTest, SpacerMapsFollowTheMatesInEachLine)
         {"two side by side, apart", {CVector(0, 0, 0), CVector(5, 0, 0)}, {CVector(0, 0, 0), CVector(0, 0, 0)}},
         {"two side by side, within a radius",
          {CVector(0, 0, 0), CVector(1.5f, 0, 0)},
-         {CVector(100, 0, 0), CVector(-100, 0, -1.5f)}},
+         {CVector(-100, 0, 0), CVector(100, 0, 1.5f)}},
         {"three in a row",
          {CVector(0, 0, 0), CVector(0, 0, 10), CVector(0, 0, 20)},
-         {CVector(-100, 0, 0), CVector(-90, 0, 0), CVector(0, 0, 0)}},
+         {CVector(100, 0, 0), CVector(90, 0, 0), CVector(0, 0, 0)}},
     };
     for (const SpacingCase& c : cases)
     {
@@ -125,6 +125,35 @@ TEST_F(TeamTacticTest, SpacerMapsFollowTheMatesInEachLine)
         ASSERT_EQ(ids.size(), squad->GetSideStepMap().size()) << c.what;
         for (size_t i = 0; i < ids.size(); ++i)
             EXPECT_VECTOR_EQ(c.steps[i], squad->GetSideStepMap().at(ids[i])) << c.what << ", vehicle " << i;
+        squad->Remove();
+        level.Settle();
+    }
+}
+
+TEST_F(TeamTacticTest, ASideStepLeadsAwayFromTheMateThatBlocksTheLine)
+{
+    // Stepping towards the blocker would need the longer move and risk
+    // driving into it; each of the two must open the gap between them.
+    const struct
+    {
+        CVector self, mate;
+    } cases[] = {
+        {CVector(0, 0, 0), CVector(1.5f, 0, 0)},
+        {CVector(0, 0, 0), CVector(-1.5f, 0, 30)},
+        {CVector(-20, 0, 0), CVector(-11, 0, 40)},
+    };
+    for (const auto& c : cases)
+    {
+        Team* squad = level.NewTeam();
+        TeamTestVehicle* self = level.NewVehicle(squad, c.self);
+        TeamTestVehicle* mate = level.NewVehicle(squad, c.mate);
+        self->intersectionRadius = mate->intersectionRadius = 2.0f;
+        level.Settle();
+        squad->GetSpacer()->Update(squad->GetSideStepMap());
+        const CVector step = squad->GetSideStepMap().at(self->GetId());
+        const CVector towardsMate = c.mate - c.self;
+        EXPECT_GT(step.Length(), 0.0f) << c.mate.x;
+        EXPECT_LT(step.x * towardsMate.x + step.z * towardsMate.z, 0.0f) << c.mate.x;
         squad->Remove();
         level.Settle();
     }

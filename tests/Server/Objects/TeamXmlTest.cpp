@@ -3,6 +3,7 @@
 #include "TeamTestSupport.h"
 
 #include "Server/Ai/SearchPath.h"
+#include "Server/Formations/Formation.h"
 #include "Server/DataFile.h"
 #include "Server/DynamicScene.h"
 #include "Server/ObjectLoader.h"
@@ -180,6 +181,43 @@ TEST(TeamSaveTest, AFullSaveReloadsToTheSameBytesAndAFailedSaveKeepsTheOldFile)
     EXPECT_TRUE(trip.faultReported);
     EXPECT_LT(0, trip.faultHits);
     EXPECT_EQ(trip.first, trip.afterFault);
+    theObjects->SetRuntimeMode(0);
+}
+
+TEST(TeamSaveTest, ATeamSavedPartWayAlongItsPathResumesAtTheSavedPoint)
+{
+    TeamLevel level;
+    DynamicScene scene;
+    theObjects->SetRuntimeMode(1);
+    Team* team = level.NewTeam();
+    level.NewVehicle(team, CVector(0, 0, 0));
+    const SearchPath::Point points[5] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}};
+    SearchPath* path = new SearchPath(points, 5);
+    team->SetPath(path);
+    Formation* formation = team->GetFormation();
+    ASSERT_NE(nullptr, formation);
+    formation->SetPath(path, true);
+    formation->SetLinearVelocity(4.0f);
+    for (int i = 0; i < 200 && formation->GetCurPathPoint() < 3; ++i)
+        formation->Update(0.5f, 0);
+    ASSERT_EQ(3, formation->GetCurPathPoint());
+    const CVector at = formation->GetPosition();
+    level.Settle();
+
+    const test::SceneRoundTrip trip = test::RoundTripScene(scene, level.events);
+    ASSERT_TRUE(trip.saved && trip.loaded && trip.savedAgain);
+    Team* loaded = nullptr;
+    for (int id : theObjects->GetAllObjectIds())
+        if (Team* candidate = dynamic_cast<Team*>(theObjects->GetEntityByObjId(id)))
+            loaded = candidate;
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_NE(nullptr, loaded->GetPath());
+    EXPECT_EQ(5u, loaded->GetPath()->GetNumPoints());
+    ASSERT_NE(nullptr, loaded->GetFormation());
+    EXPECT_TRUE(loaded->GetFormation()->HasPath());
+    EXPECT_EQ(3, loaded->GetFormation()->GetCurPathPoint()) << "not back at the first point";
+    EXPECT_NEAR(at.x, loaded->GetFormation()->GetPosition().x, 1e-3f);
+    EXPECT_NEAR(at.z, loaded->GetFormation()->GetPosition().z, 1e-3f);
     theObjects->SetRuntimeMode(0);
 }
 

@@ -215,6 +215,38 @@ TEST_F(WanderersManagerTest, TeamsAreBornOneTimeoutApartUpToTheCountAndAfterADea
     EXPECT_EQ((std::vector<int>{2, 2, 2, 2, 3}), counts);
 }
 
+TEST_F(WanderersManagerTest, WhileTheTeamCountIsFullTheRebornTimerStaysAtZero)
+{
+    // One team of one: after its birth a frame of any length leaves the
+    // timer at 0, so no second team comes however long the wait.
+    LoadMap("TeamCount=\"1\" RebornTimeout=\"10\"");
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        manager->Update(2.5f, 0);
+        level.Deliver();
+    }
+    ASSERT_EQ(1, manager->GetTeamCount());
+    for (float dt : {2.5f, 10.0f, 25.0f, 0.001f})
+    {
+        manager->Update(dt, 0);
+        level.Deliver();
+        EXPECT_EQ(0.0f, manager->GetRebornTimer()) << dt;
+        EXPECT_EQ(1, manager->GetTeamCount()) << dt;
+    }
+}
+
+TEST_F(WanderersManagerTest, ASavedTimerIsDroppedWhenTheCountIsAlreadyFull)
+{
+    // Team count 0 is full with no team: the saved 7.5 s do not survive.
+    LoadMap("TeamCount=\"0\" RebornTimeout=\"10\" TimeBeforeReborn=\"7.5\"");
+    ASSERT_NE(nullptr, manager);
+    ASSERT_EQ(7.5f, manager->GetRebornTimer());
+    manager->Update(2.5f, 0);
+    level.Deliver();
+    EXPECT_EQ(0.0f, manager->GetRebornTimer());
+    EXPECT_EQ(0, manager->GetTeamCount());
+}
+
 // ---- legs
 
 TEST_F(WanderersManagerTest, LegsFollowTheStoredPathEitherWayOrDriveStraightAddingFarEnds)

@@ -48,6 +48,7 @@ protected:
     }
     int LiveRoles() const { return int(level.NamesOf("VehicleRole").size()); }
 
+    test::KernelLog loadLog;  // from before the level loads its prototypes
     RoleLevel level;
     std::vector<RoleTestVehicle*> cars;
 };
@@ -60,19 +61,39 @@ TEST_F(TeamTacticTest, ThePrototypeKeepsTheRolesThatResolveInDocumentOrder)
     EXPECT_EQ(4u, info->m_roleNames.size());
     EXPECT_EQ((std::vector<std::string>{"roleA"}), Names(TeamTacticWithRoles::RoleList(info->m_roleIds)));
 
-    test::KernelLog log;
     info->PostLoad();
     std::vector<std::string> lines;
-    for (const std::string& line : log.Since())
+    for (const std::string& line : loadLog.Since())
         if (line.find("role prototype") != std::string::npos || line.find("No prototype") != std::string::npos)
             lines.push_back(line.substr(line.find(line.find("Error") != std::string::npos ? "Error" : "Unknown")));
     // The manager's own line for an unknown name comes first; a "Role"
     // without "Prototype" has an empty name; "rock" is no role's prototype.
+    // A second post-load step names each unknown role no more.
     EXPECT_EQ((std::vector<std::string>{"Error: No prototype 'noSuchRole' registered",
                                         "Unknown role prototype: noSuchRole", "Unknown role prototype: ",
-                                        "Unknown role prototype: rock"}),
+                                        "Unknown role prototype: rock",
+                                        "Error: No prototype 'noSuchRole' registered"}),
               lines);
     EXPECT_EQ(1u, info->m_roleIds.size()) << "a second post-load step does not add the ids again";
+}
+
+TEST_F(TeamTacticTest, AnUnknownRoleIsNamedOnceThoughThePrototypesLoadAgain)
+{
+    // Every level loads the prototypes anew.
+    for (int load = 0; load < 2; ++load)
+    {
+        level.prototypes.Clear();
+        level.prototypes.LoadPrototypes(test::RoleData("roles.xml").c_str());
+    }
+    const std::vector<std::string> lines = loadLog.Since();
+    const auto count = [&lines](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(), [&text](const std::string& line) {
+            return line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0;
+        });
+    };
+    for (const char* name : {"noSuchRole", "rock"})
+        EXPECT_EQ(1, count(std::string("Unknown role prototype: ") + name)) << name;
+    EXPECT_EQ(3, count("Error: No prototype 'noSuchRole' registered")) << "the manager's own line is not held back";
 }
 
 TEST_F(TeamTacticTest, AListThatFitsTheTeamKeepsThePrototypesOrder)

@@ -215,7 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
                       VideoCase{"FullScreen", "/r_videomode 1024 768 1", false, DisplayMode(1024, 768, 1)},
                       VideoCase{"ExtraTokenDropsFullScreen", "/r_videomode 1024 768 1 x", false,
                                 DisplayMode(1024, 768, 0)},
-                      VideoCase{"NotNumbersReadAsZero", "/r_videomode wide 768 yes", false, DisplayMode(0, 768, 0)}),
+                      // Sizes below 1 would make a client of no pixels that
+                      // screen conversions divide by.
+                      VideoCase{"NotNumbersReadAsZero", "/r_videomode wide 768 yes", true, {}},
+                      VideoCase{"AllZero", "/r_videomode 0 0 0", true, {}},
+                      VideoCase{"NegativeWidth", "/r_videomode -800 600", true, {}},
+                      VideoCase{"NegativeHeight", "/r_videomode 800 -1 1", true, {}},
+                      VideoCase{"OnePixel", "/r_videomode 1 1", false, DisplayMode(1, 1, 0)}),
     [](const ::testing::TestParamInfo<VideoCase>& info) { return std::string(info.param.name); });
 
 // ---- the display flags

@@ -77,6 +77,20 @@ TEST_F(Display, TheSameModeDoesNothing)
     EXPECT_EQ(Count(log, "fallback"), 0);
 }
 
+TEST_F(Display, ASizeBelowOneIsRefusedAndTheModeKept)
+{
+    const struct
+    {
+        int width, height;
+    } cases[] = {{0, 0}, {0, 600}, {800, 0}, {-800, 600}, {800, -600}};
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE(app->SwitchDisplayMode(window, c.width, c.height, false)) << c.width << "x" << c.height;
+        ExpectMode(1024, 768, true);
+        EXPECT_EQ(Resets(), 0);
+    }
+}
+
 TEST_F(Display, WindowedSwitchKeepsTheClientSizeAndBothStyleWords)
 {
     EXPECT_TRUE(app->SwitchDisplayMode(window, 800, 600, false));

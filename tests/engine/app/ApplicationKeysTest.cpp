@@ -97,6 +97,25 @@ TEST_F(Keys, AltEnterTogglesFullScreenOnceUntilEnterOrTheModifierIsReleased)
     client->r_fullScreen.SetBool(true, true);
 }
 
+TEST_F(Keys, AReleaseThatResumesAStoppedFrameStillEndsTheToggleHold)
+{
+    Client* client = g_Kernel->GetClient();
+    ConsoleSwap swap;
+    VideoModeRecorder& recorder = swap.recorder;
+    const int altEnter = APPKEY_ALT | APPKEY_ENTER;
+    client->r_fullScreen.SetBool(true, true);
+    app->HandleMessage(Key(AM_KEY_DOWN, altEnter));
+    ASSERT_EQ(1u, recorder.lines.size());
+    app->SetFrameStopped(true);
+    EXPECT_EQ(app->HandleMessage(Key(AM_KEY_UP, altEnter)), 1);
+    EXPECT_FALSE(app->IsFrameStopped());
+    // The next press is not swallowed by a hold the release never ended.
+    app->HandleMessage(Key(AM_KEY_DOWN, altEnter));
+    EXPECT_EQ(2u, recorder.lines.size());
+    app->HandleMessage(Key(AM_KEY_UP, altEnter));
+    client->r_fullScreen.SetBool(true, true);
+}
+
 TEST_F(Keys, ConsoleKeyMovesTheFocusOnlyWithTheSwitchAndBackWhenOpen)
 {
     AppMessage grave = Key(AM_KEY_DOWN, 0, SCANCODE_GRAVE);

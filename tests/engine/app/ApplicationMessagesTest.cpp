@@ -8,6 +8,7 @@
 #include "core/Kernel.h"
 
 #include <algorithm>
+#include <memory>
 
 using test::AppFixture;
 
@@ -119,6 +120,23 @@ TEST_F(AppFixture, InputFocusMovesWithLostAndGainedCarryingHandles)
     EXPECT_EQ(b.got, (std::vector<std::pair<int, int>>{{AM_FOCUS_GAINED, ha}}));
     app->SetInputFocus(nullptr);
     EXPECT_EQ(b.got.back(), (std::pair<int, int>{AM_FOCUS_LOST, 0}));
+}
+
+TEST_F(AppFixture, ADestroyedHandlersHandleResolvesToNothing)
+{
+    RecordingHandler kept;
+    auto gone = std::make_unique<RecordingHandler>();
+    const int hg = app->HandlerHandle(gone.get()), hk = app->HandlerHandle(&kept);
+    app->SetInputFocus(gone.get());
+    gone.reset();
+    EXPECT_EQ(app->HandlerOfHandle(hg), nullptr);
+    EXPECT_EQ(app->HandlerOfHandle(hk), &kept);
+    EXPECT_EQ(app->GetInputFocus(), app.get()) << "the focus comes back, not left on a dead handler";
+    // A handler that outlives the application leaves it nothing to tell.
+    auto later = std::make_unique<RecordingHandler>();
+    app->HandlerHandle(later.get());
+    app.reset();
+    later.reset();
 }
 
 AppMessage Key(int type, int word, int scan = 0)

@@ -2,6 +2,7 @@
 // camera and cinematic state, music by name, the corner picture and the
 // quality settings.
 #include "FrameFixture.h"
+#include "support/CommaLocale.h"
 
 #include "Cinematic/Cinematic.h"
 #include "core/ScreenQuads.h"
@@ -266,6 +267,24 @@ TEST_F(Services, QualitySettingsWriteUnforcedAndReadBack)
     EXPECT_FLOAT_EQ(read.viewDistanceDivider, 1.0f);
     EXPECT_FLOAT_EQ(read.nPatchLevel, 0.0f);
     EXPECT_EQ(std::string(client->NPatchLevel.GetText().c_str()), "0.00");
+}
+
+TEST_F(Services, QualitySettingsWriteADecimalPointUnderAnyLocale)
+{
+    test::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << comma.why();
+    QualitySettings settings;
+    settings.shadows = true;
+    settings.viewDistanceDivider = 2.5f;
+    settings.nPatchLevel = 0.75f;
+    settings.Write();
+    EXPECT_EQ(std::string(client->lsViewDistanceDivider.GetText().c_str()), "2.50");
+    EXPECT_EQ(std::string(client->NPatchLevel.GetText().c_str()), "0.75");
+    QualitySettings read;
+    read.Read();
+    EXPECT_FLOAT_EQ(read.viewDistanceDivider, 2.5f);
+    EXPECT_FLOAT_EQ(read.nPatchLevel, 0.75f);
+    QualitySettings::Reset();
 }
 
 }  // namespace

@@ -392,6 +392,26 @@ TEST_F(Startup, ShutdownSavesEmptyAsTheLevelAndReleasesInOrder)
     EXPECT_EQ(std::count(Trace().begin(), Trace().end(), "OnShutdown"), 1) << "a second Shutdown changes nothing";
 }
 
+TEST_F(Startup, AServerTheApplicationDidNotMakeIsNeitherReplacedNorDeleted)
+{
+    RegisterServerClasses();
+    Server* foreign = new Server;
+    g_Server = foreign;
+    {
+        test::KernelLog log;
+        ASSERT_EQ(Init(), 1);
+        EXPECT_EQ(g_Server, foreign) << "kept, not leaked under a new one";
+        EXPECT_TRUE(log.Contains("Warning: a game server exists already"));
+    }
+    app->Shutdown();
+    EXPECT_EQ(g_Server, foreign) << "its maker deletes it";
+    app.reset();
+    EXPECT_EQ(g_Server, foreign);
+    g_Server = nullptr;
+    foreign->Shutdown();
+    delete foreign;
+}
+
 TEST_F(Startup, TheStartedApplicationHasItsServerAndShutdownLeavesNoServerAndNoName)
 {
     ASSERT_EQ(Init(), 1);

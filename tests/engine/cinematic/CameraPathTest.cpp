@@ -56,7 +56,7 @@ TEST_F(CameraPathTest, HandlesFrameTheRealPointsAndTimesFollowTheSpeeds)
         std::vector<float> xs;     // entries' x
         std::vector<float> times;  // after BuildSpline(1)
     } rows[] = {
-        {"one", 2, {1, 1, 1, 1}, {0, 0, 2, 2}},
+        {"one", 2, {1, 1, 1}, {0, 2, 2}},
         {"two", 4, {0, 0, 10, 10}, {0, 0, 4, 4}},
         // Speeds 2, 2, 1: mean 1.75, the middle point at 1 · 1.75 / 4.
         {"speeds", 1, {0, 0, 10, 20, 20}, {0, 0, 0.4375f, 1, 1}},
@@ -108,6 +108,33 @@ TEST_F(CameraPathTest, EvaluationHitsBothEndsTheMidpointAndHoldsBeyondTheEnd)
         EXPECT_TRUE(SameVector(row.expected, p)) << row.t;
         EXPECT_FLOAT_EQ(1.0f, zoom) << row.t;
     }
+}
+
+TEST_F(CameraPathTest, AOnePointPathHoldsItsPointOnceThroughEditsAndSaving)
+{
+    CameraPath path = Straight({{1, 2, 3}});
+    ASSERT_EQ(3, path.GetCount());  // the point between its two handles
+    path.AddPoint(CameraPathPoint(CVector(10, 2, 3), Quaternion(), 1, 1));
+    std::vector<float> xs;
+    for (const CameraPathPoint& p : path.points)
+        xs.push_back(p.coord.x);
+    EXPECT_EQ((std::vector<float>{1, 1, 10, 10}), xs);
+    path.RemovePoint(1);
+    ASSERT_EQ(3, path.GetCount());
+    EXPECT_TRUE(SameVector(CVector(1, 2, 3), path.points[1].coord));
+
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> node(doc->CreateNode(XML_NODE_ELEMENT, "Path"));
+    ASSERT_TRUE(doc->AppendChild(node.get()));
+    ASSERT_TRUE(path.SaveToXml(doc.get(), node.get()));
+    ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, ""));
+    int saved = 0;
+    for (bool more = node->FirstChild(child.get(), "Point"); more; more = child->NextSibling(child.get(), "Point"))
+        ++saved;
+    EXPECT_EQ(1, saved);
+    CameraPath back;
+    ASSERT_TRUE(back.LoadFromXml(node.get()));
+    EXPECT_EQ(3, back.GetCount());
 }
 
 TEST_F(CameraPathTest, ARotationPointingAwayIsNegatedOnLoad)
@@ -315,11 +342,20 @@ TEST(CameraPathHelpers, DirectionsTurnIntoYawAndPitch)
 {
     Quaternion ahead = QuaternionFromDirection(CVector(0, 0, 1));
     EXPECT_TRUE(SameRotation(Quaternion(), ahead));
-    // Yaw π/2: (0, sin π/4, 0, cos π/4).
-    EXPECT_TRUE(SameRotation(Quaternion(0, 0.7071068f, 0, 0.7071068f), QuaternionFromDirection(CVector(1, 0, 0))));
-    // Pitch π/2 upward: a rotation of -π/2 about x.
-    EXPECT_TRUE(SameRotation(Quaternion(-0.7071068f, 0, 0, 0.7071068f), QuaternionFromDirection(CVector(0, 1, 0))));
+    // Yaw π/2: (0, -sin π/4, 0, cos π/4) in the engine's rotation order.
+    EXPECT_TRUE(SameRotation(Quaternion(0, -0.7071068f, 0, 0.7071068f), QuaternionFromDirection(CVector(1, 0, 0))));
+    // Pitch π/2 upward.
+    EXPECT_TRUE(SameRotation(Quaternion(0.7071068f, 0, 0, 0.7071068f), QuaternionFromDirection(CVector(0, 1, 0))));
     EXPECT_TRUE(SameVector(CVector(2, 3, 4), LerpVector(CVector(0, 1, 2), CVector(4, 5, 6), 0.5f)));
+}
+
+TEST(CameraPathHelpers, ARotationFromADirectionLooksAlongIt)
+{
+    // A mirrored rotation would look along (-x, -y, z).
+    const CVector directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0.6f, 0, 0.8f},
+                                  {0.48f, 0.6f, -0.64f}, {-0.36f, -0.8f, 0.48f}};
+    for (const CVector& d : directions)
+        EXPECT_TRUE(SameVector(d, QuaternionForwardAxis(QuaternionFromDirection(d)))) << d.x << " " << d.y << " " << d.z;
 }
 
 }  // namespace

@@ -156,4 +156,30 @@ TEST_F(CinematicDebugTest, TheShownPoseIsThePlayedPoseForRelativeRotations)
     }
 }
 
+TEST_F(CinematicDebugTest, APathLookingAtATargetIsShownAndPlayedFacingIt)
+{
+    const CVector target(30, 12, -8);
+    CameraPathPoints points{CameraPathPoint(CVector(0, 0, 0), Quaternion(), 1, 1),
+                            CameraPathPoint(CVector(0, 0, 20), Quaternion(), 1, 1)};
+    player.SetPathData(points);
+    player.SetAim(target);
+    player.SetLookTo(true);
+    player.Play(2);
+    player.StartCinematic();
+    CameraProperties camera;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        float t = player.GetPlayTime();
+        CinematicPose shown = player.ComputeCamera(t);
+        player.Update(camera, 0.6f);
+        const CVector towards = (target - shown.position).GetNormalized();
+        EXPECT_TRUE(SameVector(towards, QuaternionForwardAxis(shown.rotation))) << t;
+        CMatrix m;
+        MatrixFromEulerAngles(m, camera.RotYaw, camera.RotPitch, camera.RotRoll);
+        Quaternion played;
+        played.FromMatrix(m);
+        EXPECT_TRUE(SameRotation(played, shown.rotation)) << t;
+    }
+}
+
 }  // namespace

@@ -200,6 +200,24 @@ TEST_F(PlayerTest, FlyAroundTurnsAQuarterCircleLookingAtTheAim)
     EXPECT_FALSE(player.InPlay());
 }
 
+TEST_F(PlayerTest, AnEndRadiusOfZeroIsTakenAndNotTheCurrentDistance)
+{
+    // Only a radius below 0 keeps the distance; 0 closes in on the aim.
+    player.SetAim(CVector(3, 2, 1));
+    player.FlyAround(kPi / 2, 0, 0, 4, CVector(13, 2, 1), "in");
+    const CinematicItem& item = player.GetCurrentItem();
+    EXPECT_EQ(10.0f, item.startRadius);
+    EXPECT_EQ(0.0f, item.endRadius);
+    ASSERT_TRUE(player.StartCinematic());
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        player.Update(camera, 1.0f);
+        const float phi = kPi / 2 * frame / 4, radius = 10.0f * (4 - frame) / 4;
+        EXPECT_TRUE(SameVector(CVector(3 + radius * std::cos(phi), 2, 1 + radius * std::sin(phi)), camera.WorldOrigin))
+            << frame;
+    }
+}
+
 TEST_F(PlayerTest, FlyingAroundFromTheAimPointItselfStartsLevel)
 {
     player.SetAim(CVector(0, 0, 0));

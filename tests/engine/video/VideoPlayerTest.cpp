@@ -2,6 +2,8 @@
 #include "VideoTestSupport.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
+#include "video/TextureRenderer.h"
+#include "win32/Error.h"
 
 #include <chrono>
 #include <string>
@@ -12,6 +14,33 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using test::IsPattern;
 using test::VideoPlayerFixture;
+
+TEST(TextureRendererMediaType, ASideOfExactly4096IsTakenAndOneMoreIsNot)
+{
+    test::RecordingVideoHost host;
+    TextureRenderer renderer(&host);
+    struct Case
+    {
+        int width, height;
+        HRESULT expected;
+    } cases[] = {{4096, 480, S_OK},
+                 {640, 4096, S_OK},
+                 {640, -4096, S_OK},
+                 {4096, -4096, S_OK},
+                 {4097, 480, VFW_E_TYPE_NOT_ACCEPTED},
+                 {640, 4097, VFW_E_TYPE_NOT_ACCEPTED},
+                 {640, -4097, VFW_E_TYPE_NOT_ACCEPTED}};
+    for (const Case& c : cases)
+    {
+        VideoMediaType type;
+        type.major = VIDEO_MAJOR_VIDEO;
+        type.subtype = VIDEO_SUBTYPE_RGB32;
+        type.formatType = VIDEO_FORMAT_VIDEOINFO;
+        type.width = c.width;
+        type.height = c.height;
+        EXPECT_EQ(c.expected, renderer.CheckMediaType(&type)) << c.width << " x " << c.height;
+    }
+}
 
 TEST_F(VideoPlayerFixture, A640By480VideoGetsItsTextureAndIsDrawnAsOneFrame)
 {

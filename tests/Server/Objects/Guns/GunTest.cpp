@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -148,6 +149,45 @@ TEST_F(GunTest, AGunAimsAlongItsBarrelAndNotBehindIt)
     EXPECT_EQ(1u, gun->GetCurBarrelNum());
 }
 
+TEST_F(GunTest, TheStopAnglesAllowAMarginOfATenthEachSide)
+{
+    // Strictly between low - 0.1 and high + 0.1.
+    const struct
+    {
+        float yaw;
+        bool within;
+    } cases[] = {{0.59f, true}, {0.61f, false}, {-0.59f, true}, {-0.61f, false}, {0.0f, true}};
+    for (const auto& c : cases)
+    {
+        TestLauncher* gun = PlacedGun("gun_timeline");
+        ASSERT_TRUE(gun);
+        gun->SetStopAngles(-4, 4);
+        gun->TurnToPoint(AtYaw(c.yaw), 0.01f);
+        ASSERT_NEAR(c.yaw, gun->GetCurrentYaw(), 1e-4f);
+        gun->SetStopAngles(-0.5f, 0.5f);
+        EXPECT_EQ(c.within, gun->IsWithinStopAngles()) << c.yaw;
+    }
+}
+
+TEST_F(GunTest, TheBarrelIndexWrapsBackToTheFirstFirePoint)
+{
+    // LP_FIRE01 and LP_FIRE02: two fire points (LP_FIRE04 is past the gap).
+    TestLauncher* gun = PlacedGun("gun_endless");
+    ASSERT_TRUE(gun);
+    gun->SetStopAngles(-4, 4);
+    const CVector first = gun->GetFirePosition();
+    int shots = 0;
+    Hold(gun, 0.2f, 0.02f, &shots);
+    ASSERT_GE(gun->barrels.size(), 5u);
+    for (size_t i = 0; i < gun->barrels.size(); ++i)
+        EXPECT_EQ(uint32_t(i % 2), gun->barrels[i]) << "shot " << i;
+    EXPECT_EQ(uint32_t(gun->barrels.size() % 2), gun->GetCurBarrelNum());
+    if (gun->GetCurBarrelNum() != 0)
+        Hold(gun, 0.02f, 0.02f, &shots);
+    ASSERT_EQ(0u, gun->GetCurBarrelNum());
+    EXPECT_LT((gun->GetFirePosition() - first).Length(), 1e-4f) << "back at the first fire point";
+}
+
 // ---- line of fire
 
 TEST_F(GunTest, ThePointMustLieWithinTheFiringRange)
@@ -161,6 +201,30 @@ TEST_F(GunTest, ThePointMustLieWithinTheFiringRange)
     EXPECT_FLOAT_EQ(0.0f, gun->GetDamageAt(from + CVector(0, 0, 60), {}));
     EXPECT_FLOAT_EQ(10.0f, gun->GetDamageFrom(kAt, kAt + CVector(0, 0, 40), {}));
     EXPECT_FLOAT_EQ(0.0f, gun->GetDamageFrom(kAt, kAt + CVector(0, 0, 60), {}));
+}
+
+TEST_F(GunTest, APointAtExactlyTheFiringRangeCanBeShot)
+{
+    // Only a distance beyond the range refuses: 50 itself is in reach.
+    TestLauncher* gun = PlacedGun("gun_timeline");
+    ASSERT_TRUE(gun);
+    const struct
+    {
+        CVector delta;
+        bool can;
+    } cases[] = {{CVector(0, 0, 50), true},
+                 {CVector(30, 0, 40), true},
+                 {CVector(0, 0, 50.01f), false},
+                 {CVector(30, 0, 40.01f), false}};
+    for (const auto& c : cases)
+    {
+        if (c.can)
+        {
+            ASSERT_EQ(50.0f, (kAt + c.delta - kAt).Length()) << "the distance tested is the range itself";
+        }
+        EXPECT_EQ(c.can, gun->CanShootFrom(kAt, kAt + c.delta, {})) << c.delta.x << " " << c.delta.y << " " << c.delta.z;
+        EXPECT_FLOAT_EQ(c.can ? 10.0f : 0.0f, gun->GetDamageFrom(kAt, kAt + c.delta, {}));
+    }
 }
 
 TEST_F(GunTest, AnObstacleBlocksOnlyWhenItLiesBeforeTheTarget)

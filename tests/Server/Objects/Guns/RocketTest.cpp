@@ -106,6 +106,26 @@ TEST_F(RocketTest, ATurnKeepsToTheMinimumRadiusAroundItsCentre)
     EXPECT_GT(largest, 50.0f / 10.0f * dt * 0.9f);
 }
 
+TEST_F(RocketTest, ATargetThatDiesInFlightIsNoLongerTurnedTowards)
+{
+    Vehicle* target = Enemy(CVector(164, 20, 64));
+    ASSERT_TRUE(target);
+    Rocket* rocket = Launch("slow_rocket", CVector(64, 20, 64), CVector(0, 0, 1));
+    ASSERT_TRUE(rocket);
+    rocket->SetTargetId(target->GetId());
+    rocket->Update(0.001f, 0);
+    const CVector launched = rocket->GetDirection();
+    rocket->Update(0.02f, 0);
+    ASSERT_GT(AngleBetween(launched, rocket->GetDirection()), 0.05f) << "it was turning towards the target";
+    target->MarkDead();
+    const CVector heading = rocket->GetDirection();
+    for (int i = 0; i < 10; ++i)
+    {
+        rocket->Update(0.02f, 0);
+        EXPECT_LT(AngleBetween(heading, rocket->GetDirection()), 1e-5f) << i;
+    }
+}
+
 TEST_F(RocketTest, TheAngleLimitAndTheAntiMissileRadiusDropTheTarget)
 {
     Vehicle* target = Enemy(CVector(64, 20, 200));

@@ -8,6 +8,8 @@
 #include "script/ScriptContext.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +239,29 @@ TEST_F(Boss04BossTest, AMissingModelLoadPointsOrPathsMakeNoDroneAndOneLine)
     }
 }
 
+TEST_F(Boss04BossTest, AMainPartMissingOrOfAnotherClassIsReportedByItsBareCondition)
+{
+    const struct
+    {
+        const char* name;
+        const char* parts;
+        const char* condition;
+    } cases[] = {
+        {"boss04NoMain", "<Part id=\"SIDE\" Prototype=\"boss04Body\" />", "iter != m_partPrototypeIds.end()"},
+        {"boss04TowerMain", "<Part id=\"MAIN\" Prototype=\"boss04Tower\" />", "IS_PROTOTYPE_OF( pi, Boss04Part )"},
+    };
+    for (const auto& c : cases)
+    {
+        AssertRecorder refused;
+        LoadPrototypes(std::string("<Prototypes>\n<Prototype Class=\"Boss04\" Name=\"") + c.name +
+                       "\" MaxDrones=\"1\">\n<MainPartDescription id=\"MAIN\" /><Parts>" + c.parts +
+                       "</Parts>\n</Prototype>\n</Prototypes>\n");
+        EXPECT_TRUE(refused.Saw(c.condition)) << c.name;
+        for (const std::string& expression : refused.expressions())
+            EXPECT_NE('!', expression.front()) << c.name << ": " << expression;
+    }
+}
+
 TEST_F(Boss04BossTest, AnUnknownLoadPointNameIsLoggedAtTheModelStepAndTheOthersKept)
 {
     test::KernelLog log;
@@ -385,7 +410,7 @@ TEST_F(Boss04BossTest, TheScriptMethodMovesTheBossOn)
     ASSERT_NE(boss, nullptr);
     boss->SetState(7);
     boss->NextState();
-    EXPECT_TRUE(refused.Saw("!\"0\""));
+    EXPECT_EQ(std::vector<std::string>{"0"}, refused.expressions()) << "the bare condition";
     EXPECT_EQ(7, boss->GetState());
 }
 

@@ -344,6 +344,9 @@ TEST_F(AnimatedModelsLoad, AddItemReadsOneLevelWithoutImpostorAndFourParameters)
     size_t textures = animHost.animDevice.GetLiveTextureCount();
     int id = server->AddItem(ref.c_str(), "knight");
     ASSERT_EQ(0, id);
+    // Found by name at once, as every look-up of the data server finds it.
+    EXPECT_EQ(0, server->GetItemByName("knight", true));
+    EXPECT_EQ(0, server->GetItemByName("Knight", true));
     EXPECT_EQ(0, server->AddItem(ref.c_str(), "KNIGHT"));
     AnimatedModelItem* item = Item(0);
     EXPECT_EQ(1, item->m_lodCount);

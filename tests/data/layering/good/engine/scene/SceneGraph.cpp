@@ -1,1 +1,4 @@
 #include "scene/SceneGraph.h"
+
+#include <core/Kernel.h>
+#include <vector>

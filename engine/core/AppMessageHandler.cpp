@@ -1,0 +1,7 @@
+#include "core/AppMessageHandler.h"
+
+AppMessageHandler::~AppMessageHandler()
+{
+    if (m_watcher)
+        m_watcher->OnHandlerDestroyed(this);
+}

@@ -1,0 +1,3 @@
+#pragma once
+// A terrain above the scene in the order.
+class Landscape;
