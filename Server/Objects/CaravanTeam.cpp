@@ -7,11 +7,13 @@
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/VagabondTeam.h"
 #include "Server/Objects/WanderersGenerator.h"
 #include "Server/ProcessManager.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
@@ -43,11 +45,6 @@ int ResolveCaravanGenerator(const CStr& name, const char* kind, const CStr& cara
         QEL_CRITICAL_ERROR();
     }
     return id;
-}
-
-Obj* CaravanObject(int id)
-{
-    return id == -1 || !theObjects ? nullptr : theObjects->GetEntityByObjId(id);
 }
 
 }  // namespace
@@ -103,7 +100,8 @@ CaravanTeamPrototypeInfo* CaravanTeam::GetPrototypeInfo() const
 
 Team* CaravanTeam::GetGuardTeam() const
 {
-    return dynamic_cast<Team*>(CaravanObject(m_guardTeamId));
+    Team* guards = ObjectOfClass<Team>(m_guardTeamId);
+    return guards != this ? guards : nullptr;
 }
 
 bool CaravanTeam::IsGuard(const Obj* vehicle) const
@@ -113,8 +111,12 @@ bool CaravanTeam::IsGuard(const Obj* vehicle) const
 
 void CaravanTeam::Remove()
 {
+    // Cleared before the guards go: a guard id naming this caravan would
+    // bring the removal back here without end.
+    Team* guards = GetGuardTeam();
+    m_guardTeamId = -1;
     Team::Remove();
-    if (Obj* guards = CaravanObject(m_guardTeamId))
+    if (guards)
         guards->Remove();
 }
 
@@ -151,7 +153,7 @@ void CaravanTeam::Generate(const CVector& position)
     }
     for (int id : ids)
     {
-        Obj* vehicle = CaravanObject(id);
+        Obj* vehicle = ObjectOfClass<Obj>(id);
         IVehicle* member = dynamic_cast<IVehicle*>(vehicle);
         if (!member)
             continue;
@@ -186,7 +188,7 @@ CaravanTeam::IdList CaravanTeam::GenerateVehicles(int generatorPrototypeId, cons
 void CaravanTeam::AddRandomWares(int vehicleId)
 {
     if (const CaravanTeamPrototypeInfo* info = GetPrototypeInfo())
-        AddRandomWareTo(CaravanObject(vehicleId), info->m_wares);
+        AddRandomWareTo(ObjectOfClass<Obj>(vehicleId), info->m_wares);
 }
 
 // ---- the attack and the guards
@@ -221,7 +223,7 @@ void CaravanTeam::SplitOffGuards()
         // On the caravan's side from the start: the formation the team makes
         // as it is created takes the team's side then.
         const int id = prototypeId == -1 ? -1 : theObjects->CreateNewObject(prototypeId, CStr(), -1, GetBelong());
-        if (Team* guards = dynamic_cast<Team*>(CaravanObject(id)))
+        if (Team* guards = dynamic_cast<Team*>(ObjectOfClass<Obj>(id)))
         {
             m_guardTeamId = id;
             for (int event : {GE_ENEMY_DESTROYED, GE_ENEMY_LOST})
@@ -234,7 +236,7 @@ void CaravanTeam::SplitOffGuards()
             guards->SetBelong(GetBelong());
             guards->SetRemoveWhenChildrenDead(false);
         }
-        else if (Obj* made = CaravanObject(id))
+        else if (Obj* made = ObjectOfClass<Obj>(id))
             // Not a team: the guards stay with the caravan.
             made->Remove();
     }
@@ -266,7 +268,7 @@ void CaravanTeam::OnGuardsEnemyDestroyed(const GameEventRecord& event)
     if (m_guardTeamId == -1)
     {
         KLOG(LOG_LEVEL_ERROR, "Error: GE_ENEMY_DESTROYED passed from unknown object: objId = " + CStr(event.m_senderId));
-        if (Obj* sender = CaravanObject(event.m_senderId))
+        if (Obj* sender = ObjectOfClass<Obj>(event.m_senderId))
             KLOG(LOG_LEVEL_ERROR, "Sender: " + sender->Describe());
         return;
     }
@@ -306,7 +308,7 @@ void CaravanTeam::UpdateBehaviour(float frameTime, int updateMode)
     RemoveIfEmpty();
     if (m_curAttackerId == -1)
         return;
-    Obj* attacker = CaravanObject(m_curAttackerId);
+    Obj* attacker = ObjectOfClass<Obj>(m_curAttackerId);
     for (Obj* vehicle : GetVehicles())
         if (IVehicle* trader = dynamic_cast<IVehicle*>(vehicle))
             trader->FireInBursts(attacker != nullptr, attacker ? frameTime : 0.0f, attacker);
@@ -350,11 +352,11 @@ bool CaravanTeam::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Team::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadIntAttribute(m_guardTeamId, element, "GuardTeamId");
+    ReadObjectId(m_guardTeamId, element, "GuardTeamId", "CaravanTeam");
     CStr guards;
     if (XmlGetAttributeString(guards, element, "GuardVehicles"))
         ParseIntList(guards, m_guardVehicles);
-    ReadIntAttribute(m_curAttackerId, element, "CurAttackerId");
+    ReadObjectId(m_curAttackerId, element, "CurAttackerId", "CaravanTeam");
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "Server/Relationship.h"
 #include "Server/Utils.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/XmlAttributes.h"
 
 namespace {
@@ -151,11 +152,13 @@ bool Chassis::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!VehiclePart::LoadRuntimeFromXML(doc, element))
         return false;
+    // Set holds a number to the value's bounds; a text that is no number
+    // has none to hold.
     float value = m_health.Value.value;
-    if (ReadFloatAttribute(value, element, "Health"))
+    if (ReadFiniteFloat(value, element, "Health", "Chassis"))
         m_health.Value.Set(value);
     value = m_fuel.Value.value;
-    if (ReadFloatAttribute(value, element, "Fuel"))
+    if (ReadFiniteFloat(value, element, "Fuel", "Chassis"))
         m_fuel.Value.Set(value);
     return true;
 }

@@ -2,13 +2,14 @@
 
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Vehicle.h"
 #include "Server/ProcessManager.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Random.h"
 #include "core/Kernel.h"
-#include "core/Log.h"
 #include "core/XmlAttributes.h"
 #include "scene/servers/ServerHost.h"
 #include "script/ScriptContext.h"
@@ -39,11 +40,6 @@ const float kControllerZeroSquared = 1e-5f;        // a ground vector no longer 
 float ControllerDraw01()
 {
     return float(EngineRand()) * (1.0f / 32767.0f);
-}
-
-Obj* ControllerLive(int id)
-{
-    return theObjects && id >= 0 ? theObjects->GetEntityByObjId(id) : nullptr;
 }
 
 Obj* ControllerPlayerVehicle()
@@ -151,7 +147,8 @@ NPCMotionControllerPrototypeInfo* NPCMotionController::GetPrototypeInfo() const
 
 Obj* NPCMotionController::getVehicleUnderControl() const
 {
-    return ControllerLive(m_vehicleUnderControl);
+    // The id may come from a save: only a vehicle is driven.
+    return ObjectOfClass<Vehicle>(m_vehicleUnderControl);
 }
 
 void NPCMotionController::setVehicleUnderControl(Obj* vehicle)
@@ -207,7 +204,7 @@ void NPCMotionController::Update(float frameTime, int updateMode)
     if (!vehicle)
         return;
     if (Vehicle* controlled = dynamic_cast<Vehicle*>(vehicle))
-        if (ControllerLive(controlled->GetRoleId()))
+        if (controlled->GetRole())
             return;
     m_elapsedStateTime += frameTime;
     if (m_elapsedStateTime > m_timeForState)
@@ -284,26 +281,13 @@ bool NPCMotionController::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Obj::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadIntAttribute(m_vehicleUnderControl, element, "VehicleUnderControl");
-    ReadIntAttribute(m_style, element, "Style");
+    const char* const kOwner = "NPCMotionController";
+    ReadObjectId(m_vehicleUnderControl, element, "VehicleUnderControl", kOwner);
+    ReadIntInRange(m_style, element, "Style", STYLE_ON_PLAYER, STYLE_AHEAD_NARROW, kOwner);
     // A value that is not a number would send the vehicle nowhere.
-    const struct
-    {
-        const char* key;
-        float* value;
-    } keys[] = {{"ElapsedStateTime", &m_elapsedStateTime},
-                {"TimeForState", &m_timeForState},
-                {"CharacteristicDist", &m_characteristicDist}};
-    for (const auto& key : keys)
-    {
-        float value = *key.value;
-        if (!ReadFloatAttribute(value, element, key.key))
-            continue;
-        if (std::isfinite(value))
-            *key.value = value;
-        else
-            KLOG(LOG_LEVEL_ERROR, CStr("Error: invalid ") + key.key + " in saved " + Describe());
-    }
+    ReadFiniteFloat(m_elapsedStateTime, element, "ElapsedStateTime", kOwner);
+    ReadFiniteFloat(m_timeForState, element, "TimeForState", kOwner);
+    ReadFiniteFloat(m_characteristicDist, element, "CharacteristicDist", kOwner);
     return true;
 }
 

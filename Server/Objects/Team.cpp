@@ -6,6 +6,7 @@
 #include "Server/Ai/SearchPath.h"
 #include "Server/Formations/Formation.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/PropertyIds.h"
 #include "Server/Objects/TeamTacticSupport.h"
@@ -361,10 +362,9 @@ float Team::GetMinCruisingSpeed() const
 
 Obj* Team::GetTactic() const
 {
-    if (m_tacticId == -1 || !theObjects)
-        return nullptr;
-    Obj* tactic = theObjects->GetEntityByObjId(m_tacticId);
-    return tactic && !tactic->IsRemoved() ? tactic : nullptr;
+    // The id may come from a save: only a tactic is taken as one, else the
+    // next change of tactic would remove what it names.
+    return ObjectOfClass<TeamTactic>(m_tacticId);
 }
 
 void Team::SetTactic(Obj* tactic)

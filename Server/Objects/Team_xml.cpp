@@ -8,9 +8,11 @@
 #include "Server/Formations/Formation.h"
 #include "Server/ObjectLoader.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/TeamTacticSupport.h"
 #include "Server/ProcessManager.h"
 #include "Server/Server.h"
+#include "core/CheckedAttributes.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
@@ -56,7 +58,7 @@ bool Team::LoadFromXML(XmlDocument* doc, XmlNode* element)
         return true;
     }
     const int id = DynamicScene::LoadObjectFromXml(doc, saved.get(), ObjectClassFilter());
-    Obj* loaded = id >= 0 && theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
+    Obj* loaded = ObjectOfClass<Obj>(id);
     m_formation = dynamic_cast<Formation*>(loaded);
     if (m_formation)
         m_formation->SetParent(GetId(), true);
@@ -94,8 +96,7 @@ bool Team::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
             SetPath(path);
         }
     }
-    if (const char* tactic = element->GetAttribute("TeamTacticId"))
-        m_tacticId = std::atoi(tactic);
+    ReadObjectId(m_tacticId, element, "TeamTacticId", "Team");
     XmlGetAttributeBool(m_frozen, element, "Frozen");
     return true;
 }

@@ -7,16 +7,19 @@
 #include "Server/GeomRepository.h"
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/PropertyIds.h"
 #include "Server/Ai/SearchPath.h"
 #include "Server/Objects/VehicleKinematics.h"
 #include "Server/Objects/Wheel.h"
 #include "Server/Relationship.h"
+#include "Server/Roles/VehicleRole.h"
 #include "core/Assert.h"
 #include "core/GeomBox.h"
 #include "core/GeomSphere.h"
 #include "core/Kernel.h"
+#include "core/Log.h"
 #include "core/MatrixTransform.h"
 #include "scene/servers/ServerHost.h"
 
@@ -148,12 +151,17 @@ void Vehicle::Remove()
     gadgets.swap(m_gadgets);
     for (auto& entry : gadgets)
         entry.second->Remove();
-    for (int* id : {&m_trailerId, &m_recollectionId, &m_roleId})
-    {
-        if (Obj* other = theObjects && *id != -1 ? theObjects->GetEntityByObjId(*id) : nullptr)
+    // Each id is cleared before what it names goes: a removal that comes
+    // back here (a trailer, role or recollection id naming this vehicle)
+    // finds nothing left to remove. Only an object of the id's own class
+    // is taken along.
+    Obj* const owned[] = {ObjectOfClass<Vehicle>(m_trailerId),
+                          dynamic_cast<Obj*>(ObjectOfClass<IVehicleRecollection>(m_recollectionId)),
+                          ObjectOfClass<VehicleRole>(m_roleId)};
+    m_trailerId = m_recollectionId = m_roleId = -1;
+    for (Obj* other : owned)
+        if (other && other != this)
             other->Remove();
-        *id = -1;
-    }
     ComplexPhysicObj::Remove();
 }
 
@@ -208,6 +216,17 @@ bool Vehicle::AddChild(Obj* child)
 void Vehicle::FileGadget(Obj* gadget)
 {
     const int slot = dynamic_cast<IGadget*>(gadget)->GetSlotNum();
+    // Two gadgets of one slot (a damaged save) would share one entry, and
+    // the first one's removal would take the second one's: the slot keeps
+    // the gadget that came first.
+    const GadgetMap::const_iterator held = m_gadgets.find(slot);
+    if (held != m_gadgets.end() && held->second != gadget)
+    {
+        KLOG(LOG_LEVEL_INFO, StrFormat("Warning: Vehicle: gadget slot %d of ", slot) + Describe() + " holds " +
+                                 held->second->Describe() + "; " + gadget->Describe() + " is removed");
+        gadget->Remove();
+        return;
+    }
     m_gadgets[slot] = gadget;
     ServerPostMessage(APPMSG_VEHICLE_GADGET_CHANGED, GetId(), slot);
     gadget->SetParent(GetId(), false);
@@ -234,9 +253,13 @@ bool Vehicle::RemoveChild(Obj* child)
     if (!gadget)
         return false;
     const int slot = gadget->GetSlotNum();
-    m_gadgets.erase(slot);
-    ServerSendMessage(APPMSG_VEHICLE_GADGET_CHANGED, GetId(), slot);
-    gadget->ApplyTo(this, false);
+    const GadgetMap::iterator filed = m_gadgets.find(slot);
+    if (filed != m_gadgets.end() && filed->second == child)
+    {
+        m_gadgets.erase(filed);
+        ServerSendMessage(APPMSG_VEHICLE_GADGET_CHANGED, GetId(), slot);
+        gadget->ApplyTo(this, false);
+    }
     child->SetParent(-1, false);
     return true;
 }

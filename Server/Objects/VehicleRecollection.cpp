@@ -3,8 +3,11 @@
 #include "Server/DataFile.h"
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/Vehicle.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/Xml.h"
@@ -110,9 +113,8 @@ void VehicleRecollection::SetVehicle(Obj* vehicle)
 
 Obj* VehicleRecollection::GetVehicle() const
 {
-    if (m_vehicleId < 0 || !theObjects)
-        return nullptr;
-    return theObjects->GetEntityByObjId(m_vehicleId);
+    // The id may come from a save: only a vehicle is remembered.
+    return ObjectOfClass<Vehicle>(m_vehicleId);
 }
 
 void VehicleRecollection::Update(float frameTime, int updateMode)
@@ -171,7 +173,7 @@ bool VehicleRecollection::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Obj::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadIntAttribute(m_vehicleId, element, "VehicleId");
+    ReadObjectId(m_vehicleId, element, "VehicleId", "VehicleRecollection");
     if (ref_ptr<XmlNode> items = FirstChildElement(doc, element, "Items"))
         ForEachChildElement(doc, items.get(), "Item", [&](XmlNode* node) {
             RecollectionItem item;

@@ -5,6 +5,7 @@
 
 #include "Server/GeomRepository.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
@@ -181,16 +182,17 @@ void Vehicle::SetRandomSkin()
 
 IVehicleRecollection* Vehicle::GetRecollection() const
 {
-    return dynamic_cast<IVehicleRecollection*>(ObjectById(m_recollectionId));
+    return ObjectOfClass<IVehicleRecollection>(m_recollectionId);
 }
 
 void Vehicle::UpdateRecollection()
 {
     if (!m_isPlayerVehicle)
     {
-        if (Obj* old = ObjectById(m_recollectionId))
-            old->Remove();
+        Obj* old = dynamic_cast<Obj*>(GetRecollection());
         m_recollectionId = -1;
+        if (old)
+            old->Remove();
         return;
     }
     if (m_recollectionId != -1 || !theObjects || !G_PROTOTYPE_MANAGER)

@@ -9,8 +9,7 @@
 
 CVector Vehicle::PickRandomPathPoint(float delay)
 {
-    Obj* kept = theObjects && m_recollectionId != -1 ? theObjects->GetEntityByObjId(m_recollectionId) : nullptr;
-    const IVehicleRecollection* recollection = dynamic_cast<const IVehicleRecollection*>(kept);
+    const IVehicleRecollection* recollection = GetRecollection();
     if (!recollection)
         return GetPosition();
     const float drawn = float(EngineRand()) / float(ENGINE_RAND_MAX) * delay;

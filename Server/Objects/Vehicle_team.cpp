@@ -3,7 +3,9 @@
 #include "Server/Objects/Vehicle.h"
 
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Team.h"
+#include "Server/Roles/VehicleRole.h"
 
 void Vehicle::SetUpdatingEnabled(bool on)
 {
@@ -35,7 +37,7 @@ CVector Vehicle::GetTeamSideStep() const
 
 Obj* Vehicle::GetRole() const
 {
-    return m_roleId != -1 && theObjects ? theObjects->GetEntityByObjId(m_roleId) : nullptr;
+    return ObjectOfClass<VehicleRole>(m_roleId);
 }
 
 void Vehicle::SetRole(Obj* role)

@@ -8,13 +8,21 @@
 #include "Server/DataFile.h"
 #include "Server/DynamicScene.h"
 #include "Server/GeomRepository.h"
+#include "Server/ObjectInterfaces.h"
 #include "Server/ObjectLoader.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
+#include "Server/Objects/DamageInfo.h"
 #include "Server/Objects/Wheel.h"
+#include "Server/Roles/VehicleRole.h"
 #include "Server/Server.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
+
+#include <climits>
+#include <utility>
 
 namespace {
 
@@ -51,9 +59,26 @@ Obj* LoadObjectElement(XmlDocument* doc, XmlNode* element)
     return id == -1 || !theObjects ? nullptr : theObjects->GetEntityByObjId(id);
 }
 
-void ReadInt(int& out, XmlNode* element, const char* name)
+// The requested throttle's bound.
+const float kMaxThrottle = 1.1f;
+
+// A saved id of an object the vehicle owns and removes with itself: -1, an
+// object of class T, or one not loaded yet (its use checks the class
+// again). The vehicle itself and an object of another class are refused.
+template <class T>
+void ReadOwnedId(const Vehicle& self, int& out, XmlNode* element, const char* key)
 {
-    ReadIntAttribute(out, element, name);
+    int id = out;
+    if (!ReadObjectId(id, element, key, "Vehicle"))
+        return;
+    Obj* named = id == -1 ? nullptr : ObjectOfClass<Obj>(id);
+    if (id != -1 && (id == self.GetId() || (named && !dynamic_cast<T*>(named))))
+    {
+        KLOG(LOG_LEVEL_INFO, StrFormat("Warning: Vehicle: key '%s' value '%d' names ", key, id) +
+                                 (named ? named->Describe() : CStr("the vehicle itself")) + ", refused");
+        return;
+    }
+    out = id;
 }
 
 }  // namespace
@@ -174,44 +199,68 @@ bool Vehicle::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!ComplexPhysicObj::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadFloatAttribute(m_timeAfterDeath, element, "TimeAfterDeath");
+    const char* const kOwner = "Vehicle";
+    // Every float the driving and death steps read must be a number.
+    const struct
+    {
+        const char* key;
+        float* value;
+    } floats[] = {{"TimeAfterDeath", &m_timeAfterDeath},       {"TimeAfterLastBlow", &m_timeAfterLastBlow},
+                  {"RealThrottle", &m_realThrottle},           {"EngineRPM", &m_engineRpm},
+                  {"TurboThrottleTime", &m_turboThrottleTime}, {"TurboThrottleValue", &m_turboThrottleValue},
+                  {"TimeOutToCheckStuck", &m_timeOutToCheckStuck}};
+    for (const auto& key : floats)
+        ReadFiniteFloat(*key.value, element, key.key, kOwner);
+    ReadClampedFloat(m_throttle, element, "Throttle", -kMaxThrottle, kMaxThrottle, kOwner);
+    if (ReadFiniteFloat(m_cruisingSpeed, element, "CruisingSpeed", kOwner))
+        m_cruisingSpeedRestored = true;
+    const struct
+    {
+        const char* key;
+        CVector* value;
+    } vectors[] = {{"CurrentDestination", &m_destination},
+                   {"PrevPosToCheckStuck", &m_prevPosToCheckStuck},
+                   {"PastTakingPos", &m_pastTakingPos}};
+    for (const auto& key : vectors)
+        ReadFiniteVector(*key.value, element, key.key, kOwner);
+
     int blown = 0;
-    if (ReadIntAttribute(blown, element, "NumBlownParts") && blown >= 0)
+    if (ReadIntInRange(blown, element, "NumBlownParts", 0, INT_MAX, kOwner))
         m_numBlownParts = blown;
-    ReadFloatAttribute(m_timeAfterLastBlow, element, "TimeAfterLastBlow");
-    ReadInt(m_deathDamage, element, "DeathDamage");
-    ReadInt(m_currentGear, element, "CurrentGear");
-    ReadFloatAttribute(m_throttle, element, "Throttle");
-    ReadFloatAttribute(m_realThrottle, element, "RealThrottle");
-    XmlGetAttributeBool(m_autoBrake, element, "AutoBrake");
-    XmlGetAttributeBool(m_handBrake, element, "HandBrake");
-    ReadFloatAttribute(m_engineRpm, element, "EngineRPM");
-    ReadInt(m_npcMotionControllerId, element, "NpcMotionControllerId");
-    XmlGetAttributeVector(element, "CurrentDestination", m_destination);
-    ReadInt(m_pathNum, element, "PathNum");
+    ReadIntInRange(m_deathDamage, element, "DeathDamage", DAMAGE_PIERCING, DAMAGE_WATER, kOwner);
+    // The wheel spin and the engine index the gear table before the engine
+    // step would bring the gear back into it.
+    const int kTopGear = int(sizeof kGearRatios / sizeof kGearRatios[0]) - 1;
+    ReadClampedInt(m_currentGear, element, "CurrentGear", 0, kTopGear, kOwner);
+    ReadIntInRange(m_moveStatus, element, "MoveStatus", 0, 2, kOwner);
+    // Both are counted up by one: the top value has no successor.
+    ReadIntInRange(m_pathNum, element, "PathNum", -1, INT_MAX - 1, kOwner);
+    ReadIntInRange(m_pathIndex, element, "PathIndex", INT_MIN, INT_MAX - 1, kOwner);
+    // Kept in one byte as it always was: a larger number wraps.
     int priority = m_priority;
     if (ReadIntAttribute(priority, element, "Priority"))
         m_priority = uint8_t(priority);
-    ReadInt(m_pathIndex, element, "PathIndex");
+    // Counters of the effects the vehicle is in; below 0 a counter would
+    // never reach "not in it" again.
+    for (const auto& key : {std::make_pair("StoppageMode", &m_stoppageMode), std::make_pair("OnOilMode", &m_onOilMode),
+                            std::make_pair("InSmokeScreenMode", &m_inSmokeScreenMode)})
+        ReadClampedInt(*key.second, element, key.first, 0, INT_MAX, kOwner);
+
+    XmlGetAttributeBool(m_autoBrake, element, "AutoBrake");
+    XmlGetAttributeBool(m_handBrake, element, "HandBrake");
     XmlGetAttributeBool(m_isMovingAlongExternalPath, element, "IsMovingAlongExternalPath");
     XmlGetAttributeBool(m_canBeDistractedFromMoving, element, "CanBeDistractedFromMoving");
-    ReadInt(m_stoppageMode, element, "StoppageMode");
-    ReadInt(m_onOilMode, element, "OnOilMode");
-    ReadInt(m_inSmokeScreenMode, element, "InSmokeScreenMode");
-    ReadFloatAttribute(m_turboThrottleTime, element, "TurboThrottleTime");
-    ReadFloatAttribute(m_turboThrottleValue, element, "TurboThrottleValue");
     XmlGetAttributeBool(m_immortalMode, element, "ImmortalMode");
     XmlGetAttributeBool(m_hidden, element, "Hidden");
-    ReadInt(m_moveStatus, element, "MoveStatus");
-    if (ReadFloatAttribute(m_cruisingSpeed, element, "CruisingSpeed"))
-        m_cruisingSpeedRestored = true;
-    ReadInt(m_roleId, element, "Role");
-    ReadInt(m_recollectionId, element, "RecollectionId");
     XmlGetAttributeBool(m_wasStuck, element, "WasStuck");
-    XmlGetAttributeVector(element, "PrevPosToCheckStuck", m_prevPosToCheckStuck);
-    ReadFloatAttribute(m_timeOutToCheckStuck, element, "TimeOutToCheckStuck");
-    XmlGetAttributeVector(element, "PastTakingPos", m_pastTakingPos);
     XmlGetAttributeBool(m_inventoryMessagePending, element, "AllowInventoryMessage");
+
+    ReadObjectId(m_npcMotionControllerId, element, "NpcMotionControllerId", kOwner);
+    // The role and the recollection are removed with the vehicle: an id
+    // that names the vehicle, one of its parts or an object of another
+    // class would take that object with it.
+    ReadOwnedId<VehicleRole>(*this, m_roleId, element, "Role");
+    ReadOwnedId<IVehicleRecollection>(*this, m_recollectionId, element, "RecollectionId");
     if (ref_ptr<XmlNode> path = FirstChildElement(doc, element, "Path"))
     {
         delete m_path;
@@ -222,7 +271,7 @@ bool Vehicle::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         ForEachChildElement(doc, guns.get(), "Gun", [&](XmlNode* gun) {
             int id = -1;
             bool pointed = false;
-            ReadIntAttribute(id, gun, "Id");
+            ReadObjectId(id, gun, "Id", "Vehicle");
             XmlGetAttributeBool(pointed, gun, "Pointed");
             if (id != -1)
                 m_gunPointed.insert(std::make_pair(id, pointed));
@@ -247,10 +296,11 @@ bool Vehicle::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         ForEachChildElement(doc, wheels.get(), "WheelInfo", [&](XmlNode* entry) {
             int index = 0;
             bool present = true;
-            ReadIntAttribute(index, entry, "Id");
-            XmlGetAttributeBool(present, entry, "present");
-            if (index < 0 || size_t(index) >= m_wheels.size())
+            // A slot number that is no number names no slot, not slot 0.
+            if (entry->GetAttribute("Id") &&
+                !ReadIntInRange(index, entry, "Id", 0, int(m_wheels.size()) - 1, "Vehicle"))
                 return;
+            XmlGetAttributeBool(present, entry, "present");
             WheelSlot& slot = m_wheels[size_t(index)];
             if (slot.m_wheel || !present)
                 return;

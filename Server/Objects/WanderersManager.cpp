@@ -3,6 +3,7 @@
 #include "Server/Objects/WanderersManager.h"
 
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/CaravanTeam.h"
 #include "Server/Objects/Location.h"
@@ -18,6 +19,7 @@
 #include "scene/servers/ServerHost.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -31,11 +33,6 @@ Object* CreateWanderersManagerDirectly()
 rtClass* WanderersManagerBase()
 {
     return Obj::GetStaticClass();
-}
-
-Obj* WandererObject(int id)
-{
-    return id == -1 || !theObjects ? nullptr : theObjects->GetEntityByObjId(id);
 }
 
 float GroundDistance(const CVector2& a, const CVector2& b)
@@ -229,12 +226,12 @@ void WanderersManager::SpawnCaravan(int index)
     // Made on the manager's side, not on none: the formation a team makes
     // as it is created takes the team's side then, and keeps it.
     const int id = theObjects ? theObjects->CreateNewObject(prototypeId, CStr(), -1, GetBelong()) : -1;
-    CaravanTeam* team = dynamic_cast<CaravanTeam*>(WandererObject(id));
+    CaravanTeam* team = ObjectOfClass<CaravanTeam>(id);
     if (!team)
     {
         KLOG(LOG_LEVEL_ERROR, "Error: prototype '" + caravan.prototypeName + "' of a caravan in " + Describe() +
                                   " makes no caravan team");
-        if (Obj* made = WandererObject(id))
+        if (Obj* made = ObjectOfClass<Obj>(id))
             made->Remove();
         return;
     }
@@ -269,13 +266,13 @@ void WanderersManager::SpawnVagabond(int index)
         return;
     }
     const int id = theObjects ? theObjects->CreateNewObject(prototypeId, CStr(), -1, GetBelong()) : -1;
-    VagabondTeam* team = dynamic_cast<VagabondTeam*>(WandererObject(id));
+    VagabondTeam* team = ObjectOfClass<VagabondTeam>(id);
     if (!team)
     {
         KLOG(LOG_LEVEL_ERROR, "Error: vagabond prototype '" +
                                   (G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeName(prototypeId) : CStr()) +
                                   "' of " + Describe() + " makes no vagabond team");
-        if (Obj* made = WandererObject(id))
+        if (Obj* made = ObjectOfClass<Obj>(id))
             made->Remove();
         return;
     }
@@ -322,7 +319,7 @@ void WanderersManager::Update(float frameTime, int)
         if (state->timeout < 0.0f)
         {
             state->pathPoint = 1;
-            SendToPathPoint(dynamic_cast<Team*>(WandererObject(*it)), *state);
+            SendToPathPoint(ObjectOfClass<Team>(*it), *state);
             m_waitingTeams.erase(it);
             break;
         }
@@ -349,7 +346,7 @@ int WanderersManager::ProcessEvent(const GameEventRecord& event)
 
 void WanderersManager::OnLocationEntered(const GameEventRecord& event)
 {
-    Obj* entering = WandererObject(event.m_param1.AsInt());
+    Obj* entering = ObjectOfClass<Obj>(event.m_param1.AsInt());
     if (!entering || !entering->GetClass()->IsDerivedFrom(Vehicle::GetStaticClass()))
         return;
     const int teamId = entering->GetParentId();
@@ -374,9 +371,12 @@ void WanderersManager::OnTeamReachedTarget(const GameEventRecord& event)
     // arrival at a waypoint's location carries the location.
     const bool fromTeam = event.m_param1.GetType() == AIPARAM_UNDEFINE;
     const int reached = state->pathPoint;
-    state->pathPoint = reached + 1;
-    Obj* sender = WandererObject(event.m_senderId);
-    if (fromTeam && reached + 1 < int(state->legPoints.size()))
+    // A team that keeps reporting the end of its leg counts on past it;
+    // the count stops at the top of the range.
+    const int next = reached < INT_MAX ? reached + 1 : reached;
+    state->pathPoint = next;
+    Obj* sender = ObjectOfClass<Team>(event.m_senderId);
+    if (fromTeam && next < int(state->legPoints.size()))
     {
         SendToPathPoint(dynamic_cast<Team*>(sender), *state);
         return;
@@ -439,29 +439,54 @@ void WanderersManager::OnGuardsNeedDirection(const GameEventRecord& event)
     if (count == 0 || state->pathPoint < count)
         return;
     state->pathPoint = count - 1;
-    SendToPathPoint(dynamic_cast<Team*>(WandererObject(event.m_senderId)), *state);
+    SendToPathPoint(ObjectOfClass<Team>(event.m_senderId), *state);
 }
 
 // ---- waypoint locations
 
+// A saved state whose team is not there (a level-data save gives the teams
+// new ids) would count against the team count for ever and keep the map
+// from spawning; a waiting id without its state would never depart.
+void WanderersManager::DropStatesWithoutTeams()
+{
+    for (StateMap::iterator it = m_wandererStates.begin(); it != m_wandererStates.end();)
+    {
+        if (ObjectOfClass<Team>(it->first))
+        {
+            ++it;
+            continue;
+        }
+        KLOG(LOG_LEVEL_INFO, StrFormat("Warning: WanderersManager: key 'TeamId' value '%d' names no team, its state "
+                                       "is dropped",
+                                       it->first));
+        it = m_wandererStates.erase(it);
+    }
+    m_waitingTeams.erase(std::remove_if(m_waitingTeams.begin(), m_waitingTeams.end(),
+                                        [this](int id) { return !FindState(id); }),
+                         m_waitingTeams.end());
+}
+
 void WanderersManager::PostLoadStep1()
 {
     Obj::PostLoadStep1();
-    if (m_inert || !theObjects || theObjects->GetRuntimeMode() == 2)
+    if (m_inert || !theObjects)
+        return;
+    DropStatesWithoutTeams();
+    if (theObjects->GetRuntimeMode() == 2)
         return;
     const int prototypeId = G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeId(CStr("genericLocation")) : -1;
     int n = 1;
     for (Waypoint& waypoint : m_waypoints)
     {
-        if (dynamic_cast<Location*>(WandererObject(waypoint.locationId)))
+        if (ObjectOfClass<Location>(waypoint.locationId))
             continue;
         const CStr name = GetName() + "_Location_" + CStr(n);
         ++n;
         const int id = prototypeId == -1 ? -1 : theObjects->CreateNewObject(prototypeId, name, -1, -1);
-        Location* location = dynamic_cast<Location*>(WandererObject(id));
+        Location* location = ObjectOfClass<Location>(id);
         if (!location)
         {
-            if (Obj* made = WandererObject(id))
+            if (Obj* made = ObjectOfClass<Obj>(id))
                 made->Remove();
             continue;
         }

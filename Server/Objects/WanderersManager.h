@@ -119,7 +119,8 @@ public:
     // Obj's, then "TimeBeforeReborn".
     bool LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element) override;
     bool SaveRuntimeToXML(XmlDocument* doc, XmlNode* element) override;
-    // The waypoint locations (none in the container's load mode 2).
+    // The states of teams that are gone are dropped; then the waypoint
+    // locations (none in the container's load mode 2).
     void PostLoadStep1() override;
 
     // ---- legs
@@ -191,6 +192,9 @@ private:
     // death.
     void AdoptTeam(Team* team, int start, WandererState& state);
     void SubscribeTo(int objectId, int eventId);
+    // At post-load: the states whose team is not a live team go, and the
+    // waiting ids without a state.
+    void DropStatesWithoutTeams();
 
     typedef std::map<CStr, int> WaypointIndex;
 

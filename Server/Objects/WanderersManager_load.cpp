@@ -5,16 +5,19 @@
 #include "Server/DataFile.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
-#include <cstdlib>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
 const char kWandererNameDelimiters[] = "(), ;\t";
+const char kWandererOwner[] = "WanderersManager";
 
 CVector2 ReadWandererCoord(XmlNode* node)
 {
@@ -64,8 +67,8 @@ bool WanderersManager::LoadFromXML(XmlDocument* doc, XmlNode* element)
         FailLoad(doc, element, "Error: name of " + Describe() + " is empty");
         return false;
     }
-    ReadIntAttribute(m_teamCount, element, "TeamCount");
-    ReadFloatAttribute(m_rebornTimeout, element, "RebornTimeout");
+    ReadIntInRange(m_teamCount, element, "TeamCount", 0, INT_MAX, kWandererOwner);
+    ReadFiniteFloat(m_rebornTimeout, element, "RebornTimeout", kWandererOwner);
     if (!LoadWaypoints(doc, element) || !LoadPaths(doc, element) || !LoadCaravans(doc, element) ||
         !LoadVagabonds(doc, element))
         return false;
@@ -84,7 +87,7 @@ bool WanderersManager::LoadWaypoints(XmlDocument* doc, XmlNode* element)
             XmlGetAttributeString(waypoint.name, point, "Name");
             waypoint.position = ReadWandererCoord(point);
             XmlGetAttributeBool(waypoint.transition, point, "Transition");
-            ReadIntAttribute(waypoint.locationId, point, "LocationId");
+            ReadObjectId(waypoint.locationId, point, "LocationId", kWandererOwner);
             if (waypoint.name.empty())
             {
                 FailLoadAssert(doc, element, "!wayPointName.empty()", __LINE__);
@@ -213,20 +216,28 @@ void WanderersManager::LoadState(XmlDocument* doc, XmlNode* element)
         std::vector<CStr> ids;
         CStr::SplitByDelimiters(&waiting, ids, ",");
         for (const CStr& id : ids)
-            m_waitingTeams.push_back(std::atoi(id.c_str()));
+        {
+            int64_t value = -1;
+            if (ParseWholeInt64(id.c_str(), value) && value >= 0 && value <= INT_MAX)
+                m_waitingTeams.push_back(int(value));
+            else
+                KLOG(LOG_LEVEL_INFO, CStr("Warning: ") + kWandererOwner + ": key 'WaitingVagabonds' value '" + id +
+                                         "' is not an object id, refused");
+        }
     }
     ForEachChildElement(doc, wanderers.get(), "TeamState", [this](XmlNode* node) {
         int teamId = -1;
         // A state that names no team could never be freed.
-        if (!ReadIntAttribute(teamId, node, "TeamId"))
+        if (!ReadObjectId(teamId, node, "TeamId", kWandererOwner) || teamId == -1)
             return;
         WandererState& state = m_wandererStates[teamId];
-        ReadIntAttribute(state.routeStep, node, "WayPointIndex");
-        ReadIntAttribute(state.pathPoint, node, "PrecisePathIndex");
-        ReadIntAttribute(state.caravanIndex, node, "CaravanInfoIndex");
-        ReadIntAttribute(state.legBegin, node, "PrecisePathBegin");
-        ReadIntAttribute(state.legEnd, node, "PrecisePathEnd");
-        ReadFloatAttribute(state.timeout, node, "Timeout");
+        const int lastWaypoint = int(m_waypoints.size()) - 1;
+        ReadIntInRange(state.routeStep, node, "WayPointIndex", 0, INT_MAX, kWandererOwner);
+        ReadIntInRange(state.pathPoint, node, "PrecisePathIndex", 0, INT_MAX, kWandererOwner);
+        ReadIntInRange(state.caravanIndex, node, "CaravanInfoIndex", -1, int(m_caravans.size()) - 1, kWandererOwner);
+        ReadIntInRange(state.legBegin, node, "PrecisePathBegin", -1, lastWaypoint, kWandererOwner);
+        ReadIntInRange(state.legEnd, node, "PrecisePathEnd", -1, lastWaypoint, kWandererOwner);
+        ReadFiniteFloat(state.timeout, node, "Timeout", kWandererOwner);
         BuildLeg(state, state.legBegin, state.legEnd);
     });
 }
@@ -259,6 +270,6 @@ bool WanderersManager::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Obj::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadFloatAttribute(m_rebornTimer, element, "TimeBeforeReborn");
+    ReadFiniteFloat(m_rebornTimer, element, "TimeBeforeReborn", kWandererOwner);
     return true;
 }

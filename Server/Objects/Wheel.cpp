@@ -8,6 +8,7 @@
 #include "core/GeomTransform.h"
 #include "core/Log.h"
 #include "core/MatrixTransform.h"
+#include "core/CheckedAttributes.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "models/AnimatedModel.h"
@@ -114,7 +115,7 @@ bool Wheel::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!SimplePhysicObj::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadFloatAttribute(m_curAngle, element, "CurAngle");
+    ReadFiniteFloat(m_curAngle, element, "CurAngle", "Wheel");
     XmlGetAttributeBool(m_broken, element, "Broken");
     return true;
 }

@@ -14,6 +14,7 @@
 // so a bad save or data file is found from the log. Numbers are read in
 // the C locale.
 #include "core/CVector.h"
+#include "core/Quaternion.h"
 
 #include <cstdint>
 
@@ -29,6 +30,8 @@ bool ReadClampedFloat(float& out, XmlNode* node, const char* name, float lo, flo
 // Three finite floats "%f %f %f"; a vector with any part missing or not
 // finite is refused whole.
 bool ReadFiniteVector(CVector& out, XmlNode* node, const char* name, const char* owner);
+// Four finite floats "x y z w", refused whole like a vector.
+bool ReadFiniteQuaternion(Quaternion& out, XmlNode* node, const char* name, const char* owner);
 
 // A whole decimal number (white space, an optional sign, digits, white
 // space; nothing else) within [lo, hi]. For enumerated keys: gears, modes,

@@ -8,6 +8,7 @@
 #include "core/Xml.h"
 
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdlib>
 
@@ -297,24 +298,46 @@ bool ReadClampedFloat(float& out, XmlNode* node, const char* name, float lo, flo
     return true;
 }
 
-bool ReadFiniteVector(CVector& out, XmlNode* node, const char* name, const char* owner)
+namespace {
+
+// The n floats of a vector-like attribute, all finite, or a refusal.
+template <size_t N>
+bool ReadFiniteFloats(float (&parts)[N], XmlNode* node, const char* name, const char* owner, const char* what)
 {
     const char* text = Attribute(node, name);
     if (!text)
         return false;
-    float parts[3];
     const char* p = text;
     for (float& part : parts)
     {
         const char* end = nullptr;
         if (ScanFloat(p, part, &end) != 1 || !std::isfinite(part))
         {
-            WarnValue(owner, name, text, "is not three finite numbers, refused");
+            WarnValue(owner, name, text, what);
             return false;
         }
         p = end;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ReadFiniteVector(CVector& out, XmlNode* node, const char* name, const char* owner)
+{
+    float parts[3];
+    if (!ReadFiniteFloats(parts, node, name, owner, "is not three finite numbers, refused"))
+        return false;
     out = CVector(parts[0], parts[1], parts[2]);
+    return true;
+}
+
+bool ReadFiniteQuaternion(Quaternion& out, XmlNode* node, const char* name, const char* owner)
+{
+    float parts[4];
+    if (!ReadFiniteFloats(parts, node, name, owner, "is not four finite numbers, refused"))
+        return false;
+    out = Quaternion(parts[0], parts[1], parts[2], parts[3]);
     return true;
 }
 

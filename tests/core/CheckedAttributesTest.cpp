@@ -97,6 +97,33 @@ TEST(CheckedAttributes, VectorsAreRefusedWholeWhenAnyPartIsBad)
     }
 }
 
+TEST(CheckedAttributes, RotationsAreRefusedWholeWhenAnyPartIsBad)
+{
+    const Quaternion kept(0.5f, 0.5f, 0.5f, 0.5f);
+    struct Row
+    {
+        const char* text;
+        bool answer;
+        Quaternion value;
+    } rows[] = {
+        {"0 0.7071 0 0.7071", true, Quaternion(0, 0.7071f, 0, 0.7071f)},
+        {"0 0 1", false, kept},
+        {"0 0 0 nan", false, kept},
+        {"inf 0 0 1", false, kept},
+        {"", false, kept},
+    };
+    for (const Row& row : rows)
+    {
+        AttrElement e(row.text);
+        Quaternion value = kept;
+        EXPECT_EQ(row.answer, ReadFiniteQuaternion(value, e.node.get(), "a", "Test")) << row.text;
+        EXPECT_EQ(row.value.x, value.x) << row.text;
+        EXPECT_EQ(row.value.y, value.y) << row.text;
+        EXPECT_EQ(row.value.z, value.z) << row.text;
+        EXPECT_EQ(row.value.w, value.w) << row.text;
+    }
+}
+
 TEST(CheckedAttributes, IntegersInRangeAndClamped)
 {
     const int kKeptInt = 77;

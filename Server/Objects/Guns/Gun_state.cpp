@@ -4,11 +4,13 @@
 
 #include "Server/DynamicScene.h"
 #include "Server/ProcessManager.h"
+#include "core/CheckedAttributes.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "scene/SgNode.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,10 +44,11 @@ bool Gun::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!VehiclePart::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadIntAttribute(m_targetId, element, "TargetId");
+    const char* const kOwner = "Gun";
+    ReadObjectId(m_targetId, element, "TargetId", kOwner);
     GunReadCount(element, "CurBarrelNum", m_curBarrelNum);
     Quaternion rotation = m_barrel ? m_barrel->GetRotation() : m_pendingBarrelRotation;
-    if (XmlGetAttributeQuaternion(element, "BarrelNodeRotation", rotation))
+    if (ReadFiniteQuaternion(rotation, element, "BarrelNodeRotation", kOwner))
     {
         if (m_barrel)
             m_barrel->SetRotation(rotation);
@@ -56,8 +59,9 @@ bool Gun::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
             m_hasPendingBarrelRotation = true;
         }
     }
-    ReadIntAttribute(m_chargeState, element, "ChargeState");
-    ReadFloatAttribute(m_currentReChargingTime, element, "CurrentReChargingTime");
+    // Any whole number: a script may store any state.
+    ReadIntInRange(m_chargeState, element, "ChargeState", INT_MIN, INT_MAX, kOwner);
+    ReadFiniteFloat(m_currentReChargingTime, element, "CurrentReChargingTime", kOwner);
     uint32_t shells = 0;
     if (GunReadCount(element, "ShellsInCurrentCharge", shells))
         SetShellsInCurrentCharge(shells);

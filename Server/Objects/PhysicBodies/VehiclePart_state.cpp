@@ -4,6 +4,7 @@
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 
 #include "Server/DataFile.h"
+#include "core/CheckedAttributes.h"
 #include "core/GeomTransform.h"
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
@@ -14,6 +15,7 @@
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -162,7 +164,11 @@ bool VehiclePart::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
     });
     for (size_t i = 0; i < m_groups.size(); ++i)
     {
-        ReadFloatAttribute(m_groups[i].Health, element, Numbered("MpHealth", i).c_str());
+        // The damage and repair steps turn health over its maximum into a
+        // variant index: a value outside [0, maximum] has no index.
+        GroupHealth& group = m_groups[i];
+        ReadClampedFloat(group.Health, element, Numbered("MpHealth", i).c_str(), 0.0f, std::max(group.MaxHealth, 0.0f),
+                         "VehiclePart");
         ForEachChildElement(doc, element, Numbered("JadedEffect", i).c_str(), [&](XmlNode* child) {
             if (m_groups[i].JadedEffect)
                 return;

@@ -485,6 +485,31 @@ TEST_F(CaravanTeamTest, TheGuardListIsReadFromEveryRunOfDigits)
     }
 }
 
+// A saved guard team id that names the caravan itself (or a vehicle) is no
+// guard team: the caravan's removal takes the guards only once, and ends.
+TEST_F(CaravanTeamTest, AGuardTeamIdNamingTheCaravanItselfOrAVehicleEndsTheRemoval)
+{
+    for (bool self : {true, false})
+    {
+        SCOPED_TRACE(self ? "itself" : "a vehicle");
+        CaravanTeam* caravan = NewCaravan();
+        ASSERT_NE(nullptr, caravan);
+        Obj* bystander = theObjects->GetEntityByObjId(level.CreateIn("wcar", -1, TeamLevel::kEnemy));
+        ASSERT_NE(nullptr, bystander);
+        const int named = self ? caravan->GetId() : bystander->GetId();
+        ref_ptr<XmlDocument> doc = test::Parse("<Runtime GuardTeamId=\"" + std::to_string(named) + "\"/>");
+        ref_ptr<XmlNode> runtime = test::Cursor(doc.get());
+        ASSERT_TRUE(doc->FirstChild(runtime.get(), "Runtime"));
+        ASSERT_TRUE(caravan->LoadRuntimeFromXML(doc.get(), runtime.get()));
+        EXPECT_EQ(nullptr, caravan->GetGuardTeam());
+        caravan->Remove();
+        level.Settle();
+        EXPECT_FALSE(bystander->IsRemoved());
+        bystander->Remove();
+        level.Settle();
+    }
+}
+
 TEST_F(CaravanTeamTest, ACaravanSavedWithItsGuardsSplitOffReadsBackTheSame)
 {
     theObjects->SetRuntimeMode(1);

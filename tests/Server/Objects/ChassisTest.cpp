@@ -230,6 +230,16 @@ TEST_F(ChassisTest, HealthAndFuelAreSavedWithThreeDecimalsAndReadBackClamped)
     element->SetAttribute("Health", "250");
     ASSERT_TRUE(loaded->LoadRuntimeFromXML(doc.get(), element.get()));
     EXPECT_FLOAT_EQ(100.0f, loaded->GetHealth().Value.value) << "read through the value's setter";
+    // A text that is no number keeps the value.
+    for (const char* text : {"nan", "-inf", "lots"})
+    {
+        SCOPED_TRACE(text);
+        element->SetAttribute("Health", text);
+        element->SetAttribute("Fuel", text);
+        ASSERT_TRUE(loaded->LoadRuntimeFromXML(doc.get(), element.get()));
+        EXPECT_FLOAT_EQ(100.0f, loaded->GetHealth().Value.value);
+        EXPECT_FLOAT_EQ(80.0f, loaded->GetFuel().Value.value);
+    }
 }
 
 }  // namespace

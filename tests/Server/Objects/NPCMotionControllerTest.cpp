@@ -5,6 +5,7 @@
 // another map, the runtime keys and the debug cross.
 #include "RecollectionTestSupport.h"
 
+#include "Server/Roles/VehicleRoleCoward.h"
 #include "core/XmlTestSupport.h"
 #include "script/ScriptContext.h"
 #include "support/TestSupport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -233,7 +235,12 @@ TEST_F(NPCMotionControllerTest, AVehicleWithARoleGetsNoOrderAndNoStateTime)
     NewPlayerCar(CVector(100, 2, 200), CVector(0, 0, 10));
     RememberingVehicle* truck = Truck();
     NPCMotionController* controller = Styled(truck, 6, 1.0f);
-    const int role = Create("thing");
+    if (!g_Kernel->FindClass(CStr("VehicleRoleCoward")))
+        g_Kernel->RegisterClass(VehicleRoleCoward::GetStaticClass());
+    test::LoadPrototypeText(level->prototypes, "<?xml version=\"1.0\" encoding=\"windows-1251\" ?>\n<Prototypes>\n"
+                                               "<Prototype Class=\"VehicleRoleCoward\" Name=\"coward\" />\n"
+                                               "</Prototypes>\n");
+    const int role = Create("coward");
     truck->SetRoleId(role);
     controller->Update(0.5f, 0);
     EXPECT_EQ(0, truck->GetMoveStatus());
@@ -412,8 +419,45 @@ TEST_F(NPCMotionControllerTest, ASavedTimeThatIsNotANumberKeepsTheValueAndIsLogg
     EXPECT_EQ(0.0f, controller->GetElapsedStateTime());
     EXPECT_FLOAT_EQ(7.0f, controller->GetTimeForState());
     EXPECT_FLOAT_EQ(10.0f, controller->GetCharacteristicDist());
-    EXPECT_TRUE(log.Contains("Error: invalid ElapsedStateTime in saved NPCMotionController"));
-    EXPECT_TRUE(log.Contains("Error: invalid CharacteristicDist in saved NPCMotionController"));
+    EXPECT_TRUE(log.Contains("Warning: NPCMotionController: key 'ElapsedStateTime' value 'nan'"));
+    EXPECT_TRUE(log.Contains("Warning: NPCMotionController: key 'CharacteristicDist' value '-inf'"));
+}
+
+// A saved controlled id is driven only when it names a vehicle: another
+// object, a wrapped or empty id, is no vehicle under control; a style
+// outside the eight is refused and the style kept.
+TEST_F(NPCMotionControllerTest, ASavedVehicleIdDrivesOnlyAVehicleAndAStyleIsOneOfTheEight)
+{
+    RememberingVehicle* truck = Truck();
+    const int thing = Create("thing");
+    const std::string truckId = std::to_string(truck->GetId());
+    const struct
+    {
+        std::string attributes;
+        Obj* controlled;
+        int style;
+    } rows[] = {
+        {"VehicleUnderControl=\"" + truckId + "\" Style=\"7\"", truck, 7},
+        {"VehicleUnderControl=\"" + std::to_string(thing) + "\" Style=\"8\"", nullptr, 0},
+        {"VehicleUnderControl=\"" + std::to_string(int64_t(truck->GetId()) + 4294967296ll) + "\" Style=\"-1\"",
+         nullptr, 0},
+        {"VehicleUnderControl=\"\" Style=\"2x\"", nullptr, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.attributes);
+        NPCMotionController* controller = NewController();
+        LoadRuntime(controller, row.attributes);
+        EXPECT_EQ(row.controlled, controller->getVehicleUnderControl());
+        EXPECT_EQ(row.style, controller->GetStyle());
+    }
+
+    // The controller itself named as its vehicle is not driven.
+    NPCMotionController* self = NewController();
+    LoadRuntime(self, "VehicleUnderControl=\"" + std::to_string(self->GetId()) + "\"");
+    EXPECT_EQ(nullptr, self->getVehicleUnderControl());
+    self->SetPassed();
+    EXPECT_FALSE(self->IsPassing());
 }
 
 TEST_F(NPCMotionControllerTest, DebugDrawingIsABlueCrossAtTheTarget)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -117,6 +118,41 @@ TEST_F(TeamXmlTest, RuntimeXmlRoundTripsThePathTacticAndFrozenFlag)
     EXPECT_TRUE(other->IsFrozen());
     EXPECT_EQ(tactic->GetId(), other->GetTacticId());
     EXPECT_EQ(first.Text(), SaveRuntime(other).Text());
+}
+
+// A saved tactic id is the team's tactic only when it names a tactic: one
+// naming a vehicle is no tactic, and dropping the tactic leaves that
+// vehicle alone; an id that wraps is refused.
+TEST_F(TeamXmlTest, ASavedTacticIdThatNamesNoTacticIsNoTactic)
+{
+    TeamTestVehicle* vehicle = level.NewVehicle(nullptr, CVector(30, 0, 30));
+    Obj* tactic = CreateTacticObject(level.prototypes.GetPrototypeId(CStr("tacticA")));
+    ASSERT_TRUE(vehicle && tactic);
+    const struct
+    {
+        std::string text;
+        int id;
+        Obj* tactic;
+    } rows[] = {{std::to_string(tactic->GetId()), tactic->GetId(), tactic},
+                {std::to_string(vehicle->GetId()), vehicle->GetId(), nullptr},
+                {std::to_string(int64_t(tactic->GetId()) + 4294967296ll), -1, nullptr},
+                {"", -1, nullptr}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        Team* other = level.NewTeam();
+        ref_ptr<XmlDocument> doc = test::Parse("<Runtime TeamTacticId=\"" + row.text + "\"/>");
+        ref_ptr<XmlNode> runtime = test::Cursor(doc.get());
+        ASSERT_TRUE(doc->FirstChild(runtime.get(), "Runtime"));
+        ASSERT_TRUE(other->LoadRuntimeFromXML(doc.get(), runtime.get()));
+        EXPECT_EQ(row.id, other->GetTacticId());
+        EXPECT_EQ(row.tactic, other->GetTactic());
+        if (row.tactic)
+            continue;
+        other->SetTactic(nullptr);
+        other->Remove();
+        EXPECT_FALSE(vehicle->IsRemoved());
+    }
 }
 
 TEST_F(TeamXmlTest, AnEmptyPathElementGivesNoPath)

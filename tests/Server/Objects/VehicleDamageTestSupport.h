@@ -12,6 +12,7 @@
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/DamageInfo.h"
 #include "Server/Relationship.h"
+#include "Server/Roles/VehicleRoleCoward.h"
 #include "Server/Statistic/StatisticManager.h"
 #include "core/Random.h"
 
@@ -212,6 +213,18 @@ protected:
     {
         const int id = theObjects->CreateNewObject(level->prototypes.GetPrototypeId(CStr(prototype)), CStr(), -1, -1);
         return dynamic_cast<T*>(theObjects->GetEntityByObjId(id));
+    }
+    // A live role of the game's own kind ("coward"), its class and
+    // prototype entered on first use.
+    Obj* NewRole()
+    {
+        if (!g_Kernel->FindClass(CStr("VehicleRoleCoward")))
+            g_Kernel->RegisterClass(VehicleRoleCoward::GetStaticClass());
+        if (level->prototypes.GetPrototypeId(CStr("coward")) == -1)
+            LoadPrototypeText(level->prototypes, "<?xml version=\"1.0\" encoding=\"windows-1251\" ?>\n<Prototypes>\n"
+                                                 "<Prototype Class=\"VehicleRoleCoward\" Name=\"coward\" />\n"
+                                                 "</Prototypes>\n");
+        return Make<Obj>("coward");
     }
     // A hit of the amount on the part.
     static DamageInfo Hit(float amount, const char* part = "CHASSIS", int type = DAMAGE_PIERCING)

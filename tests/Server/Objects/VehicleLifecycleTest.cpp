@@ -5,6 +5,7 @@
 
 #include "Server/GeomRepository.h"
 #include "Server/Objects/Cabin.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -232,8 +233,9 @@ TEST_F(VehicleLifecycleTest, ABlownUpWheelLeavesItsBlowEffectAndGoes)
 TEST_F(VehicleLifecycleTest, ANewRoleRemovesTheOldOne)
 {
     Vehicle* vehicle = Assembled("truck");
-    Obj* first = Make<Obj>("thing");
-    Obj* second = Make<Obj>("thing");
+    Obj* first = NewRole();
+    Obj* second = NewRole();
+    ASSERT_TRUE(first && second);
     vehicle->SetRole(first);
     EXPECT_EQ(first, vehicle->GetRole());
     vehicle->SetRole(second);
@@ -242,6 +244,49 @@ TEST_F(VehicleLifecycleTest, ANewRoleRemovesTheOldOne)
     vehicle->SetRole(nullptr);
     EXPECT_TRUE(second->IsRemoved());
     EXPECT_EQ(nullptr, vehicle->GetRole());
+}
+
+// The role id is held by id and may come from a save: an object that is no
+// role is never the vehicle's role, so a new role does not remove it.
+TEST_F(VehicleLifecycleTest, AnObjectThatIsNoRoleIsNeverTheRole)
+{
+    Vehicle* vehicle = Assembled("truck");
+    Obj* thing = Make<Obj>("thing");
+    ASSERT_TRUE(thing);
+    vehicle->SetRoleId(thing->GetId());
+    EXPECT_EQ(nullptr, vehicle->GetRole());
+    Obj* role = NewRole();
+    vehicle->SetRole(role);
+    EXPECT_FALSE(thing->IsRemoved());
+    EXPECT_EQ(role, vehicle->GetRole());
+}
+
+// Two gadgets of one slot, as a damaged save brings them: the slot keeps
+// the first, the second goes with a line, and taking the first out leaves
+// the slot empty instead of taking another gadget's entry.
+TEST_F(VehicleLifecycleTest, ASecondGadgetOfATakenSlotIsRefusedAndTheFirstKeepsItsEntry)
+{
+    Vehicle* vehicle = Assembled("gadgeteer");
+    test::TestSlotGadget* first = Gadget("armour_plate", 0);
+    test::TestSlotGadget* second = Gadget("armour_plate", 0);
+    test::TestSlotGadget* other = Gadget("armour_plate", 1);
+    ASSERT_TRUE(first && second && other);
+    test::KernelLog log;
+    vehicle->AddChild(first);
+    vehicle->AddChild(other);
+    vehicle->AddChild(second);
+    ASSERT_EQ(2u, vehicle->GetGadgets().size());
+    EXPECT_EQ(first, vehicle->GetGadgets().at(0));
+    EXPECT_TRUE(second->IsRemoved());
+    EXPECT_TRUE(log.Contains("Warning: Vehicle: gadget slot 0 of "));
+    level->world.container->ProcessQueues();
+    ASSERT_EQ(2u, vehicle->GetGadgets().size());
+    EXPECT_EQ(first, vehicle->GetGadgets().at(0));
+
+    vehicle->RemoveChild(first);
+    EXPECT_EQ(0u, vehicle->GetGadgets().count(0));
+    EXPECT_EQ(other, vehicle->GetGadgets().at(1));
+    EXPECT_EQ(-1, first->GetParentId());
 }
 
 TEST_F(VehicleLifecycleTest, ARandomSkinLeavesTheCabinModelsLastSkinOut)

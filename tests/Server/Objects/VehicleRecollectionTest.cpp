@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,36 @@ TEST_F(VehicleRecollectionTest, AStaleOrNegativeIdNamesNoVehicle)
     EXPECT_EQ(nullptr, recollection->GetVehicle());
     recollection->Update(0.04f, 0);
     EXPECT_TRUE(recollection->IsRemoved());
+}
+
+// A saved vehicle id is remembered only when it names a vehicle; a wrapped
+// or empty id is refused and leaves the id as it was.
+TEST_F(VehicleRecollectionTest, ASavedVehicleIdNamesOnlyAVehicle)
+{
+    RememberingVehicle* truck = Truck();
+    const int thing = Create("thing");
+    const std::string truckId = std::to_string(truck->GetId());
+    const struct
+    {
+        std::string id;
+        int kept;
+        Obj* vehicle;
+    } rows[] = {{truckId, truck->GetId(), truck},
+                {std::to_string(thing), thing, nullptr},
+                {std::to_string(int64_t(truck->GetId()) + 4294967296ll), -1, nullptr},
+                {"", -1, nullptr},
+                {"-2", -1, nullptr}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.id);
+        VehicleRecollection* recollection = NewRecollection(nullptr);
+        ref_ptr<XmlDocument> doc = test::Parse("<Object VehicleId=\"" + row.id + "\"/>");
+        ref_ptr<XmlNode> element = test::Cursor(doc.get());
+        ASSERT_TRUE(doc->FirstChild(element.get(), "Object"));
+        ASSERT_TRUE(recollection->LoadRuntimeFromXML(doc.get(), element.get()));
+        EXPECT_EQ(row.kept, recollection->GetVehicleId());
+        EXPECT_EQ(row.vehicle, recollection->GetVehicle());
+    }
 }
 
 TEST_F(VehicleRecollectionTest, PostLoadStep2EmptiesTheList)

@@ -35,12 +35,18 @@ const char kPath[] = "  <Paths>\n"
                      "  </Paths>\n";
 const char kCaravans[] = "  <Caravans><Caravan Prototype=\"caravanTeam\" Locations=\"A B C\"/></Caravans>\n";
 const char kVagabonds[] = "  <Vagabonds Prototypes=\"vagabond\"/>\n";
-const char kStates[] = "  <Wanderers WaitingVagabonds=\"9\">\n"
-                       "    <TeamState TeamId=\"9\" WayPointIndex=\"1\" PrecisePathIndex=\"2\" CaravanInfoIndex=\"-1\" "
-                       "PrecisePathBegin=\"3\" PrecisePathEnd=\"2\" Timeout=\"42.500\"/>\n"
-                       "    <TeamState TeamId=\"5\" WayPointIndex=\"2\" PrecisePathIndex=\"1\" CaravanInfoIndex=\"0\" "
-                       "PrecisePathBegin=\"1\" PrecisePathEnd=\"0\" Timeout=\"0.000\"/>\n"
-                       "  </Wanderers>\n";
+// A waiting vagabond and a caravan, of these team ids.
+std::string States(int vagabond, int caravan)
+{
+    const std::string v = std::to_string(vagabond);
+    const std::string c = std::to_string(caravan);
+    return "  <Wanderers WaitingVagabonds=\"" + v + "\">\n"
+           "    <TeamState TeamId=\"" + v + "\" WayPointIndex=\"1\" PrecisePathIndex=\"2\" CaravanInfoIndex=\"-1\" "
+           "PrecisePathBegin=\"3\" PrecisePathEnd=\"2\" Timeout=\"42.500\"/>\n"
+           "    <TeamState TeamId=\"" + c + "\" WayPointIndex=\"2\" PrecisePathIndex=\"1\" CaravanInfoIndex=\"0\" "
+           "PrecisePathBegin=\"1\" PrecisePathEnd=\"0\" Timeout=\"0.000\"/>\n"
+           "  </Wanderers>\n";
+}
 
 std::string Manager(const std::string& body, const char* attributes = "TeamCount=\"3\" RebornTimeout=\"10\"")
 {
@@ -75,7 +81,14 @@ protected:
         level.Deliver();
         return manager;
     }
-    WanderersManager* LoadFixture() { return LoadManager(std::string(kPoints) + kPath + kCaravans + kVagabonds + kStates); }
+    // The map with the saved states of two teams that are there, as a full
+    // save loads them.
+    WanderersManager* LoadFixture()
+    {
+        vagabondId = level.Make<Team>("vagabond")->GetId();
+        caravanId = level.Make<Team>("caravanTeam")->GetId();
+        return LoadManager(std::string(kPoints) + kPath + kCaravans + kVagabonds + States(vagabondId, caravanId));
+    }
     // The map without saved states.
     WanderersManager* LoadMap(const char* attributes = "TeamCount=\"3\" RebornTimeout=\"10\"")
     {
@@ -110,6 +123,8 @@ protected:
 
     WanderersLevel level;
     WanderersManager* manager = nullptr;
+    int vagabondId = -1;
+    int caravanId = -1;
 };
 
 // ---- load and the waypoint locations
@@ -129,14 +144,14 @@ TEST_F(WanderersManagerTest, TheFixtureLoadsWithItsLegsRebuiltAndALocationAtEver
     EXPECT_EQ((WanderersManager::IdList{0, 1, 2}), manager->GetCaravans()[0].route);
     EXPECT_EQ(WanderersManager::IdList{level.prototypes.GetPrototypeId(CStr("vagabond"))},
               manager->GetVagabondPrototypeIds());
-    EXPECT_EQ(WanderersManager::IdList{9}, manager->GetWaitingTeams());
+    EXPECT_EQ(WanderersManager::IdList{vagabondId}, manager->GetWaitingTeams());
     ASSERT_EQ(2, manager->GetTeamCount());
-    const WanderersManager::WandererState& nine = manager->GetWandererStates().at(9);
+    const WanderersManager::WandererState& nine = manager->GetWandererStates().at(vagabondId);
     EXPECT_EQ(2, nine.pathPoint);
     EXPECT_FLOAT_EQ(42.5f, nine.timeout);
     EXPECT_TRUE(SamePoints(Points({{600, 600}, {300, 400}}), nine.legPoints));
     // The leg from B back to A runs the stored path backwards.
-    const WanderersManager::WandererState& five = manager->GetWandererStates().at(5);
+    const WanderersManager::WandererState& five = manager->GetWandererStates().at(caravanId);
     EXPECT_EQ(0, five.caravanIndex);
     EXPECT_TRUE(SamePoints(Points({{299.5f, 100}, {200, 150}, {100.5f, 100}}), five.legPoints));
 
@@ -157,6 +172,38 @@ TEST_F(WanderersManagerTest, TheFixtureLoadsWithItsLegsRebuiltAndALocationAtEver
                           entry.m_recipients[0] == manager->GetId();
         EXPECT_TRUE(subscribed);
     }
+}
+
+// Saved states whose team id names no team (gone, or renumbered by a
+// level-data save) or an object that is no team would count against the
+// team count for ever: they go at post-load, with their waiting ids, and
+// the map spawns again.
+TEST_F(WanderersManagerTest, StatesOfTeamsThatAreNotThereGoAtPostLoadAndTheMapSpawnsAgain)
+{
+    Obj* thing = level.Make<Obj>("thing");
+    ASSERT_NE(nullptr, thing);
+    const int vagabond = level.Make<Team>("vagabond")->GetId();
+    const int missing = thing->GetId() + 100;
+    const std::string states = "  <Wanderers WaitingVagabonds=\"" + std::to_string(missing) + "," +
+                               std::to_string(thing->GetId()) + "," + std::to_string(vagabond) + "\">\n" +
+                               "    <TeamState TeamId=\"" + std::to_string(missing) + "\" Timeout=\"5\"/>\n" +
+                               "    <TeamState TeamId=\"" + std::to_string(thing->GetId()) + "\" Timeout=\"5\"/>\n" +
+                               "    <TeamState TeamId=\"" + std::to_string(vagabond) + "\" Timeout=\"5\"/>\n" +
+                               "  </Wanderers>\n";
+    test::KernelLog log;
+    LoadManager(std::string(kPoints) + kPath + kCaravans + kVagabonds + states,
+                "TeamCount=\"2\" RebornTimeout=\"1\"");
+    ASSERT_NE(nullptr, manager);
+    EXPECT_EQ(1, manager->GetTeamCount());
+    EXPECT_EQ(1u, manager->GetWandererStates().count(vagabond));
+    EXPECT_EQ(WanderersManager::IdList{vagabond}, manager->GetWaitingTeams());
+    EXPECT_TRUE(log.Contains("Warning: WanderersManager: key 'TeamId' value '" + std::to_string(missing) + "'"));
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        manager->Update(0.6f, 0);
+        level.Deliver();
+    }
+    EXPECT_EQ(2, manager->GetTeamCount()) << "a team is born again";
 }
 
 TEST_F(WanderersManagerTest, NoLocationIsMadeInLoadModeTwoOrWhereOneExists)

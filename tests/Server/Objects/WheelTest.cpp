@@ -179,6 +179,10 @@ TEST_F(WheelTest, SteeringAngleAndBreakageRoundTripAndTheBrokenSkinComesBack)
     loaded->PostLoadStep2();
     ASSERT_TRUE(Config(loaded));
     EXPECT_EQ(1u, Config(loaded)->skinNumber);
+    // A steering angle that is no number keeps the angle.
+    element->SetAttribute("CurAngle", "nan");
+    ASSERT_TRUE(loaded->LoadRuntimeFromXML(doc.get(), element.get()));
+    EXPECT_FLOAT_EQ(0.25f, loaded->m_curAngle);
 }
 
 TEST_F(WheelTest, TheSuspensionNodeComesFromItsModelAndAMissingNameIsFatal)

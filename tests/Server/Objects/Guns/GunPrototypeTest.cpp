@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using test::TestLauncher;
@@ -297,6 +299,48 @@ TEST_F(GunPrototypeTest, SavedCountsOutOfRangeAreIgnored)
     EXPECT_EQ(0u, gun->GetCurBarrelNum());
     // A saved charge is cut to the charge size.
     EXPECT_EQ(3u, gun->GetShellsInCurrentCharge());
+}
+
+// Saved keys that are not numbers of their kind keep the gun's values: a
+// target id that wraps or is empty, a recharge time or a barrel rotation
+// that is not finite. Any whole charge state is taken, as a script may
+// store any.
+TEST_F(GunPrototypeTest, SavedIdsTimesAndRotationsThatAreNoNumbersKeepTheGunsValues)
+{
+    const struct
+    {
+        const char* key;
+        const char* text;
+        bool kept;
+    } rows[] = {{"TargetId", "4294967296", true},         {"TargetId", "", true},
+                {"TargetId", "12", false},                {"CurrentReChargingTime", "nan", true},
+                {"CurrentReChargingTime", "1.5", false},  {"BarrelNodeRotation", "0 nan 0 1", true},
+                {"BarrelNodeRotation", "0 0 0", true},    {"BarrelNodeRotation", "0 0.6 0 0.8", false},
+                {"ChargeState", "once", true},            {"ChargeState", "7", false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.key) + "=" + row.text);
+        TestLauncher* gun = MakeGun("gun_timeline");
+        ASSERT_TRUE(gun);
+        ASSERT_TRUE(gun->GetBarrel());
+        const Quaternion before = gun->GetBarrel()->GetRotation();
+        ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+        ref_ptr<XmlNode> state(doc->CreateNode(XML_NODE_ELEMENT, "Runtime"));
+        state->SetAttribute(row.key, row.text);
+        ASSERT_TRUE(gun->LoadRuntimeFromXML(doc.get(), state.get()));
+        const Quaternion after = gun->GetBarrel()->GetRotation();
+        const bool rotationKept =
+            after.x == before.x && after.y == before.y && after.z == before.z && after.w == before.w;
+        const std::string key = row.key;
+        if (key == "TargetId")
+            EXPECT_EQ(row.kept ? -1 : 12, gun->GetTargetId());
+        else if (key == "CurrentReChargingTime")
+            EXPECT_FLOAT_EQ(row.kept ? 0.0f : 1.5f, gun->GetCurrentReChargingTime());
+        else if (key == "BarrelNodeRotation")
+            EXPECT_EQ(row.kept, rotationKept);
+        else
+            EXPECT_EQ(row.kept ? 0 : 7, gun->GetChargeState());
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "core/XmlAttributes.h"
 #include "core/ref_ptr.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -276,6 +278,40 @@ TEST_F(PartStateTest, ChangedValuesAreSavedAndReadBack)
     ASSERT_TRUE(copy->LoadFromXML(doc.get(), saved.get()));
     EXPECT_FLOAT_EQ(40, copy->GetDurability().Value.value);
     EXPECT_FLOAT_EQ(100, copy->GetDurability().Max.value);
+}
+
+// A saved group health outside [0, the group's maximum] or not a number
+// would reach the variant index of the next hit and repair: it is held to
+// the range, and a text that is no number keeps the full health.
+TEST_F(PartStateTest, ASavedGroupHealthIsHeldToItsRangeBeforeTheNextHitAndRepair)
+{
+    const float kFull = 30.0f;  // group 0 of the three groups
+    const struct
+    {
+        const char* text;
+        float health;
+        bool warned;
+    } rows[] = {{"12.5", 12.5f, false}, {"0", 0.0f, false},       {"nan", kFull, true}, {"inf", kFull, true},
+                {"-inf", kFull, true},  {"-5", 0.0f, true},        {"1e9", kFull, true}, {"40", kFull, true},
+                {"", kFull, true},      {"lots", kFull, true}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        VehiclePart* part = PlacedPart("three_groups");
+        ASSERT_TRUE(part);
+        ASSERT_FLOAT_EQ(kFull, part->GetGroups()[0].MaxHealth);
+        ref_ptr<XmlNode> saved = Element();
+        saved->SetAttribute("MpHealth0", row.text);
+        test::KernelLog log;
+        ASSERT_TRUE(part->LoadRuntimeFromXML(doc.get(), saved.get()));
+        EXPECT_FLOAT_EQ(row.health, part->GetGroupHealth(0));
+        EXPECT_EQ(row.warned, log.Contains(std::string("Warning: VehiclePart: key 'MpHealth0' value '") + row.text +
+                                           "'"));
+        part->TakeDamage(ShotAtGroup(part, 0, 1));
+        Repair(part, 50, 1);
+        const float health = part->GetGroupHealth(0);
+        EXPECT_TRUE(health >= 0.0f && health <= kFull) << health;
+    }
 }
 
 }  // namespace
