@@ -623,18 +623,15 @@ TEST_F(VariantFixture, ExactKeepsOnlyTheGoalsPathAlongSingleLines)
     ExpectOpenPathFromStartToGoal(Points(path));
     // The goal walled in: no points at all, not the closest cell.
     WallInTheGoal();
-    SearchPath none;
-    Start(none);
-    none.RunGreedySearch(kUnbounded);
-    EXPECT_FALSE(none.IsSearching());
-    EXPECT_EQ(SearchPath::RESULT_NOT_REACHED, none.GetResult());
-    EXPECT_EQ(0u, none.GetNumPoints());
-    SearchPath exactNone;
-    Start(exactNone);
-    exactNone.SearchStepExact(kUnbounded);
-    EXPECT_FALSE(exactNone.IsSearching());
-    EXPECT_EQ(SearchPath::RESULT_NOT_REACHED, exactNone.GetResult());
-    EXPECT_EQ(0u, exactNone.GetNumPoints());
+    for (void (SearchPath::*step)(uint32_t) : {&SearchPath::RunGreedySearch, &SearchPath::SearchStepExact})
+    {
+        SearchPath none;
+        Start(none);
+        (none.*step)(kUnbounded);
+        EXPECT_FALSE(none.IsSearching());
+        EXPECT_EQ(SearchPath::RESULT_NOT_REACHED, none.GetResult());
+        EXPECT_EQ(0u, none.GetNumPoints());
+    }
 }
 
 TEST_F(VariantFixture, SpreadKeepsEveryPointOfTheCellPath)

@@ -87,7 +87,7 @@ TEST_F(FlyPaths, APathStartedAtASpeedLastsItsLengthOverTheSpeedFromANewFirstPoin
     }
     ApplicationFlyPath lone;
     lone.StartAtSpeed(CVector(1, 2, 3), Quaternion(), 4.0f);
-    EXPECT_EQ(lone.GetCameraPath().GetCount(), 4) << "the start alone";
+    EXPECT_EQ(lone.GetCameraPath().GetCount(), 3) << "the start alone, between its handles";
     EXPECT_FLOAT_EQ(lone.GetTotalTime(), 0.0f);
     CVector at;
     Quaternion turn;

@@ -6,6 +6,7 @@
 #include "core/CameraProperties.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,33 @@ protected:
         player.StartCinematic();
         player.SetEditing(true);
         host.calls.clear();
+    }
+    // The pose the debug drawing shows at each frame's start, and the
+    // camera as the played frame of 0.6 s leaves it.
+    struct Frame
+    {
+        float time;
+        CinematicPose shown;
+        Quaternion played;
+        CVector origin;
+    };
+    std::vector<Frame> PlayFrames(int count)
+    {
+        std::vector<Frame> frames;
+        CameraProperties camera;
+        for (int i = 0; i < count; ++i)
+        {
+            Frame frame;
+            frame.time = player.GetPlayTime();
+            frame.shown = player.ComputeCamera(frame.time);
+            player.Update(camera, 0.6f);
+            CMatrix m;
+            MatrixFromEulerAngles(m, camera.RotYaw, camera.RotPitch, camera.RotRoll);
+            frame.played.FromMatrix(m);
+            frame.origin = camera.WorldOrigin;
+            frames.push_back(frame);
+        }
+        return frames;
     }
     // The labels' calls when there is no device: none; the points' own.
     std::vector<std::string> PointCalls(const CVector& p, bool edited)
@@ -139,20 +167,12 @@ TEST_F(CinematicDebugTest, TheShownPoseIsThePlayedPoseForRelativeRotations)
     player.SetRelativeRotations(true);
     player.Play(2);
     player.StartCinematic();
-    CameraProperties camera;
-    for (int frame = 0; frame < 3; ++frame)
+    for (const Frame& frame : PlayFrames(3))
     {
-        float t = player.GetPlayTime();
-        CinematicPose shown = player.ComputeCamera(t);
-        player.Update(camera, 0.6f);
-        CMatrix m;
-        MatrixFromEulerAngles(m, camera.RotYaw, camera.RotPitch, camera.RotRoll);
-        Quaternion played;
-        played.FromMatrix(m);
-        EXPECT_TRUE(SameRotation(played, shown.rotation)) << t;
-        EXPECT_TRUE(SameVector(camera.WorldOrigin, shown.position)) << t;
-        EXPECT_FLOAT_EQ(t, shown.time);
-        EXPECT_TRUE(shown.valid);
+        EXPECT_TRUE(SameRotation(frame.played, frame.shown.rotation)) << frame.time;
+        EXPECT_TRUE(SameVector(frame.origin, frame.shown.position)) << frame.time;
+        EXPECT_FLOAT_EQ(frame.time, frame.shown.time);
+        EXPECT_TRUE(frame.shown.valid);
     }
 }
 
@@ -166,19 +186,11 @@ TEST_F(CinematicDebugTest, APathLookingAtATargetIsShownAndPlayedFacingIt)
     player.SetLookTo(true);
     player.Play(2);
     player.StartCinematic();
-    CameraProperties camera;
-    for (int frame = 0; frame < 3; ++frame)
+    for (const Frame& frame : PlayFrames(3))
     {
-        float t = player.GetPlayTime();
-        CinematicPose shown = player.ComputeCamera(t);
-        player.Update(camera, 0.6f);
-        const CVector towards = (target - shown.position).GetNormalized();
-        EXPECT_TRUE(SameVector(towards, QuaternionForwardAxis(shown.rotation))) << t;
-        CMatrix m;
-        MatrixFromEulerAngles(m, camera.RotYaw, camera.RotPitch, camera.RotRoll);
-        Quaternion played;
-        played.FromMatrix(m);
-        EXPECT_TRUE(SameRotation(played, shown.rotation)) << t;
+        const CVector towards = (target - frame.shown.position).GetNormalized();
+        EXPECT_TRUE(SameVector(towards, QuaternionForwardAxis(frame.shown.rotation))) << frame.time;
+        EXPECT_TRUE(SameRotation(frame.played, frame.shown.rotation)) << frame.time;
     }
 }
 

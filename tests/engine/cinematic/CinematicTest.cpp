@@ -169,7 +169,7 @@ TEST_F(PlayerTest, ALaterFileReplacesANameAndBadFilesChangeNothing)
     const CameraPath& two = player.FindPath("two");
     ASSERT_EQ(5, two.GetCount());
     EXPECT_FLOAT_EQ(40.0f, two.points[3].coord.z);
-    EXPECT_EQ(4, player.FindPath("one").GetCount());
+    EXPECT_EQ(3, player.FindPath("one").GetCount()) << "one point between its handles";
 
     test::KernelLog log;
     EXPECT_FALSE(player.Load(Data("single_path.xml").c_str()));
