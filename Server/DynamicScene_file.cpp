@@ -15,12 +15,14 @@
 #include "Server/Relationship.h"
 #include "Server/Server.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "scene/servers/ServerHost.h"
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -178,8 +180,7 @@ bool DynamicScene::LoadFromXml(XmlDocument* doc, XmlNode* root, const ObjectClas
     const bool fullSave = IsFullSaveMode();
     m_physicTime = 0.0f;
     if (fullSave)
-        if (const char* accumulator = root->GetAttribute("PhysicTimeAccumulator"))
-            m_physicTime = float(atof(accumulator));
+        ReadFiniteFloat(m_physicTime, root, "PhysicTimeAccumulator", "DynamicScene");
     if (ref_ptr<XmlNode> relationship = FirstChildElement(doc, root, "relationship"))
         ReadRelationship(doc, relationship.get());
     if (ref_ptr<XmlNode> names = FirstChildElement(doc, root, "TargetNamesForDestroy"))
@@ -213,7 +214,12 @@ bool DynamicScene::LoadFromXml(XmlDocument* doc, XmlNode* root, const ObjectClas
     }
     ServerPostMessage(APPMSG_OBJECTS_LOADED);
     if (g_Server)
-        g_Server->SetLastId(atoi(AttributeText(root, "LastId")));
+    {
+        // 0 when the file has none.
+        int lastId = 0;
+        ReadIntInRange(lastId, root, "LastId", INT_MIN, INT_MAX, "DynamicScene");
+        g_Server->SetLastId(lastId);
+    }
     return true;
 }
 
@@ -246,7 +252,9 @@ int DynamicScene::LoadObjectFromXml(XmlDocument* doc, XmlNode* element, const Ob
     if (!PassesFilter(G_PROTOTYPE_MANAGER->GetPrototypeInfo(prototypeId), filter))
         return -1;
     const bool fullSave = IsFullSaveMode();
-    int id = fullSave ? atoi(AttributeText(element, "ObjectId")) : -1;
+    int id = -1;
+    if (fullSave)
+        ReadObjectId(id, element, "ObjectId", "DynamicScene");
     const CStr name(AttributeText(element, "Name"));
     if (!name.empty() && theObjects->GetEntityByObjName(name))
         KLOG(LOG_LEVEL_ERROR, "Attempting to load object " + name + " of prototype " + prototype +

@@ -2,6 +2,7 @@
 #include "Server/ExternalPaths.h"
 
 #include "Server/DataFile.h"
+#include "core/CheckedAttributes.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/XmlFile.h"
@@ -15,13 +16,15 @@ namespace {
 void ReadPoints(XmlDocument* doc, XmlNode* pathElement, const CStr& name, ExternalPath& points)
 {
     ForEachChildElement(doc, pathElement, "Point", [&](XmlNode* point) {
-        const char* coord = point->GetAttribute("coord");
-        PathPoint p;
-        if (!coord || sscanf(coord, "%f %f", &p.x, &p.y) != 2)
+        float coord[2];
+        if (!ReadFiniteFloats(coord, 2, point, "coord", "ExternalPaths"))
         {
             KLOG(LOG_LEVEL_ERROR, "Error reading path name = '" + name + "'");
             return;
         }
+        PathPoint p;
+        p.x = coord[0];
+        p.y = coord[1];
         points.push_back(p);
     });
 }

@@ -9,12 +9,14 @@
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/ResourceManager.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
 #include <algorithm>
+#include <climits>
 
 GeomRepositoryItem::GeomRepositoryItem(int objId) : m_objId(objId)
 {
@@ -205,11 +207,12 @@ bool GeomRepositoryItem::LoadFromXml(XmlDocument* doc, XmlNode* element)
             return false;
         }
         int amount = -1;
-        ReadIntAttribute(amount, element, "Amount");
+        ReadIntInRange(amount, element, "Amount", INT_MIN, INT_MAX, "GeomRepositoryItem");
         InitResource(g_ResourceManager ? g_ResourceManager->GetResourceId(typeName) : -1, amount);
     }
-    ReadIntAttribute(m_posX, element, "PosX");
-    ReadIntAttribute(m_posY, element, "PosY");
+    // -1 is no place; any other negative lies outside every repository.
+    ReadIntInRange(m_posX, element, "PosX", -1, INT_MAX, "GeomRepositoryItem");
+    ReadIntInRange(m_posY, element, "PosY", -1, INT_MAX, "GeomRepositoryItem");
     return IsValid();
 }
 

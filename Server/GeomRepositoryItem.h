@@ -8,28 +8,34 @@
 // names another repository is an assertion and changes nothing.
 #include "core/stringqel.h"
 
+#include <cstdint>
+
 class GeomRepository;
 class Obj;
 class XmlDocument;
 class XmlNode;
 
-// A rectangle of repository cells: the top-left cell and the size.
+// A rectangle of repository cells: the top-left cell and the size. The
+// edges are summed in 64 bits: a saved place or a data file's size may be
+// anything up to INT_MAX.
 struct RepositoryRect
 {
     int x = 0, y = 0, w = 0, h = 0;
 
     bool IsEmpty() const { return w <= 0 || h <= 0; }
+    int64_t Right() const { return int64_t(x) + w; }
+    int64_t Bottom() const { return int64_t(y) + h; }
     // A non-empty common part.
     bool Intersects(const RepositoryRect& other) const
     {
-        return !IsEmpty() && !other.IsEmpty() && x < other.x + other.w && other.x < x + w && y < other.y + other.h &&
-               other.y < y + h;
+        return !IsEmpty() && !other.IsEmpty() && x < other.Right() && other.x < Right() && y < other.Bottom() &&
+               other.y < Bottom();
     }
-    bool Contains(int cx, int cy) const { return cx >= x && cx < x + w && cy >= y && cy < y + h; }
+    bool Contains(int cx, int cy) const { return cx >= x && cx < Right() && cy >= y && cy < Bottom(); }
     // The whole rectangle lies inside other.
     bool IsInside(const RepositoryRect& other) const
     {
-        return x >= other.x && y >= other.y && x + w <= other.x + other.w && y + h <= other.y + other.h;
+        return x >= other.x && y >= other.y && Right() <= other.Right() && Bottom() <= other.Bottom();
     }
     bool operator==(const RepositoryRect& other) const
     {

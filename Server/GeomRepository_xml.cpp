@@ -4,6 +4,7 @@
 
 #include "Server/DataFile.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
@@ -16,10 +17,13 @@ bool GeomRepository::LoadFromXml(XmlDocument* doc, XmlNode* node)
 {
     if (!doc || !node)
         return false;
-    // The objects of the items forgotten here are the loader's to release.
+    // An object of an item forgotten here would stay frozen, naming this
+    // repository: it is let go first, as clearing does.
+    for (GeomRepositoryItem& item : m_items)
+        item.DetachObject(false);
     m_items.clear();
     m_indexGridValid = false;
-    ReadIntAttribute(m_sortStyle, node, "SortStyle");
+    ReadIntInRange(m_sortStyle, node, "SortStyle", SORT_NONE, SORT_BY_TYPE, "GeomRepository");
     const bool savedGame = IsFullSaveMode();
     ForEachChildElement(doc, node, "Item", [&](XmlNode* element) {
         GeomRepositoryItem item;

@@ -64,7 +64,8 @@ RepositoryRect IzvratRepository::GridToArea(const RepositoryRect& rect) const
 
 bool IzvratRepository::ClipToGrid(RepositoryRect& rect) const
 {
-    const int right = std::min(rect.x + rect.w, m_gridWidth), bottom = std::min(rect.y + rect.h, m_gridHeight);
+    const int right = int(std::min<int64_t>(rect.Right(), m_gridWidth));
+    const int bottom = int(std::min<int64_t>(rect.Bottom(), m_gridHeight));
     rect.x = std::max(rect.x, 0);
     rect.y = std::max(rect.y, 0);
     rect.w = right - rect.x;

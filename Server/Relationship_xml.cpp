@@ -5,6 +5,7 @@
 #include "Server/RuntimeMode.h"
 #include "Server/Utils.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
@@ -31,8 +32,8 @@ bool Relationship::LoadFromXml(XmlDocument* doc, XmlNode* element)
     m_current.clear();
     if (!doc || !element || element->IsNull())
         return false;
-    ReadIntAttribute(m_MinID, element, "MinPlayerID");
-    ReadIntAttribute(m_MaxID, element, "MaxPlayerID");
+    ReadIntInRange(m_MinID, element, "MinPlayerID", INT_MIN, INT_MAX, "Relationship");
+    ReadIntInRange(m_MaxID, element, "MaxPlayerID", INT_MIN, INT_MAX, "Relationship");
     CStr name;
     if (XmlGetAttributeString(name, element, "DefaultTolerance"))
         m_defaultLevel = GetLevelByName(name);
@@ -58,8 +59,8 @@ void Relationship::ReadGroups(XmlDocument* doc, XmlNode* element)
     ForEachChildElement(doc, element, "set", [this](XmlNode* set) {
         float tolerance = float(GetLevelByName(CStr(XmlAttributeText(set, "tolerance"))));
         LevelList who, forWhom;
-        ParseDigitRuns(CStr(XmlAttributeText(set, "who")), who);
-        ParseDigitRuns(CStr(XmlAttributeText(set, "forwhom")), forWhom);
+        ParseSignedRuns(CStr(XmlAttributeText(set, "who")), who);
+        ParseSignedRuns(CStr(XmlAttributeText(set, "forwhom")), forWhom);
         for (int w : who)
             for (int f : forWhom)
                 if (w != f && InRange(w) && InRange(f))
@@ -71,14 +72,14 @@ void Relationship::ReadPairs(XmlDocument* doc, XmlNode* element)
 {
     ForEachChildElement(doc, element, "Belong", [this, doc](XmlNode* outer) {
         int a = -1;
-        ReadIntAttribute(a, outer, "id");
+        ReadIntInRange(a, outer, "id", INT_MIN, INT_MAX, "Relationship");
         if (a == -1 || !InRange(a))
             return;
         ForEachChildElement(doc, outer, "Belong", [this, a](XmlNode* inner) {
             int b = -1;
-            ReadIntAttribute(b, inner, "id");
+            ReadIntInRange(b, inner, "id", INT_MIN, INT_MAX, "Relationship");
             float tolerance = float(m_defaultLevel);
-            ReadFloatAttribute(tolerance, inner, "tolerance");
+            ReadFiniteFloat(tolerance, inner, "tolerance", "Relationship");
             if (b != -1 && b != a && InRange(b))
                 Write(a, b, tolerance);
         });

@@ -105,6 +105,9 @@ void ResourceManager::ReadType(XmlDocument* doc, XmlNode* element, const Resourc
         if (read[0] < 0 || read[1] < 0)
             KLOG(LOG_LEVEL_INFO, CStr("Warning: negative geomsize '") + size + "' of resource type " + type->m_name +
                                      " ignored");
+        else if (read[0] > ResourceType::kMaxGeomSide || read[1] > ResourceType::kMaxGeomSide)
+            KLOG(LOG_LEVEL_INFO, CStr("Warning: geomsize '") + size + "' of resource type " + type->m_name +
+                                     " is larger than " + CStr(ResourceType::kMaxGeomSide) + ", ignored");
         else
         {
             type->m_geomSize[0] = read[0];

@@ -28,6 +28,9 @@ struct ResourceType
     int m_parentId = -1;             // -1: a top-level type
     CStr m_name;
     int m_geomSize[2] = {-1, -1};    // cells, width and height; the parent's unless given
+    // The widest side "geomsize" may give: far beyond any repository, and
+    // small enough that no sum of a place and a side can overflow.
+    static const int kMaxGeomSide = 1 << 16;
     const ResourceManager* m_owner = nullptr;
 
     // Whether this type is the ancestor or one of its descendants.

@@ -1,5 +1,8 @@
 #include "Server/Utils.h"
 
+#include "core/CheckedAttributes.h"
+#include "scene/SceneCell.h"
+#include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
 #include "scene/SgNode.h"
 #include "scene/servers/ServerHost.h"
@@ -82,6 +85,44 @@ AnimatedModelInstance* GetNodeInterface(Object* object)
     if (!node || !node->GetPropertyRaw(1, &word))
         return nullptr;
     return reinterpret_cast<AnimatedModelInstance*>(word);
+}
+
+void ParseSignedRuns(const CStr& text, std::vector<int, KernelAllocator<int>>& out)
+{
+    out.clear();
+    const char* begin = text.c_str();
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const char* p = begin; p && *p;)
+    {
+        const char* digits = p;
+        while (*digits && !isDigit(*digits))
+            ++digits;
+        const char* end = digits;
+        while (isDigit(*end))
+            ++end;
+        if (end == digits)
+            break;
+        const char* start = digits > begin && digits[-1] == '-' ? digits - 1 : digits;
+        int64_t value = 0;
+        if (ParseWholeInt64(CStr(start, int(end - start)).c_str(), value) && value >= INT_MIN && value <= INT_MAX)
+            out.push_back(int(value));
+        p = end;
+    }
+}
+
+bool IsSpawnBlockedAt(float x, float z)
+{
+    SceneWorld* world = ServerWorld();
+    SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
+    if (!scene)
+        return false;
+    const float kCellSize = 128.0f;
+    const float column = x / kCellSize;
+    const float row = z / kCellSize;
+    // Truncated toward zero, so (-1, 0) is cell 0.
+    if (!(column > -1.0f && column < float(SCENE_GRID_SIZE) && row > -1.0f && row < float(SCENE_GRID_SIZE)))
+        return false;
+    return scene->IsCellSpawnBlocked(int(column), int(row));
 }
 
 int GetGameWorldSize()

@@ -31,6 +31,12 @@ void ParseDigitRuns(const CStr& text, std::vector<int, A>& out)
     ParseIntList(text.substr(0, end), out);
 }
 
+// Belong lists that may hold negative belongs: every run of decimal digits
+// is one number, negative when a minus sign stands directly before it
+// ("1,-2 x3" gives 1, -2, 3); every other character only separates. A run
+// beyond the 32-bit range names no belong and is left out.
+void ParseSignedRuns(const CStr& text, std::vector<int, KernelAllocator<int>>& out);
+
 // The nearest integer in the default rounding mode (halves to even), held
 // inside the int range; 0 for NaN.
 int NearestInt(float value);
@@ -74,6 +80,12 @@ protected:
 
 // False for a null or empty path or an index outside it; else the point.
 bool GetPathPoint(const IPathPoints* path, int index, CVector& out);
+
+// Whether the scene's cell under the level point (x, z) (cells of 128 m)
+// forbids spawning there. A point beyond the grid, or not a number, lies in
+// no cell: false, and its cell is never computed (the conversion would
+// overflow). False without a world.
+bool IsSpawnBlockedAt(float x, float z);
 
 // The current world's side in metres: its land size times 128; 0 without
 // a host or a world.

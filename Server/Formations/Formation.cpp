@@ -5,12 +5,14 @@
 #include "Server/ObjectInterfaces.h"
 #include "Server/Utils.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "core/ref_ptr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -60,8 +62,8 @@ bool FormationPrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!PrototypeInfo::LoadFromXML(doc, element))
         return false;
-    ReadFloatAttribute(m_linearVelocity, element, "LinearVelocity");
-    ReadFloatAttribute(m_angularVelocity, element, "AngularVelocity");
+    ReadFiniteFloat(m_linearVelocity, element, "LinearVelocity", "FormationPrototypeInfo");
+    ReadFiniteFloat(m_angularVelocity, element, "AngularVelocity", "FormationPrototypeInfo");
     ReadPolyline(doc, element);
     return true;
 }
@@ -80,7 +82,7 @@ void FormationPrototypeInfo::ReadPolyline(XmlDocument* doc, XmlNode* element)
     {
         if (!point->IsType(XML_NODE_ELEMENT))
             continue;
-        XmlGetAttributeFloat2(coord, point.get(), "Coord");
+        ReadFiniteFloats(coord, 2, point.get(), "Coord", "FormationPrototypeInfo");
         if (coord[0] == 0.0f && coord[1] == 0.0f)
             m_originIndex = int(m_polyline.size());
         FormationPoint p;
@@ -147,13 +149,14 @@ bool Formation::LoadFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Obj::LoadFromXML(doc, element))
         return false;
-    ReadFloatAttribute(m_distBetweenVehicles, element, "DistBetweenVehicles");
+    ReadFiniteFloat(m_distBetweenVehicles, element, "DistBetweenVehicles", "Formation");
     // The height as read: it goes at the first move.
-    XmlGetAttributeVector(element, "Pos", m_position);
-    XmlGetAttributeVector(element, "Direction", m_direction);
-    ReadFloatAttribute(m_linearVelocity, element, "LinearVelocity");
-    ReadFloatAttribute(m_angularVelocity, element, "AngularVelocity");
-    ReadIntAttribute(m_curPathPoint, element, "NumPathPoint");
+    ReadFiniteVector(m_position, element, "Pos", "Formation");
+    ReadFiniteVector(m_direction, element, "Direction", "Formation");
+    ReadFiniteFloat(m_linearVelocity, element, "LinearVelocity", "Formation");
+    ReadFiniteFloat(m_angularVelocity, element, "AngularVelocity", "Formation");
+    // -1: no path point yet.
+    ReadIntInRange(m_curPathPoint, element, "NumPathPoint", -1, INT_MAX, "Formation");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Utils.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/GeomTransform.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
@@ -96,14 +97,14 @@ bool BreakableObjectPrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* elemen
     if (!SimplePhysicObjPrototypeInfo::LoadFromXML(doc, element))
         return false;
     ReadIntAttribute(m_destroyable, element, "Destroyable");
-    ReadFloatAttribute(m_criticalHitEnergy, element, "CriticalHitEnergy");
+    ReadFiniteFloat(m_criticalHitEnergy, element, "CriticalHitEnergy", "BreakableObjectPrototypeInfo");
     XmlGetAttributeString(m_effectType, element, "EffectType");
     XmlGetAttributeString(m_destroyEffectType, element, "DestroyEffectType");
     XmlGetAttributeString(m_brokenModel, element, "BrokenModel");
     XmlGetAttributeString(m_destroyedModel, element, "DestroyedModel");
     XmlGetAttributeString(m_breakEffect, element, "BreakEffect");
     XmlGetAttributeString(m_blastWave, element, "BlastWave");
-    XmlGetAttributeVector(element, "Size", m_size);
+    ReadFiniteVector(m_size, element, "Size", "BreakableObjectPrototypeInfo");
     SetCollisionKind(SIMPLE_COLLISION_BOX);
     return true;
 }
@@ -298,7 +299,7 @@ bool BreakableObject::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!SimplePhysicObj::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadIntAttribute(m_state, element, "State");
+    ReadIntInRange(m_state, element, "State", BREAKABLE_STANDING, BREAKABLE_DESTROYED, "BreakableObject");
     unsigned count = 0;
     if (!ReadUIntAttribute(count, element, "ConnectedRopesNum"))
         return true;
@@ -306,7 +307,7 @@ bool BreakableObject::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
     for (unsigned i = 0; i < count; ++i)
     {
         int id = -1;
-        ReadIntAttribute(id, element, (CStr("ConnectedRope_") + CStr(int(i))).c_str());
+        ReadObjectId(id, element, (CStr("ConnectedRope_") + CStr(int(i))).c_str(), "BreakableObject");
         m_connectedRopes.insert(id);
     }
     return true;

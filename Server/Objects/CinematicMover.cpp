@@ -2,8 +2,10 @@
 
 #include "Server/DataFile.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
@@ -28,11 +30,6 @@ CinematicFlyPaths*& MoverFlyPaths()
 {
     static CinematicFlyPaths* paths = nullptr;
     return paths;
-}
-
-Obj* MoverLive(int id)
-{
-    return theObjects && id >= 0 ? theObjects->GetEntityByObjId(id) : nullptr;
 }
 
 // ---- script methods
@@ -113,7 +110,7 @@ void CinematicMover::SetObjAndPath(int controlledObjId, const CStr& pathName, fl
     m_controlledObjId = controlledObjId;
     m_currentFlyTime = 0.0f;
     m_flyPathName = pathName;
-    Obj* controlled = MoverLive(controlledObjId);
+    Obj* controlled = ObjectOfClass<Obj>(controlledObjId);
     if (!controlled)
         return;
     PhysicObj* physic = dynamic_cast<PhysicObj*>(controlled);
@@ -138,7 +135,7 @@ void CinematicMover::SetObjAndPath(int controlledObjId, const CStr& pathName, fl
 void CinematicMover::Update(float frameTime, int updateMode)
 {
     Obj::Update(frameTime, updateMode);
-    PhysicObj* controlled = dynamic_cast<PhysicObj*>(MoverLive(m_controlledObjId));
+    PhysicObj* controlled = ObjectOfClass<PhysicObj>(m_controlledObjId);
     if (!controlled || !m_path)
         return;
     // A flight of no time stays at its start, the object's own pose: a
@@ -152,7 +149,9 @@ void CinematicMover::Update(float frameTime, int updateMode)
         controlled->SetRotation(rotation);
     }
     m_currentFlyTime += frameTime;
-    if (m_currentFlyTime >= m_path->GetTotalTime())
+    // A total time that is no finite number would never be reached.
+    const float total = m_path->GetTotalTime();
+    if (!std::isfinite(total) || !(m_currentFlyTime < total))
         Remove();
 }
 
@@ -213,7 +212,7 @@ bool CinematicMover::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         return false;
     const CStr who = Describe();
     ReadFlightKeys(element, who, m_flyPathName, m_currentFlyTime);
-    ReadIntAttribute(m_controlledObjId, element, "ControlledObjId");
+    ReadObjectId(m_controlledObjId, element, "ControlledObjId", "CinematicMover");
     bool found = false;
     CinematicFlyPath* path = ReadSavedPath(doc, element, who, m_flyPathName, found);
     // A saved flight that cannot be read leaves the mover without a path.

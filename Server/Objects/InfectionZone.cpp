@@ -8,6 +8,7 @@
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/InfectionLair.h"
 #include "Server/Objects/InfectionTeam.h"
@@ -17,6 +18,7 @@
 #include "Server/Utils.h"
 #include "core/AIParam.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/Xml.h"
@@ -28,6 +30,7 @@
 #include "script/ScriptContext.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -46,28 +49,15 @@ rtClass* InfectionZoneBase()
 }
 
 // The scene's cells are 128 m a side.
-const float kSceneCellSize = 128.0f;
 const uint32_t kEdgeColour = 0xFFFFFFFF;
 const uint32_t kDropOutColour = 0xFFFFFF00;
 const float kEdgeLift = 2.0f;
 const float kDropOutLift = 50.0f;
 const float kDropOutCrossHalfSize = 5.0f;
 
-Obj* ObjectOfId(int id)
-{
-    return id >= 0 && theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
-}
-
 IVehicle* PlayerVehicle()
 {
     return dynamic_cast<IVehicle*>(DynamicScene::GetPlayerVehicle());
-}
-
-bool IsSpawnBlocked(const CVector& ground)
-{
-    SceneWorld* world = ServerWorld();
-    SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
-    return scene && scene->IsCellSpawnBlocked(int(ground.x / kSceneCellSize), int(ground.z / kSceneCellSize));
 }
 
 CVector GroundPoint(const CVector2& point, float lift)
@@ -88,10 +78,15 @@ void ReadPoints(XmlDocument* doc, XmlNode* element, const char* name, GroundPoly
 {
     points.clear();
     ref_ptr<XmlNode> list = FirstChildElement(doc, element, name);
+    // A point with a part that is no finite number is left out: kept at 0
+    // it would move a corner or a drop-out to the map's origin.
     ForEachChildElement(doc, list.get(), "Point", [&points](XmlNode* node) {
         CVector2 point;
-        ReadFloatAttribute(point.x, node, "x");
-        ReadFloatAttribute(point.y, node, "y");
+        const char* x = node->GetAttribute("x");
+        const char* y = node->GetAttribute("y");
+        if ((x && !ReadFiniteFloat(point.x, node, "x", "InfectionZone")) ||
+            (y && !ReadFiniteFloat(point.y, node, "y", "InfectionZone")))
+            return;
         points.push_back(point);
     });
 }
@@ -125,12 +120,13 @@ bool InfectionZonePrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!PrototypeInfo::LoadFromXML(doc, element))
         return false;
-    ReadFloatAttribute(m_minDistToPlayer, element, "MinDistToPlayer");
-    ReadFloatAttribute(m_criticalTeamDist, element, "CriticalTeamDist");
-    ReadFloatAttribute(m_criticalTeamTime, element, "CriticalTeamTime");
-    ReadFloatAttribute(m_blindTeamDist, element, "BlindTeamDist");
-    ReadFloatAttribute(m_blindTeamTime, element, "BlindTeamTime");
-    ReadIntAttribute(m_dropOutSegmentAngle, element, "DropOutSegmentAngle");
+    const char* owner = "InfectionZonePrototypeInfo";
+    ReadFiniteFloat(m_minDistToPlayer, element, "MinDistToPlayer", owner);
+    ReadFiniteFloat(m_criticalTeamDist, element, "CriticalTeamDist", owner);
+    ReadFiniteFloat(m_criticalTeamTime, element, "CriticalTeamTime", owner);
+    ReadFiniteFloat(m_blindTeamDist, element, "BlindTeamDist", owner);
+    ReadFiniteFloat(m_blindTeamTime, element, "BlindTeamTime", owner);
+    ReadIntInRange(m_dropOutSegmentAngle, element, "DropOutSegmentAngle", INT_MIN, INT_MAX, owner);
     return true;
 }
 
@@ -363,7 +359,7 @@ void InfectionZone::ChooseDropOutPoints(std::vector<CVector>& out) const
     for (const CVector2& point : m_dropOutPoints)
     {
         const CVector ground = GetPointOnGround2D(point.x, point.y, true);
-        if (IsSpawnBlocked(ground))
+        if (IsSpawnBlockedAt(ground.x, ground.z))
             continue;
         const CVector toPoint = ground - position;
         const float distance = toPoint.Length();
@@ -388,7 +384,7 @@ void InfectionZone::GenerateTeam(int budget)
             G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeId(m_infectionTeamPrototypeName) : -1;
         if (prototype == -1 || !theObjects)
             return;
-        Obj* made = ObjectOfId(theObjects->CreateNewObject(prototype, CStr(), -1, GetBelong()));
+        Obj* made = ObjectOfClass<Obj>(theObjects->CreateNewObject(prototype, CStr(), -1, GetBelong()));
         if (!made)
             return;
         if (!dynamic_cast<InfectionTeam*>(made))
@@ -423,13 +419,13 @@ void InfectionZone::GenerateTeam(int budget)
 
 InfectionTeam* InfectionZone::GetInfectionTeam() const
 {
-    InfectionTeam* team = dynamic_cast<InfectionTeam*>(ObjectOfId(m_infectionTeamId));
+    InfectionTeam* team = dynamic_cast<InfectionTeam*>(ObjectOfClass<Obj>(m_infectionTeamId));
     return team && team->IsAlive() ? team : nullptr;
 }
 
 InfectionLair* InfectionZone::GetInfectionLair() const
 {
-    InfectionLair* lair = dynamic_cast<InfectionLair*>(ObjectOfId(m_infectionLairId));
+    InfectionLair* lair = dynamic_cast<InfectionLair*>(ObjectOfClass<Obj>(m_infectionLairId));
     return lair && lair->IsAlive() ? lair : nullptr;
 }
 
@@ -532,8 +528,8 @@ bool InfectionZone::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
     if (!Obj::LoadRuntimeFromXML(doc, element))
         return false;
     m_currentDropOutTimeOut = m_dropOutTimeOut;
-    ReadFloatAttribute(m_currentDropOutTimeOut, element, "CurrentDropOutTimeOut");
-    ReadFloatAttribute(m_dropOutTime, element, "DropOutTime");
+    ReadFiniteFloat(m_currentDropOutTimeOut, element, "CurrentDropOutTimeOut", "InfectionZone");
+    ReadFiniteFloat(m_dropOutTime, element, "DropOutTime", "InfectionZone");
     XmlGetAttributeBool(m_hadPlayerInside, element, "HadPlayerInside");
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
@@ -9,8 +10,8 @@ bool TemporaryLocationPrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* elem
 {
     if (!LocationPrototypeInfo::LoadFromXML(doc, element))
         return false;
-    ReadFloatAttribute(m_ttl, element, "TTL");
-    ReadFloatAttribute(m_activateTime, element, "ActivateTime");
+    ReadFiniteFloat(m_ttl, element, "TTL", "TemporaryLocationPrototypeInfo");
+    ReadFiniteFloat(m_activateTime, element, "ActivateTime", "TemporaryLocationPrototypeInfo");
     XmlGetAttributeString(m_effect, element, "Effect");
     return true;
 }
@@ -91,10 +92,10 @@ bool TemporaryLocation::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Location::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadFloatAttribute(m_timeLived, element, "TL");
+    ReadFiniteFloat(m_timeLived, element, "TL", "TemporaryLocation");
     // An older save without the state waits for its activation again.
     m_tlState = TL_WAITING;
-    ReadIntAttribute(m_tlState, element, "TLState");
+    ReadIntInRange(m_tlState, element, "TLState", TL_WAITING, TL_ACTIVE, "TemporaryLocation");
     return true;
 }
 

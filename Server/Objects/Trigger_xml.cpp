@@ -4,16 +4,20 @@
 #include "Server/Objects/Trigger.h"
 
 #include "Server/DataFile.h"
+#include "core/CheckedAttributes.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
-#include <cstdlib>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
 const char* const kTriggerStateNames[] = {"TS_EVENTWAIT", "TS_ACTION", "TS_OFF"};
 
-// Each space-separated number but -1, in order, into an emptied list.
+// Each space-separated object id, in order, into an emptied list; -1 and
+// a word that is no object id (past 32 bits, negative, not a number) are
+// left out.
 void ParseTriggeredIds(const char* text, Trigger::IdList& out)
 {
     out.clear();
@@ -22,18 +26,13 @@ void ParseTriggeredIds(const char* text, Trigger::IdList& out)
     {
         while (*p == ' ')
             ++p;
-        if (!*p)
-            break;
-        char* end = nullptr;
-        const long value = std::strtol(p, &end, 10);
+        const char* end = p;
+        while (*end && *end != ' ')
+            ++end;
         if (end == p)
-        {
-            // Not a number: skip the word.
-            while (*p && *p != ' ')
-                ++p;
-            continue;
-        }
-        if (value != -1)
+            break;
+        int64_t value = -1;
+        if (ParseWholeInt64(CStr(p, int(end - p)).c_str(), value) && value >= 0 && value <= INT_MAX)
             out.push_back(int(value));
         p = end;
     }
@@ -63,16 +62,16 @@ bool Trigger::LoadFromXML(XmlDocument* doc, XmlNode* element)
                 m_stateLoaded = true;
             }
     }
-    ReadIntAttribute(m_count, element, "Count");
-    ReadFloatAttribute(m_period, element, "Pause");
+    ReadIntInRange(m_count, element, "Count", INT_MIN, INT_MAX, "Trigger");
+    ReadFiniteFloat(m_period, element, "Pause", "Trigger");
     XmlGetAttributeString(m_flyPath, element, "FlyPath");
-    ReadIntAttribute(m_idForCinema, element, "IdForCinema");
+    ReadIntInRange(m_idForCinema, element, "IdForCinema", INT_MIN, INT_MAX, "Trigger");
     ReadUIntAttribute(m_framesToPass, element, "FramesToPass");
     if (const char* ids = element->GetAttribute("ObjectIDs"))
         ParseTriggeredIds(ids, m_objectIds);
-    ReadIntAttribute(m_callEventId, element, "CallEventId");
+    ReadIntInRange(m_callEventId, element, "CallEventId", INT_MIN, INT_MAX, "Trigger");
     XmlGetAttributeString(m_callObjName, element, "CallObjName");
-    ReadIntAttribute(m_callObjId, element, "CallObjId");
+    ReadObjectId(m_callObjId, element, "CallObjId", "Trigger");
     return true;
 }
 

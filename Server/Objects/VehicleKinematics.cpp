@@ -2,6 +2,7 @@
 // physics world.
 #include "Server/Objects/VehicleKinematics.h"
 
+#include "Server/Colliders/CollisionCallbacks.h"
 #include "Server/DynamicScene.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Objects/Vehicle.h"
@@ -24,19 +25,6 @@ CVector UnitOrZero(const CVector& v)
 {
     const float length = v.Length();
     return length > 0.0f ? v * (1.0f / length) : CVector(0, 0, 0);
-}
-
-// The soil under the point: the landscape's cells divide the world evenly.
-const SoilType& SoilUnder(const CVector& p)
-{
-    SceneWorld* world = ServerWorld();
-    const Landscape* land = world ? dynamic_cast<const Landscape*>(world->GetLandscape()) : nullptr;
-    const int cells = land ? land->GetCellGridSize() : 0;
-    const float size = cells > 0 ? float(GetGameWorldSize()) / float(cells) : 32.0f;
-    DynamicScene* scene = DynamicScene::GetInstance();
-    if (!scene || !(size > 0.0f))
-        return DynamicScene::GetDefaultSoilType();
-    return scene->GetSoilTypeAtCell(int(p.x / size + 0.5f), int(p.z / size + 0.5f));
 }
 
 }  // namespace
@@ -112,7 +100,7 @@ void VehicleKinematics::Move(float dt)
     if (!(dt > 0.0f))
         return;
     const CVector p = GetPointOnGround(m_vehicle->GetPosition(), false);
-    const SoilType& soil = SoilUnder(p);
+    const SoilType& soil = GetSoilAtPoint(p);
     const float mass = m_vehicle->GetMass();
     if (!(mass > 0.0f))
         return;

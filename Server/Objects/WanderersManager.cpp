@@ -11,6 +11,7 @@
 #include "Server/Objects/VagabondTeam.h"
 #include "Server/Objects/Vehicle.h"
 #include "Server/ProcessManager.h"
+#include "Server/Utils.h"
 #include "core/Assert.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -160,18 +161,10 @@ void WanderersManager::SendToPathPoint(Team* team, const WandererState& state) c
 
 bool WanderersManager::IsSpawnBlocked(int waypoint) const
 {
-    SceneWorld* world = ServerWorld();
-    SceneGraph* scene = world ? world->GetSceneGraph() : nullptr;
-    if (!scene || !IsWaypoint(waypoint))
+    if (!IsWaypoint(waypoint))
         return false;
     const CVector2& at = m_waypoints[size_t(waypoint)].position;
-    const float column = at.x / kSceneCellSize;
-    const float row = at.y / kSceneCellSize;
-    // Truncated toward zero; a place beyond the grid (or not a number) is
-    // in no cell, and converting it would overflow.
-    if (!(column > -1.0f && column < float(SCENE_GRID_SIZE) && row > -1.0f && row < float(SCENE_GRID_SIZE)))
-        return false;
-    return scene->IsCellSpawnBlocked(int(column), int(row));
+    return IsSpawnBlockedAt(at.x, at.y);
 }
 
 void WanderersManager::SubscribeTo(int objectId, int eventId)

@@ -8,6 +8,7 @@
 #include "Server/Objects/Team.h"
 #include "Server/Roles/RoleMover.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/XmlAttributes.h"
 #include "landscape/Vector2.h"
 
@@ -33,7 +34,7 @@ bool VehicleRolePrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* element)
     if (!PrototypeInfo::LoadFromXML(doc, element))
         return false;
     if (element)
-        ReadFloatAttribute(m_firingRangeCoeff, element, "FiringRangeCoeff");
+        ReadFiniteFloat(m_firingRangeCoeff, element, "FiringRangeCoeff", "VehicleRolePrototypeInfo");
     return true;
 }
 
@@ -119,9 +120,9 @@ bool VehicleRole::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Obj::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadIntAttribute(m_targetVehicle, element, "TargetVehicle");
-    ReadIntAttribute(m_targetTeam, element, "TargetTeam");
-    ReadIntAttribute(m_targetObj, element, "TargetObj");
+    ReadObjectId(m_targetVehicle, element, "TargetVehicle", "VehicleRole");
+    ReadObjectId(m_targetTeam, element, "TargetTeam", "VehicleRole");
+    ReadObjectId(m_targetObj, element, "TargetObj", "VehicleRole");
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "Server/Objects/Base/PhysicObj.h"
 #include "core/Assert.h"
 #include "Server/Utils.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/NumberText.h"
 #include "core/Random.h"
@@ -37,8 +38,8 @@ bool VehicleRolePendulumPrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* el
 {
     if (!VehicleRolePrototypeInfo::LoadFromXML(doc, element))
         return false;
-    ReadFloatAttribute(m_a, element, "A");
-    ReadFloatAttribute(m_b, element, "B");
+    ReadFiniteFloat(m_a, element, "A", "VehicleRolePendulumPrototypeInfo");
+    ReadFiniteFloat(m_b, element, "B", "VehicleRolePendulumPrototypeInfo");
     if (m_a * m_a + m_b * m_b <= 0.0f)
         KLOG(LOG_LEVEL_WARNING, CStr("WARNING! VehicleRolePendulumPrototypeInfo: A and B are both 0 in ") + m_name +
                                     ": the vehicle will not swing");
@@ -145,14 +146,14 @@ bool VehicleRolePendulum::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         return false;
     // A missing direction keeps the current one as it would be written.
     float direction[2] = {0.0f, 0.0f};
-    if (!XmlGetAttributeFloat2(direction, element, "Direction"))
+    if (!ReadFiniteFloats(direction, 2, element, "Direction", "VehicleRolePendulum"))
     {
         ScanFloat(CStrFromFloat(m_directionX).c_str(), direction[0]);
         ScanFloat(CStrFromFloat(m_directionZ).c_str(), direction[1]);
     }
     m_directionX = direction[0];
     m_directionZ = direction[1];
-    ReadFloatAttribute(m_angle, element, "Angle");
+    ReadFiniteFloat(m_angle, element, "Angle", "VehicleRolePendulum");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Utils.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/XmlAttributes.h"
 #include "landscape/CollisionCell.h"
 
@@ -90,10 +91,10 @@ bool VehicleRoleSniper::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!VehicleRole::LoadRuntimeFromXML(doc, element))
         return false;
-    ReadIntAttribute(m_sniperState, element, "SniperState");
-    XmlGetAttributeVector(element, "Peak", m_peak);
-    ReadFloatAttribute(m_deniedHeight, element, "DeniedHeight");
-    ReadFloatAttribute(m_lastChange, element, "LastChange");
+    ReadIntInRange(m_sniperState, element, "SniperState", CHOOSE_PEAK, HOLD_PEAK, "VehicleRoleSniper");
+    ReadFiniteVector(m_peak, element, "Peak", "VehicleRoleSniper");
+    ReadFiniteFloat(m_deniedHeight, element, "DeniedHeight", "VehicleRoleSniper");
+    ReadFiniteFloat(m_lastChange, element, "LastChange", "VehicleRoleSniper");
     return true;
 }
 

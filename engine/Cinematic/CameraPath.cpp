@@ -298,14 +298,17 @@ bool CameraPath::LoadFromXml(XmlNode* node)
     ref_ptr<XmlNode> child(doc ? doc->CreateNode(XML_NODE_NONE, "") : nullptr);
     if (!child)
         return false;
+    bool whole = true;
     for (bool more = node->FirstChild(child.get(), "Point"); more; more = child->NextSibling(child.get(), "Point"))
     {
         CameraPathPoint point;
-        point.LoadFromXml(child.get());
-        points.push_back(point);
+        if (point.LoadFromXml(child.get()))
+            points.push_back(point);
+        else
+            whole = false;
     }
     AddEndHandles();
-    return true;
+    return whole;
 }
 
 bool CameraPath::SaveToXml(XmlDocument* doc, XmlNode* node) const

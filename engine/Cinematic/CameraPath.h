@@ -68,7 +68,8 @@ public:
 
     // Empties the path, appends one point per "Point" child in order, adds
     // the end handles. FullTime and FullLength are not read. False for an
-    // empty node.
+    // empty node, and when a point was left out for a key that is no
+    // finite value (the rest is read all the same).
     bool LoadFromXml(XmlNode* node);
     // "FullTime", "FullLength", then one "Point" per real point. False when
     // a node cannot be made.

@@ -18,8 +18,10 @@ struct CameraPathPoint
     }
 
     // Each of "coord", "rotation", "zoom", "speed", "flyTime" that is
-    // present replaces its field (numbers by atof: text without digits is
-    // 0). False for an empty node.
+    // present and a finite value replaces its field; one that is not (a
+    // rotation also of no length) keeps it, with its warning line, and the
+    // answer is false: a path leaves such a point out. False for an empty
+    // node.
     bool LoadFromXml(XmlNode* node);
 
     CVector coord{0, 0, 0};  // world position, y up

@@ -30,7 +30,10 @@ bool ReadClampedFloat(float& out, XmlNode* node, const char* name, float lo, flo
 // Three finite floats "%f %f %f"; a vector with any part missing or not
 // finite is refused whole.
 bool ReadFiniteVector(CVector& out, XmlNode* node, const char* name, const char* owner);
-// Four finite floats "x y z w", refused whole like a vector.
+// count finite floats separated by white space, as the vector reads its
+// three; any part missing or not finite refuses the whole list.
+bool ReadFiniteFloats(float* out, int count, XmlNode* node, const char* name, const char* owner);
+// A rotation "%f %f %f %f" (x y z w) of finite parts; not all zero.
 bool ReadFiniteQuaternion(Quaternion& out, XmlNode* node, const char* name, const char* owner);
 
 // A whole decimal number (white space, an optional sign, digits, white
@@ -47,6 +50,11 @@ bool ReadClampedInt(int& out, XmlNode* node, const char* name, int lo, int hi, c
 bool ReadObjectId(int& out, XmlNode* node, const char* name, const char* owner);
 // A 64-bit id or counter: a whole decimal number within the int64 range.
 bool ReadInt64Checked(int64_t& out, XmlNode* node, const char* name, const char* owner);
+
+// The line every refusal and clamp writes, for readers that check a value
+// of their own (a point of a list, a pair of keys): "Warning: <owner>: key
+// '<name>' value '<text>' <what>" at level 18.
+void WarnValue(const char* owner, const char* name, const char* text, const char* what);
 
 // The text rule of the integer readers, for callers that read ids out of a
 // list or another text: true and the value when the whole text is one

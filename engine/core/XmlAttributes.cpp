@@ -203,12 +203,24 @@ bool IsBlank(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The one line every refusal and clamp writes, so a bad file is found by
-// the owner and key it names.
-void WarnValue(const char* owner, const char* name, const char* text, const char* what)
+// count floats separated by white space, all finite; out is written only
+// when every part is.
+bool ParseFiniteFloats(const char* text, float* out, int count)
 {
-    KLOG(LOG_LEVEL_INFO, CStr("Warning: ") + (owner ? owner : "?") + ": key '" + name + "' value '" +
-                             (text ? text : "") + "' " + what);
+    float parts[4];
+    if (count < 1 || count > 4)
+        return false;
+    const char* p = text;
+    for (int i = 0; i < count; ++i)
+    {
+        const char* end = nullptr;
+        if (ScanFloat(p, parts[i], &end) != 1 || !std::isfinite(parts[i]))
+            return false;
+        p = end;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = parts[i];
+    return true;
 }
 
 // A text that holds one float and nothing but white space around it.
@@ -227,6 +239,14 @@ bool ParseFiniteFloat(const char* text, float& out)
 }
 
 }  // namespace
+
+// The one line every refusal and clamp writes, so a bad file is found by
+// the owner and key it names.
+void WarnValue(const char* owner, const char* name, const char* text, const char* what)
+{
+    KLOG(LOG_LEVEL_INFO, CStr("Warning: ") + (owner ? owner : "?") + ": key '" + name + "' value '" +
+                             (text ? text : "") + "' " + what);
+}
 
 bool ParseWholeInt64(const char* text, int64_t& out)
 {
@@ -298,45 +318,40 @@ bool ReadClampedFloat(float& out, XmlNode* node, const char* name, float lo, flo
     return true;
 }
 
-namespace {
-
-// The n floats of a vector-like attribute, all finite, or a refusal.
-template <size_t N>
-bool ReadFiniteFloats(float (&parts)[N], XmlNode* node, const char* name, const char* owner, const char* what)
-{
-    const char* text = Attribute(node, name);
-    if (!text)
-        return false;
-    const char* p = text;
-    for (float& part : parts)
-    {
-        const char* end = nullptr;
-        if (ScanFloat(p, part, &end) != 1 || !std::isfinite(part))
-        {
-            WarnValue(owner, name, text, what);
-            return false;
-        }
-        p = end;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool ReadFiniteVector(CVector& out, XmlNode* node, const char* name, const char* owner)
 {
     float parts[3];
-    if (!ReadFiniteFloats(parts, node, name, owner, "is not three finite numbers, refused"))
+    if (!ReadFiniteFloats(parts, 3, node, name, owner))
         return false;
     out = CVector(parts[0], parts[1], parts[2]);
     return true;
 }
 
+bool ReadFiniteFloats(float* out, int count, XmlNode* node, const char* name, const char* owner)
+{
+    const char* text = Attribute(node, name);
+    if (!text)
+        return false;
+    if (!ParseFiniteFloats(text, out, count))
+    {
+        WarnValue(owner, name, text, (CStr("is not ") + CStr(count) + " finite numbers, refused").c_str());
+        return false;
+    }
+    return true;
+}
+
 bool ReadFiniteQuaternion(Quaternion& out, XmlNode* node, const char* name, const char* owner)
 {
-    float parts[4];
-    if (!ReadFiniteFloats(parts, node, name, owner, "is not four finite numbers, refused"))
+    const char* text = Attribute(node, name);
+    if (!text)
         return false;
+    float parts[4];
+    if (!ParseFiniteFloats(text, parts, 4) ||
+        (parts[0] == 0.0f && parts[1] == 0.0f && parts[2] == 0.0f && parts[3] == 0.0f))
+    {
+        WarnValue(owner, name, text, "is not a rotation of four finite numbers, refused");
+        return false;
+    }
     out = Quaternion(parts[0], parts[1], parts[2], parts[3]);
     return true;
 }

@@ -170,6 +170,21 @@ void PrintNode(Printer& out, const TiXmlNode* node, int depth)
     }
 }
 
+// Text outside the root reads back only as a CDATA section (bare text there
+// is refused); "]]>" inside it is split across two sections.
+void PrintCData(Printer& out, const char* s)
+{
+    out.Put("<![CDATA[");
+    for (const char* end = strstr(s, "]]>"); end; end = strstr(s, "]]>"))
+    {
+        out.Put(s, size_t(end - s) + 2);
+        out.Put("]]><![CDATA[");
+        s = end + 2;
+    }
+    out.Put(s);
+    out.Put("]]>");
+}
+
 // A node that cannot be written so that it reads back the same, or null.
 const TiXmlNode* Unwritable(const TiXmlNode* node)
 {
@@ -217,7 +232,10 @@ bool PrintXmlDocument(TiXmlDocument& doc, FileObject* file)
     Printer* out = new (memory) Printer(file);
     for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling())
     {
-        PrintNode(*out, n, 0);
+        if (n->ToText())
+            PrintCData(*out, n->Value());
+        else
+            PrintNode(*out, n, 0);
         if (n->ToElement())
             break;
     }

@@ -271,6 +271,39 @@ TEST_F(SceneFileTest, ATakenObjectIdLoadsNothingAndTheLoadGoesOn)
     EXPECT_TRUE(theObjects->Validate());
 }
 
+// A saved id that is no object id (empty, past 32 bits, not a number) is
+// refused with its line: the object gets a new id rather than a wrapped one
+// that may be another object's.
+TEST_F(SceneFileTest, ASavedObjectIdThatIsNoIdGivesTheObjectANewOne)
+{
+    const char text[] = "<DynamicScene PhysicTimeAccumulator=\"nan\" LastId=\"4294967296\">"
+                        "<Object Prototype=\"thing\" ObjectId=\"0\" Name=\"zero\"/>"
+                        "<Object Prototype=\"thing\" ObjectId=\"4294967296\" Name=\"wrapped\"/>"
+                        "<Object Prototype=\"thing\" ObjectId=\"\" Name=\"empty\"/>"
+                        "<Object Prototype=\"thing\" ObjectId=\"0x10\" Name=\"word\"/>"
+                        "</DynamicScene>";
+    test::WriteFile(dir.file("ids.xml"), text);
+    theObjects->SetRuntimeMode(1);
+    test::KernelLog log;
+    ASSERT_TRUE(level.scene.LoadFromFile(dir.file("ids.xml").c_str(), ObjectClassFilter()));
+    theObjects->SetRuntimeMode(0);
+    ASSERT_NE(nullptr, level.Find("zero"));
+    EXPECT_EQ(0, level.Find("zero")->GetId());
+    for (const char* name : {"wrapped", "empty", "word"})
+    {
+        ASSERT_NE(nullptr, level.Find(name)) << name;
+        EXPECT_NE(0, level.Find(name)->GetId()) << name;
+    }
+    for (const char* value : {"4294967296", "", "0x10"})
+        EXPECT_TRUE(log.Contains(std::string("Warning: DynamicScene: key 'ObjectId' value '") + value + "'")) << value;
+    EXPECT_TRUE(theObjects->Validate());
+    // The scene's own keys: no NaN accumulator, no wrapped last id.
+    EXPECT_EQ(0.0f, level.scene.m_physicTime);
+    EXPECT_TRUE(log.Contains("Warning: DynamicScene: key 'PhysicTimeAccumulator' value 'nan'"));
+    EXPECT_EQ(0, g_Server->GetLastId());
+    EXPECT_TRUE(log.Contains("Warning: DynamicScene: key 'LastId' value '4294967296'"));
+}
+
 TEST_F(SceneFileTest, ThePlayersNameGoesWithThePlayer)
 {
     ASSERT_TRUE(Load("DynamicScene.xml", 0));

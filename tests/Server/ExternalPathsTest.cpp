@@ -52,6 +52,18 @@ TEST_F(ExternalPathsTest, TheFirstOfTwoNamesStaysAndBadPointsAreLeftOut)
     EXPECT_TRUE(log.Contains("Error reading path name = 'none'"));
 }
 
+// A point that is no two finite numbers would send a driver to a NaN place.
+TEST_F(ExternalPathsTest, PointsThatAreNoFiniteNumbersAreLeftOut)
+{
+    std::string file = Write("<Paths><Path Name=\"bad\"><Point coord=\"nan 1\"/><Point coord=\"1 inf\"/>"
+                             "<Point coord=\"-inf -inf\"/><Point coord=\"2 3\"/></Path></Paths>");
+    test::KernelLog log;
+    ASSERT_TRUE(paths.LoadFromFile(file.c_str()));
+    EXPECT_EQ(Points({{2, 3}}), Points(paths.GetPath(CStr("bad"))));
+    for (const char* value : {"nan 1", "1 inf", "-inf -inf"})
+        EXPECT_TRUE(log.Contains(std::string("Warning: ExternalPaths: key 'coord' value '") + value + "'")) << value;
+}
+
 TEST_F(ExternalPathsTest, SavedPathsLoadBackToThreeDecimals)
 {
     ASSERT_TRUE(paths.SetPath(CStr("b"), {{1.23456f, -7.0001f}, {100.5f, 0.0f}}));

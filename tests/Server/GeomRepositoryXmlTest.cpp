@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <memory>
 #include <set>
@@ -152,6 +153,65 @@ TEST_F(GeomRepositoryXmlTest, AVanishedObjectIsDroppedFromTheSave)
     EXPECT_EQ(std::string::npos, text.find("Prototype=\"small\""));
     ASSERT_EQ(1, repository.GetNumItems());
     EXPECT_EQ(kept, repository.GetItem(0).GetObjectId());
+}
+
+// A saved place or a type's size near the int range must neither wrap nor
+// be taken for a place inside the area.
+TEST(RepositoryRect, EdgesNearTheIntRangeDoNotWrap)
+{
+    const RepositoryRect area{0, 0, 4, 3};
+    struct Row
+    {
+        RepositoryRect rect;
+        bool inside, intersects;
+    } rows[] = {
+        {{INT_MAX, 0, 1, 1}, false, false},
+        {{0, INT_MAX, 1, 1}, false, false},
+        {{1, 1, INT_MAX, 1}, false, true},
+        {{1, 1, 1, INT_MAX}, false, true},
+        {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, false, false},
+        {{3, 2, 1, 1}, true, true},
+        {{3, 2, 2, 1}, false, true},
+    };
+    for (const Row& row : rows)
+    {
+        const RepositoryRect& r = row.rect;
+        EXPECT_EQ(row.inside, r.IsInside(area)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        EXPECT_EQ(row.intersects, r.Intersects(area)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        EXPECT_EQ(row.intersects, area.Intersects(r)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+    const RepositoryRect far{INT_MAX, INT_MAX, 1, 1};
+    EXPECT_TRUE(far.Contains(INT_MAX, INT_MAX));
+    EXPECT_FALSE(RepositoryRect({INT_MAX - 1, 0, 1, 1}).Contains(INT_MAX, 0));
+}
+
+TEST_F(GeomRepositoryXmlTest, ASavedPlaceAtTheEndOfTheIntRangeFindsAPlaceInside)
+{
+    test::KernelLog log;
+    GeomRepository repository(4, 3);
+    LoadText(repository, "<Repository><Item ResourceType=\"GUN\" Amount=\"2\" PosX=\"2147483647\" PosY=\"0\" />"
+                         "<Item ResourceType=\"WIDE\" Amount=\"1\" PosX=\"0\" PosY=\"2147483647\" /></Repository>");
+    ASSERT_EQ(2, repository.GetNumItems());
+    EXPECT_TRUE(log.Contains("to saved place: (2147483647, 0) placing to first fit place..."));
+    EXPECT_EQ(0, repository.GetItem(0).m_posX);
+    EXPECT_EQ(0, repository.GetItem(0).m_posY);
+    EXPECT_TRUE(repository.Validate());
+}
+
+// Loading over held items lets their objects go: an object left naming the
+// repository, its updating off, would stand frozen in the world.
+TEST_F(GeomRepositoryXmlTest, LoadingOverHeldItemsReleasesTheirObjects)
+{
+    GeomRepository repository(4, 3);
+    const int held = Add(repository, "small");
+    ASSERT_NE(-1, held);
+    ASSERT_EQ(&repository, level.Object(held)->GetParentRepository());
+    LoadText(repository, "<Repository><Item ResourceType=\"GUN\" Amount=\"1\" /></Repository>");
+    ASSERT_EQ(1, repository.GetNumItems());
+    EXPECT_EQ(-1, repository.FindObjectItem(held));
+    EXPECT_EQ(nullptr, level.Object(held)->GetParentRepository());
+    EXPECT_NE(0u, level.Object(held)->GetFlags() & OBJ_FLAG_UPDATING);
+    EXPECT_TRUE(repository.Validate());
 }
 
 // ---- the property test

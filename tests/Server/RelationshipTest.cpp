@@ -118,6 +118,49 @@ TEST(Relationship, FormatZeroSetsEveryPairOfTheTwoLists)
     EXPECT_EQ(1, r.GetRelation(1000, 1002));  // the trailing separator names no belong 0 or 1000
 }
 
+// Belongs below zero are written with their sign and must come back as the
+// same pair, not as the pair of their magnitudes.
+TEST(Relationship, NegativeBelongsKeepTheirSignThroughFormatZero)
+{
+    Relationship r;
+    LoadText(r, "<relationship MinPlayerID=\"-4\" MaxPlayerID=\"4\" FormatType=\"1\">"
+                "<Belong id=\"-3\"><Belong id=\"2\" tolerance=\"3\"/><Belong id=\"-2\" tolerance=\"4\"/></Belong>"
+                "</relationship>");
+    ASSERT_EQ(3, r.GetRelation(-3, 2));
+    ref_ptr<XmlDocument> groups = Saved(r, 0);
+    ref_ptr<XmlNode> element = test::FirstElement(groups.get(), "relationship");
+    Relationship back;
+    ASSERT_TRUE(back.LoadFromXml(groups.get(), element.get()));
+    struct Row
+    {
+        int a, b, level;
+    } rows[] = {{-3, 2, 3}, {2, -3, 3}, {-3, -2, 4}, {-2, -3, 4}, {3, 2, 1}, {3, -2, 1}, {-1, 2, 1}};
+    for (const Row& row : rows)
+        EXPECT_EQ(row.level, back.GetRelation(row.a, row.b)) << row.a << " " << row.b;
+}
+
+// The lists of a "set": a minus sign directly before digits belongs to the
+// number; any other character only separates.
+TEST(Relationship, FormatZeroListsReadSignedBelongs)
+{
+    struct Row
+    {
+        const char* who;
+        int a, b, level;
+    } rows[] = {
+        {"-2", -2, 0, 3},  {"-2", 2, 0, 1},    {"1,-2", -2, 0, 3}, {"1,-2", 1, 0, 3},
+        {"1-2", -2, 0, 3}, {"- 2", 2, 0, 3},   {"- 2", -2, 0, 1},  {"x-1;", -1, 0, 3},
+        {"--1", -1, 0, 3}, {"99999999999", 1, 0, 1},
+    };
+    for (const Row& row : rows)
+    {
+        Relationship r;
+        LoadText(r, std::string("<relationship MinPlayerID=\"-4\" MaxPlayerID=\"4\" FormatType=\"0\">") +
+                        "<set who=\"" + row.who + "\" forwhom=\"0\" tolerance=\"ally\"/></relationship>");
+        EXPECT_EQ(row.level, r.GetRelation(row.a, row.b)) << row.who << ": " << row.a;
+    }
+}
+
 TEST(Relationship, BothFormatsReadAndWriteBackInBothModes)
 {
     const char* const files[] = {

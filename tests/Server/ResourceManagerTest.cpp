@@ -53,8 +53,9 @@ TEST_F(ResourceManagerTest, IdsFollowThePreOrderAndSizesAreInherited)
         {"B3", 4, 1, 2, 3},  // a negative side keeps it too
         {"C", 5, -1, -1, -1},
         {"E", 6, -1, 1, 1},
+        {"F", 7, -1, -1, -1},  // a side no repository could hold is ignored
     };
-    ASSERT_EQ(7, manager.GetTypeCount());
+    ASSERT_EQ(8, manager.GetTypeCount());
     for (const Row& row : rows)
     {
         EXPECT_EQ(row.id, Id(row.name)) << row.name;
@@ -67,6 +68,7 @@ TEST_F(ResourceManagerTest, IdsFollowThePreOrderAndSizesAreInherited)
         EXPECT_STREQ(row.name, manager.GetResourceName(row.id).c_str());
     }
     EXPECT_TRUE(Logged("Warning: negative geomsize '-1 5' of resource type B3 ignored"));
+    EXPECT_TRUE(Logged("Warning: geomsize '2147483647 1' of resource type F is larger than 65536, ignored"));
 }
 
 TEST_F(ResourceManagerTest, ADuplicateNameDropsItsWholeSubtree)
@@ -107,7 +109,7 @@ TEST_F(ResourceManagerTest, KindsAndSubtypes)
     EXPECT_TRUE(manager.HasSubtypes(B));
     EXPECT_FALSE(manager.HasSubtypes(B1));
     EXPECT_FALSE(manager.HasSubtypes(-1));
-    EXPECT_EQ(nullptr, manager.GetResourceType(7));
+    EXPECT_EQ(nullptr, manager.GetResourceType(8));
     EXPECT_STREQ("", manager.GetResourceName(-1).c_str());
 }
 

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -121,6 +122,32 @@ TEST(CheckedAttributes, RotationsAreRefusedWholeWhenAnyPartIsBad)
         EXPECT_EQ(row.value.y, value.y) << row.text;
         EXPECT_EQ(row.value.z, value.z) << row.text;
         EXPECT_EQ(row.value.w, value.w) << row.text;
+    }
+}
+
+TEST(CheckedAttributes, FloatListsAndRotationsAreRefusedWholeWhenAnyPartIsBad)
+{
+    struct Row
+    {
+        const char* text;
+        bool pair, rotation;
+    } rows[] = {
+        {"1 2", true, false},        {"1 2 3 4", true, true},     {"1", false, false},
+        {"1 nan", false, false},     {"inf 2", false, false},     {"0 0 0 0", true, false},
+        {"0 0 0 1", true, true},     {"1 2 3 -nan", true, false}, {"", false, false},
+    };
+    for (const Row& row : rows)
+    {
+        AttrElement e(row.text);
+        float pair[2] = {9, 9};
+        test::KernelLog log;
+        EXPECT_EQ(row.pair, ReadFiniteFloats(pair, 2, e.node.get(), "a", "Test")) << row.text;
+        EXPECT_EQ(row.pair ? std::stof(row.text) : 9.0f, pair[0]) << row.text;
+        Quaternion q(9, 9, 9, 9);
+        EXPECT_EQ(row.rotation, ReadFiniteQuaternion(q, e.node.get(), "a", "Test")) << row.text;
+        EXPECT_EQ(row.rotation ? std::stof(row.text) : 9.0f, q.x) << row.text;
+        EXPECT_EQ(!row.pair || !row.rotation, log.Contains(std::string("Warning: Test: key 'a' value '") + row.text))
+            << row.text;
     }
 }
 

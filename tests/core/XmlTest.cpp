@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using test::Cursor;
@@ -73,6 +75,45 @@ TEST(XmlDocument, ADeclarationBehindTheRootDoesNotCount)
     ref_ptr<XmlDocument> doc = Parse("<!--c--><a/><?xml version=\"2.0\"?>");
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?><!--c-->\n<a />\n",
               Save(doc.get()));
+}
+
+// Text at document level can only come from a CDATA section, and only a
+// CDATA section writes it so that the file reads again.
+TEST(XmlDocument, DocumentLevelTextSavesSoThatTheFileReadsAgain)
+{
+    const char* files[] = {
+        "<![CDATA[a]]><?xml version=\"1.0\"?><r/>",
+        "<![CDATA[a]]><r/>",
+        "<?xml version=\"1.0\"?><![CDATA[<b> & c]]><!--x--><r/>",
+        "<![CDATA[]]><r/>",
+    };
+    for (const char* file : files)
+    {
+        bool ok = false;
+        ref_ptr<XmlDocument> doc = Parse(file, &ok);
+        ASSERT_TRUE(ok) << file;
+        const std::string first = Save(doc.get());
+        ref_ptr<XmlDocument> again = Parse(first, &ok);
+        EXPECT_TRUE(ok) << file << "\n" << first;
+        EXPECT_EQ(first, Save(again.get())) << file;
+        ref_ptr<XmlNode> r = Cursor(again.get());
+        EXPECT_TRUE(again->FirstChild(r.get(), "r")) << first;
+    }
+    // A text made in code may hold what ends a CDATA section.
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> text(doc->CreateNode(XML_NODE_TEXT, "x]]>y"));
+    doc->AppendChild(text.get());
+    doc->AppendChild(Element(doc.get(), "r").get());
+    const std::string first = Save(doc.get());
+    bool ok = false;
+    ref_ptr<XmlDocument> again = Parse(first, &ok);
+    ASSERT_TRUE(ok) << first;
+    std::string read;
+    ref_ptr<XmlNode> node = Cursor(again.get());
+    for (bool more = again->FirstChild(node.get(), nullptr); more; more = node->NextSibling(node.get(), nullptr))
+        if (node->IsType(XML_NODE_TEXT))
+            read += node->GetValue();
+    EXPECT_EQ("x]]>y", read) << first;
 }
 
 TEST(XmlDocument, TextsAndValuesReadBackAsTheyWereSaved)

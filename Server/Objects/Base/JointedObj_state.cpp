@@ -5,6 +5,7 @@
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/GeomObj.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
@@ -79,15 +80,19 @@ bool JointedObj::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Obj::LoadRuntimeFromXML(doc, element))
         return false;
+    // A load that rebuilt nothing leaves its states here; the next one
+    // must not apply them.
+    m_dataForLoad.clear();
+    m_edataForLoad.clear();
     XmlGetAttributeBool(m_bDeadTimeActive, element, "DeadTimeActive");
     if (m_bDeadTimeActive)
     {
-        ReadFloatAttribute(m_DeadTimer, element, "DeadTimer");
+        ReadFiniteFloat(m_DeadTimer, element, "DeadTimer", "JointedObj");
         XmlGetAttributeBool(m_bTestVisibility, element, "TestVisibility");
     }
     XmlGetAttributeBool(m_bDisableTimeActive, element, "DisableTimeActive");
     if (m_bDisableTimeActive)
-        ReadFloatAttribute(m_DisableTimer, element, "DisableTimer");
+        ReadFiniteFloat(m_DisableTimer, element, "DisableTimer", "JointedObj");
     XmlGetAttributeBool(m_bAsRope, element, "AsRope");
     int size = 0, extraSize = 0, jointSize = 0;
     ReadIntAttribute(size, element, "Size");

@@ -1,6 +1,7 @@
 #include "Server/Objects/Base/MemberState.h"
 
 #include "Server/Objects/Base/PhysicObj.h"
+#include "core/CheckedAttributes.h"
 #include "core/Log.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
@@ -46,10 +47,10 @@ void WriteMemberState(XmlNode* element, const char* prefix, unsigned index, cons
 void ReadMemberState(XmlNode* element, const char* prefix, unsigned index, MemberState& state)
 {
     char key[64];
-    XmlGetAttributeVector(element, MemberKey(key, prefix, index, "_Pos"), state.position);
-    XmlGetAttributeQuaternion(element, MemberKey(key, prefix, index, "_Rot"), state.rotation);
-    XmlGetAttributeVector(element, MemberKey(key, prefix, index, "_LinVel"), state.linearVelocity);
-    XmlGetAttributeVector(element, MemberKey(key, prefix, index, "_Ang_vel"), state.angularVelocity);
+    ReadFiniteVector(state.position, element, MemberKey(key, prefix, index, "_Pos"), "MemberState");
+    ReadFiniteQuaternion(state.rotation, element, MemberKey(key, prefix, index, "_Rot"), "MemberState");
+    ReadFiniteVector(state.linearVelocity, element, MemberKey(key, prefix, index, "_LinVel"), "MemberState");
+    ReadFiniteVector(state.angularVelocity, element, MemberKey(key, prefix, index, "_Ang_vel"), "MemberState");
 }
 
 int CountSavedEntries(XmlNode* element, const char* countName, int count, const char* prefix, const Obj* owner)

@@ -26,7 +26,8 @@ void ApplyMemberState(PhysicObj& member, const MemberState& state);
 
 // "%.3f %.3f %.3f" vectors and a "%.4f %.4f %.4f %.4f" rotation (x y z w).
 void WriteMemberState(XmlNode* element, const char* prefix, unsigned index, const MemberState& state);
-// A missing attribute leaves its field as it was.
+// A missing attribute, or one that is no finite value, leaves its field as
+// it was (the latter with its warning line).
 void ReadMemberState(XmlNode* element, const char* prefix, unsigned index, MemberState& state);
 // prefix + index + suffix.
 const char* MemberKey(char (&buffer)[64], const char* prefix, unsigned index, const char* suffix);

@@ -6,6 +6,7 @@
 #include "Server/DataFile.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/Obj.h"
+#include "core/CheckedAttributes.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
@@ -89,14 +90,11 @@ void ObjContainer::SaveToXML(XmlDocument* doc, XmlNode* parent)
 void ObjContainer::LoadSlotTable(XmlDocument* doc, XmlNode* node)
 {
     ForEachChildElement(doc, node, "Node", [this](XmlNode* entry) {
-        const char* idText = entry->GetAttribute("Id");
-        if (!idText)
-            return;
-        const int slot = atoi(idText);
-        if (slot < 0 || slot >= ObjSlotTable::kSlots)
+        int slot = -1;
+        if (!ReadIntInRange(slot, entry, "Id", 0, ObjSlotTable::kSlots - 1, "ObjContainer"))
             return;
         int64_t serial = 0;
-        if (!XmlGetAttributeInt64(serial, entry, "TotalObjects"))
+        if (!ReadInt64Checked(serial, entry, "TotalObjects", "ObjContainer"))
             return;
         // A serial beyond the retired one would make ids negative.
         if (serial < 0 || serial > ObjSlotTable::kRetiredSerial || m_allObjects.IsUsed(slot))

@@ -10,13 +10,16 @@
 #include "Server/RuntimeMode.h"
 #include "Server/Objects/StrLessNoCase.h"
 #include "core/Assert.h"
+#include "core/CheckedAttributes.h"
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "core/ref_ptr.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -32,11 +35,8 @@ ref_ptr<XmlNode> NewElement(XmlDocument* doc, const char* name)
 // A flags text that reads as a negative number is ignored.
 void ReadFlags(XmlNode* element, uint32_t& flags)
 {
-    const char* text = element ? element->GetAttribute("Flags") : nullptr;
-    if (!text)
-        return;
-    int value = atoi(text);
-    if (value >= 0)
+    int value = -1;
+    if (ReadIntInRange(value, element, "Flags", 0, INT_MAX, "Obj"))
         flags = uint32_t(value);
 }
 
@@ -210,7 +210,7 @@ bool Obj::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!doc || !element)
         return false;
-    ReadFloatAttribute(m_timeOut, element, "TimeOut");
+    ReadFiniteFloat(m_timeOut, element, "TimeOut", "Obj");
     LoadEventRecipients(doc, element);
     m_modifiers.clear();
     ForEachChildElement(doc, element, "Modifier", [this, doc](XmlNode* child) {
@@ -219,7 +219,7 @@ bool Obj::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         m_modifiers.push_back(modifier);
     });
     LoadAffixes(doc, element);
-    ReadIntAttribute(m_lastDamageSource, element, "LastDamageSource");
+    ReadObjectId(m_lastDamageSource, element, "LastDamageSource", "Obj");
     return true;
 }
 
@@ -236,7 +236,14 @@ void Obj::LoadEventRecipients(XmlDocument* doc, XmlNode* element)
         std::vector<CStr> pieces;
         CStr::SplitByDelimiters(&objects, pieces, " ,");
         for (const CStr& piece : pieces)
-            entry.m_recipients.push_back(atoi(piece.c_str()));
+        {
+            // A piece that is no object id would name object 0 or a wrapped id.
+            int64_t id = -1;
+            if (ParseWholeInt64(piece.c_str(), id) && id >= 0 && id <= INT_MAX)
+                entry.m_recipients.push_back(int(id));
+            else
+                WarnValue("Obj", "Objects", piece.c_str(), "is not an object id, left out");
+        }
         m_eventRecipients.push_back(entry);
     });
 }

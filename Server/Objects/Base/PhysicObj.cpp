@@ -220,6 +220,14 @@ void PhysicObj::SetRotation(const Quaternion& rotation)
 
 void PhysicObj::SetPositionImpl(const CVector& position)
 {
+    // A save, a level or a script may give one; the body and the scene's
+    // cells would carry it on.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: position ") + StrFormat("%g %g %g", position.x, position.y, position.z) +
+                                  " of " + Describe() + " is not finite; the object stays where it is");
+        return;
+    }
     const CVector offset = TransformDirection(m_massCenterOffset, RotationMatrix(GetRotation()));
     SetBodyPosition(position + offset);
     RelinkToCells();

@@ -2,11 +2,13 @@
 // skin) and the debug dump of the body.
 #include "Server/Objects/Base/PhysicObj.h"
 
+#include "core/CheckedAttributes.h"
 #include "core/Xml.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -48,11 +50,12 @@ bool PhysicObj::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
 {
     if (!Obj::LoadRuntimeFromXML(doc, element))
         return false;
+    const char* owner = "PhysicObj";
     CVector linear = GetLinearVelocity();
-    XmlGetAttributeVector(element, "LinearVelocity", linear);
+    ReadFiniteVector(linear, element, "LinearVelocity", owner);
     SetLinearVelocity(linear);
     CVector angular = GetAngularVelocityImpl();
-    XmlGetAttributeVector(element, "AngularVelocity", angular);
+    ReadFiniteVector(angular, element, "AngularVelocity", owner);
     SetAngularVelocityImpl(angular);
     bool autoDisabling = false;
     XmlGetAttributeBool(autoDisabling, element, "IsAutoDisabling");
@@ -60,14 +63,14 @@ bool PhysicObj::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
     {
         float linearThreshold = 0.1f, angularThreshold = 0.1f;
         int steps = 5;
-        ReadFloatAttribute(linearThreshold, element, "AutoDisableLinearThreshold");
-        ReadFloatAttribute(angularThreshold, element, "AutoDisableAngularThreshold");
-        ReadIntAttribute(steps, element, "AutoDisableSteps");
+        ReadFiniteFloat(linearThreshold, element, "AutoDisableLinearThreshold", owner);
+        ReadFiniteFloat(angularThreshold, element, "AutoDisableAngularThreshold", owner);
+        ReadIntInRange(steps, element, "AutoDisableSteps", 0, INT_MAX, owner);
         SetAutoDisable(true, linearThreshold, angularThreshold, steps);
     }
     else
         SetAutoDisable(false, 0, 0, 0);
-    ReadIntAttribute(m_skin, element, "SkinNumber");
+    ReadIntInRange(m_skin, element, "SkinNumber", 0, INT_MAX, owner);
     return true;
 }
 

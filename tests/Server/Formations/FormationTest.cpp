@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -469,6 +470,39 @@ TEST_F(FormationTest, TheKeysAreSavedAndLoadedBack)
     EXPECT_EQ(1, loaded->GetCurPathPoint());
     EXPECT_FALSE(loaded->HasPath()) << "the team gives the path again";
     ObjContainer::DestroyGlobal();
+}
+
+// A value that is no finite number would send the team to a NaN place: the
+// key is refused with its line and the prototype's value stays.
+TEST_F(FormationTest, KeysThatAreNoFiniteNumberKeepTheirDefault)
+{
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"DistBetweenVehicles", "nan"}, {"DistBetweenVehicles", "inf"}, {"Pos", "1 nan 2"},
+        {"Pos", "1 2"},                 {"Direction", "inf 0 1"},      {"LinearVelocity", "nan"},
+        {"AngularVelocity", "-inf"},    {"NumPathPoint", "4294967297"},  {"NumPathPoint", "-7"},
+    };
+    FormationPtr fresh = Make("line3");
+    for (const Row& row : rows)
+    {
+        ref_ptr<XmlDocument> doc = test::Parse(std::string("<Object ") + row.key + "=\"" + row.value + "\" />");
+        ref_ptr<XmlNode> element = test::Cursor(doc.get());
+        doc->FirstChild(element.get(), "Object");
+        FormationPtr formation = Make("line3");
+        test::KernelLog log;
+        ASSERT_TRUE(formation->LoadFromXML(doc.get(), element.get()));
+        EXPECT_TRUE(log.Contains(std::string("Warning: Formation: key '") + row.key + "' value '" + row.value + "'"))
+            << row.key << "=" << row.value;
+        EXPECT_EQ(fresh->GetDistBetweenVehicles(), formation->GetDistBetweenVehicles()) << row.key;
+        ExpectNear(fresh->GetPosition(), formation->GetPosition());
+        ExpectNear(fresh->GetDirection(), formation->GetDirection());
+        EXPECT_EQ(fresh->GetLinearVelocity(), formation->GetLinearVelocity()) << row.key;
+        EXPECT_EQ(fresh->GetAngularVelocity(), formation->GetAngularVelocity()) << row.key;
+        EXPECT_EQ(fresh->GetCurPathPoint(), formation->GetCurPathPoint()) << row.key;
+    }
 }
 
 TEST_F(FormationTest, TheSceneStepDrawsACircleAtEverySlot)

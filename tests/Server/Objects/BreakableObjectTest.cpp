@@ -214,6 +214,35 @@ TEST_F(BreakableObjectTest, TheRunTimeStateComesBackWithoutItsChange)
     EXPECT_EQ(again->GetConnectedRopes(), post->GetConnectedRopes());
 }
 
+// A state the object does not have, or a rope id that is no object id, is
+// refused with its line; the state stays, the rope reads as none (-1).
+TEST_F(BreakableObjectTest, SavedKeysOutOfTheirRuleAreRefused)
+{
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {{"State", "3"}, {"State", "-1"}, {"State", "nan"}, {"ConnectedRope_0", "4294967296"},
+                {"ConnectedRope_0", ""}, {"ConnectedRope_0", "-2"}};
+    xml = test::Parse("<?xml version=\"1.0\" ?>\n<Root />");
+    for (const Row& row : rows)
+    {
+        BreakableObject* copy = Breakable("lamp", CVector(90, 0, 90));
+        ref_ptr<XmlNode> element(xml->CreateNode(XML_NODE_ELEMENT, "Object"));
+        element->SetAttribute("ConnectedRopesNum", "2");
+        element->SetAttribute("ConnectedRope_1", "5");
+        element->SetAttribute(row.key, row.value);
+        test::KernelLog log;
+        ASSERT_TRUE(copy->LoadRuntimeFromXML(xml.get(), element.get()));
+        EXPECT_TRUE(log.Contains(std::string("Warning: BreakableObject: key '") + row.key + "' value '" + row.value +
+                                 "'"))
+            << row.key << "=" << row.value;
+        EXPECT_EQ(int(BREAKABLE_STANDING), copy->GetState()) << row.key << "=" << row.value;
+        const BreakableObject::RopeSet ropes = copy->GetConnectedRopes();
+        EXPECT_EQ(ropes, (BreakableObject::RopeSet{-1, 5})) << row.key << "=" << row.value;
+    }
+}
+
 TEST_F(BreakableObjectTest, ABlastChosenEffectNameIsKeptForTheDestroyedNonDestroyable)
 {
     BreakableObject* post = Breakable("post");

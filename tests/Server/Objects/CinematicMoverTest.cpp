@@ -96,6 +96,23 @@ TEST_F(CinematicMoverTest, WithNoTimeTheFirstUpdatePutsTheObjectAtTheStartAndEnd
     EXPECT_TRUE(mover->IsRemoved());
 }
 
+// A total time that is no finite number (a script's argument) would keep
+// the flight going for ever: it flies as a flight of no time.
+TEST_F(CinematicMoverTest, ATotalTimeThatIsNoFiniteNumberEndsAtTheFirstUpdate)
+{
+    for (float total : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        SCOPED_TRACE(total);
+        PhysicObj* object = Flown(CVector(5, 1, 5));
+        CinematicMover* mover = NewMover();
+        mover->SetObjAndPath(object->GetId(), CStr("rise"), total);
+        ASSERT_NE(nullptr, mover->GetPath());
+        mover->Update(0.04f, 0);
+        ExpectPose({CVector(5, 1, 5), Quaternion()}, PoseOf(object));
+        EXPECT_TRUE(mover->IsRemoved());
+    }
+}
+
 TEST_F(CinematicMoverTest, TheLastFrameIsEvaluatedBelowTheTotalTimeAndTheEndIsNotForced)
 {
     PhysicObj* object = Flown(CVector(5, 1, 5));

@@ -704,6 +704,64 @@ TEST_F(InfectionZoneTest, TheZonesObjectAndRunTimeXmlRoundTrip)
     EXPECT_FLOAT_EQ(20.0f, copy->GetCurrentDropOutTimeOut());
 }
 
+// A corner or a drop-out point that is no finite number would put a team at
+// a NaN place: the point is dropped with its line, the others stay in order.
+TEST_F(InfectionZoneTest, PointsAndRunTimeKeysThatAreNoFiniteNumbersAreRefused)
+{
+    test::KernelLog log;
+    InfectionZone* zone = LoadZone(
+        "<Object Prototype=\"zone\" Name=\"z1\"><Polygon><Point x=\"0\" y=\"0\"/><Point x=\"nan\" y=\"0\"/>"
+        "<Point x=\"10\" y=\"0\"/><Point x=\"10\" y=\"inf\"/><Point x=\"10\" y=\"20\"/></Polygon>"
+        "<DropOut><Point x=\"1e39\" y=\"5\"/><Point x=\"300\" y=\"500\"/><Point x=\"3\" y=\"-nan\"/></DropOut></Object>");
+    ASSERT_NE(zone, nullptr);
+    for (const char* line : {"key 'x' value 'nan'", "key 'y' value 'inf'", "key 'x' value '1e39'", "key 'y' value '-nan'"})
+        EXPECT_TRUE(log.Contains(std::string("Warning: InfectionZone: ") + line)) << line;
+    const std::vector<std::pair<float, float>> corners = {{0, 0}, {10, 0}, {10, 20}};
+    ASSERT_EQ(corners.size(), zone->GetPolygon().size());
+    for (size_t i = 0; i < corners.size(); ++i)
+    {
+        EXPECT_EQ(corners[i].first, zone->GetPolygon()[i].x) << i;
+        EXPECT_EQ(corners[i].second, zone->GetPolygon()[i].y) << i;
+    }
+    ASSERT_EQ(1u, zone->GetDropOutPoints().size());
+    EXPECT_EQ(300.0f, zone->GetDropOutPoints()[0].x);
+
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {{"CurrentDropOutTimeOut", "nan"}, {"CurrentDropOutTimeOut", "inf"}, {"DropOutTime", "-nan"},
+                {"DropOutTime", "1e40"}};
+    for (const Row& row : rows)
+    {
+        ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+        ref_ptr<XmlNode> runtime(doc->CreateNode(XML_NODE_ELEMENT, "Runtime"));
+        runtime->SetAttribute(row.key, row.value);
+        test::KernelLog keys;
+        ASSERT_TRUE(zone->LoadRuntimeFromXML(doc.get(), runtime.get()));
+        EXPECT_TRUE(keys.Contains(std::string("Warning: InfectionZone: key '") + row.key + "' value '" + row.value + "'"))
+            << row.key;
+        EXPECT_EQ(zone->GetDropOutTimeOut(), zone->GetCurrentDropOutTimeOut()) << row.key;
+        EXPECT_EQ(0.0f, zone->GetDropOutTime()) << row.key;
+    }
+}
+
+// A drop-out point far beyond the scene's grid lies in no cell: its cell is
+// never computed (the conversion would overflow), and it is not blocked.
+TEST_F(InfectionZoneTest, ADropOutPointFarBeyondTheGridLiesInNoCell)
+{
+    InfectionZone* zone = NewZone();
+    ASSERT_NE(zone, nullptr);
+    zone->AddDropOutPoint(300, 1e12f);
+    zone->AddDropOutPoint(300, -1e12f);
+    zone->AddDropOutPoint(300, 500);
+    const std::vector<std::pair<float, float>> chosen = Chosen(zone);
+    ASSERT_EQ(2u, chosen.size());
+    EXPECT_EQ(300.0f, chosen[0].first);
+    EXPECT_EQ(500.0f, chosen[0].second);
+    EXPECT_EQ(1e12f, chosen[1].second);
+}
+
 TEST_F(InfectionZoneTest, ZonePropertiesAndAZoneWithoutDropOutPoints)
 {
     test::KernelLog log;

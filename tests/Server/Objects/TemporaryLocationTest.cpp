@@ -155,6 +155,31 @@ TEST_F(TemporaryLocationTest, ASaveWithoutItsStateWaitsAgainWithTheSavedTime)
     EXPECT_EQ(2, Run(older, 1.0f, 2).activatedAt);
 }
 
+// A time that is no finite number never reaches its end, and a state the
+// patch does not have takes no branch: both are refused with their line.
+TEST_F(TemporaryLocationTest, SavedKeysOutOfTheirRuleAreRefused)
+{
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {{"TL", "nan"}, {"TL", "-inf"}, {"TLState", "2"}, {"TLState", "-1"}, {"TLState", "4294967297"}};
+    for (const Row& row : rows)
+    {
+        ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+        ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Object"));
+        element->SetAttribute(row.key, row.value);
+        TestPatch* patch = Patch("oil");
+        test::KernelLog log;
+        ASSERT_TRUE(patch->LoadRuntimeFromXML(doc.get(), element.get()));
+        EXPECT_TRUE(log.Contains(std::string("Warning: TemporaryLocation: key '") + row.key + "' value '" +
+                                 row.value + "'"))
+            << row.key << "=" << row.value;
+        EXPECT_EQ(TL_WAITING, patch->GetState()) << row.key << "=" << row.value;
+        EXPECT_EQ(0.0f, patch->GetTimeLived()) << row.key << "=" << row.value;
+    }
+}
+
 TEST_F(TemporaryLocationTest, TheEffectNodeStandsAtThePlaceAndAnEmptyEffectMakesNone)
 {
     TestPatch* oil = Patch("oil");

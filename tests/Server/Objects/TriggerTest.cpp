@@ -464,4 +464,39 @@ TEST_F(TriggerTest, SavedIdsSkipMinusOneAndASavedStateOutranksActiveZero)
     EXPECT_EQ(TS_OFF, unknown->GetTriggerState());
 }
 
+// A saved key out of its rule is refused with its line and the field keeps
+// its value; an id of the list that is no object id is left out.
+TEST_F(TriggerTest, SavedKeysOutOfTheirRuleAreRefused)
+{
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"Pause", "nan"},          {"Pause", "inf"},    {"CallObjId", "4294967296"}, {"CallObjId", ""},
+        {"Count", "99999999999"}, {"Count", "2x"},     {"IdForCinema", "nan"},
+    };
+    Trigger* fresh = dynamic_cast<Trigger*>(theObjects->GetEntityByObjId(level.Create("trigger", "fresh")));
+    for (const Row& row : rows)
+    {
+        Trigger* trigger = dynamic_cast<Trigger*>(theObjects->GetEntityByObjId(level.Create("trigger")));
+        ref_ptr<XmlDocument> doc = test::Parse(std::string("<Object ") + row.key + "=\"" + row.value + "\" />");
+        ref_ptr<XmlNode> element = test::Cursor(doc.get());
+        doc->FirstChild(element.get(), "Object");
+        test::KernelLog log;
+        ASSERT_TRUE(trigger->LoadFromXML(doc.get(), element.get()));
+        EXPECT_TRUE(log.Contains(std::string("Warning: Trigger: key '") + row.key + "' value '" + row.value + "'"))
+            << row.key << "=" << row.value;
+        EXPECT_EQ(fresh->GetPeriod(), trigger->GetPeriod()) << row.key;
+        EXPECT_EQ(fresh->GetCallObjId(), trigger->GetCallObjId()) << row.key;
+        EXPECT_EQ(fresh->GetCount(), trigger->GetCount()) << row.key;
+    }
+    Trigger* listed = dynamic_cast<Trigger*>(theObjects->GetEntityByObjId(level.Create("trigger", "listed")));
+    ref_ptr<XmlDocument> doc = test::Parse("<Object ObjectIDs=\"3 4294967296 x -2 2147483648 5\" />");
+    ref_ptr<XmlNode> element = test::Cursor(doc.get());
+    doc->FirstChild(element.get(), "Object");
+    ASSERT_TRUE(listed->LoadFromXML(doc.get(), element.get()));
+    EXPECT_EQ((std::vector<int>{3, 5}), Ids(listed));
+}
+
 }  // namespace

@@ -908,6 +908,20 @@ TEST_F(VehicleKinematicsTest, TheWorldsEdgeHoldsIt)
     EXPECT_LE(truck->GetKinematics()->GetVelocity().Length(), 10.0f + 1e-3f) << "1 m in 0.1 s";
 }
 
+// Far beyond the landscape's cells the soil under the vehicle is the
+// default one; its cell is never computed (the conversion would overflow).
+TEST_F(VehicleKinematicsTest, FarBeyondTheCellsTheSoilIsTheDefault)
+{
+    Vehicle* truck = Kinematic("truck", 0.0f);
+    for (float far : {1e12f, -1e12f})
+    {
+        truck->SetPositionImpl(CVector(far, 0.8f, far));
+        truck->GetKinematics()->SetVelocity(CVector(0, 0, 0));
+        truck->GetKinematics()->Move(0.1f);
+        EXPECT_TRUE(std::isfinite(truck->GetKinematics()->GetVelocity().Length())) << far;
+    }
+}
+
 TEST_F(VehicleKinematicsTest, StraightWheelsAndASingleAxleKeepTheHeading)
 {
     const struct

@@ -4,10 +4,12 @@
 #include "SevenRolesTestSupport.h"
 
 #include "Server/Roles/VehicleRoleSniper.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -220,6 +222,38 @@ TEST_F(VehicleRoleSniperTest, TheRunTimeKeysRoundTripAndAFreshRoleWritesItsStart
     EXPECT_FLOAT_EQ(12.5f, copy->GetDeniedHeight());
     EXPECT_EQ(role->GetSniperState(), copy->GetSniperState());
     EXPECT_FLOAT_EQ(42.5f, copy->GetLastChange());
+}
+
+// Saved keys that are no finite number, or a state the role does not
+// have, are refused with their line; the field keeps its value.
+TEST_F(VehicleRoleSniperTest, RunTimeKeysOutOfTheirRuleKeepTheirField)
+{
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"SniperState", "3"},      {"SniperState", "-1"},     {"SniperState", "4294967296"},
+        {"Peak", "1 nan 3"},       {"Peak", "inf 0 0"},       {"DeniedHeight", "nan"},
+        {"DeniedHeight", "-inf"}, {"LastChange", "nan"},     {"LastChange", "1e999"},
+    };
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    for (const Row& row : rows)
+    {
+        VehicleRoleSniper* copy = level.NewRoleOf<VehicleRoleSniper>("sniper");
+        ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_ELEMENT, "Runtime"));
+        element->SetAttribute(row.key, row.value);
+        test::KernelLog log;
+        ASSERT_TRUE(copy->LoadRuntimeFromXML(doc.get(), element.get()));
+        EXPECT_TRUE(log.Contains(std::string("Warning: VehicleRoleSniper: key '") + row.key + "' value '" + row.value +
+                                 "'"))
+            << row.key << "=" << row.value;
+        EXPECT_EQ(int(VehicleRoleSniper::CHOOSE_PEAK), copy->GetSniperState()) << row.key;
+        EXPECT_EQ(0.0f, copy->GetPeak().x) << row.key;
+        EXPECT_EQ(0.0f, copy->GetPeak().y) << row.key;
+        EXPECT_EQ(10000.0f, copy->GetDeniedHeight()) << row.key;
+        EXPECT_EQ(0.0f, copy->GetLastChange()) << row.key;
+    }
 }
 
 }  // namespace

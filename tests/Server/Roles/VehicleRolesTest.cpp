@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -230,6 +231,36 @@ TEST_F(VehicleRolesTest, ThePendulumsDirectionAndAngleRoundTripAtThreeDecimals)
     EXPECT_FLOAT_EQ(0.123f, copy->GetDirectionX());
     EXPECT_FLOAT_EQ(0.992f, copy->GetDirectionZ());
     EXPECT_FLOAT_EQ(1.235f, copy->GetAngle());
+}
+
+// A direction or angle that is no finite number would aim the swing at a
+// NaN place: the key is refused with its line and the field stays.
+TEST_F(VehicleRolesTest, PendulumKeysThatAreNoFiniteNumbersKeepTheirField)
+{
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"Direction", "nan 1"}, {"Direction", "1 inf"}, {"Direction", "1"},
+        {"Angle", "nan"},       {"Angle", "-inf"},
+    };
+    for (const Row& row : rows)
+    {
+        auto* copy = level.NewRoleOf<VehicleRolePendulum>("pendulum");
+        copy->SetDirection(0.6f, -0.8f);
+        copy->SetAngle(1.5f);
+        ref_ptr<XmlNode> element = Node();
+        element->SetAttribute(row.key, row.value);
+        test::KernelLog log;
+        ASSERT_TRUE(copy->LoadRuntimeFromXML(doc.get(), element.get()));
+        EXPECT_TRUE(log.Contains(std::string("Warning: VehicleRolePendulum: key '") + row.key + "' value '" +
+                                 row.value + "'"))
+            << row.key << "=" << row.value;
+        EXPECT_FLOAT_EQ(0.6f, copy->GetDirectionX()) << row.key << "=" << row.value;
+        EXPECT_FLOAT_EQ(-0.8f, copy->GetDirectionZ()) << row.key << "=" << row.value;
+        EXPECT_FLOAT_EQ(1.5f, copy->GetAngle()) << row.key << "=" << row.value;
+    }
 }
 
 struct HeadingCase

@@ -5,10 +5,13 @@
 #include "core/Kernel.h"
 #include "core/Xml.h"
 #include "core/XmlFile.h"
+#include "core/XmlTestSupport.h"
 #include "core/ref_ptr.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -143,6 +146,29 @@ TEST_F(CameraPathTest, ARotationPointingAwayIsNegatedOnLoad)
     ASSERT_EQ(4, flip.GetCount());
     for (const CameraPathPoint& p : flip.points)
         EXPECT_FLOAT_EQ(1.0f, p.rotation.w);
+}
+
+// A point of a path file with a key that is no finite value (or a rotation
+// of no length) would fly the camera through NaN: the point is left out
+// with its line, and the path keeps the others in order.
+TEST_F(CameraPathTest, PointsWithKeysThatAreNoFiniteValuesAreLeftOut)
+{
+    ref_ptr<XmlDocument> doc = test::Parse(
+        "<Path><Point coord=\"0 0 0\"/><Point coord=\"nan 0 0\"/><Point coord=\"1 0 0\" zoom=\"inf\"/>"
+        "<Point coord=\"2 0 0\" rotation=\"0 0 0 0\"/><Point coord=\"3 0 0\" speed=\"nan\"/>"
+        "<Point coord=\"3.5 0 0\" flyTime=\"-inf\"/><Point coord=\"4 0 0\"/></Path>");
+    ref_ptr<XmlNode> root = test::Cursor(doc.get());
+    ASSERT_TRUE(doc->FirstChild(root.get(), "Path"));
+    test::KernelLog log;
+    CameraPath path;
+    EXPECT_FALSE(path.LoadFromXml(root.get())) << "not read whole";
+    std::vector<float> xs;
+    for (const CameraPathPoint& p : path.points)
+        xs.push_back(p.coord.x);
+    EXPECT_EQ((std::vector<float>{0, 0, 4, 4}), xs);
+    for (const char* line : {"key 'coord' value 'nan 0 0'", "key 'zoom' value 'inf'", "key 'rotation' value '0 0 0 0'",
+                             "key 'speed' value 'nan'", "key 'flyTime' value '-inf'"})
+        EXPECT_TRUE(log.Contains(std::string("Warning: CameraPathPoint: ") + line)) << line;
 }
 
 TEST_F(CameraPathTest, APathWithoutANameIsSkipped)

@@ -356,6 +356,59 @@ TEST_F(JointedStateTest, CountsAndBoneIdsFromTheFileAreNotTrusted)
     EXPECT_NE(5, second->GetRootMember(0)->GetPosition().x);
 }
 
+// A load that rebuilt nothing must not leave its root-member states for
+// the next load to apply.
+TEST_F(JointedStateTest, ASecondLoadTakesNoRootMemberStateOfTheFirst)
+{
+    JointedObj* doll = Build("chain");
+    ref_ptr<XmlNode> element = Save(doll);
+    ref_ptr<XmlNode> empty(doc->CreateNode(XML_NODE_ELEMENT, "Runtime"));
+    for (const char* key : {"EMember_0_Pos", "EMember_0_Rot", "EMember_0_LinVel", "EMember_0_Ang_vel"})
+        empty->SetAttribute(key, "5 5 5");
+    empty->SetAttribute("ESize", "1");
+    empty->SetAttribute("EMember_0_Idx", "999");
+    JointedObj* copy = level.Create<JointedObj>("RagDoll");
+    ASSERT_TRUE(copy->LoadRuntimeFromXML(doc.get(), empty.get()));
+    copy->PostLoadStep1();
+    test::AssertRecorder asserts;
+    test::KernelLog log;
+    ASSERT_TRUE(copy->LoadRuntimeFromXML(doc.get(), element.get()));
+    copy->PostLoadStep1();
+    EXPECT_FALSE(asserts.Saw("m_edataForLoad.size() == m_ExtraMembers.size()"));
+    EXPECT_FALSE(log.Contains("no root member of bone 999"));
+    ASSERT_EQ(2u, copy->GetMemberCount());
+}
+
+// A member's saved pose that is no finite number would put NaN into the
+// physics world: each key is refused with its line, the member keeps the
+// rest of its state.
+TEST_F(JointedStateTest, MemberKeysThatAreNoFiniteNumbersAreRefused)
+{
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {{"Member_1_Pos", "nan 2 3"},    {"Member_1_Rot", "0 0 0 0"}, {"Member_1_Rot", "0 inf 0 1"},
+                {"Member_1_LinVel", "1 1 inf"}, {"Member_1_Ang_vel", "nan nan nan"}};
+    JointedObj* doll = Build("chain");
+    doll->GetMember(1)->SetPosition(CVector(1, 2, 3));
+    for (const Row& row : rows)
+    {
+        ref_ptr<XmlNode> element = Save(doll);
+        element->SetAttribute(row.key, row.value);
+        test::KernelLog log;
+        JointedObj* copy = Load(element.get());
+        EXPECT_TRUE(log.Contains(std::string("Warning: MemberState: key '") + row.key + "' value '" + row.value + "'"))
+            << row.key;
+        ASSERT_EQ(2u, copy->GetMemberCount());
+        const CVector p = copy->GetMember(1)->GetPosition();
+        const Quaternion q = copy->GetMember(1)->GetRotation();
+        const CVector v = copy->GetMember(1)->GetLinearVelocity();
+        for (float value : {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z})
+            EXPECT_TRUE(std::isfinite(value)) << row.key;
+    }
+}
+
 TEST_F(JointedStateTest, MismatchedCountsApplyNothingBeyondTheMembers)
 {
     JointedObj* doll = Build("chain");

@@ -99,7 +99,8 @@ TEST_F(ObjContainerSaveTest, ASavedSlotTableGivesObjectsBackTheirIds)
         const char* id;
         const char* total;
     } entries[] = {{"0", "3"},     {"5", "2"},  {"16384", "9"}, {"-1", "9"},      {"7", nullptr},
-                   {"8", "-4"},    {"9", "131072"}, {nullptr, "5"}, {"abc", "4"}, {"10", "131071"}};
+                   {"8", "-4"},    {"9", "131072"}, {nullptr, "5"}, {"abc", "4"}, {"10", "131071"},
+                   {"4294967299", "6"}, {"11", "9223372036854775808"}, {"12", ""}};
     for (const Entry& e : entries)
     {
         ref_ptr<XmlNode> node(doc->CreateNode(XML_NODE_ELEMENT, "Node"));
@@ -113,9 +114,16 @@ TEST_F(ObjContainerSaveTest, ASavedSlotTableGivesObjectsBackTheirIds)
     world.container->LoadSlotTable(doc.get(), table.get());
     EXPECT_TRUE(log.Contains("Error: slot 8 of the saved object table is skipped: serial -4"));
     EXPECT_TRUE(log.Contains("Error: slot 9 of the saved object table is skipped: serial 131072"));
-    // "abc" reads as slot 0: its 4 replaces the 3.
+    // An id that is no number, or one past 32 bits, names no slot: "abc"
+    // is not slot 0, and 2^32 + 3 is not slot 3.
+    EXPECT_TRUE(log.Contains("Warning: ObjContainer: key 'Id' value 'abc'"));
+    EXPECT_TRUE(log.Contains("Warning: ObjContainer: key 'Id' value '4294967299'"));
+    EXPECT_TRUE(log.Contains("Warning: ObjContainer: key 'TotalObjects' value '9223372036854775808'"));
     const ObjSlotTable& slots = world.container->GetAllObjects();
-    EXPECT_EQ(4, slots.GetRecord(0).m_totalObjects);
+    EXPECT_EQ(3, slots.GetRecord(0).m_totalObjects);
+    EXPECT_EQ(0, slots.GetRecord(3).m_totalObjects);
+    EXPECT_EQ(0, slots.GetRecord(11).m_totalObjects);
+    EXPECT_EQ(0, slots.GetRecord(12).m_totalObjects);
     EXPECT_EQ(2, slots.GetRecord(5).m_totalObjects);
     EXPECT_EQ(0, slots.GetRecord(7).m_totalObjects);
     EXPECT_EQ(0, slots.GetRecord(8).m_totalObjects);
@@ -134,7 +142,7 @@ TEST_F(ObjContainerSaveTest, ASavedSlotTableGivesObjectsBackTheirIds)
     ASSERT_TRUE(world.container->AddObjectWithId(last));
     EXPECT_GT(last->GetId(), 0);
     int fresh = world.Create("new");
-    EXPECT_EQ(0 + 4 * 16384, fresh);
+    EXPECT_EQ(0 + 3 * 16384, fresh);
     EXPECT_TRUE(world.container->Validate());
 }
 

@@ -197,6 +197,47 @@ TEST_F(ObjXmlTest, ChildrenAndRunTimeStateRoundTripInASavedGame)
     EXPECT_TRUE(objects.Validate());
 }
 
+// The base keys of the run-time state: a time that is no finite number or
+// an id that is no object id is refused with its line, and the field stays.
+TEST_F(ObjXmlTest, RunTimeKeysOutOfTheirRuleAreRefused)
+{
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {{"TimeOut", "nan"},           {"TimeOut", "inf"}, {"LastDamageSource", "4294967296"},
+                {"LastDamageSource", ""},     {"LastDamageSource", "-3"}};
+    for (const Row& row : rows)
+    {
+        TestThing* thing = world.Thing(world.Create("thing"));
+        thing->SetTimeOut(1.5f);
+        thing->SetLastDamageSource(7);
+        ref_ptr<XmlNode> element = Parsed(std::string("<Object ") + row.key + "=\"" + row.value + "\" />");
+        test::KernelLog log;
+        ASSERT_TRUE(thing->LoadRuntimeFromXML(doc.get(), element.get()));
+        EXPECT_TRUE(log.Contains(std::string("Warning: Obj: key '") + row.key + "' value '" + row.value + "'"))
+            << row.key << "=" << row.value;
+        EXPECT_FLOAT_EQ(1.5f, thing->GetTimeOut()) << row.key << "=" << row.value;
+        EXPECT_EQ(7, thing->GetLastDamageSource()) << row.key << "=" << row.value;
+    }
+    // A recipient that is no object id is left out; flags that are no
+    // whole number in range keep the flags.
+    TestThing* thing = world.Thing(world.Create("listener"));
+    ref_ptr<XmlNode> element = Parsed("<Object><EventRecipients><Event EventId=\"GE_OBJECT_DIE\" "
+                                      "Objects=\"3,4294967296,x 5,-2\"/></EventRecipients></Object>");
+    test::KernelLog log;
+    ASSERT_TRUE(thing->LoadRuntimeFromXML(doc.get(), element.get()));
+    ASSERT_EQ(1u, thing->GetEventRecipients().size());
+    EXPECT_EQ((std::vector<int>{3, 5}), std::vector<int>(thing->GetEventRecipients()[0].m_recipients.begin(),
+                                                         thing->GetEventRecipients()[0].m_recipients.end()));
+    EXPECT_TRUE(log.Contains("Warning: Obj: key 'Objects' value '4294967296'"));
+    const uint32_t flags = thing->GetFlags();
+    ref_ptr<XmlNode> flagged = Parsed("<Object Flags=\"4294967297\"/>");
+    thing->LoadFromXML(doc.get(), flagged.get());
+    EXPECT_EQ(flags, thing->GetFlags());
+    EXPECT_TRUE(log.Contains("Warning: Obj: key 'Flags' value '4294967297'"));
+}
+
 TEST_F(ObjXmlTest, ReadingMatchesNamesWithoutCaseAndKeepsThePrototype)
 {
     test::KernelLog log;

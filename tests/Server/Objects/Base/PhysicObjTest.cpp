@@ -282,6 +282,61 @@ TEST_F(PhysicObjXmlTest, AutoDisablingWithoutThresholdsTakesTheDefaults)
     EXPECT_EQ(0, OdeLayer::dBodyGetAutoDisableFlag(body));
 }
 
+// A velocity or threshold that is no finite number would put NaN into the
+// physics world; a step count or skin outside its range means nothing. Each
+// is refused with its line, and the object keeps what it had.
+TEST_F(PhysicObjXmlTest, RunTimeKeysOutOfTheirRuleAreRefused)
+{
+    struct Row
+    {
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"LinearVelocity", "1 nan 3"},        {"AngularVelocity", "inf 0 0"},
+        {"AutoDisableLinearThreshold", "nan"}, {"AutoDisableAngularThreshold", "-inf"},
+        {"AutoDisableSteps", "-1"},            {"AutoDisableSteps", "4294967297"},
+        {"SkinNumber", "-2"},                  {"SkinNumber", "99999999999"},
+    };
+    for (const Row& row : rows)
+    {
+        test::TestPhysic* object = level.Create<test::TestPhysic>("plain");
+        object->SetLinearVelocity(CVector(1, 2, 3));
+        object->SetAngularVelocityImpl(CVector(0, 0.5f, 0));
+        object->SetSkin(2);
+        ref_ptr<XmlNode> element = Element();
+        element->SetAttribute("IsAutoDisabling", "1");
+        element->SetAttribute(row.key, row.value);
+        test::KernelLog log;
+        ASSERT_TRUE(object->LoadRuntimeFromXML(doc.get(), element.get()));
+        EXPECT_TRUE(log.Contains(std::string("Warning: PhysicObj: key '") + row.key + "' value '" + row.value + "'"))
+            << row.key << "=" << row.value;
+        ExpectNear(CVector(1, 2, 3), object->GetLinearVelocity());
+        ExpectNear(CVector(0, 0.5f, 0), object->GetAngularVelocityImpl());
+        dBodyID body = object->GetBody();
+        EXPECT_NEAR(0.1, OdeLayer::dBodyGetAutoDisableLinearThreshold(body), 1e-6) << row.key;
+        EXPECT_NEAR(0.1, OdeLayer::dBodyGetAutoDisableAngularThreshold(body), 1e-6) << row.key;
+        EXPECT_EQ(5, OdeLayer::dBodyGetAutoDisableSteps(body)) << row.key;
+        EXPECT_EQ(2, object->GetSkin()) << row.key;
+    }
+}
+
+// A position that is no finite number would reach the physics world and
+// the scene's cells; the object stays where it is.
+TEST_F(PhysicObjTest, APositionThatIsNoFiniteNumberIsRefusedAndKeepsTheOldOne)
+{
+    test::TestPhysic* object = level.Create<test::TestPhysic>("plain");
+    object->SetPosition(CVector(1, 2, 3));
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const CVector& p : {CVector(nan, 0, 0), CVector(0, inf, 0), CVector(0, 0, -inf)})
+    {
+        test::KernelLog log;
+        object->SetPositionImpl(p);
+        ExpectNear(CVector(1, 2, 3), object->GetPosition());
+        EXPECT_TRUE(log.Contains("is not finite")) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
 TEST_F(PhysicObjXmlTest, TheDumpNamesTheSpaceByItsWholePointer)
 {
     GeomObj* box = level.CreateBox(CVector(1, 1, 1), 5, CVector(1, 2, 3));
