@@ -97,7 +97,9 @@ bool GameApplication::LoadLevel()
         KLOG(LOG_LEVEL_ERROR, CStr("ERROR! GameApplication::OnInit -- cannot load level ") + m_options.level.c_str());
         return false;
     }
-    if (g_Server)
+    // A saved game takes the place of the level's own scene; one that
+    // cannot be read leaves the level to start anew.
+    if (g_Server && (m_options.loadFile.empty() || !LoadSavedGame(m_options.loadFile.c_str())))
         g_Server->LoadServer(nullptr, nullptr, false, 0);
     // The level's camera paths, for the cinematics its scripts start.
     if (Cinematic* cinematic = GetCinematic())
@@ -114,10 +116,10 @@ void GameApplication::OnShutdown()
     if (g_Server && m_levelStarted && !m_options.saveFile.empty())
     {
         const CStr file(m_options.saveFile.c_str());
-        if (g_Server->SaveDynamicScene(file.c_str()))
-            KLOG(LOG_LEVEL_INFO, "NOTE! GameApplication::OnShutdown -- scene saved to " + file);
+        if (SaveGame(file.c_str()))
+            KLOG(LOG_LEVEL_INFO, "NOTE! GameApplication::OnShutdown -- game saved to " + file);
         else
-            KLOG(LOG_LEVEL_ERROR, "ERROR! GameApplication::OnShutdown -- cannot save the scene to " + file);
+            KLOG(LOG_LEVEL_ERROR, "ERROR! GameApplication::OnShutdown -- cannot save the game to " + file);
     }
     ReleaseLevel();
     m_levelStarted = false;

@@ -9,8 +9,9 @@
 // frame it updates the cinematic and the camera shake, then after the
 // timer's step the world (and through it the game server), hands the
 // shaken camera to the device and draws the world. At shut-down it saves
-// the game server's scene when told to, unloads the level and deletes the
-// client.
+// the whole game when told to, unloads the level and deletes the client.
+// Told to load a saved game, the level starts from it instead of the
+// level's own scene.
 //
 // Its options (GameOptions) are fixed at construction. With a frame limit
 // the quit path runs once that many frames have been updated; with a fixed
@@ -61,8 +62,18 @@ public:
     static CMatrix ViewOfCamera(const CameraProperties& camera);
     static CMatrix ProjectionOfCamera(const CameraProperties& camera);
 
+    // The whole game into file (GameApplication_save.cpp): the scene in
+    // run-time mode, the quest states, the game time, the camera and the
+    // cinematic, the weather and the clock. False when it could not be
+    // written whole; the file then keeps what it held.
+    bool SaveGame(const char* file);
+
 private:
     bool LoadLevel();
+    // The game server's part of the level from a saved game, then the rest
+    // of what the game saved. False (logged) when the file holds no saved
+    // game; the server has loaded nothing then.
+    bool LoadSavedGame(const char* file);
     // The game server's level, the world's and the game client.
     void ReleaseLevel();
     void ReleaseKeyBindings();

@@ -25,7 +25,8 @@ bool GameOptions::Parse(const std::vector<std::string>& arguments)
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& a = arguments[i];
-        const bool valued = a == "-frames" || a == "-fixedstep" || a == "-level" || a == "-save";
+        const bool valued = a == "-frames" || a == "-fixedstep" || a == "-level" || a == "-save" ||
+                            a == "-load";
         if (valued && i + 1 >= arguments.size())
         {
             error = "the option " + a + " needs a value";
@@ -47,6 +48,8 @@ bool GameOptions::Parse(const std::vector<std::string>& arguments)
             level = arguments[++i];
         else if (a == "-save")
             saveFile = arguments[++i];
+        else if (a == "-load")
+            loadFile = arguments[++i];
         else
             commandLine += (commandLine.empty() ? "" : " ") + a;
     }

@@ -5,7 +5,8 @@
 //   -frames N        the quit path runs after N frames
 //   -fixedstep ms    the kernel's timer moves by ms once a frame
 //   -level folder    the level to load (its description "level.xml" there)
-//   -save file       the game server saves its scene there at shut-down
+//   -save file       the whole game is saved there at shut-down
+//   -load file       the level starts from the game saved there
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct GameOptions
     int fixedStepMs = 0;      // 0: the system clocks
     std::string level = "data\\levels\\tiny";
     std::string saveFile;     // empty: nothing is saved
+    std::string loadFile;     // empty: the level starts anew
     std::string commandLine;  // what is left, for init
     std::string error;        // why Parse failed
 

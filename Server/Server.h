@@ -183,6 +183,8 @@ public:
     // whether the physics world moves the player's vehicle.
     void ProcessPlayerPhysicsSwitches();
     float GetLastTime() const { return m_lastTime; }
+    // A saved game's clock: the next update measures its frame from it.
+    void SetLastTime(float seconds) { m_lastTime = seconds; }
     bool IsPaused() const { return m_paused; }
     float GetMeanFrameTime() const { return m_meanFrameTime; }
     const FrameTimes& GetFrameTimes() const { return m_frameTimes; }

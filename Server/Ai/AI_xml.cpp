@@ -8,6 +8,7 @@
 #include "core/XmlAttributes.h"
 #include "core/ref_ptr.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -158,7 +159,12 @@ bool AI::LoadFromXml(XmlDocument* doc, XmlNode* element)
     m_commandStackOpen = ReadFlag(element, "CommandStackOpen");
     ReadIntAttribute(m_numCurCommand, element, "CurCommand");
     LoadList(doc, element, "Command_", m_Commands);
-    if (m_numCurCommand < 0 || size_t(m_numCurCommand) >= m_Commands.size())
+    // Past the last command is where a record stands once it has run its
+    // commands: at the end of its list, or at 1 once the next step has
+    // emptied it. Both are kept, so a loaded game saves what it read; the
+    // next step starts afresh from either.
+    const size_t end = std::max<size_t>(m_Commands.size(), 1);
+    if (m_numCurCommand < 0 || size_t(m_numCurCommand) > end)
         m_numCurCommand = 0;
     LoadList(doc, element, "Stack1Element_", m_stateStack1);
     LoadList(doc, element, "Stack2Element_", m_stateStack2);

@@ -117,6 +117,8 @@ void Team::PostLoadStep1()
         event.SetId(GE_PLAYER_VEHICLE_CHANGED);
         g_ProcessManager->PostEvent(GE_SUBSCRIBE, g_Player->GetId(), GetId(), 0.0f, event, AIParam(), 1);
     }
+    // A formation read from a saved game moves at its saved speed.
+    const bool savedFormation = m_formation && IsFullSaveMode();
     if (!m_formation)
         CreateFormation();
     if (!m_formation)
@@ -130,5 +132,6 @@ void Team::PostLoadStep1()
             if (std::find(m_formation->GetVehicles().begin(), m_formation->GetVehicles().end(), member) ==
                 m_formation->GetVehicles().end())
                 m_formation->AddVehicle(member);
-    m_formation->SetLinearVelocity(GetMinCruisingSpeed());
+    if (!savedFormation)
+        m_formation->SetLinearVelocity(GetMinCruisingSpeed());
 }

@@ -369,6 +369,9 @@ protected:
     // A restored vehicle keeps the speed it was saved with; only a new one
     // starts at its maximum, and only a joining one takes its team's.
     bool m_cruisingSpeedRestored = false;
+    // Post-load step 1 met wheels read from a saved game: step 2 leaves
+    // them where the save put them instead of on their slots.
+    bool m_wheelsFromSave = false;
     bool m_maxSpeedLimited = false;
     float m_maxSpeedLimit = 0.0f;
     bool m_forcedMaxTorqueSet = false;
@@ -435,6 +438,10 @@ public:
 
     // ---- engine and gears (Vehicle_engine.cpp)
     void UpdateEngine(float dt);
+    // The wheels' motors from the engine's state as it stands: the speed
+    // the throttle asks for at the current gear, the torque the throttle,
+    // the turbo and the rim speed give.
+    void DriveWheels();
     int GetCurrentGear() const { return m_currentGear; }
     void SetCurrentGear(int gear) { m_currentGear = gear; }
     float GetEngineRpm() const { return m_engineRpm; }
@@ -450,6 +457,9 @@ public:
     void UpdateBrakes(bool updateLights);
     void SetHeadlightState(bool on);
     void UpdateWheelSpin();
+    // The mean spin of the wheels about their axles, signed by the
+    // direction of travel.
+    float MeasureWheelSpin() const;
     void ApplyPressingForceAndDrift();
     void UpdateSuspensionNodes();
     float GetSteeringWheelAngle() const;

@@ -166,7 +166,10 @@ CVector VehicleRecollection::GetPositionAtTime(float t) const
 void VehicleRecollection::PostLoadStep2()
 {
     Obj::PostLoadStep2();
-    m_items.clear();
+    // A level's recollection starts empty; a saved game's goes on from
+    // its samples, which the guns' aim reads back.
+    if (!IsFullSaveMode())
+        m_items.clear();
 }
 
 bool VehicleRecollection::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)

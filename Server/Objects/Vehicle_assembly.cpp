@@ -123,7 +123,11 @@ void Vehicle::PostLoadStep1()
     SetPositionImpl(position);
     SetRotationImpl(rotation);
     CreateKinematics();
-    SetThrottle(0.0f, true);
+    // A saved game's vehicle drives on as it was saved: its throttle and
+    // brake are part of the state the next frame's motors take.
+    m_wheelsFromSave = !fresh && IsFullSaveMode();
+    if (!m_wheelsFromSave)
+        SetThrottle(0.0f, true);
     m_steer = 0.0f;
     SubscribeToPlayer();
     UpdateRecollection();
@@ -249,9 +253,18 @@ void Vehicle::PostLoadStep2()
     for (WheelSlot& slot : m_wheels)
         if (slot.m_wheel)
         {
-            slot.m_wheel->SetPositionImpl(TransformByVehicle(*this, slot.m_position));
+            if (!m_wheelsFromSave)
+                slot.m_wheel->SetPositionImpl(TransformByVehicle(*this, slot.m_position));
             slot.m_wheel->UpdateNodeTransform();
         }
+    // The joints are new: the physics step that comes before the next
+    // update would run them without the motors the saved engine drove.
+    if (m_wheelsFromSave)
+    {
+        m_wheelSpin = MeasureWheelSpin();
+        DriveWheels();
+    }
+    m_wheelsFromSave = false;
     UpdateNodeTransform();
     if (!IsDead() && !IsRemoved() && !GetParentRepository())
         ApplyNodeStates();

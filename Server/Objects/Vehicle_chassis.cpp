@@ -118,6 +118,12 @@ void Vehicle::UpdateWheelSpin()
         m_kinematics->GetGearAndRpm(m_wheelSpin, m_engineRpm, gear);
         return;
     }
+    m_wheelSpin = MeasureWheelSpin();
+    m_engineRpm = kGearRatios[m_currentGear] * m_diffRatio * 108.0f * m_wheelSpin * 0.15915494f;
+}
+
+float Vehicle::MeasureWheelSpin() const
+{
     const Quaternion inverse = GetRotation().GetInversed();
     float sum = 0.0f;
     int count = 0;
@@ -129,8 +135,7 @@ void Vehicle::UpdateWheelSpin()
             sum += local.x < 0.0f ? -spin : spin;
             ++count;
         }
-    m_wheelSpin = count ? sum / float(count) : 0.0f;
-    m_engineRpm = kGearRatios[m_currentGear] * m_diffRatio * 108.0f * m_wheelSpin * 0.15915494f;
+    return count ? sum / float(count) : 0.0f;
 }
 
 void Vehicle::ApplyPressingForceAndDrift()

@@ -30,23 +30,11 @@ void Vehicle::SetTurboThrottle(float seconds, float factor)
 void Vehicle::UpdateEngine(float dt)
 {
     UpdateWheelSpin();
-    Wheel* first = GetFirstWheel();
-    if (!first)
+    if (!GetFirstWheel())
         return;
-    const float r0 = first->GetRadius();
-    const float rimSpeed = std::fabs(m_wheelSpin) * r0;
-    float torque = GetMaxTorque() * std::fabs(m_realThrottle);
     m_turboThrottleTime -= dt;
     if (m_turboThrottleTime < 0.0f)
         m_turboThrottleTime = 0.0f;
-    const bool turbo = m_turboThrottleTime > 0.0f;
-    if (turbo)
-        torque *= m_turboThrottleValue;
-    float target = m_isPlayerVehicle || m_drivingMode == 1 ? GetMaxSpeed() : m_cruisingSpeed;
-    if (turbo)
-        target *= m_turboThrottleValue;
-    if (rimSpeed > target + 0.1f && !IsBrakingHard())
-        torque = 0.0f;
 
     if (m_rpmSampleCount >= 10)
     {
@@ -76,6 +64,26 @@ void Vehicle::UpdateEngine(float dt)
     if (m_engineRpm > m_highGearShiftLimit)
         ++m_currentGear;
     m_currentGear = m_currentGear < 0 ? 0 : (m_currentGear > 4 ? 4 : m_currentGear);
+    DriveWheels();
+}
+
+void Vehicle::DriveWheels()
+{
+    Wheel* first = GetFirstWheel();
+    if (!first)
+        return;
+    const float r0 = first->GetRadius();
+    const float rimSpeed = std::fabs(m_wheelSpin) * r0;
+    float torque = GetMaxTorque() * std::fabs(m_realThrottle);
+    const bool turbo = m_turboThrottleTime > 0.0f;
+    if (turbo)
+        torque *= m_turboThrottleValue;
+    float target = m_isPlayerVehicle || m_drivingMode == 1 ? GetMaxSpeed() : m_cruisingSpeed;
+    if (turbo)
+        target *= m_turboThrottleValue;
+    if (rimSpeed > target + 0.1f && !IsBrakingHard())
+        torque = 0.0f;
+    const int gear = m_currentGear < 0 ? 0 : (m_currentGear > 4 ? 4 : m_currentGear);
 
     float speed = m_throttle > kThrottleDeadBand ? m_maxEngineRpm
                                                  : (m_throttle < -kThrottleDeadBand ? kReverseMotorSpeed : 0.0f);
@@ -94,7 +102,7 @@ void Vehicle::UpdateEngine(float dt)
         Wheel* wheel = slot.m_wheel;
         if (!wheel || !wheel->m_attached || !wheel->GetJoint())
             continue;
-        const float k = kGearRatios[m_currentGear] * m_diffRatio * wheel->GetRadius();
+        const float k = kGearRatios[gear] * m_diffRatio * wheel->GetRadius();
         // A wheel that is no sphere has no radius to drive by.
         if (!(k > 0.0f) || !(r0 > 0.0f))
             continue;

@@ -41,14 +41,6 @@ const std::vector<std::string> kRunOptions = {"-headless", "-frames", "120", "-f
     return ::testing::AssertionSuccess();
 }
 
-bool HasSanitizerReport(const std::string& errors)
-{
-    for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"})
-        if (errors.find(mark) != std::string::npos)
-            return true;
-    return false;
-}
-
 // The position of the named object in a scene file's text, parsed from its
 // "Pos" attribute; false when the object or the attribute is not there.
 bool ObjectPosition(const std::string& scene, const std::string& name, float& x, float& z)
@@ -104,7 +96,7 @@ TEST_F(GameEndToEnd, ARunStartsLoadsTheLevelRunsItsFramesAndShutsDown)
                                       "\tAI: DynamicScene loaded",
                                       "AI: Finished Loading Server",
                                       // shut-down
-                                      "NOTE! GameApplication::OnShutdown -- scene saved to scene.xml",
+                                      "NOTE! GameApplication::OnShutdown -- game saved to scene.xml",
                                       "NOTE! GameApplication::OnShutdown -- level unloaded",
                                       "Key bindings: is done",
                                   }));
@@ -170,7 +162,7 @@ TEST_F(GameEndToEnd, AMissingLevelEndsInitWithStatusOne)
     EXPECT_TRUE(InOrder(messages, {"----------------------- Engine inited in: ", "----------------------- World Loading",
                                    "Level file data\\levels\\none\\level.xml not found"}));
     // Nothing of a level that never loaded is saved.
-    EXPECT_FALSE(InOrder(messages, {"NOTE! GameApplication::OnShutdown -- scene saved"}));
+    EXPECT_FALSE(InOrder(messages, {"NOTE! GameApplication::OnShutdown -- game saved"}));
     EXPECT_NE(0, access(dir.file("scene.xml").c_str(), F_OK));
 }
 

@@ -102,6 +102,14 @@ std::vector<std::string> LogMessages(const std::string& log)
     return out;
 }
 
+bool HasSanitizerReport(const std::string& errors)
+{
+    for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"})
+        if (errors.find(mark) != std::string::npos)
+            return true;
+    return false;
+}
+
 std::vector<std::string> ErrorLines(const std::string& log)
 {
     std::vector<std::string> out;

@@ -24,6 +24,8 @@ GameRun RunGame(const std::string& folder, const std::vector<std::string>& argum
 // The log's messages (without the level tag, source position and time),
 // in order.
 std::vector<std::string> LogMessages(const std::string& log);
+// Whether the child's error stream holds a sanitizer's report.
+bool HasSanitizerReport(const std::string& errors);
 // The lines of a level-24 message.
 std::vector<std::string> ErrorLines(const std::string& log);
 

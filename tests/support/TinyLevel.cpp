@@ -242,6 +242,14 @@ std::string Prototypes()
            "</Prototypes>\n";
 }
 
+// The convoy's goal as the AI record writes a vector parameter.
+std::string GoalVector()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g 0 %g", kTinyGoal[0], kTinyGoal[1]);
+    return text;
+}
+
 // The player in his car near the map's corner, and the team's two cars.
 // Every car stands inside the level's safe area (40 units from each edge
 // when the description does not say): the border planes push out whatever
@@ -254,6 +262,10 @@ std::string Scene()
            "        <Object Prototype=\"car\" Name=\"playerCar\" Belong=\"1100\" Pos=\"60 13 190\" />\n"
            "    </Object>\n"
            "    <Object Prototype=\"convoy\" Name=\"convoy1\" Belong=\"1001\">\n"
+           // The order across the map is the level's own: a start script
+           // that gave it would give it again to a loaded game.
+           "        <AI><Command_0 Num=\"1\" Remove=\"0\"><Param_0 GAIParam_Type=\"AIPARAM_VECTOR\" "
+           "GAIParam_Value=\"" + GoalVector() + "\" /></Command_0></AI>\n"
            "        <Object Prototype=\"car\" Name=\"convoyCar1\" Belong=\"1001\" Pos=\"70 13 70\" "
            "Rot=\"0 0.3827 0 0.9239\" />\n"
            "        <Object Prototype=\"car\" Name=\"convoyCar2\" Belong=\"1001\" Pos=\"50 13 50\" "
@@ -285,13 +297,6 @@ bool WriteInterface(Writer& w)
                  "</resource>\n") &&
            w.Xml("data/if/frames/uiSchema2.xml", "<resource>\n    <schema />\n</resource>\n") &&
            w.Xml("data/if/diz/model_names.xml", "<ModelNames />\n");
-}
-
-std::string Goal()
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g, 0, %g", kTinyGoal[0], kTinyGoal[1]);
-    return text;
 }
 
 // The convoy waits until it is given a destination (command 1); then it
@@ -335,14 +340,9 @@ bool WriteScripts(Writer& w)
                   "    return dofile(\"data/gamedata/ai/\" .. name)\n"
                   "end\n") &&
            w.File("data/scripts/server.lua",
-                  "-- The level's start: the matrices' reader, and the player's start,\n"
-                  "-- which sends the convoy across the map.\n"
+                  "-- The level's start: the player's start, run for a new game and\n"
+                  "-- for a loaded one alike.\n"
                   "function InitPlayer()\n"
-                  "    local objects = GET_GLOBAL_OBJECT(\"g_ObjContainer\")\n"
-                  "    local convoy = objects:GetEntityByObjName(\"convoy1\")\n"
-                  "    if convoy then\n"
-                  "        convoy:SetDestination(CVector(" + Goal() + "))\n"
-                  "    end\n"
                   "end\n") &&
            w.File("data/gamedata/ai/convoy.lua", ConvoyMatrix()) &&
            w.File("data/scripts/DefaultKeyBindings.lua",

@@ -511,6 +511,48 @@ AIParam PhysicObj::AIGetCurPos(const Obj* object)
     return value;
 }
 
+namespace {
+
+// A saved rotation is a unit quaternion written to three decimals, and the
+// body makes what it reads a unit quaternion again, which may move the
+// third decimal: a game loaded and saved at once would write another file.
+// The body takes instead a unit quaternion that still writes as the text:
+// the text's direction scaled until, kept inside the box of numbers that
+// write as the text, it has length 1. A text that no unit quaternion
+// writes is normalised as it stands.
+Quaternion UnitRotationOfText(const Quaternion& read)
+{
+    // Just inside half the last decimal, so the float the body hands back
+    // still rounds to the text.
+    const double kHalfDecimal = 0.000499;
+    const double r[4] = {read.x, read.y, read.z, read.w};
+    const double norm = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3]);
+    if (!std::isfinite(norm) || !(norm > 1e-6))
+        return read;
+    double q[4];
+    auto lengthSqAt = [&](double scale) {
+        double sum = 0.0;
+        for (int i = 0; i < 4; ++i)
+        {
+            q[i] = std::min(std::max(scale * r[i] / norm, r[i] - kHalfDecimal), r[i] + kHalfDecimal);
+            sum += q[i] * q[i];
+        }
+        return sum;
+    };
+    double low = 0.5, high = 2.0;
+    if (lengthSqAt(low) > 1.0 || lengthSqAt(high) < 1.0)
+        return read;
+    for (int step = 0; step < 60; ++step)
+    {
+        const double middle = 0.5 * (low + high);
+        (lengthSqAt(middle) < 1.0 ? low : high) = middle;
+    }
+    lengthSqAt(high);
+    return Quaternion(float(q[0]), float(q[1]), float(q[2]), float(q[3]));
+}
+
+}  // namespace
+
 bool PhysicObj::SetPropertyById(int id, const AIParam& value)
 {
     switch (id)
@@ -526,7 +568,8 @@ bool PhysicObj::SetPropertyById(int id, const AIParam& value)
     {
         AIParam v(value);
         v.ConvertTo(AIPARAM_QUATERNION);
-        SetRotationImpl(v.GetQuaternion());
+        SetRotationImpl(value.GetType() == AIPARAM_STRING ? UnitRotationOfText(v.GetQuaternion())
+                                                          : v.GetQuaternion());
         return true;
     }
     case PHYSICOBJ_PROPERTY_SKIN: SetSkin(value.AsInt()); return true;

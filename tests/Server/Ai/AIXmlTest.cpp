@@ -157,6 +157,12 @@ TEST_F(AIXmlTest, ListsStopAtTheFirstMissingNumberAndTheIndexIsClamped)
         {"<AI CurCommand=\"-4\"><Command_0 Num=\"1\"/></AI>", 1, 0},
         {"<AI CurCommand=\"0\"/>", 0, 0},
         {"<AI><Command_1 Num=\"1\"/></AI>", 0, 0},
+        // Where a record stands once it has run its commands, before and
+        // after the next step empties the list: kept, so a loaded game
+        // saves what it read.
+        {"<AI CurCommand=\"2\"><Command_0 Num=\"1\"/><Command_1 Num=\"2\"/></AI>", 2, 2},
+        {"<AI CurCommand=\"1\"/>", 0, 1},
+        {"<AI CurCommand=\"2\"/>", 0, 0},
     };
     for (const Case& c : cases)
     {

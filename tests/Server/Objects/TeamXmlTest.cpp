@@ -6,6 +6,7 @@
 #include "Server/Formations/Formation.h"
 #include "Server/DataFile.h"
 #include "Server/DynamicScene.h"
+#include "Server/Formations/Formation.h"
 #include "Server/ObjectLoader.h"
 #include "Base/ObjXmlTextSupport.h"
 #include "core/XmlTestSupport.h"
@@ -16,6 +17,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -98,6 +101,36 @@ TEST_F(TeamXmlTest, ObjectXmlCarriesTheAiAndTheFormationAndReadsBack)
     EXPECT_TRUE(loaded->Validate());
     EXPECT_EQ(team->GetAI()->GetCurrentState().name, loaded->GetAI()->GetCurrentState().name);
     EXPECT_EQ(first.Text(), SaveObject(loaded).Text());
+}
+
+// The formation of a saved game moves on at the speed it was saved with;
+// a level's team starts it at its slowest member's cruising speed.
+TEST_F(TeamXmlTest, TheFormationOfASavedGameKeepsItsSpeed)
+{
+    level.NewVehicle(team, CVector(0, 0, 0));
+    level.NewVehicle(team, CVector(10, 0, 0));
+    ASSERT_NE(nullptr, team->GetFormation());
+    const float slowest = team->GetMinCruisingSpeed();
+    team->GetFormation()->SetLinearVelocity(slowest * 0.25f);
+    std::vector<std::pair<int, Saved>> saves;
+    for (int mode : {1, 0})
+    {
+        theObjects->SetRuntimeMode(mode);
+        for (Obj* vehicle : team->GetVehicles())
+            vehicle->ResetSavedFlag();
+        saves.emplace_back(mode, SaveObject(team));
+    }
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE(save.first);
+        theObjects->RemoveAllObjects(true);
+        theObjects->SetRuntimeMode(save.first);
+        Team* loaded = Load(save.second);
+        theObjects->SetRuntimeMode(0);
+        ASSERT_NE(nullptr, loaded);
+        ASSERT_NE(nullptr, loaded->GetFormation());
+        EXPECT_NEAR(save.first == 1 ? slowest * 0.25f : slowest, loaded->GetFormation()->GetLinearVelocity(), 1e-3f);
+    }
 }
 
 TEST_F(TeamXmlTest, RuntimeXmlRoundTripsThePathTacticAndFrozenFlag)

@@ -229,6 +229,19 @@ TEST_F(VehicleRecollectionTest, PostLoadStep2EmptiesTheList)
     EXPECT_EQ(truck->GetId(), recollection->GetVehicleId());
 }
 
+// A saved game's recollection goes on from its samples: the guns that aim
+// at the player's past places read them.
+TEST_F(VehicleRecollectionTest, InASavedGamePostLoadStep2KeepsTheSamples)
+{
+    RememberingVehicle* truck = Truck();
+    VehicleRecollection* recollection =
+        Loaded("<Item Position=\"1 2 3\" Time=\"4\"/><Item Position=\"2 2 3\" Time=\"5\"/>", truck);
+    theObjects->SetRuntimeMode(1);
+    recollection->PostLoadStep2();
+    theObjects->SetRuntimeMode(0);
+    EXPECT_EQ(2u, recollection->GetItems().size());
+}
+
 TEST_F(VehicleRecollectionTest, RuntimeXmlKeepsTheVehicleAndTheItemsInOrder)
 {
     RememberingVehicle* truck = Truck();

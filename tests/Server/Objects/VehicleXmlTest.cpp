@@ -9,14 +9,18 @@
 #include "Server/Ai/SearchPath.h"
 #include "Server/Formations/Formation.h"
 #include "Server/Objects/Team.h"
+#include "Server/Objects/Wheel.h"
 #include "core/XmlFile.h"
 #include "support/CommaLocale.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace {
@@ -231,6 +235,47 @@ TEST_F(VehicleXmlTest, AFullVehicleSavesAndLoadsBackFieldByFieldAndSavesTheSameA
         EXPECT_EQ(loaded->GetId(), slot.m_wheel->GetParentId());
         EXPECT_NE(nullptr, slot.m_wheel->GetJoint());
     }
+}
+
+// A saved game's vehicle drives on from where it was: the post-load steps
+// keep its throttle and brake, and its wheels where the save put them (a
+// running suspension is not at rest), instead of the values of a new one.
+TEST_F(VehicleXmlTest, AVehicleOfASavedGameKeepsItsThrottleAndItsWheelPlacesThroughThePostLoadSteps)
+{
+    Vehicle* vehicle = Assembled("truck");
+    vehicle->SetName(CStr("moving"));
+    vehicle->SetThrottle(0.75f, false);
+    vehicle->UpdateBrakes(false);
+    vehicle->UpdateEngine(0.02f);
+    ASSERT_FALSE(vehicle->GetWheels().empty());
+    // What the last update left on the motors, which the physics step runs
+    // before the next update sets them again.
+    std::vector<std::pair<dReal, dReal>> motors;
+    for (const WheelSlot& slot : vehicle->GetWheels())
+        motors.emplace_back(dJointGetHinge2Param(slot.m_wheel->GetJoint(), dParamVel2),
+                            dJointGetHinge2Param(slot.m_wheel->GetJoint(), dParamFMax2));
+    ASSERT_GT(motors[0].second, 0.0);
+    std::vector<CVector> wheels;
+    for (const WheelSlot& slot : vehicle->GetWheels())
+    {
+        ASSERT_NE(nullptr, slot.m_wheel);
+        slot.m_wheel->SetPosition(slot.m_wheel->GetPosition() + CVector(0, -0.03f, 0.01f));
+        wheels.push_back(slot.m_wheel->GetPosition());
+    }
+    const std::string saved = SaveText(vehicle);
+    level->world.container->RemoveAllObjects(true);
+    Vehicle* loaded = LoadText(saved);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_FLOAT_EQ(0.75f, loaded->GetThrottle());
+    ASSERT_EQ(wheels.size(), loaded->GetWheels().size());
+    for (size_t i = 0; i < wheels.size(); ++i)
+    {
+        const Wheel* wheel = loaded->GetWheels()[i].m_wheel;
+        ExpectSame(wheels[i], wheel->GetPosition(), "wheel");
+        EXPECT_NEAR(motors[i].first, dJointGetHinge2Param(wheel->GetJoint(), dParamVel2), 1e-3) << i;
+        EXPECT_NEAR(motors[i].second, dJointGetHinge2Param(wheel->GetJoint(), dParamFMax2), 1e-2) << i;
+    }
+    EXPECT_EQ(saved, SaveText(loaded));
 }
 
 // A cruising speed comes back as it was saved, after every post-load step,

@@ -265,6 +265,34 @@ TEST_F(PhysicObjXmlTest, WhatIsSavedLoadsBackIntoAnotherObject)
     EXPECT_EQ(2, copy->GetSkin());
 }
 
+// A rotation is saved as text to three decimals and the body makes what it
+// reads a unit quaternion again: that must not move any decimal, or a game
+// loaded and saved at once writes another file.
+TEST_F(PhysicObjXmlTest, ARotationReadFromItsTextSavesTheSameText)
+{
+    test::TestPhysic* object = level.Create<test::TestPhysic>("plain");
+    int changed = 0;
+    std::string first;
+    for (int i = 0; i < 2000; ++i)
+    {
+        Quaternion q(std::sin(i * 0.37f), std::cos(i * 1.13f), std::sin(i * 2.71f + 1.0f), std::cos(i * 0.59f + 2.0f));
+        q.Normalize();
+        object->SetRotation(q);
+        const CStr text = object->GetPropertyById(PHYSICOBJ_PROPERTY_ROT).ToString();
+        AIParam read;
+        read.SetString(text);
+        ASSERT_TRUE(object->SetPropertyById(PHYSICOBJ_PROPERTY_ROT, read));
+        const CStr again = object->GetPropertyById(PHYSICOBJ_PROPERTY_ROT).ToString();
+        ExpectSameRotation(q, object->GetRotation());
+        if (again != text)
+        {
+            if (!changed++)
+                first = std::string(text.c_str()) + " came back as " + again.c_str();
+        }
+    }
+    EXPECT_EQ(0, changed) << "the first: " << first;
+}
+
 TEST_F(PhysicObjXmlTest, AutoDisablingWithoutThresholdsTakesTheDefaults)
 {
     test::TestPhysic* object = level.Create<test::TestPhysic>("plain");
