@@ -75,7 +75,7 @@ bool GameApplication::OnInit()
 // prototypes and decision matrices call what it defines.
 bool GameApplication::StartLevel()
 {
-    if (!g_GameClient || !LoadLevel())
+    if (!g_GameClient || !LoadLevel(CStr(m_options.LevelFile().c_str()), false))
     {
         // What the level's load left goes now; shut-down saves nothing.
         ReleaseLevel();
@@ -89,16 +89,16 @@ bool GameApplication::StartLevel()
 // The world's part first (its description, which starts the game server
 // through the world host, then landscape, servers, nodes, weather and
 // roads), then the game server's objects.
-bool GameApplication::LoadLevel()
+bool GameApplication::LoadLevel(const CStr& levelFile, bool keepManagers)
 {
     World* world = g_GameClient->GetWorld();
-    if (!world->Load(CStr(m_options.LevelFile().c_str()), &GetCamera(), false))
+    if (!world->Load(levelFile, &GetCamera(), false))
     {
-        KLOG(LOG_LEVEL_ERROR, CStr("ERROR! GameApplication::OnInit -- cannot load level ") + m_options.level.c_str());
+        KLOG(LOG_LEVEL_ERROR, CStr("ERROR! GameApplication::OnInit -- cannot load level ") + levelFile);
         return false;
     }
     if (g_Server)
-        g_Server->LoadServer(nullptr, nullptr, false, 0);
+        g_Server->LoadServer(nullptr, nullptr, keepManagers, 0);
     // The level's camera paths, for the cinematics its scripts start.
     if (Cinematic* cinematic = GetCinematic())
     {
@@ -147,6 +147,8 @@ void GameApplication::Update()
     // limit counts only frames in which it moves.
     if (PlayStartupVideos())
         return;
+    if (m_mapPassagePending)
+        FinishMapPassage();
     if (m_options.frames >= 0 && m_frames >= m_options.frames)
     {
         if (!m_quitPosted)
@@ -225,8 +227,9 @@ bool GameApplication::InitImpulses()
     return true;
 }
 
-int GameApplication::OnUserMessage(const AppMessage&)
+int GameApplication::OnUserMessage(const AppMessage& message)
 {
+    OnMapPassageDone(message);
     return 0;
 }
 

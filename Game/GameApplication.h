@@ -62,7 +62,15 @@ public:
     static CMatrix ProjectionOfCamera(const CameraProperties& camera);
 
 private:
-    bool LoadLevel();
+    // The world's part of the level whose description is levelFile, then
+    // the game server's (its relationships and prototypes kept when told).
+    bool LoadLevel(const CStr& levelFile, bool keepManagers);
+    // ---- the passage to another map (GameApplication_passage.cpp)
+    // Notes that the passage's travellers were collected (66549).
+    void OnMapPassageDone(const AppMessage& message);
+    // The frame after: the old level goes, the target map's level loads and
+    // its scene takes the travellers over.
+    void FinishMapPassage();
     // The game server's level, the world's and the game client.
     void ReleaseLevel();
     void ReleaseKeyBindings();
@@ -85,4 +93,6 @@ private:
     std::function<void()> m_presentFrame;
     // Update counted a frame whose world update PrepareFrame runs.
     bool m_worldUpdatePending = false;
+    // The travellers of a passage wait for the level change.
+    bool m_mapPassagePending = false;
 };
