@@ -41,14 +41,6 @@ const std::vector<std::string> kRunOptions = {"-headless", "-frames", "120", "-f
     return ::testing::AssertionSuccess();
 }
 
-bool HasSanitizerReport(const std::string& errors)
-{
-    for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"})
-        if (errors.find(mark) != std::string::npos)
-            return true;
-    return false;
-}
-
 // The position of the named object in a scene file's text, parsed from its
 // "Pos" attribute; false when the object or the attribute is not there.
 bool ObjectPosition(const std::string& scene, const std::string& name, float& x, float& z)

@@ -67,10 +67,12 @@ int Spawn(const std::string& folder, const std::vector<std::string>& argv, const
 
 }  // namespace
 
-bool MakeTinyLevel(const std::string& folder)
+bool MakeTinyLevel(const std::string& folder, const std::vector<std::string>& options)
 {
     std::string errors = folder + ".make.err";
-    int status = Spawn(".", {PV_MAKE_TINY_LEVEL, folder}, {}, errors);
+    std::vector<std::string> argv = {PV_MAKE_TINY_LEVEL, folder};
+    argv.insert(argv.end(), options.begin(), options.end());
+    int status = Spawn(".", argv, {}, errors);
     std::remove(errors.c_str());
     return status == 0;
 }
@@ -100,6 +102,14 @@ std::vector<std::string> LogMessages(const std::string& log)
             out.push_back(line.substr(bracket + 16));
     }
     return out;
+}
+
+bool HasSanitizerReport(const std::string& errors)
+{
+    for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer"})
+        if (errors.find(mark) != std::string::npos)
+            return true;
+    return false;
 }
 
 std::vector<std::string> ErrorLines(const std::string& log)

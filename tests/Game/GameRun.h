@@ -14,9 +14,9 @@ struct GameRun
     std::string log;      // game.log of the working folder
 };
 
-// Writes the tiny level into folder with make_tiny_level; false when the
-// program failed.
-bool MakeTinyLevel(const std::string& folder);
+// Writes the tiny level into folder with make_tiny_level and its options;
+// false when the program failed.
+bool MakeTinyLevel(const std::string& folder, const std::vector<std::string>& options = {});
 // Runs the game in folder with the arguments, the environment given as
 // NAME=value entries added to the test's own.
 GameRun RunGame(const std::string& folder, const std::vector<std::string>& arguments,
@@ -24,6 +24,8 @@ GameRun RunGame(const std::string& folder, const std::vector<std::string>& argum
 // The log's messages (without the level tag, source position and time),
 // in order.
 std::vector<std::string> LogMessages(const std::string& log);
+// Whether the child's error stream holds a sanitizer's report.
+bool HasSanitizerReport(const std::string& errors);
 // The lines of a level-24 message.
 std::vector<std::string> ErrorLines(const std::string& log);
 
