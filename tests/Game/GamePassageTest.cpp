@@ -160,6 +160,38 @@ protected:
         EXPECT_EQ(1, Count(scene, "Name=\"" + escort + "Controller\""));
     }
 
+    // One way of the passage: the level the game starts on ("" the first),
+    // the map it arrives on, the escort that travels, and the names (or
+    // passage addresses) the saved scene holds no more and holds once.
+    struct Passage
+    {
+        std::string level;
+        std::string map;
+        std::string escort;
+        std::vector<std::string> gone;
+        std::vector<std::string> kept;
+    };
+    void ExpectAPassage(const Passage& passage)
+    {
+        GameRun run = RunGame(dir.path(), RunOptions(passage.level));
+        EXPECT_EQ(0, run.status) << run.errors;
+        EXPECT_FALSE(HasSanitizerReport(run.errors)) << run.errors;
+        EXPECT_EQ(std::vector<std::string>{}, ErrorLines(run.log));
+        const int arrival = ArrivalFrame(run.log, passage.map);
+        ASSERT_GT(arrival, 0) << run.log;
+        EXPECT_LE(arrival, kArrivalBound);
+        const std::string scene = ReadFile(dir.file("scene.xml"));
+        ExpectTheTravellersArrived(scene, passage.escort);
+        for (const std::string& gone : passage.gone)
+            EXPECT_EQ(0, Count(scene, NameOrAddress(gone))) << gone;
+        for (const std::string& kept : passage.kept)
+            EXPECT_EQ(1, Count(scene, NameOrAddress(kept))) << kept;
+    }
+    static std::string NameOrAddress(const std::string& text)
+    {
+        return text[0] == '(' ? text : "Name=\"" + text + "\"";
+    }
+
     TempDir dir;
 };
 
@@ -175,24 +207,10 @@ TEST_F(GamePassage, TheTinyLevelWritesASecondLevelTheTargetOfTheFirstOnesExit)
 
 TEST_F(GamePassage, TheDrivenPlayerArrivesOnTheNextLevelWithEverythingThatTravels)
 {
-    GameRun run = RunGame(dir.path(), RunOptions());
-    EXPECT_EQ(0, run.status) << run.errors;
-    EXPECT_FALSE(HasSanitizerReport(run.errors)) << run.errors;
-    EXPECT_EQ(std::vector<std::string>{}, ErrorLines(run.log));
-    const int arrival = ArrivalFrame(run.log, kTarget);
-    ASSERT_GT(arrival, 0) << run.log;
-    EXPECT_LE(arrival, kArrivalBound);
-    const std::string scene = ReadFile(dir.file("scene.xml"));
-    ExpectTheTravellersArrived(scene, "escort");
     // Nothing of the first level is left: its convoy, its exit and its
     // trigger; the second level's own are there.
-    for (const char* gone : {"convoy1", "convoyCar1", "convoyCar2", "tinyTrigger"})
-        EXPECT_EQ(0, Count(scene, std::string("Name=\"") + gone + "\"")) << gone;
-    EXPECT_EQ(0, Count(scene, "(tiny2, arrival)"));
-    EXPECT_EQ(1, Count(scene, "(tiny, arrival)"));
-    EXPECT_EQ(1, Count(scene, "Name=\"tiny2Trigger\""));
-    EXPECT_EQ(1, Count(scene, "Name=\"escort2\""));
-    EXPECT_EQ(1, Count(scene, "Name=\"convoy2\""));
+    ExpectAPassage({"", kTarget, "escort", {"convoy1", "convoyCar1", "convoyCar2", "tinyTrigger", "(tiny2, arrival)"},
+                    {"tiny2Trigger", "escort2", "convoy2", "(tiny, arrival)"}});
 }
 
 TEST_F(GamePassage, TheSameOptionsSaveTheSameScene)
@@ -210,23 +228,10 @@ TEST_F(GamePassage, TheSameOptionsSaveTheSameScene)
 
 TEST_F(GamePassage, PassingBackToTheFirstLevelWorksTheSameWay)
 {
-    GameRun run = RunGame(dir.path(), RunOptions(kSecondLevel));
-    EXPECT_EQ(0, run.status) << run.errors;
-    EXPECT_FALSE(HasSanitizerReport(run.errors)) << run.errors;
-    EXPECT_EQ(std::vector<std::string>{}, ErrorLines(run.log));
-    const int arrival = ArrivalFrame(run.log, "tiny");
-    ASSERT_GT(arrival, 0) << run.log;
-    EXPECT_LE(arrival, kArrivalBound);
-    const std::string scene = ReadFile(dir.file("scene.xml"));
     // The first level's own player is not made: the arriving one takes
     // his place; its own escort and convoy are there beside the arrivals.
-    ExpectTheTravellersArrived(scene, "escort2");
-    EXPECT_EQ(1, Count(scene, "Name=\"escort\""));
-    EXPECT_EQ(1, Count(scene, "Name=\"convoy1\""));
-    EXPECT_EQ(1, Count(scene, "Name=\"tinyTrigger\""));
-    EXPECT_EQ(0, Count(scene, "Name=\"tiny2Trigger\""));
-    EXPECT_EQ(0, Count(scene, "Name=\"convoy2\""));
-    EXPECT_EQ(0, Count(scene, "(tiny, arrival)"));
+    ExpectAPassage({kSecondLevel, "tiny", "escort2", {"tiny2Trigger", "convoy2", "(tiny, arrival)"},
+                    {"escort", "convoy1", "tinyTrigger", "(tiny2, arrival)"}});
 }
 
 TEST_F(GamePassage, APassageToAMapWithoutALevelIsRefusedAndThePlayerPlaysOn)
