@@ -75,7 +75,7 @@ bool GameApplication::OnInit()
 // prototypes and decision matrices call what it defines.
 bool GameApplication::StartLevel()
 {
-    if (!g_GameClient || !LoadLevel())
+    if (!g_GameClient || !LoadLevel(CStr(m_options.LevelFile().c_str()), false))
     {
         // What the level's load left goes now; shut-down saves nothing.
         ReleaseLevel();
@@ -89,18 +89,20 @@ bool GameApplication::StartLevel()
 // The world's part first (its description, which starts the game server
 // through the world host, then landscape, servers, nodes, weather and
 // roads), then the game server's objects.
-bool GameApplication::LoadLevel()
+bool GameApplication::LoadLevel(const CStr& levelFile, bool keepManagers)
 {
     World* world = g_GameClient->GetWorld();
-    if (!world->Load(CStr(m_options.LevelFile().c_str()), &GetCamera(), false))
+    if (!world->Load(levelFile, &GetCamera(), false))
     {
-        KLOG(LOG_LEVEL_ERROR, CStr("ERROR! GameApplication::OnInit -- cannot load level ") + m_options.level.c_str());
+        KLOG(LOG_LEVEL_ERROR, CStr("ERROR! GameApplication::OnInit -- cannot load level ") + levelFile);
         return false;
     }
-    // A saved game takes the place of the level's own scene; one that
-    // cannot be read leaves the level to start anew.
-    if (g_Server && (m_options.loadFile.empty() || !LoadSavedGame(m_options.loadFile.c_str())))
-        g_Server->LoadServer(nullptr, nullptr, false, 0);
+    // A saved game takes the place of the first level's own scene; one that
+    // cannot be read leaves the level to start anew. The level a passage
+    // loads reads its own scene, which takes the travellers over.
+    const bool fromSave = !keepManagers && !m_options.loadFile.empty();
+    if (g_Server && (!fromSave || !LoadSavedGame(m_options.loadFile.c_str())))
+        g_Server->LoadServer(nullptr, nullptr, keepManagers, 0);
     // The level's camera paths, for the cinematics its scripts start.
     if (Cinematic* cinematic = GetCinematic())
     {
@@ -149,6 +151,8 @@ void GameApplication::Update()
     // limit counts only frames in which it moves.
     if (PlayStartupVideos())
         return;
+    if (m_mapPassagePending)
+        FinishMapPassage();
     if (m_options.frames >= 0 && m_frames >= m_options.frames)
     {
         if (!m_quitPosted)
@@ -227,8 +231,9 @@ bool GameApplication::InitImpulses()
     return true;
 }
 
-int GameApplication::OnUserMessage(const AppMessage&)
+int GameApplication::OnUserMessage(const AppMessage& message)
 {
+    OnMapPassageDone(message);
     return 0;
 }
 

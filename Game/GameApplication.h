@@ -69,11 +69,19 @@ public:
     bool SaveGame(const char* file);
 
 private:
-    bool LoadLevel();
+    // The world's part of the level whose description is levelFile, then
+    // the game server's (its relationships and prototypes kept when told).
+    bool LoadLevel(const CStr& levelFile, bool keepManagers);
     // The game server's part of the level from a saved game, then the rest
     // of what the game saved. False (logged) when the file holds no saved
     // game; the server has loaded nothing then.
     bool LoadSavedGame(const char* file);
+    // ---- the passage to another map (GameApplication_passage.cpp)
+    // Notes that the passage's travellers were collected (66549).
+    void OnMapPassageDone(const AppMessage& message);
+    // The frame after: the old level goes, the target map's level loads and
+    // its scene takes the travellers over.
+    void FinishMapPassage();
     // The game server's level, the world's and the game client.
     void ReleaseLevel();
     void ReleaseKeyBindings();
@@ -96,4 +104,6 @@ private:
     std::function<void()> m_presentFrame;
     // Update counted a frame whose world update PrepareFrame runs.
     bool m_worldUpdatePending = false;
+    // The travellers of a passage wait for the level change.
+    bool m_mapPassagePending = false;
 };

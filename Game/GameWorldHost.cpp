@@ -1,9 +1,13 @@
 #include "Game/GameWorldHost.h"
 
 #include "Server/Objects/Base/ObjContainer.h"
+#include "core/DataSources.h"
+#include "core/Kernel.h"
 #include "level/Level.h"
 #include "weather/Weather.h"
 #include "world/World.h"
+
+#include <string>
 
 namespace {
 
@@ -72,4 +76,27 @@ void GameWorldHost::FlushNodeUpdates()
 {
     if (theObjects)
         theObjects->FlushNodeUpdates();
+}
+
+const char* const GameWorldHost::kLevelFileName = "level.xml";
+
+CStr GameWorldHost::LevelFolderOfMap(const CStr& map)
+{
+    const std::string name(map.c_str());
+    // The name comes from a level's data: it names a folder beside this
+    // level's, never a path of its own.
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string::npos)
+        return CStr();
+    const std::string folder(GetLevelFolder().c_str());
+    const size_t cut = folder.find_last_of("\\/");
+    if (folder.empty())
+        return CStr();
+    return CStr((cut == std::string::npos ? name : folder.substr(0, cut + 1) + name).c_str());
+}
+
+bool GameWorldHost::HasLevelOfMap(const CStr& map)
+{
+    const CStr folder = LevelFolderOfMap(map);
+    DataSources* sources = g_Kernel ? g_Kernel->GetDataSources() : nullptr;
+    return !folder.empty() && sources && sources->FileExists((folder + "\\" + kLevelFileName).c_str());
 }

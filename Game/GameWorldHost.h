@@ -30,6 +30,15 @@ public:
     // ---- the world's frame
     void FlushNodeUpdates() override;
 
+    // ---- the maps a passage goes to: the level of each map stands in the
+    // folder of that name beside the served level's folder.
+    // The map's level folder; empty without a served level or for a name
+    // that is no plain folder name.
+    CStr LevelFolderOfMap(const CStr& map);
+    // Whether that folder holds a level description.
+    bool HasLevelOfMap(const CStr& map) override;
+    static const char* const kLevelFileName;  // "level.xml"
+
 private:
     WorldPassMap m_passMap;
 };

@@ -57,6 +57,12 @@ bool IsPlayer(Obj* object)
     return dynamic_cast<IPlayer*>(object) != nullptr;
 }
 
+// The player the pending passage has brought, not yet settled on this map.
+Obj* ArrivingPlayer()
+{
+    return g_PassageData && g_Player && g_Player->IsPassing() ? g_Player : nullptr;
+}
+
 // The ids of every object in the container's order: a pass that may
 // remove or create objects walks a copy, never the live list.
 std::vector<int> AllObjectIds()
@@ -249,13 +255,22 @@ int DynamicScene::LoadObjectFromXml(XmlDocument* doc, XmlNode* element, const Ob
         KLOG(LOG_LEVEL_ERROR, "Error: unknown prototype in DynamicScene.xml: '" + prototype + "'");
         return -1;
     }
-    if (!PassesFilter(G_PROTOTYPE_MANAGER->GetPrototypeInfo(prototypeId), filter))
+    const PrototypeInfo* info = G_PROTOTYPE_MANAGER->GetPrototypeInfo(prototypeId);
+    if (!PassesFilter(info, filter))
         return -1;
     const bool fullSave = IsFullSaveMode();
     int id = -1;
     if (fullSave)
         ReadObjectId(id, element, "ObjectId", "DynamicScene");
     const CStr name(AttributeText(element, "Name"));
+    // The player who arrives from another map takes the place of the
+    // level's own: that one is not made, nor the vehicle it holds, so no
+    // name of theirs is taken twice.
+    if (ArrivingPlayer() && info && info->IsPrototypeOf(g_Kernel->FindClass(CStr("Player"))))
+    {
+        KLOG(LOG_LEVEL_INFO, "The arriving player " + ArrivingPlayer()->GetName() + " takes the place of " + name);
+        return -1;
+    }
     if (!name.empty() && theObjects->GetEntityByObjName(name))
         KLOG(LOG_LEVEL_ERROR, "Attempting to load object " + name + " of prototype " + prototype +
                                   ", but an object with this name already exists!");

@@ -82,6 +82,9 @@ Server::~Server()
         m_objects->Release();
         m_objects = nullptr;
     }
+    // A level that was never unloaded: what it held goes with the server,
+    // after the objects that may still reach it.
+    ReleaseLevelData(false);
     // A factory installed after this server's stays.
     PrototypeManager::InfoFactory current = PrototypeManager::SetInfoFactory(m_previousInfoFactory);
     if (current != &Server::CreatePrototypeInfo)

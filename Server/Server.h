@@ -40,6 +40,7 @@ class Map;
 class Object;
 class ObjContainer;
 class PlayerPassMap;
+class ProcessManager;
 class PrototypeInfo;
 class StatGroup;
 class World;
@@ -90,9 +91,9 @@ public:
     void CreateManagers();
     // The managers destroyed in their fixed order; every global null.
     void Shutdown();
-    // Drops the level's objects (all but those passing to another map),
-    // paths, pass maps, event queue and pass grid; the level is no longer
-    // loaded.
+    // Drops the level's objects (all but those passing to another map) and
+    // the rest of what one level holds (ReleaseLevelData); the level is no
+    // longer loaded.
     void UnloadLevel();
 
     // Keeps the level description; a second one before UnloadLevel is
@@ -209,10 +210,19 @@ private:
     void AddFrameTimeSample(float frameTime);
     void DeliverEvents(float timeStep, int frames);
     void ReleaseDynamicScene();
+    // What belongs to one level besides its objects: the external paths,
+    // the player pass map, the game-event queue, the pass grid and the
+    // dynamic scene's ways. The destructor runs it too, for a level that
+    // was never unloaded; there an event queue the level start did not make
+    // (anyEventQueue false) stays with whoever put it up.
+    void ReleaseLevelData(bool anyEventQueue);
     void ReleaseAIManager();
     void DestroyOwnedManagers();
 
     Map* m_map = nullptr;
+    // The game-event queue the level start made; the destructor frees no
+    // other.
+    ProcessManager* m_ownProcessManager = nullptr;
     bool m_isLoaded = false;
     World* m_world = nullptr;
     Level* m_levelInfo = nullptr;

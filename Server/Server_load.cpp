@@ -304,6 +304,7 @@ void Server::CreateLevelObjects(float worldSize)
 
     delete g_ProcessManager;
     g_ProcessManager = new ProcessManager;
+    m_ownProcessManager = g_ProcessManager;
     g_ProcessManager->Init();
     g_ProcessManager->SetReceivers(m_objects);
 

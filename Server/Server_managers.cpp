@@ -192,25 +192,37 @@ void Server::UnloadLevel()
     if (m_objects)
         m_objects->RemoveAllObjects(false);
     SetGlobalPlayer(nullptr);
+    ReleaseLevelData(true);
+    m_levelInfo = nullptr;
+    // The update must not run on the objects just dropped before the next
+    // level has loaded.
+    m_isLoaded = false;
+}
+
+void Server::ReleaseLevelData(bool anyEventQueue)
+{
     delete m_externalPaths;
     m_externalPaths = nullptr;
     if (m_playerPassMap)
         m_playerPassMap->Clear();
     delete m_playerPassMap;
     m_playerPassMap = nullptr;
-    if (g_ProcessManager)
+    if (g_ProcessManager && (anyEventQueue || g_ProcessManager == m_ownProcessManager))
+    {
         g_ProcessManager->Clear();
-    delete g_ProcessManager;
-    g_ProcessManager = nullptr;
+        delete g_ProcessManager;
+        g_ProcessManager = nullptr;
+    }
+    m_ownProcessManager = nullptr;
     delete m_map;
     m_map = nullptr;
-    m_levelInfo = nullptr;
+    // The scene lives for the process and its loader appends: the next
+    // level's ways of the same names would be shadowed by these.
+    if (m_dynamicScene)
+        m_dynamicScene->ClearWaypoints();
     // The next level's camera paths may hold names this one lacked.
     if (CinematicFlyPaths* paths = CinematicMover::GetFlyPaths())
         paths->ForgetUnknownPaths();
-    // The update must not run on the objects just dropped before the next
-    // level has loaded.
-    m_isLoaded = false;
 }
 
 // ---- global properties

@@ -35,8 +35,6 @@ const float kNoVehicleDistance = 1e6f;
 // Once given up, the blind count starts this far below zero, so the order
 // to leave is not repeated until the player came back.
 const float kBlindGivenUp = -1e8f;
-// Command 3: leave the map.
-const int kLeaveCommand = 3;
 
 void SkinAndJoin(Team& team, Obj* vehicle)
 {
@@ -195,7 +193,7 @@ void InfectionTeam::UpdateBehaviour(float frameTime, int updateMode)
         m_timeBeyondBlindDist += frameTime;
     if (m_timeBeyondBlindDist > m_blindTime)
     {
-        GetAI()->SetCommand(kLeaveCommand);
+        GetAI()->SetCommand(Team::kLeaveMapCommand);
         m_timeBeyondBlindDist = kBlindGivenUp;
     }
     // Counted only while beyond the distance: within it nothing is

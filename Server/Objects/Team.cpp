@@ -477,6 +477,20 @@ void Team::Remove()
     }
 }
 
+void Team::SetPassed()
+{
+    Obj::SetPassed();
+    if (m_formation)
+        m_formation->SetPassed();
+    for (Obj* vehicle : m_vehicles)
+        vehicle->SetPassed();
+    if (Obj* tactic = GetTactic())
+        tactic->SetPassed();
+    m_ai.SetCommand(kLeaveMapCommand);
+    m_ai.AIAction(this);
+    m_behaviourDirty = true;
+}
+
 // ---- geometry
 
 float Team::GetDistToPhysicObj(const Obj* object) const

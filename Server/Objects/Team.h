@@ -71,6 +71,9 @@ public:
     static constexpr float kFarFromTargets = 250.0f;
     // A vehicle that joins gets this cruising speed (50 km/h), m/s.
     static constexpr float kMemberCruisingSpeed = 13.888889f;
+    // The order to leave the map, signal "S3" of the decision matrix: a
+    // team passing to another map and an infection team giving up get it.
+    static constexpr int kLeaveMapCommand = 3;
 
     explicit Team(const TeamPrototypeInfo* info);
     ~Team() override;
@@ -79,6 +82,10 @@ public:
     TeamPrototypeInfo* GetPrototypeInfo() const override;
     AI* GetAI() const override { return const_cast<AI*>(&m_ai); }
     void Remove() override;
+    // The team passes to another map whole: its formation, every vehicle
+    // and its tactic with it; its orders give way to the passage's command
+    // and it decides afresh on arrival.
+    void SetPassed() override;
 
     // ---- properties: "RemoveWhenChildrenDead" 14, "TeamTacticPrototype"
     // 15, "TeamTacticShouldBeAssigned" 16; the registration also enters the

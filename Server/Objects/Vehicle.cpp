@@ -167,17 +167,31 @@ void Vehicle::Remove()
 
 void Vehicle::SetPassed()
 {
+    // The horn's node hangs under the chassis's node, which the parts'
+    // passage deletes.
+    SetHorn(false);
     ComplexPhysicObj::SetPassed();
-    if (m_repository)
-        for (const GeomRepositoryItem& item : m_repository->GetItems())
-            if (Obj* object = theObjects ? theObjects->GetEntityByObjId(item.m_objId) : nullptr)
-                object->SetPassed();
+    for (GeomRepository* repository : {m_repository.get(), m_dropRepository.get()})
+        if (repository)
+            for (const GeomRepositoryItem& item : repository->GetItems())
+                if (Obj* object = theObjects ? theObjects->GetEntityByObjId(item.m_objId) : nullptr)
+                    object->SetPassed();
     for (WheelSlot& slot : m_wheels)
         if (slot.m_present && slot.m_wheel)
             slot.m_wheel->SetPassed();
     for (auto& entry : m_gadgets)
         entry.second->SetPassed();
+    // The trailer passes with its own cargo; the recollection keeps aiming
+    // the enemies of the next map.
+    for (int id : {m_trailerId, m_recollectionId})
+        if (Obj* object = theObjects && id != -1 ? theObjects->GetEntityByObjId(id) : nullptr)
+            object->SetPassed();
     m_roleId = -1;
+    // What was near belongs to the old map.
+    m_seenGeoms.Clear();
+    m_prevSeenGeoms.Clear();
+    m_chestsInReach = 0;
+    m_prevChestsInReach = 0;
     m_pastTakingPos = CVector(0, 0, 0);
     m_engineSoundNode = nullptr;
 }

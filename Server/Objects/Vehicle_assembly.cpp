@@ -434,7 +434,10 @@ void Vehicle::SetGamePositionOnGround(const CVector& point, bool byRay)
     {
         height = first->m_wheel->GetRadius() - first->m_position.y + 0.1f;
         const Landscape* land = CurrentLandscape();
-        CVector normal = land ? land->GetNormal(ground.x, ground.z) : CVector(0, 1, 0);
+        // The terrain keeps its normals as (x, z, up); the vehicle stands
+        // in the world's (x, up, z).
+        const CVector terrain = land ? land->GetNormal(ground.x, ground.z) : CVector(0, 0, 1);
+        CVector normal(terrain.x, terrain.z, terrain.y);
         // A landscape without heights there answers no usable normal: the
         // vehicle then stands upright rather than turned by a NaN.
         const float length = normal.Length();

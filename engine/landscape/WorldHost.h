@@ -108,6 +108,9 @@ public:
     // ---- the game server
     // Server::Init for the world being loaded.
     virtual void InitServer() {}
+    // Whether the game has a level for the map a passage goes to. A host
+    // that knows no levels refuses none.
+    virtual bool HasLevelOfMap(const CStr& /*map*/) { return true; }
 
     // ---- the world's frame (game server, object container, dynamic
     // scene)

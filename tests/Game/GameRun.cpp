@@ -67,10 +67,12 @@ int Spawn(const std::string& folder, const std::vector<std::string>& argv, const
 
 }  // namespace
 
-bool MakeTinyLevel(const std::string& folder)
+bool MakeTinyLevel(const std::string& folder, const std::vector<std::string>& options)
 {
     std::string errors = folder + ".make.err";
-    int status = Spawn(".", {PV_MAKE_TINY_LEVEL, folder}, {}, errors);
+    std::vector<std::string> argv = {PV_MAKE_TINY_LEVEL, folder};
+    argv.insert(argv.end(), options.begin(), options.end());
+    int status = Spawn(".", argv, {}, errors);
     std::remove(errors.c_str());
     return status == 0;
 }

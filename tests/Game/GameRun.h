@@ -14,9 +14,9 @@ struct GameRun
     std::string log;      // game.log of the working folder
 };
 
-// Writes the tiny level into folder with make_tiny_level; false when the
-// program failed.
-bool MakeTinyLevel(const std::string& folder);
+// Writes the tiny level into folder with make_tiny_level and its options;
+// false when the program failed.
+bool MakeTinyLevel(const std::string& folder, const std::vector<std::string>& options = {});
 // Runs the game in folder with the arguments, the environment given as
 // NAME=value entries added to the test's own.
 GameRun RunGame(const std::string& folder, const std::vector<std::string>& arguments,

@@ -133,4 +133,38 @@ TEST_F(PassageLevelTest, AnIdClashInTheNewLevelDeletesOnlyThatTraveller)
     EXPECT_EQ(nullptr, g_PassageData);
 }
 
+// A level whose scene holds a player of its own: the arriving player takes
+// its place, and neither it nor what it holds is made.
+TEST_F(PassageLevelTest, TheArrivingPlayerTakesThePlaceOfTheLevelsOwn)
+{
+    Obj* player = g_Player;
+    ASSERT_NE(nullptr, player);
+    ASSERT_STREQ("Player1", player->GetName().c_str());
+    const int playerId = player->GetId();
+    theObjects->StartMapPassage(CStr("home"), CStr("arrival"), 0, true);
+    server->UnloadLevel();
+    UseLevel("home");
+    Init();
+    test::KernelLog log;
+    server->LoadServer(nullptr, nullptr, true, 0);
+
+    EXPECT_FALSE(log.Contains("Attempting to load object Player1")) << "the level's own player was made";
+    EXPECT_EQ(player, g_Player);
+    EXPECT_EQ(player, theObjects->GetEntityByObjId(playerId));
+    EXPECT_EQ(player, theObjects->GetEntityByObjName(CStr("Player1")));
+    EXPECT_EQ(nullptr, theObjects->GetEntityByObjName(CStr("homeCar")));
+    EXPECT_NE(nullptr, theObjects->GetEntityByObjName(CStr("shed")));
+    int players = 0;
+    for (int id : theObjects->GetAllObjectIds())
+        players += dynamic_cast<IPlayer*>(theObjects->GetEntityByObjId(id)) != nullptr;
+    EXPECT_EQ(1, players);
+    // Without a passage the level's own player is the player.
+    server->UnloadLevel();
+    UseLevel("home");
+    Init();
+    server->LoadServer(nullptr, nullptr, true, 0);
+    ASSERT_NE(nullptr, g_Player);
+    EXPECT_EQ(g_Player, theObjects->GetEntityByObjName(CStr("Player1")));
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/Kernel.h"
 #include "core/Timer.h"
 #include "level/Level.h"
+#include "scene/SgNode.h"
 #include "script/ScriptServer.h"
 #include "support/FakeClock.h"
 
@@ -209,6 +210,50 @@ TEST_F(ServerLevelTest, TheLoadsProgressLinesFollowTheFixedOrder)
         EXPECT_EQ(*c.expected, ProgressLines(log)) << c.keepManagers << " " << c.runtimeMode;
         EXPECT_TRUE(server->IsLoaded());
     }
+}
+
+// The scene lives for the process; the ways of one level are gone with it,
+// so the next level's way of the same name is the one found.
+TEST_F(ServerLevelTest, TheNextLevelsWaysAreFoundNotThePreviousLevels)
+{
+    UseLevel("test", {{"WAYPOINTS", "ways_first.xml"}});
+    InitAndLoad();
+    DynamicScene* scene = server->GetDynamicScene();
+    ASSERT_NE(nullptr, scene);
+    ASSERT_NE(nullptr, scene->FindWay(CStr("road")));
+    EXPECT_STREQ("first1", scene->FindWay(CStr("road"))->m_nodes.at(0)->GetName().c_str());
+
+    server->UnloadLevel();
+    EXPECT_TRUE(scene->GetWays().empty());
+    UseLevel("test", {{"WAYPOINTS", "ways_second.xml"}});
+    Init();
+    server->LoadServer(nullptr, nullptr, true, 0);
+    const DynamicScene::Way* road = scene->FindWay(CStr("road"));
+    ASSERT_NE(nullptr, road);
+    ASSERT_EQ(1u, road->m_nodes.size());
+    EXPECT_STREQ("second1", road->m_nodes[0]->GetName().c_str());
+    EXPECT_EQ(nullptr, scene->FindWay(CStr("firstOnly")));
+    EXPECT_EQ(1u, scene->GetWays().size());
+}
+
+// A server that goes while its level is loaded frees what the level start
+// made, as the unload would have.
+TEST_F(ServerLevelTest, AServerDestroyedWithItsLevelLoadedFreesWhatTheLevelHeld)
+{
+    UseLevel("test", {{"PASSMAP", "grid.raw"}, {"WAYPOINTS", "ways_first.xml"}});
+    InitAndLoad();
+    ASSERT_NE(nullptr, g_ProcessManager);
+    ASSERT_NE(nullptr, Map::GetInstance());
+    ASSERT_NE(nullptr, server->GetExternalPaths());
+    server->Shutdown();
+    server.reset();
+    g_Server = nullptr;
+    EXPECT_EQ(nullptr, g_ProcessManager);
+    EXPECT_EQ(nullptr, Map::GetInstance());
+    // The fixture's teardown unloads and shuts down a server of its own.
+    server.reset(new Server);
+    g_Server = server.get();
+    server->CreateManagers();
 }
 
 TEST_F(ServerLevelTest, GameStartAndTheWarmUpUpdatesOnlyForLevelData)

@@ -18,6 +18,9 @@ namespace test {
 
 const char* const kTinyLevelName = "data\\levels\\tiny";
 const float kTinyGoal[2] = {200.0f, 200.0f};
+const char* const kTinyExitName = "exit";
+const char* const kTinyArrivalName = "arrival";
+const float kTinyArrival[2] = {150.0f, 100.0f};
 
 namespace {
 
@@ -208,8 +211,25 @@ std::string U32(uint32_t v)
     return U16(uint16_t(v & 0xFFFF)) + U16(uint16_t(v >> 16));
 }
 
-// A car: a chassis with a cabin on it and four wheels, two of them
-// steered; the team of two cars drives in a line.
+// A car of that name: a chassis with a cabin on it (and the basket named,
+// when one is), four wheels, two of them steered.
+std::string Car(const std::string& name, const std::string& basket, const std::string& attributes = "")
+{
+    const std::string basketSlot = basket.empty() ? "" : "<PartDescription id=\"BASKET\" lpName=\"NO_LP\" />";
+    const std::string basketPart = basket.empty() ? "" : "<Part id=\"BASKET\" Prototype=\"" + basket + "\" />";
+    return "    <Prototype Class=\"Vehicle\" Name=\"" + name + "\" " + attributes + "AdditionalWheelsHover=\"0.3\" SteeringSpeed=\"2\" "
+           "DiffRatio=\"3.5\" MaxEngineRpm=\"4000\" LowGearShiftLimit=\"1000\" HighGearShiftLimit=\"2500\">\n"
+           "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />" +
+           basketSlot + "</MainPartDescription>\n"
+           "        <Parts><Part id=\"CHASSIS\" Prototype=\"carChassis\" /><Part id=\"CABIN\" Prototype=\"carCabin\" />" +
+           basketPart + "</Parts>\n"
+           "        <Wheels><Wheel Prototype=\"carWheel\" steering=\"correct\" />"
+           "<Wheel Prototype=\"carWheel\" steering=\"correct\" /><Wheel Prototype=\"carWheel\" />"
+           "<Wheel Prototype=\"carWheel\" /></Wheels>\n"
+           "    </Prototype>\n";
+}
+
+// The team of two cars drives in a line.
 std::string Prototypes()
 {
     return "<Prototypes>\n"
@@ -221,16 +241,7 @@ std::string Prototypes()
            "MaxTorque=\"900\" />\n"
            "    <Prototype Class=\"Wheel\" Name=\"carWheel\" ModelFile=\"car_wheel\" Mass=\"20\" Radius=\"0.4\" "
            "SuspensionCFM=\"0.0001\" SuspensionERP=\"0.5\" SuspensionModelFile=\"car_spring\" />\n"
-           "    <Prototype Class=\"Vehicle\" Name=\"car\" AdditionalWheelsHover=\"0.3\" SteeringSpeed=\"2\" "
-           "DiffRatio=\"3.5\" MaxEngineRpm=\"4000\" LowGearShiftLimit=\"1000\" HighGearShiftLimit=\"2500\">\n"
-           "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
-           "</MainPartDescription>\n"
-           "        <Parts><Part id=\"CHASSIS\" Prototype=\"carChassis\" /><Part id=\"CABIN\" Prototype=\"carCabin\" />"
-           "</Parts>\n"
-           "        <Wheels><Wheel Prototype=\"carWheel\" steering=\"correct\" />"
-           "<Wheel Prototype=\"carWheel\" steering=\"correct\" /><Wheel Prototype=\"carWheel\" />"
-           "<Wheel Prototype=\"carWheel\" /></Wheels>\n"
-           "    </Prototype>\n"
+           + Car("car", "") +
            "    <Prototype Class=\"Formation\" Name=\"caravanFormation\">\n"
            "        <Polyline><Point Coord=\"0 0\" /><Point Coord=\"0 -10\" /></Polyline>\n"
            "    </Prototype>\n"
@@ -250,28 +261,90 @@ std::string GoalVector()
     return text;
 }
 
+// The passage pair's own: the exit and arrival locations, a car with a
+// basket that tows, the trailer with a basket of its own, its cargo, the
+// escort's team and its motion controller.
+std::string PassagePrototypes()
+{
+    return "    <Prototype Class=\"Trigger\" Name=\"trigger\" />\n"
+           "    <Prototype Class=\"Location\" Name=\"passageLocation\" Radius=\"6\" />\n"
+           "    <Prototype Class=\"Basket\" Name=\"towBasket\" ModelFile=\"car_basket\" Mass=\"50\">\n"
+           "        <RepositoryDescription RepositorySize=\"4 3\" />\n"
+           "    </Prototype>\n"
+           "    <Prototype Class=\"Chassis\" Name=\"trailerChassis\" ModelFile=\"trailer_chassis\" Mass=\"400\" "
+           "MaxHealth=\"100\" LoadPoints=\"NO_LP\" />\n"
+           // The locations see what has an intersection sphere.
+           + Car("towCar", "towBasket", "IntersectionRadius=\"3\" ") +
+           "    <Prototype Class=\"Vehicle\" Name=\"cargoTrailer\" IntersectionRadius=\"2\">\n"
+           "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"BASKET\" lpName=\"NO_LP\" />"
+           "</MainPartDescription>\n"
+           "        <Parts><Part id=\"CHASSIS\" Prototype=\"trailerChassis\" /><Part id=\"BASKET\" "
+           "Prototype=\"towBasket\" /></Parts>\n"
+           "        <Wheels><Wheel Prototype=\"carWheel\" /><Wheel Prototype=\"carWheel\" /></Wheels>\n"
+           "    </Prototype>\n"
+           "    <Prototype Class=\"Ware\" Name=\"cargo\" ResourceType=\"GOODS\" />\n"
+           "    <Prototype Class=\"Team\" Name=\"escortTeam\" RemoveWhenChildrenDead=\"0\" DecisionMatrix=\"convoy.lua\" />\n"
+           "    <Prototype Class=\"NPCMotionController\" Name=\"escortController\" />\n";
+}
+
+// One level of the passage pair: its name, the map its exit leads to, and
+// the ending of its escort's names ("" on the first level, "2" on the
+// second).
+struct PassageLevel
+{
+    std::string name;
+    std::string exitTo;
+    std::string suffix;
+};
+
+// The exit stands ahead of the player's car, the arrival location away from
+// it; the escort's cars stand behind the player's.
+std::string PassageObjects(const PassageLevel& level)
+{
+    char arrival[64];
+    std::snprintf(arrival, sizeof arrival, "%g 13 %g", kTinyArrival[0], kTinyArrival[1]);
+    const std::string team = "escort" + level.suffix;
+    return std::string("    <Object Prototype=\"passageLocation\" Name=\"") + kTinyExitName + "\" Belong=\"1100\" Pos=\"60 13 200\" "
+           "PassageAddress=\"(" + level.exitTo + ", " + kTinyArrivalName + ")\" PassageActive=\"1\" />\n"
+           "    <Object Prototype=\"passageLocation\" Name=\"" + kTinyArrivalName + "\" Pos=\"" + arrival + "\" />\n"
+           "    <Object Prototype=\"escortTeam\" Name=\"" + team + "\" Belong=\"1100\">\n"
+           "        <Object Prototype=\"car\" Name=\"" + team + "Car1\" Belong=\"1100\" Pos=\"45 13 150\" />\n"
+           "        <Object Prototype=\"car\" Name=\"" + team + "Car2\" Belong=\"1100\" Pos=\"75 13 150\" />\n"
+           "    </Object>\n"
+           "    <Object Prototype=\"escortController\" Name=\"" + team + "Controller\" />\n";
+}
+
 // The player in his car near the map's corner, and the team's two cars.
 // Every car stands inside the level's safe area (40 units from each edge
 // when the description does not say): the border planes push out whatever
-// reaches beyond them. The convoy's cars face the goal.
-std::string Scene()
+// reaches beyond them. The convoy's cars face the goal. A level of the
+// passage pair adds its own objects, and the player's car there can tow.
+std::string Scene(const PassageLevel* passage)
 {
-    return "<DynamicScene LastId=\"10\">\n"
-           "    <TargetNamesForDestroy />\n"
-           "    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1100\">\n"
-           "        <Object Prototype=\"car\" Name=\"playerCar\" Belong=\"1100\" Pos=\"60 13 190\" />\n"
-           "    </Object>\n"
-           "    <Object Prototype=\"convoy\" Name=\"convoy1\" Belong=\"1001\">\n"
+    std::string out = std::string("<DynamicScene LastId=\"10\">\n"
+                                  "    <TargetNamesForDestroy />\n"
+                                  "    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1100\">\n"
+                                  "        <Object Prototype=\"") +
+                      (passage ? "towCar" : "car") +
+                      "\" Name=\"playerCar\" Belong=\"1100\" Pos=\"60 13 190\" />\n"
+                      "    </Object>\n";
+    // The second level's convoy has names of its own.
+    const bool second = passage && !passage->suffix.empty();
+    const std::string convoy = second ? "convoy2" : "convoy1";
+    const std::string cars = second ? "convoy2Car" : "convoyCar";
+    out += "    <Object Prototype=\"convoy\" Name=\"" + convoy + "\" Belong=\"1001\">\n"
            // The order across the map is the level's own: a start script
            // that gave it would give it again to a loaded game.
            "        <AI><Command_0 Num=\"1\" Remove=\"0\"><Param_0 GAIParam_Type=\"AIPARAM_VECTOR\" "
            "GAIParam_Value=\"" + GoalVector() + "\" /></Command_0></AI>\n"
-           "        <Object Prototype=\"car\" Name=\"convoyCar1\" Belong=\"1001\" Pos=\"70 13 70\" "
+           "        <Object Prototype=\"car\" Name=\"" + cars + "1\" Belong=\"1001\" Pos=\"70 13 70\" "
            "Rot=\"0 0.3827 0 0.9239\" />\n"
-           "        <Object Prototype=\"car\" Name=\"convoyCar2\" Belong=\"1001\" Pos=\"50 13 50\" "
+           "        <Object Prototype=\"car\" Name=\"" + cars + "2\" Belong=\"1001\" Pos=\"50 13 50\" "
            "Rot=\"0 0.3827 0 0.9239\" />\n"
-           "    </Object>\n"
-           "</DynamicScene>\n";
+           "    </Object>\n";
+    if (passage)
+        out += PassageObjects(*passage);
+    return out + "</DynamicScene>\n";
 }
 
 // ---- the working folder
@@ -328,7 +401,36 @@ std::string ConvoyMatrix()
            "return m\n";
 }
 
-bool WriteScripts(Writer& w)
+// The passage pair's start: a car that tows a trailer already came from
+// the other level and stops where it was placed (a path of no points);
+// otherwise it takes its trailer and cargo and follows the level's path
+// into the exit. The escort's
+// controller takes the first car of its team.
+std::string DriveIntoTheExit()
+{
+    return "    local car = objects:GetEntityByObjName(\"playerCar\")\n"
+           "    if car then\n"
+           "        if car:TrailerExists() then\n"
+           "            car:SetExternalPathByName(\"none\")\n"
+           "        else\n"
+           "            car:AttachTrailer(\"cargoTrailer\")\n"
+           "            local trailer = car:GetTrailer()\n"
+           "            if trailer then\n"
+           "                trailer:AddItemsToRepository(\"cargo\", 3)\n"
+           "            end\n"
+           "            car:SetExternalPathByName(\"toExit\")\n"
+           "        end\n"
+           "    end\n"
+           "    for _, team in ipairs({\"escort\", \"escort2\"}) do\n"
+           "        local controller = objects:GetEntityByObjName(team .. \"Controller\")\n"
+           "        local escort = objects:GetEntityByObjName(team .. \"Car1\")\n"
+           "        if controller and escort and not controller:getVehicleUnderControl() then\n"
+           "            controller:setVehicleUnderControl(escort)\n"
+           "        end\n"
+           "    end\n";
+}
+
+bool WriteScripts(Writer& w, bool drives)
 {
     // The decision matrices are Lua files that ReadMatrix runs; the game
     // runs core.lua at start-up, before the level's prototypes (and with
@@ -343,7 +445,7 @@ bool WriteScripts(Writer& w)
                   "-- The level's start: the player's start, run for a new game and\n"
                   "-- for a loaded one alike.\n"
                   "function InitPlayer()\n"
-                  "end\n") &&
+                  + (drives ? DriveIntoTheExit() : std::string()) + "end\n") &&
            w.File("data/gamedata/ai/convoy.lua", ConvoyMatrix()) &&
            w.File("data/scripts/DefaultKeyBindings.lua",
                   "IMPULSES:UnbindAll()\n"
@@ -353,8 +455,11 @@ bool WriteScripts(Writer& w)
                   "IMPULSES:BindKey1(\"Drive\",\"KEY_D\",\"TurnRight\")\n");
 }
 
-bool WriteGameData(Writer& w)
+bool WriteGameData(Writer& w, bool passage)
 {
+    std::string prototypes = Prototypes();
+    if (passage)
+        prototypes.insert(prototypes.rfind("</Prototypes>"), PassagePrototypes());
     return w.Dir("data/gamedata") && w.Dir("data/tiles") &&
            w.Xml("data/gamedata/GlobalProperties.xml",
                  "<Properties>\n"
@@ -368,11 +473,13 @@ bool WriteGameData(Writer& w)
                  "</Properties>\n") &&
            w.Xml("data/gamedata/relationship.xml",
                  "<relationship MinPlayerID=\"1000\" MaxPlayerID=\"1009\" DefaultTolerance=\"neutral\" />\n") &&
-           w.Xml("data/gamedata/resourcetypes.xml", "<ResourceTypes>\n    <Type Name=\"VEHICLEPART\" />\n</ResourceTypes>\n") &&
+           w.Xml("data/gamedata/resourcetypes.xml",
+                 std::string("<ResourceTypes>\n    <Type Name=\"VEHICLEPART\" />\n") +
+                     (passage ? "    <Type Name=\"GOODS\" geomsize=\"1 1\" />\n" : "") + "</ResourceTypes>\n") &&
            w.Xml("data/gamedata/vehicleparttypes.xml", "<VehiclePartTypes />\n") &&
            w.Xml("data/gamedata/affixes.xml", "<Affixes />\n") &&
            w.Xml("data/gamedata/quests.xml", "<quests />\n") &&
-           w.Xml("data/gamedata/prototypes.xml", Prototypes()) &&
+           w.Xml("data/gamedata/prototypes.xml", prototypes) &&
            w.Xml("data/tiles/TilesProps.xml", "<TilesProps />\n");
 }
 
@@ -388,9 +495,37 @@ std::string ColourSets()
     return out;
 }
 
-bool WriteModelsAndWeather(Writer& w)
+// The towing basket with its hitch at the back, the trailer's chassis with
+// its hitch at the front and one axle.
+bool WritePassageModels(Writer& w)
 {
-    return w.Dir("data/models/Logos") && w.Xml("data/models/ModelTextures.xml", "<Textures />\n") &&
+    return w.Model("data/models/cars/basket.sam", CVector(0.8f, 0.3f, 0.6f),
+                   {{"root", CVector(0, 0, 0)}, {"LP_TRAIL01", CVector(0, 0, -2.2f)}}) &&
+           w.Model("data/models/cars/trailer.sam", CVector(0.9f, 0.3f, 1.2f),
+                   {{"root", CVector(0, 0, 0)},
+                    {"LP_TRAIL01", CVector(0, 0, 1.8f)},
+                    {"LP_WHL01L", CVector(0.9f, -0.2f, -0.6f)},
+                    {"LP_WHL01R", CVector(-0.9f, -0.2f, -0.6f)},
+                    {"LP_SSP01L", CVector(0.9f, -0.2f, -0.6f)},
+                    {"LP_SSP01R", CVector(-0.9f, -0.2f, -0.6f)}});
+}
+
+std::string ModelItems(const char* file, bool passage)
+{
+    std::vector<std::pair<std::string, std::string>> models = {{"car_chassis", "chassis"}, {"car_cabin", "cabin"},
+                                                               {"car_wheel", "wheel"}, {"car_spring", "spring"}};
+    if (passage)
+        models.insert(models.end(), {{"car_basket", "basket"}, {"trailer_chassis", "trailer"}});
+    std::string out;
+    for (const auto& model : models)
+        out += file ? "        <Item id=\"" + model.first + "\" file=\"" + file + "\" />\n"
+                    : "    <model id=\"" + model.first + "\" file=\"data\\models\\cars\\" + model.second + ".sam\" />\n";
+    return out;
+}
+
+bool WriteModelsAndWeather(Writer& w, bool passage)
+{
+    return w.Dir("data/models/cars") && (!passage || WritePassageModels(w)) && w.Dir("data/models/Logos") && w.Xml("data/models/ModelTextures.xml", "<Textures />\n") &&
            w.Model("data/models/Logos/Logos.sam", CVector(0.5f, 0.5f, 0.5f)) && w.Dir("data/models/cars") &&
            w.Model("data/models/cars/chassis.sam", CVector(1.0f, 0.2f, 1.5f),
                    {{"root", CVector(0, 0, 0)},
@@ -405,20 +540,11 @@ bool WriteModelsAndWeather(Writer& w)
            w.Model("data/models/cars/cabin.sam", CVector(0.5f, 0.2f, 0.5f)) &&
            w.Model("data/models/cars/wheel.sam", CVector(0.2f, 0.4f, 0.4f)) &&
            w.Model("data/models/cars/spring.sam", CVector(0.05f, 0.05f, 0.05f)) &&
-           w.Xml("data/models/cars/cars.xml",
-                 "<AnimatedModels>\n"
-                 "    <model id=\"car_chassis\" file=\"data\\models\\cars\\chassis.sam\" />\n"
-                 "    <model id=\"car_cabin\" file=\"data\\models\\cars\\cabin.sam\" />\n"
-                 "    <model id=\"car_wheel\" file=\"data\\models\\cars\\wheel.sam\" />\n"
-                 "    <model id=\"car_spring\" file=\"data\\models\\cars\\spring.sam\" />\n"
-                 "</AnimatedModels>\n") &&
+           w.Xml("data/models/cars/cars.xml", "<AnimatedModels>\n" + ModelItems(nullptr, passage) + "</AnimatedModels>\n") &&
            w.Xml("data/models/BelongsToLogos.xml", "<Belongs />\n") &&
            w.Xml("data/models/servers.xml",
-                 "<Servers>\n    <AnimatedModelsServer>\n"
-                 "        <Item id=\"car_chassis\" file=\"data\\models\\cars\\cars.xml\" />\n"
-                 "        <Item id=\"car_cabin\" file=\"data\\models\\cars\\cars.xml\" />\n"
-                 "        <Item id=\"car_wheel\" file=\"data\\models\\cars\\cars.xml\" />\n"
-                 "        <Item id=\"car_spring\" file=\"data\\models\\cars\\cars.xml\" />\n"
+                 "<Servers>\n    <AnimatedModelsServer>\n" +
+                     ModelItems("data\\models\\cars\\cars.xml", passage) +
                  "    </AnimatedModelsServer>\n"
                  "    <ParticlesServer>\n"
                  "        <Item id=\"fx_quad\" file=\"data\\models\\effects\\fx_quad.xml\" />\n"
@@ -445,10 +571,16 @@ bool WriteModelsAndWeather(Writer& w)
 
 // ---- the level folder
 
-std::string Description()
+std::string LevelPath(const std::string& name)
 {
+    return "data\\levels\\" + name;
+}
+
+std::string Description(const std::string& name)
+{
+    const std::string path = LevelPath(name);
     const char* keys[][2] = {
-        {"PATH", kTinyLevelName}, {"LEVELNAME", "tiny"},      {"LEVELSIZE", "2"},
+        {"PATH", path.c_str()}, {"LEVELNAME", name.c_str()}, {"LEVELSIZE", "2"},
         {"HIGHMAP", "displace.bin"}, {"COLORMAP", "colormap.raw"}, {"DETMAP", "water.raw"},
         {"TILES", "level.tile"},  {"ROADSET", "Roads.xml"},    {"ROADMAP", "roadMap.xml"},
         {"SERVERDYN", "DynamicScene.xml"}, {"SERVERQUESTSTATES", "QuestStates.xml"},
@@ -514,10 +646,12 @@ std::string PassGrid()
     return std::string(size_t(side) * side, '\0');
 }
 
-bool WriteLevelFolder(Writer& w)
+// The level folder of that name; a level of the passage pair holds the
+// pair's objects too.
+bool WriteLevelFolder(Writer& w, const std::string& name, const PassageLevel* passage)
 {
-    const std::string level = "data/levels/tiny/";
-    return w.Dir("data/levels/tiny") && w.Xml(level + "level.xml", Description()) &&
+    const std::string level = "data/levels/" + name + "/";
+    return w.Dir("data/levels/" + name) && w.Xml(level + "level.xml", Description(name)) &&
            w.File(level + "displace.bin", Heights()) && w.File(level + "colormap.raw", Colours()) &&
            w.File(level + "water.raw", std::string(size_t(kTiles) * kTiles, '\0')) &&
            w.Chunks(level + "level.tile", "TILEMAP", 1, {{0x0BADF00D, TileChunk()}}) &&
@@ -534,22 +668,33 @@ bool WriteLevelFolder(Writer& w)
                  "<Paths>\n    <Path Name=\"overview\">\n        <Point coord=\"40 60 40\" />\n"
                  "        <Point coord=\"216 60 216\" />\n    </Path>\n</Paths>\n") &&
            w.Xml(level + "QuestStates.xml", "<QuestStates />\n") &&
-           w.Xml(level + "external_paths.xml", "<Paths />\n") &&
+           w.Xml(level + "external_paths.xml",
+                 passage ? "<Paths>\n    <Path Name=\"toExit\">\n        <Point coord=\"60 196\" />\n"
+                           "        <Point coord=\"60 202\" />\n        <Point coord=\"60 210\" />\n    </Path>\n"
+                           "</Paths>\n"
+                         : "<Paths />\n") &&
            w.Xml(level + "ways.xml", "<Ways />\n") &&
-           w.Xml(level + "triggers.xml", "<triggers />\n") &&
+           w.Xml(level + "triggers.xml", passage ? "<triggers>\n    <trigger Name=\"" + name +
+                                                         "Trigger\" active=\"0\" />\n</triggers>\n"
+                                                   : std::string("<triggers />\n")) &&
            w.Xml(level + "cinemaTriggers.xml", "<triggers />\n") &&
            w.Xml(level + "object_names.xml", "<ObjectNames />\n") &&
-           w.Xml(level + "DynamicScene.xml", Scene());
+           w.Xml(level + "DynamicScene.xml", Scene(passage));
 }
 
 }  // namespace
 
-bool WriteTinyLevel(const std::string& folder, std::string& error)
+bool WriteTinyLevel(const std::string& folder, std::string& error, const TinyLevelOptions& options)
 {
     Writer w(folder);
+    const bool passage = !options.target.empty();
+    const std::string tiny = "tiny";
+    const PassageLevel first{tiny, options.target, ""};
+    const PassageLevel second{options.target, tiny, "2"};
     bool ok = (mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST || w.Fail("cannot make the folder " + folder)) &&
-              WriteRoot(w) && WriteInterface(w) && WriteScripts(w) && WriteGameData(w) &&
-              WriteModelsAndWeather(w) && WriteLevelFolder(w);
+              WriteRoot(w) && WriteInterface(w) && WriteScripts(w, options.drives) && WriteGameData(w, passage) &&
+              WriteModelsAndWeather(w, passage) && WriteLevelFolder(w, tiny, passage ? &first : nullptr) &&
+              (!passage || WriteLevelFolder(w, options.target, &second));
     error = w.Error();
     return ok;
 }

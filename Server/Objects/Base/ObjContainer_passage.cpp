@@ -9,7 +9,9 @@
 #include "Server/QuestStateManager.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
+#include "core/Log.h"
 #include "core/Timer.h"
+#include "landscape/WorldHost.h"
 #include "scene/servers/ServerHost.h"
 
 namespace {
@@ -46,6 +48,14 @@ std::vector<int> ObjContainer::GetAllObjectIds() const
 
 void ObjContainer::StartMapPassage(const CStr& map, const CStr& location, int arrivalAngle, bool immediate)
 {
+    // Refused before anything is marked: the player plays on where he is.
+    WorldHost* host = GetWorldHost();
+    if (host && !host->HasLevelOfMap(map))
+    {
+        KLOG(LOG_LEVEL_ERROR, "Error: no level of the map '" + map + "': the passage to location '" + location +
+                                  "' is refused");
+        return;
+    }
     PassageData* passage = new PassageData(map);
     passage->m_targetLocation = location;
     passage->m_arrivalAngle = arrivalAngle;

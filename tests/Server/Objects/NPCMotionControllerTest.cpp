@@ -5,7 +5,10 @@
 // another map, the runtime keys and the debug cross.
 #include "RecollectionTestSupport.h"
 
+#include "Server/Formations/Formation.h"
+#include "Server/Objects/Team.h"
 #include "Server/Roles/VehicleRoleCoward.h"
+
 #include "core/XmlTestSupport.h"
 #include "script/ScriptContext.h"
 #include "support/TestSupport.h"
@@ -36,18 +39,18 @@ public:
     CVector facing{0, 0, 1};
 };
 
-// A team as the controller's passage asks for one.
-class PassTeam : public test::TestThing, public ITeam
-{
-public:
-    using TestThing::TestThing;
-    int GetVehicleCount() const override { return 0; }
-    Obj* GetVehicle(int) const override { return nullptr; }
-};
-
 class NPCMotionControllerTest : public test::RecollectionLevelTest
 {
 protected:
+    NPCMotionControllerTest()
+    {
+        // An escort may drive in a team of its own.
+        for (rtClass* record : {Team::GetStaticClass(), Formation::GetStaticClass()})
+            if (!g_Kernel->FindClass(CStr(record->m_name)))
+                g_Kernel->RegisterClass(record);
+        const std::string teams = std::string(PV_TEST_DATA) + "/teams/vehicle_team.xml";
+        level->prototypes.LoadPrototypes(teams.c_str());
+    }
     PlayerCar* NewPlayerCar(const CVector& at, const CVector& velocity)
     {
         const int id = level->prototypes.GetPrototypeId(CStr("plain"));
@@ -361,17 +364,23 @@ TEST_F(NPCMotionControllerTest, APassageTakesTheVehiclesTeamElseTheVehicle)
     EXPECT_TRUE(controller->IsPassing());
     EXPECT_TRUE(truck->IsPassing());
 
+    // A vehicle of a team: the team passes, and takes its formation and
+    // every vehicle along, the one under control and the other.
     RememberingVehicle* member = Truck(CVector(80, 2, 80));
-    const PrototypeInfo* info = level->prototypes.GetPrototypeInfo(level->prototypes.GetPrototypeId(CStr("thing")));
-    PassTeam* team = new PassTeam(info);
-    level->world.container->AddObject(team);
-    member->SetParent(team->GetId(), false);
+    RememberingVehicle* other = Truck(CVector(90, 2, 80));
+    Team* team = level->Create<Team>("carTeam");
+    ASSERT_TRUE(team && member && other);
+    ASSERT_TRUE(team->AddChild(member));
+    ASSERT_TRUE(team->AddChild(other));
+    ASSERT_NE(nullptr, team->GetFormation());
     NPCMotionController* escort = NewController();
     escort->setVehicleUnderControl(member);
     escort->SetPassed();
     EXPECT_TRUE(escort->IsPassing());
-    EXPECT_TRUE(team->IsPassing());
-    EXPECT_FALSE(member->IsPassing()) << "the team takes its vehicles itself";
+    for (Obj* object : {static_cast<Obj*>(team), static_cast<Obj*>(team->GetFormation()),
+                        static_cast<Obj*>(member), static_cast<Obj*>(other)})
+        EXPECT_TRUE(object->IsPassing()) << object->Describe().c_str();
+    EXPECT_EQ(2, team->GetVehicleCount());
 }
 
 TEST_F(NPCMotionControllerTest, RuntimeKeysRoundTripAndThePeriodIsNotSaved)

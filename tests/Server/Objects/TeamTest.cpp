@@ -263,6 +263,37 @@ TEST_F(TeamTest, RemoveWhenChildrenDeadBothWays)
     EXPECT_EQ(-1, keeper->GetUpdatingId());
 }
 
+// A team passes to another map whole: the formation, every vehicle and the
+// tactic go with it, the passage's order replaces what it was doing, and it
+// decides afresh on the next map. What only stood near it stays.
+TEST_F(TeamTest, APassageTakesTheFormationEveryVehicleAndTheTactic)
+{
+    TeamTestVehicle* first = Add(CVector(0, 0, 0));
+    TeamTestVehicle* second = Add(CVector(5, 0, 0));
+    TeamTestVehicle* enemy = level.NewVehicle(nullptr, CVector(0, 0, 50), TeamLevel::kEnemy);
+    team->SetDestination(CVector(100, 0, 100));
+    level.Settle();
+    theObjects->Update(0.1f, 0, false);
+    // Outside the attack state the step would drop the tactic again: it
+    // comes after.
+    Tactics().ratings = {{"tacticA", 1.0f}};
+    team->ChooseTactic(enemy->GetId());
+    Obj* tactic = team->GetTactic();
+    ASSERT_NE(nullptr, tactic);
+    ASSERT_FALSE(team->IsBehaviourDirty());
+
+    team->SetPassed();
+
+    for (Obj* object : {static_cast<Obj*>(team), static_cast<Obj*>(team->GetFormation()),
+                        static_cast<Obj*>(first), static_cast<Obj*>(second), tactic})
+        EXPECT_TRUE(object->IsPassing()) << object->Describe().c_str();
+    EXPECT_FALSE(enemy->IsPassing());
+    EXPECT_EQ(std::vector<std::string>{"3:"}, Commands());
+    EXPECT_TRUE(team->IsBehaviourDirty());
+    EXPECT_EQ(tactic, team->GetTactic());
+    EXPECT_TRUE(team->Validate());
+}
+
 TEST_F(TeamTest, FreezingSwitchesTheVehiclesOnceEachWay)
 {
     TeamTestVehicle* a = Add(CVector(0, 0, 0));

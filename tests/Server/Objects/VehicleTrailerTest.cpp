@@ -4,12 +4,14 @@
 // hinges' release.
 #include "VehicleDamageTestSupport.h"
 
+#include "Server/GeomRepository.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "ode/OdeLayer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -275,6 +277,50 @@ TEST_F(VehicleTrailerTest, BothHingesGoWithTheArticulatedVehicle)
         level->world.container->ProcessQueues();
         EXPECT_EQ(before, OdeLayer::GetJointCount(GetPhysicsWorld()));
     }
+}
+
+// Whatever the tractor carries or tows goes to the next map with it: the
+// trailer and its cargo, the recollection, what waits in its drop
+// repository; the horn is off and nothing of the old map is near it.
+TEST_F(VehicleTrailerTest, PassingTakesTheTrailerItsCargoTheRecollectionAndTheDropItems)
+{
+    Vehicle* tractor = Named("tractor", "rig");
+    tractor->AttachTrailer(CStr("cargo_wagon"));
+    Vehicle* trailer = tractor->GetTrailer();
+    ASSERT_NE(trailer, nullptr);
+    ASSERT_NE(trailer->GetRepository(), nullptr);
+    ASSERT_TRUE(trailer->AddItemsToRepository(CStr("scrap"), 2));
+    ASSERT_TRUE(tractor->GetDropRepository()->AddItems(CStr("scrap"), 1));
+    tractor->SetIsPlayerVehicle(true);
+    tractor->UpdateRecollection();
+    Obj* recollection = dynamic_cast<Obj*>(tractor->GetRecollection());
+    ASSERT_NE(recollection, nullptr);
+    tractor->SetHorn(true);
+    Named("truck", "neighbour", CVector(66, 2, 64));
+    level->world.container->ProcessQueues();
+    tractor->Update(0.02f, 0);
+
+    tractor->SetPassed();
+
+    EXPECT_TRUE(tractor->IsPassing());
+    EXPECT_TRUE(trailer->IsPassing());
+    EXPECT_TRUE(recollection->IsPassing());
+    std::vector<Obj*> cargo;
+    for (GeomRepository* repository : {trailer->GetRepository(), tractor->GetDropRepository()})
+        for (const GeomRepositoryItem& item : repository->GetItems())
+            cargo.push_back(theObjects->GetEntityByObjId(item.m_objId));
+    ASSERT_EQ(3u, cargo.size()) << "two in the trailer, one waiting to drop";
+    for (Obj* item : cargo)
+    {
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->IsPassing()) << item->Describe().c_str();
+    }
+    EXPECT_FALSE(tractor->IsHornOn());
+    EXPECT_TRUE(tractor->GetSeenGeoms().empty());
+    // The tractor still tows the same trailer.
+    EXPECT_EQ(trailer, tractor->GetTrailer());
+    // What stays behind does not pass.
+    EXPECT_FALSE(theObjects->GetEntityByObjName(CStr("neighbour"))->IsPassing());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "../../PassageTestSupport.h"
 #include "../../QuestStateFixture.h"
 #include "core/Client.h"
+#include "landscape/WorldHost.h"
+#include "support/TestSupport.h"
 #include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,38 @@ TEST_F(ContainerPassageTest, ASecondStartReplacesTheFirstAndTheFadeCountsFromIt)
     EXPECT_STREQ("b", g_PassageData->m_targetLocation.c_str());
     EXPECT_EQ(180, g_PassageData->m_arrivalAngle);
     EXPECT_EQ(1, Posted(APPMSG_MAP_PASSAGE_DONE));
+}
+
+// The game knows the levels of some maps only.
+class KnownMapsHost : public WorldHost
+{
+public:
+    bool HasLevelOfMap(const CStr& map) override { return map == CStr("r2m1"); }
+};
+
+TEST_F(ContainerPassageTest, APassageToAMapWithoutALevelIsRefusedBeforeAnythingIsMarked)
+{
+    KnownMapsHost known;
+    WorldHost* previous = SetWorldHost(&known);
+    for (bool immediate : {false, true})
+    {
+        world.host.messages.clear();
+        car->godModeCalls.clear();
+        KernelLog log;
+        world.container->StartMapPassage(CStr("nowhere"), CStr("arrival"), -1, immediate);
+        EXPECT_TRUE(log.Contains("Error: no level of the map 'nowhere': the passage to location 'arrival' is refused"))
+            << immediate;
+        EXPECT_EQ(nullptr, g_PassageData) << immediate;
+        EXPECT_TRUE(world.host.messages.empty()) << immediate;
+        EXPECT_TRUE(car->godModeCalls.empty()) << immediate;
+        EXPECT_FALSE(player->IsPassing()) << immediate;
+        EXPECT_FALSE(car->IsPassing()) << immediate;
+    }
+    // A map the game has a level of passes as before.
+    world.container->StartMapPassage(CStr("r2m1"), CStr("arrival"), -1, true);
+    SetWorldHost(previous);
+    EXPECT_TRUE(Done());
+    EXPECT_TRUE(player->IsPassing());
 }
 
 TEST_F(ContainerPassageTest, NothingHappensWhileNoPassageIsPending)
