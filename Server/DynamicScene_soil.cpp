@@ -36,11 +36,38 @@ const CStr& EmptyName()
     return empty;
 }
 
+// What a per-soil look-up answers for an index outside its table: an effect
+// that shows something, rather than an empty name that shows nothing.
+enum SoilDefault
+{
+    SOIL_DEFAULT_GROUND_SPLASH,
+    SOIL_DEFAULT_ROAD_SMOKE,
+    SOIL_DEFAULT_EXPLOSION,
+    SOIL_DEFAULT_WATER_SPLASH,
+    SOIL_DEFAULT_NAMED_EFFECT,
+};
+
+const CStr& SoilDefaultName(SoilDefault which)
+{
+    static const CStr names[] = {
+        CStr("ET_PS_GROUNDSPLASH"), CStr("ET_PS_ROADSMOKE"), CStr("ET_PS_EXPLOSION"),
+        CStr("ET_PS_WATERSPLASH"),  CStr("DC_TEST"),
+    };
+    return names[which];
+}
+
 // The name at the 16-bit unsigned index, or the empty name.
 const CStr& NameAt(const EffectNameList& names, int index)
 {
     const size_t i = uint16_t(index);
     return i < names.size() ? names[i] : EmptyName();
+}
+
+// The same, with the soil default for an index outside.
+const CStr& NameAt(const EffectNameList& names, int index, SoilDefault outside)
+{
+    const size_t i = uint16_t(index);
+    return i < names.size() ? names[i] : SoilDefaultName(outside);
 }
 
 const EffectNameList* RowAt(const SoilVector<EffectNameList>& rows, int index)
@@ -439,29 +466,31 @@ const SoilType& DynamicScene::GetSoilTypeAtCell(int xSquare, int zSquare) const
 
 const CStr& DynamicScene::GetNamedEffect(int index) const
 {
-    return index >= 0 && size_t(index) < m_namedEffects.size() ? m_namedEffects[size_t(index)] : EmptyName();
+    return index >= 0 && size_t(index) < m_namedEffects.size() ? m_namedEffects[size_t(index)]
+                                                                 : SoilDefaultName(SOIL_DEFAULT_NAMED_EFFECT);
 }
 
 const CStr& DynamicScene::GetWheelSplashEffectName(int wheelKind, int splashIndex, bool braking) const
 {
     const EffectNameList* row = RowAt(m_wheelSplashNames, wheelKind);
-    return row ? NameAt(*row, 2 * int(uint16_t(splashIndex)) + (braking ? 1 : 0)) : EmptyName();
+    return row ? NameAt(*row, 2 * int(uint16_t(splashIndex)) + (braking ? 1 : 0), SOIL_DEFAULT_GROUND_SPLASH)
+               : SoilDefaultName(SOIL_DEFAULT_GROUND_SPLASH);
 }
 
 const CStr& DynamicScene::GetRoadSmokeEffectName(int wheelKind, bool braking) const
 {
-    return NameAt(m_roadSmokeNames, 2 * int(uint16_t(wheelKind)) + (braking ? 1 : 0));
+    return NameAt(m_roadSmokeNames, 2 * int(uint16_t(wheelKind)) + (braking ? 1 : 0), SOIL_DEFAULT_ROAD_SMOKE);
 }
 
 const CStr& DynamicScene::GetSoilExplosionEffectName(int explosionKind, int splashIndex) const
 {
     const EffectNameList* row = RowAt(m_soilExplosionNames, explosionKind);
-    return row ? NameAt(*row, splashIndex) : EmptyName();
+    return row ? NameAt(*row, splashIndex, SOIL_DEFAULT_EXPLOSION) : SoilDefaultName(SOIL_DEFAULT_EXPLOSION);
 }
 
 const CStr& DynamicScene::GetWaterSplashEffectName(int explosionKind) const
 {
-    return NameAt(m_waterSplashNames, explosionKind);
+    return NameAt(m_waterSplashNames, explosionKind, SOIL_DEFAULT_WATER_SPLASH);
 }
 
 const CStr& DynamicScene::GetStaticsExplosionEffectName(int explosionKind) const

@@ -16,7 +16,6 @@
 namespace {
 
 // What only a running game makes; a level's placement never holds it.
-// Classes not built yet match nothing.
 const char* const kTransientClasses[] = {
     "ParticleSplinter", "VehicleSplinter",    "CompositeObj", "JointedObj",   "Shell",
     "Thunderbolt",      "EngineOilLocation", "SmokeScreenLocation", "InfectionTeam",

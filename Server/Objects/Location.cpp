@@ -6,12 +6,12 @@
 #include "Server/DynamicScene.h"
 #include "Server/ProcessManager.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Monsters/Boss02.h"
 #include "Server/Objects/PropertyIds.h"
 #include "Server/Objects/Vehicle.h"
 #include "Server/Relationship.h"
 #include "Server/Utils.h"
 #include "core/Assert.h"
-#include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
@@ -85,9 +85,7 @@ Location::Location(const SimplePhysicObjPrototypeInfo* info)
 {
     m_relationLevels.insert(Relationship::LEVEL_OWN);
     m_relevantClasses.insert(Vehicle::GetStaticClass());
-    // Looked up by name: the monsters are not always built in.
-    if (rtClass* boss = g_Kernel ? g_Kernel->FindClass(CStr("Boss02")) : nullptr)
-        m_relevantClasses.insert(boss);
+    m_relevantClasses.insert(Boss02::GetStaticClass());
     if (!m_lookGeom)
     {
         m_lookGeom = CreateSphereGeom(1, nullptr, info ? info->m_radius : 1.0f);

@@ -7,7 +7,7 @@
 // vehicle to another map or place. The base of the temporary locations.
 //
 // The sensing sphere is the object's look sphere (radius at least 0.1),
-// filtered to the relevant classes (Vehicle and, once it exists, Boss02).
+// filtered to the relevant classes (Vehicle and Boss02).
 // Looks are spread: after the first two active updates a location looks
 // only every 0.3 to 0.7 s, so many locations share the frames.
 //

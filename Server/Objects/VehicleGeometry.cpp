@@ -1,7 +1,9 @@
 #include "Server/Objects/VehicleGeometry.h"
 
+#include "Server/Objects/PhysicBodies/PhysicBody.h"
+#include "Server/Utils.h"
+#include "scene/SgAnimatedModelNode.h"
 #include "scene/SgNode.h"
-#include "scene/servers/ServerHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,11 +66,8 @@ void Line2D::Init(float s)
 
 void Line2D::DebugDraw() const
 {
-    ServerHost* host = GetServerHost();
-    if (!host)
-        return;
     const CVector along = FlatNormalised(-direction.z, direction.x) * kLineHalfLength;
-    host->DrawLine(point - along, point + along, kDebugLineColour);
+    DrawDebugLine(point - along, point + along, 0.0f, kDebugLineColour);
 }
 
 bool IsInFrontOfLine2D(const Line2D& line, const CVector& q)
@@ -88,8 +87,8 @@ Quaternion OrientationAlong(const CVector& dir)
     return Quaternion(cy * sx, sy * cx, -sy * sx, cy * cx);
 }
 
-void OrientNodeAlong(SgNode* node, const CVector& dir)
+void OrientNodeAlong(PhysicBody* body, const CVector& dir)
 {
-    if (node)
+    if (SgNode* node = body ? body->GetNode() : nullptr)
         node->SetRotation(OrientationAlong(dir));
 }

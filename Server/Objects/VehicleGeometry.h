@@ -1,14 +1,14 @@
 #pragma once
 // Small geometric helpers the vehicles share with steering, aiming, the
 // camera and the sun: turning angles, signs, the rotation part of a matrix,
-// the front side of a line in the x-z plane, and turning a scene node along
-// a direction. The matrix ones (MatrixFromEulerAngles, CMatrix::RotationX
-// and RotationY) are in core/CMatrix.h.
+// the front side of a line in the x-z plane, and turning a body's scene
+// node along a direction. The matrix ones (MatrixFromEulerAngles,
+// CMatrix::RotationX and RotationY) are in core/CMatrix.h.
 #include "core/CMatrix.h"
 #include "core/CVector.h"
 #include "core/Quaternion.h"
 
-class SgNode;
+class PhysicBody;
 
 // The signed angle in the x-z plane from the direction a→b to b→c: 3.1415927
 // when c is within 0.01 of b; acos of the clamped dot product (so straight
@@ -32,7 +32,7 @@ struct Line2D
     // direction = (1, 1, s) normalised, point zero.
     void Init(float s);
     // A line 40 units long through the point, perpendicular to the
-    // direction in the x-z plane, through the server host's line drawing.
+    // direction in the x-z plane, drawn as a debug line on the ground.
     void DebugDraw() const;
 };
 
@@ -42,5 +42,6 @@ bool IsInFrontOfLine2D(const Line2D& line, const CVector& q);
 // The rotation that turns the forward axis (0, 0, 1) along the unit vector
 // dir: Ry(atan2(dir.x, dir.z)) · Rx(-asin(dir.y)) as half-angle quaternions.
 Quaternion OrientationAlong(const CVector& dir);
-// Gives the node OrientationAlong(dir); a null node is left alone.
-void OrientNodeAlong(SgNode* node, const CVector& dir);
+// Gives the body's scene node OrientationAlong(dir); a null body or one
+// without a node is left alone.
+void OrientNodeAlong(PhysicBody* body, const CVector& dir);

@@ -90,11 +90,16 @@ float Vehicle::GetRadius() const
 
 int Vehicle::GetSkinFromModel(int skin)
 {
-    // Another vehicle would take its cabin item's lowest loaded skin when
-    // the stored one is not loaded; the model items keep no such set, so it
-    // keeps the stored skin.
     if (!m_isPlayerVehicle && !IsThePlayers())
+    {
+        // Another vehicle shows what its cabin's model has loaded on this
+        // map: a stored skin it has not loaded falls to its lowest loaded.
+        Cabin* cabin = GetOwnCabin();
+        const AnimatedModel* model = cabin ? cabin->GetModel() : nullptr;
+        if (model && !model->m_loadAllSkins && !model->m_skinsToLoad.empty() && !model->m_skinsToLoad.count(skin))
+            return *model->m_skinsToLoad.begin();
         return skin;
+    }
     ForEachPart([skin](VehiclePart* part) {
         if (!part->GetNode())
             return;

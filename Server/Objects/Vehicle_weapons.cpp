@@ -63,6 +63,9 @@ void Vehicle::UpdateCustomGunPointing()
 
 void Vehicle::StartBurstTimer(int msc)
 {
+    // A negative hold is no hold: unsigned, -1 would hold for 49 days.
+    if (msc < 0)
+        msc = 0;
     m_burstHoldMs = msc;
     m_burstFiring = false;
     m_burstStartTime = WeaponsKernelMs();

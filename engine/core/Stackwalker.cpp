@@ -15,11 +15,13 @@
 #include "win32/Process.h"
 #include "win32/Sync.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 CStr CrashNoteText;
@@ -274,7 +276,16 @@ void ModulesByProcessStatus(HANDLE process, FILE* out, unsigned long counter)
 CStr ExtractFilePath(const CStr& path)
 {
     CStr copy(path);
-    PathToSlashesLower(copy);
+    // An absolute folder is opened as it is spelt: no scan maps a
+    // lower-cased one back to the letters on disk.
+    if (DataSources::IsAbsolute(path.c_str()))
+    {
+        std::string slashed(path.c_str());
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        copy = slashed.c_str();
+    }
+    else
+        PathToSlashesLower(copy);
     int slash = copy.empty() ? -1 : copy.rfind('/');
     return slash < 0 ? path : copy.substr(0, slash);
 }

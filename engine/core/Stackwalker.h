@@ -38,8 +38,9 @@
 extern CStr CrashNoteText;
 
 // The folder part of a path: the text before its last "/" after "\" became
-// "/" and letters went to lower case (empty when that "/" is the first
-// character); a path without "/" is answered unchanged.
+// "/" and, unless the path is absolute, letters went to lower case (empty
+// when that "/" is the first character); a path without "/" is answered
+// unchanged.
 CStr ExtractFilePath(const CStr& path);
 
 // What one walked frame gave, for its report lines.

@@ -204,7 +204,7 @@ public:
     void SetLoadAllTiles(bool on) { m_loadAllTiles = on; }
     const CStr& GetTilesPath() const { return m_tilesPath; }
 
-    // ---- scene-graph hooks of the collision cells (later)
+    // ---- scene-graph hooks of the collision cells
     void UpdateNodeGeomTransforms(SgNode* node) override;
     void UnlinkNodeFromCollisionCell(SgNode* node, int x, int z, bool last) override;
 
@@ -524,8 +524,7 @@ public:
     // The per-frame hook the world calls before the scene graph's update.
     virtual void OnFrame() {}
     // The main render pass and the world's pass (terrain, water, grass,
-    // roads, the scene graph's passes and the weather's effects); nothing
-    // while the level's drawing is not built here.
+    // roads, the scene graph's passes and the weather's effects).
     // RenderMainPass(arg) is UpdateVisibility(arg != 0) (Landscape_frame.cpp).
     virtual void RenderMainPass(int arg);
     virtual void RenderWorld();

@@ -173,6 +173,21 @@ int PushOutArgs(lua_State* L, FuncStack& stack)
     return n;
 }
 
+namespace {
+
+// The message handler of CallFunction. It runs where the error was raised,
+// before the stack unwinds, so _ALERT's record names the script line and
+// function that failed rather than whatever called CallFunction.
+int ReportCallError(lua_State* L)
+{
+    lua_pushvalue(L, 1);
+    CallAlert(L);
+    lua_settop(L, 1);
+    return 1;
+}
+
+}  // namespace
+
 }  // namespace script_detail
 
 using namespace script_detail;
@@ -187,7 +202,7 @@ int ScriptServer::CallFunction(const char* functionName, FuncStack& stack, int r
     lua_State* L = g_state->L;
     int base = lua_gettop(L);
     int nargs = stack.GetNumInArgs();
-    if (!functionName || !lua_checkstack(L, nargs + 2))
+    if (!functionName || !lua_checkstack(L, nargs + 3))
         return SCRIPT_ERROR_UNKNOWN;
     lua_getglobal(L, functionName);
     if (lua_isnil(L, -1))
@@ -195,18 +210,22 @@ int ScriptServer::CallFunction(const char* functionName, FuncStack& stack, int r
         lua_pop(L, 1);
         return SCRIPT_ERROR_NO_FUNCTION;
     }
+    lua_pushcfunction(L, ReportCallError);
+    lua_insert(L, -2);
+    const int handler = lua_gettop(L) - 1;
     for (int i = 0; i < nargs; ++i)
         if (!PushFuncArg(L, stack.NextInArg()))
         {
             lua_settop(L, base);
             return SCRIPT_ERROR_UNKNOWN;
         }
-    int status = lua_pcall(L, nargs, resultCount < 0 ? LUA_MULTRET : resultCount, 0);
+    int status = lua_pcall(L, nargs, resultCount < 0 ? LUA_MULTRET : resultCount, handler);
     if (status != 0)
     {
-        // The error goes to _ALERT, as a failing chunk's does, so the
-        // caller's FormatError tells this error and not an older one.
-        CallAlert(L);
+        // A run-time error has reached _ALERT through the handler; an
+        // allocation failure or a failing handler never calls it.
+        if (status != LUA_ERRRUN)
+            CallAlert(L);
         lua_settop(L, base);
         return MapLuaStatus(status);
     }
@@ -214,8 +233,8 @@ int ScriptServer::CallFunction(const char* functionName, FuncStack& stack, int r
     // below belong to whoever called us.
     int wanted = resultCount < 0 ? 100 : resultCount;
     int top = lua_gettop(L);
-    if (wanted > top - base)
-        wanted = top - base;
+    if (wanted > top - handler)
+        wanted = top - handler;
     bool overflow = false;
     for (int taken = 0; taken < wanted; ++taken)
     {

@@ -4,6 +4,7 @@
 #include "Game/GameApplication.h"
 #include "Cinematic/Cinematic.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/LightObj.h"
 #include "Server/Server.h"
 #include "Server/Utils.h"
 #include "app/GameClient.h"
@@ -24,6 +25,7 @@
 #include "particles/ParticleHost.h"
 #include "plugins/RecordingRenderDevice.h"
 #include "scene/SceneGraph.h"
+#include "scene/SceneWorld.h"
 #include "scene/SgParticlesNode.h"
 #include "scene/servers/ResourceServer.h"
 #include "scene/servers/ServerHost.h"
@@ -191,6 +193,17 @@ TEST_F(GameSeams, TheHostsAnswerTheGamesObjects)
         EXPECT_EQ(*servers.Slot(i), *GetServerHost()->GetServers().Slot(i)) << i;
     }
     EXPECT_EQ(10, app->GetFrameCount());
+}
+
+TEST_F(GameSeams, TheLevelLoadLeavesTheLampLitOnlyWhenTheDayShowsNoShadows)
+{
+    // The lamp's node is built by its own load and then switched by the
+    // day time at the end of the server's level load.
+    LightObj* lamp = dynamic_cast<LightObj*>(theObjects->GetEntityByObjName(CStr("lamp1")));
+    ASSERT_NE(nullptr, lamp);
+    SceneWorld* world = ServerWorld();
+    ASSERT_NE(nullptr, world);
+    EXPECT_EQ(!world->IsShadowVisible(), lamp->GetNode() != nullptr);
 }
 
 TEST_F(GameSeams, TheLandscapeAsksTheWorldAndANewLevelIsBlankOfItsSize)

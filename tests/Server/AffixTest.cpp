@@ -5,11 +5,13 @@
 // random affixes of a new object.
 #include "Objects/Base/ObjTestSupport.h"
 #include "Server/Affix.h"
+#include "Server/DataFile.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/PropertyIds.h"
 #include "Server/ResourceManager.h"
 #include "core/Random.h"
 #include "core/Xml.h"
+#include "core/XmlFile.h"
 #include "script/ScriptServer.h"
 #include "core/ref_ptr.h"
 #include "support/TestSupport.h"
@@ -443,6 +445,32 @@ TEST_F(AffixTest, PrefixesAndSuffixesTravelInTheRuntimeElement)
                              std::string(copy->Describe().c_str())));
     EXPECT_TRUE(copy->GetPrefixes().empty());
     EXPECT_EQ(1u, copy->GetSuffixes().size());
+}
+
+TEST_F(AffixTest, ASavedPrefixIsTakenBackWithoutTheApplicabilityTestAndABadOneIsLogged)
+{
+    // A saved game's run-time element from a file: "quick" would be refused
+    // by a single-charge gun were it applied now, but a saved prefix was
+    // applied when it was made and comes back as it is; a name or resource
+    // the affixes do not know is logged and left out.
+    XmlDocument* loaded = nullptr;
+    ASSERT_EQ(XML_FILE_READ, LoadXmlFile(Data("saved_affixes.xml").c_str(), loaded));
+    ref_ptr<XmlDocument> doc(loaded);
+    ref_ptr<XmlNode> runtime = FindRootElement(doc.get(), "Runtime");
+    ASSERT_TRUE(runtime);
+    TestGun* gun = Gun();
+    gun->m_chargeSize = 1;
+    test::KernelLog log;
+    ASSERT_TRUE(gun->LoadRuntimeFromXML(doc.get(), runtime.get()));
+    ASSERT_NE(nullptr, Find("quick"));
+    EXPECT_EQ(Obj::AffixList{Find("quick")->m_id}, gun->GetPrefixes());
+    ASSERT_EQ(1u, gun->GetSuffixes().size());
+    EXPECT_EQ(Find("ofDoom")->m_id, gun->GetSuffixes()[0]);
+    const std::string who = gun->Describe().c_str();
+    EXPECT_TRUE(log.Contains("Error: trying to apply invalid prefix: name = 'nope', resource = 'GUN' to " + who));
+    EXPECT_TRUE(
+        log.Contains("Error: trying to apply invalid prefix: name = 'quick', resource = 'NOT_A_RESOURCE' to " + who));
+    EXPECT_FLOAT_EQ(2.0f, gun->m_values[PropertyIds::FiringRate]) << "the saved values already hold the affix";
 }
 
 TEST_F(AffixTest, RandomAffixesTakeOneOfEachGroupAtMost)

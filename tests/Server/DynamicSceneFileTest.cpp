@@ -5,6 +5,7 @@
 #include "SceneFileSupport.h"
 
 #include "Server/DataFile.h"
+#include "Server/GeomRepository.h"
 #include "core/Kernel.h"
 #include "core/XmlFile.h"
 #include "support/TestSupport.h"
@@ -353,12 +354,15 @@ TEST_F(PlayerVehicleTest, OnlyAPlayerWithoutAUsableVehicleIsToldAndTheQueuesRunE
         REMOVED,
         MISSING,
         NO_PLAYER,
+        IN_REPOSITORY,
     };
     struct Row
     {
         Vehicle vehicle;
         bool told;
-    } rows[] = {{PRESENT, false}, {DEAD, true}, {REMOVED, true}, {MISSING, true}, {NO_PLAYER, false}};
+    } rows[] = {{PRESENT, false},   {DEAD, true},         {REMOVED, true},
+                {MISSING, true},    {NO_PLAYER, false},   {IN_REPOSITORY, true}};
+    GeomRepository repository(4, 4);
     for (const Row& row : rows)
     {
         const int vehicle = level.Create("");
@@ -367,6 +371,9 @@ TEST_F(PlayerVehicleTest, OnlyAPlayerWithoutAUsableVehicleIsToldAndTheQueuesRunE
             theObjects->GetEntityByObjId(vehicle)->MarkDead();
         if (row.vehicle == REMOVED)
             theObjects->GetEntityByObjId(vehicle)->Remove();
+        // A vehicle stored in a repository (a trunk, a shop) cannot be driven.
+        if (row.vehicle == IN_REPOSITORY)
+            theObjects->GetEntityByObjId(vehicle)->SetParentRepository(&repository);
         SetGlobalPlayer(row.vehicle == NO_PLAYER ? nullptr : player);
         // Waiting for the queues: an object removed before the check.
         const int doomed = level.Create("");
@@ -382,6 +389,8 @@ TEST_F(PlayerVehicleTest, OnlyAPlayerWithoutAUsableVehicleIsToldAndTheQueuesRunE
         }
         EXPECT_EQ(pending + (row.told ? 1 : 0), level.events.GetPendingCount()) << row.vehicle;
         EXPECT_EQ(nullptr, theObjects->GetEntityByObjId(doomed)) << row.vehicle;
+        if (row.vehicle == IN_REPOSITORY)
+            theObjects->GetEntityByObjId(vehicle)->SetParentRepository(nullptr);
     }
 }
 

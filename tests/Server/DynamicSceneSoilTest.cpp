@@ -265,7 +265,7 @@ TEST_F(SoilTest, TheHitRowsAreRebuiltForANewExplosionKind)
     EXPECT_EQ(Name(scene.GetHitEffectName(0, 1)), "ET_PS_IceMetalHIT");
 }
 
-TEST_F(SoilTest, EveryGetterAnswersTheEmptyNameOutOfRange)
+TEST_F(SoilTest, OutOfRangeSoilLookUpsAnswerTheirDefaultsAndTheOthersTheEmptyName)
 {
     ReadFixture();
     scene.GetWheelEffectKindIndex(CStr("Wheel"));
@@ -276,21 +276,34 @@ TEST_F(SoilTest, EveryGetterAnswersTheEmptyNameOutOfRange)
     {
         SCOPED_TRACE(bad);
         const int kind = bad == 3 ? 1 : bad;  // 3 is a valid splash index's neighbour
-        std::vector<std::string> got = {
-            Name(scene.GetWheelSplashEffectName(kind, 0, false)), Name(scene.GetWheelSplashEffectName(0, bad, true)),
-            Name(scene.GetRoadSmokeEffectName(kind, true)),       Name(scene.GetSoilExplosionEffectName(kind, 0)),
-            Name(scene.GetSoilExplosionEffectName(0, bad == 3 ? 4 : bad)),
-            Name(scene.GetWaterSplashEffectName(kind)),           Name(scene.GetStaticsExplosionEffectName(kind)),
-            Name(scene.GetVehicleExplosionEffectName(kind)),      Name(scene.GetRoadExplosionEffectName(kind)),
-            Name(scene.GetSparkleEffectName(bad == 3 ? 4 : bad)), Name(scene.GetHitKindName(kind)),
-            Name(scene.GetVehicleHitEffectName(kind)),            Name(scene.GetHitEffectName(kind, 0)),
-            Name(scene.GetHitEffectName(0, kind)),                Name(scene.GetNamedEffect(kind)),
+        const struct
+        {
+            std::string got;
+            const char* expected;
+        } rows[] = {
+            {Name(scene.GetWheelSplashEffectName(kind, 0, false)), "ET_PS_GROUNDSPLASH"},
+            {Name(scene.GetWheelSplashEffectName(0, bad, true)), "ET_PS_GROUNDSPLASH"},
+            {Name(scene.GetRoadSmokeEffectName(kind, true)), "ET_PS_ROADSMOKE"},
+            {Name(scene.GetSoilExplosionEffectName(kind, 0)), "ET_PS_EXPLOSION"},
+            {Name(scene.GetSoilExplosionEffectName(0, bad == 3 ? 4 : bad)), "ET_PS_EXPLOSION"},
+            {Name(scene.GetWaterSplashEffectName(kind)), "ET_PS_WATERSPLASH"},
+            {Name(scene.GetNamedEffect(kind)), "DC_TEST"},
+            {Name(scene.GetStaticsExplosionEffectName(kind)), ""},
+            {Name(scene.GetVehicleExplosionEffectName(kind)), ""},
+            {Name(scene.GetRoadExplosionEffectName(kind)), ""},
+            {Name(scene.GetSparkleEffectName(bad == 3 ? 4 : bad)), ""},
+            {Name(scene.GetHitKindName(kind)), ""},
+            {Name(scene.GetVehicleHitEffectName(kind)), ""},
+            {Name(scene.GetHitEffectName(kind, 0)), ""},
+            {Name(scene.GetHitEffectName(0, kind)), ""},
         };
-        for (const std::string& name : got)
-            EXPECT_EQ(name, "");
+        for (const auto& row : rows)
+            EXPECT_EQ(row.got, row.expected);
     }
     // Beyond 16 bits the named effects do not wrap round to the first.
-    EXPECT_EQ(Name(scene.GetNamedEffect(65536)), "");
+    EXPECT_EQ(Name(scene.GetNamedEffect(65536)), "DC_TEST");
+    // Inside its table a look-up answers its own name, not the default.
+    EXPECT_EQ(Name(scene.GetNamedEffect(0)), "Decal");
 }
 
 TEST_F(SoilTest, TheClashIndexIsTheNamedEffectDcClash)

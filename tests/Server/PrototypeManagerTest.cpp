@@ -163,6 +163,22 @@ TEST_F(PrototypeManagerTest, IncludesNestAtMostThirtyTwoDeep)
     EXPECT_TRUE(log.Contains("Error: prototype files nested deeper than 32: chain/f32.xml"));
 }
 
+TEST_F(PrototypeManagerTest, AnAbsolutePathWithCapitalsFindsItsIncludes)
+{
+    // An absolute name bypasses the scanned lists and keeps its case, so
+    // the folder its includes are looked for in must keep it too.
+    test::TempDir temp;
+    CreateDirectoryA(temp.file("Mixed").c_str(), nullptr);
+    test::WriteFile(temp.file("Mixed/Main.xml"),
+                    "<Prototypes><P Class=\"TestUnit\" Name=\"outer\"/><Folder File=\"Inner.xml\"/></Prototypes>");
+    test::WriteFile(temp.file("Mixed/Inner.xml"), "<Prototypes><P Class=\"TestUnit\" Name=\"inner\"/></Prototypes>");
+    KernelLog log;
+    manager.LoadPrototypes(temp.file("Mixed/Main.xml").c_str());
+    ASSERT_EQ(2, manager.GetPrototypeCount());
+    EXPECT_STREQ("inner", manager.GetPrototypeName(1).c_str());
+    EXPECT_FALSE(log.Contains("Error"));
+}
+
 TEST_F(PrototypeManagerTest, NameLookupsAreCaseSensitiveAndOnlyNonEmptyNamesLog)
 {
     manager.LoadPrototypes("prototypes/main.xml");

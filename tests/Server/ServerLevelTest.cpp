@@ -298,13 +298,16 @@ TEST_F(ServerLevelTest, AFailingInitPlayerIsLoggedAndTheLoadGoesOn)
     KernelLog log;
     server->LoadServer(nullptr, nullptr, false, 0);
     EXPECT_EQ("1", ScriptGlobal("InitPlayerCalls"));
-    // The script server's text names the function and the failure.
-    bool errorLine = false;
-    for (const std::string& line : log.Since())
-        errorLine |= line.compare(0, 2, "E ") == 0 && line.find("Server_load.cpp") != std::string::npos &&
-                     line.find("(InitPlayer") != std::string::npos &&
-                     line.find("run-time script error") != std::string::npos;
-    EXPECT_TRUE(errorLine);
+    // The script server's text names the function and the line of the
+    // script that raised; Lua's own message follows on the next line.
+    const std::vector<std::string> lines = log.Since();
+    size_t at = lines.size();
+    for (size_t i = 0; i < lines.size() && at == lines.size(); ++i)
+        if (lines[i].compare(0, 2, "E ") == 0 && lines[i].find("Server_load.cpp") != std::string::npos &&
+            lines[i].find("(InitPlayer/ @ 8): run-time script error") != std::string::npos)
+            at = i;
+    ASSERT_LT(at + 1, lines.size());
+    EXPECT_NE(std::string::npos, lines[at + 1].find("server.lua\"]:8: InitPlayer failed on purpose")) << lines[at + 1];
     EXPECT_EQ("AI: Finished Loading Server", ProgressLines(log).back());
     EXPECT_TRUE(server->IsLoaded());
 }

@@ -118,7 +118,10 @@ TEST(StackwalkerTexts, ExtractFilePath)
         const char* folder;
     } cases[] = {
         {"Data\\Maps\\Level.XML", "data/maps"},
-        {"/home/Game/", "/home/game"},
+        // An absolute folder keeps its case: the file system tells the
+        // letters apart and no scan maps it back.
+        {"/home/Game/", "/home/Game"},
+        {"\\Home\\Game.xml", "/Home"},
         {"/Game", ""},
         {"Level.xml", "Level.xml"},
         {"A\\b/C", "a/b"},

@@ -176,6 +176,33 @@ TEST(ScriptServer, ARunTimeErrorOfCallFunctionFillsTheLastErrorRecord)
     EXPECT_EQ(text.find("an older error"), std::string::npos) << text;
 }
 
+TEST(ScriptServer, AFailedCallRecordsTheLineAndFunctionWhereTheErrorWasRaised)
+{
+    // The record is filled where the error is raised, before the stack
+    // unwinds: the line and function are the script's, not the caller's.
+    RunOk("function inner_fails()\n  local x = 1\n  error('deep down')\nend\n"
+          "function outer_calls()\n  inner_fails()\nend");
+    FuncStack stack;
+    EXPECT_EQ(Server()->CallFunction("outer_calls", stack, 0), SCRIPT_ERROR_RUNTIME);
+    EXPECT_EQ(3, LastError().m_line);
+    EXPECT_STREQ("inner_fails", LastError().m_name.c_str());
+    const std::string text = Server()->FormatError(SCRIPT_ERROR_RUNTIME).c_str();
+    EXPECT_EQ(0u, text.find("(outer_calls/inner_fails @ 3): run-time script error\n")) << text;
+    EXPECT_NE(text.find("deep down"), std::string::npos) << text;
+}
+
+TEST(ScriptServer, AFaultOfTheLanguageInACallRecordsItsLine)
+{
+    // Not an error() call: the interpreter itself raises.
+    RunOk("function arith_fails()\n  return nil + 1\nend");
+    FuncStack stack;
+    EXPECT_EQ(Server()->CallFunction("arith_fails", stack, 0), SCRIPT_ERROR_RUNTIME);
+    EXPECT_EQ(2, LastError().m_line);
+    const std::string text = Server()->FormatError(SCRIPT_ERROR_RUNTIME).c_str();
+    EXPECT_NE(text.find("@ 2)"), std::string::npos) << text;
+    EXPECT_NE(text.find("arithmetic"), std::string::npos) << text;
+}
+
 TEST(ScriptServer, StatusTextsCoverEveryStatus)
 {
     const char* expected[] = {

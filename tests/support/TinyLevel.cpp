@@ -250,6 +250,8 @@ std::string Prototypes()
            // The player's car remembers where it was for the enemies that aim
            // at it a moment late.
            "    <Prototype Class=\"VehicleRecollection\" Name=\"someRecollection\" />\n"
+           // A lamp: its light stands only while the day shows no shadows.
+           "    <Prototype Class=\"LightObj\" Name=\"streetLamp\" ModelFile=\"car_spring\" />\n"
            "</Prototypes>\n";
 }
 
@@ -341,7 +343,8 @@ std::string Scene(const PassageLevel* passage)
            "Rot=\"0 0.3827 0 0.9239\" />\n"
            "        <Object Prototype=\"car\" Name=\"" + cars + "2\" Belong=\"1001\" Pos=\"50 13 50\" "
            "Rot=\"0 0.3827 0 0.9239\" />\n"
-           "    </Object>\n";
+           "    </Object>\n"
+           "    <Object Prototype=\"streetLamp\" Name=\"lamp1\" Pos=\"64 13 64\" />\n";
     if (passage)
         out += PassageObjects(*passage);
     return out + "</DynamicScene>\n";

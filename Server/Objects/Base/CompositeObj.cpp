@@ -344,18 +344,21 @@ void CompositeObj::UpdateBounds()
 
 void CompositeObj::PoseBones()
 {
+    // The model is drawn under the node's matrix, and the node stands at
+    // m_position unturned: a bone's matrix is its world pose moved back by
+    // that position, so that drawing puts each piece where its member is.
     const int frame = CurrentFrame();
     BoneState* bones = m_instance->GetBoneStates();
     const int count = m_instance->GetBoneCount();
+    const CMatrix worldToNode = TranslationMatrix(-m_position);
     for (size_t i = 0; i < m_Members.size(); ++i)
     {
         const int bone = m_partBones[i];
         if (bone < 0 || bone >= count)
             continue;
-        bones[bone].matrix = m_partInverse[i] * MemberMatrix(*GetMember(i));
+        bones[bone].matrix = m_partInverse[i] * MemberMatrix(*GetMember(i)) * worldToNode;
         bones[bone].stamp = frame;
     }
-    const CMatrix nodeMatrix = TranslationMatrix(m_position);
     for (int b = 0; b < count; ++b)
     {
         if (bones[b].stamp == frame)
@@ -363,7 +366,8 @@ void CompositeObj::PoseBones()
         CMatrix local;
         local.SetFromQuaternionAndPosition(bones[b].rotation, bones[b].position);
         const int parent = bones[b].parent;
-        bones[b].matrix = local * (parent < 0 || parent >= count ? nodeMatrix : bones[parent].matrix);
+        // A root bone stands in the node's own frame.
+        bones[b].matrix = parent < 0 || parent >= count ? local : local * bones[parent].matrix;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/NumberText.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
+#include "core/ref_ptr.h"
 #include "models/AnimatedModel.h"
 #include "scene/NodeRecords.h"
 #include "scene/servers/ResourceServer.h"
@@ -167,10 +168,9 @@ void VehiclePartPrototypeInfo::ReadGroupsHealth(const AnimatedModel& model, XmlD
 {
     const size_t groups = model.m_meshGroups.size();
     m_groupsHealth.assign(groups, groups ? m_durability / float(groups) : 0.0f);
-    ForEachChildElement(doc, element, "GroupsHealth", [&](XmlNode* child) {
+    if (const ref_ptr<XmlNode> child = FirstChildElement(doc, element, "GroupsHealth"))
         for (size_t g = 0; g < groups; ++g)
-            ReadFloatAttribute(m_groupsHealth[g], child, model.m_meshGroups[g].name.c_str());
-    });
+            ReadFloatAttribute(m_groupsHealth[g], child.get(), model.m_meshGroups[g].name.c_str());
 }
 
 Obj* VehiclePartPrototypeInfo::CreateObject()

@@ -144,14 +144,14 @@ bool VehiclePart::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
     if (!PhysicBody::LoadRuntimeFromXML(doc, element))
         return false;
     Geom* inner = m_geoms.empty() ? nullptr : m_geoms.front()->GetInner();
-    ForEachChildElement(doc, element, "Geom", [&](XmlNode* geom) {
-        if (!inner)
-            return;
+    const ref_ptr<XmlNode> geom = FirstChildElement(doc, element, "Geom");
+    if (geom && inner)
+    {
         const dReal* at = dGeomGetPosition(inner->GetGeom());
         CVector position{float(at[0]), float(at[1]), float(at[2])};
         Quaternion rotation = inner->GetQuaternion();
-        XmlGetAttributeVector(geom, "Position", position);
-        XmlGetAttributeQuaternion(geom, "Rotation", rotation);
+        XmlGetAttributeVector(geom.get(), "Position", position);
+        XmlGetAttributeQuaternion(geom.get(), "Rotation", rotation);
         const float square = rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
                              rotation.w * rotation.w;
         if (square > 0)
@@ -160,8 +160,7 @@ bool VehiclePart::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
             rotation = Quaternion();
         OdeLayer::dGeomSetPosition(inner->GetGeom(), position.x, position.y, position.z);
         inner->SetQuaternion(rotation);
-        inner = nullptr;  // the first element only
-    });
+    }
     for (size_t i = 0; i < m_groups.size(); ++i)
     {
         // The damage and repair steps turn health over its maximum into a
@@ -169,15 +168,15 @@ bool VehiclePart::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)
         GroupHealth& group = m_groups[i];
         ReadClampedFloat(group.Health, element, Numbered("MpHealth", i).c_str(), 0.0f, std::max(group.MaxHealth, 0.0f),
                          "VehiclePart");
-        ForEachChildElement(doc, element, Numbered("JadedEffect", i).c_str(), [&](XmlNode* child) {
-            if (m_groups[i].JadedEffect)
-                return;
+        const ref_ptr<XmlNode> jaded = FirstChildElement(doc, element, Numbered("JadedEffect", i).c_str());
+        if (jaded && !m_groups[i].JadedEffect)
+        {
             CStr name;
-            XmlGetAttributeString(name, child, "Name");
+            XmlGetAttributeString(name, jaded.get(), "Name");
             CVector position(0, 0, 0);
-            XmlGetAttributeVector(child, "Pos", position);
+            XmlGetAttributeVector(jaded.get(), "Pos", position);
             AttachJadedEffect(int(i), name, position, false);
-        });
+        }
     }
     LoadDecals(doc, element);
     return true;

@@ -5,6 +5,7 @@
 #include "VehicleTestSupport.h"
 
 #include "Server/Objects/Base/GlobalProperties.h"
+#include "Server/Objects/Chest.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Objects/VehicleKinematics.h"
 #include "Server/Utils.h"
@@ -12,6 +13,8 @@
 #include "core/GeomBox.h"
 #include "core/GeomObject.h"
 #include "core/Random.h"
+#include "landscape/Landscape.h"
+#include "scene/SgSoundSourceNode.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +153,69 @@ TEST_F(VehicleDriveTest, APlayersVehicleChoosesTargetsInsteadOfMovingAndBurnsFue
                                      Step::Brakes,       Step::Engine,            Step::WheelSteering,
                                      Step::Suspension,   Step::SteerTrailer};
     EXPECT_EQ(expected, recorder.steps);
+}
+
+// The application messages of the chest notices.
+const int kChestsInReach = 66567;
+const int kInventoryPage = 66563;
+
+PrototypeInfo* CreateChestOrVehicleInfo(const CStr& className)
+{
+    if (className == "Chest")
+        return new ChestPrototypeInfo;
+    return test::CreateVehicleInfo(className);
+}
+
+TEST_F(VehicleDriveTest, ThePlayerIsToldWhenChestsComeIntoReachAndWhenTheLastGoes)
+{
+    // The player's truck sees what its intersection sphere meets and takes
+    // what its taking sphere (6 m) reaches; the notices go out on the frame
+    // after the scan that changed the count, once.
+    const std::string path = dir.file("chests.xml");
+    test::WriteFile(path, "<Prototypes>"
+                          "<Prototype Class=\"Chest\" Name=\"chest\" Size=\"1 1 1\" IntersectionRadius=\"1\" />"
+                          "<Prototype Class=\"Vehicle\" Name=\"seeing_truck\" ParentPrototype=\"truck\" "
+                          "IntersectionRadius=\"30\" />"
+                          "</Prototypes>");
+    PrototypeManager::SetInfoFactory(CreateChestOrVehicleInfo);
+    level->prototypes.LoadPrototypes(path.c_str());
+    level->prototypes.RefreshPrototypes(path.c_str());
+    PrototypeManager::SetInfoFactory(test::CreateVehicleInfo);
+    Vehicle* truck = Place("seeing_truck");
+    ASSERT_NE(nullptr, truck);
+    ASSERT_NE(nullptr, truck->GetIntersection());
+    MakePlayers(truck);
+    truck->LinkToCells();
+    Chest* chest = level->Create<Chest>("chest");
+    ASSERT_NE(nullptr, chest);
+    const struct
+    {
+        float distance;  // of the chest from the truck, along x
+        std::vector<std::pair<int, int>> posted;
+    } frames[] = {
+        {3.0f, {}},                                               // the scan finds it
+        {3.0f, {{kChestsInReach, 1}, {kInventoryPage, 9}}},
+        {3.0f, {}},                                               // still there: nothing
+        {20.0f, {}},                                              // seen, out of reach
+        {20.0f, {{kChestsInReach, 0}}},
+        {20.0f, {}},
+    };
+    int frame = 0;
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(frame++);
+        chest->SetPosition(truck->GetPosition() + CVector(f.distance, 0, 0));
+        chest->LinkToCells();
+        messages.messages.clear();
+        // Longer than the longest pause between two scans of a simulated
+        // vehicle (0.1 s): every frame scans.
+        truck->Update(0.15f, 0);
+        std::vector<std::pair<int, int>> posted;
+        for (const auto& m : messages.messages)
+            if (m.type == kChestsInReach || m.type == kInventoryPage)
+                posted.push_back({m.type, m.p1});
+        EXPECT_EQ(f.posted, posted);
+    }
 }
 
 TEST_F(VehicleDriveTest, ABelowTenthOfAMillisecondFrameLeavesTheVehicleAlone)
@@ -380,6 +446,45 @@ TEST_F(VehicleDriveTest, TheAverageRpmTakesTenFramesAndAVehicleWithoutWheelsNone
     EXPECT_EQ(0.0f, bare->GetAverageRpm());
     EXPECT_EQ(2, bare->GetCurrentGear());
     EXPECT_EQ(1.0f, bare->GetTurboThrottleTime()) << "no wheel: the engine step stops before the turbo";
+}
+
+// The engine's sound node is made only from a cabin's sound item, which
+// this level has not: the test hands the vehicle a sound node of its own.
+struct EngineSoundSlot : Vehicle
+{
+    static SgNode* Vehicle::*Member() { return &EngineSoundSlot::m_engineSoundNode; }
+};
+
+TEST_F(VehicleDriveTest, TheEngineSoundFollowsTheAverageRpmAboveFiveHundred)
+{
+    const struct
+    {
+        float rpm;
+        float sound;
+    } cases[] = {{1500.0f, 0.7f}, {500.0f, 0.5f}, {200.0f, 0.5f}, {1000.0f, 0.6f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rpm);
+        Vehicle* truck = Place("truck");
+        SgSoundSourceNode* sound = new SgSoundSourceNode;
+        truck->*EngineSoundSlot::Member() = sound;
+        for (int frame = 1; frame <= 10; ++frame)
+        {
+            SpinWheels(truck, SpinForRpm(truck, c.rpm));
+            truck->SetCurrentGear(0);
+            truck->UpdateEngine(0.01f);
+            float value = -1.0f;
+            ASSERT_TRUE(sound->GetPropertyRaw(9732, &value));
+            // Before ten samples the average is 0: the base value.
+            if (frame < 10)
+                EXPECT_FLOAT_EQ(0.5f, value) << "frame " << frame;
+            else
+                EXPECT_NEAR(c.sound, value, 1e-3f);
+        }
+        truck->*EngineSoundSlot::Member() = nullptr;
+        delete sound;
+        level->world.container->RemoveAllObjects(true);
+    }
 }
 
 // ---- chassis
@@ -850,6 +955,36 @@ TEST_F(VehicleDriveTest, PhysicsSwitchesByDistanceWithHysteresis)
     players->SetPositionImpl(truck->GetPosition() + CVector(off + 50, 0, 0));
     players->UpdatePhysicsByDistance();
     EXPECT_TRUE(players->IsUpdatingByODE()) << "the player's own vehicle stays";
+}
+
+TEST_F(VehicleDriveTest, UnderWaterAVehicleLosesAFifthOfItsChassisHealthASecond)
+{
+    // The water grid is read in cells of 32 m; the vehicle at (64, 0.8, 64)
+    // stands in cell (2, 2). Water 50 m up covers it whole; 0.5 m does not.
+    // A chassis alone: no cabin or basket armour reduces the damage.
+    Vehicle* truck = Place("plain_vehicle");
+    ASSERT_LT(truck->GetArmourDurability(), 0.0001f);
+    int16_t* water = level->land->GetWaterMapForWrite();
+    ASSERT_NE(nullptr, water);
+    const int cells = level->land->GetCellGridSize();
+    const struct
+    {
+        float level;
+        float dt;
+        float lostShare;  // of the chassis' maximum health
+    } cases[] = {{50.0f, 0.1f, 0.02f}, {50.0f, 0.25f, 0.05f}, {0.5f, 0.25f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dt);
+        const int16_t stored = int16_t(std::lround(c.level / Landscape::kHeightScale));
+        for (int i = 0; i < cells * cells; ++i)
+            water[i] = stored;
+        const float before = truck->GetHealth();
+        truck->CheckWaterDeath(c.dt);
+        // The damage is queued; the object's own update takes it.
+        truck->Obj::Update(c.dt, 0);
+        EXPECT_NEAR(c.lostShare * truck->GetMaxHealth(), before - truck->GetHealth(), 1e-3f);
+    }
 }
 
 class VehicleKinematicsTest : public VehicleDriveTest

@@ -1,7 +1,7 @@
 #include "Server/Objects/VehicleGeometry.h"
 #include "core/OrientedBox.h"
 #include "core/Random.h"
-#include "scene/SgNode.h"
+#include "plugins/RecordingRenderDevice.h"
 #include "scene/servers/ServerHost.h"
 
 #include <cmath>
@@ -157,16 +157,14 @@ TEST(VehicleGeometry, BoundingBoxAdd)
     EXPECT_EQ(a.max.z, 1);
 }
 
-TEST(VehicleGeometry, OrientNodeAlongADirection)
+TEST(VehicleGeometry, OrientationAlongADirection)
 {
-    SgNode node;
-    OrientNodeAlong(&node, CVector(0.48f, 0.6f, 0.64f));
-    const Quaternion& q = node.GetRotation();
+    const Quaternion q = OrientationAlong(CVector(0.48f, 0.6f, 0.64f));
     EXPECT_NEAR(q.w, 0.9f, 1e-6f);
     EXPECT_NEAR(q.x, -0.3f, 1e-6f);
     EXPECT_NEAR(q.y, 0.3f, 1e-6f);
     EXPECT_NEAR(q.z, 0.1f, 1e-6f);
-    OrientNodeAlong(nullptr, CVector(0, 0, 1));
+    OrientNodeAlong(nullptr, CVector(0, 0, 1));  // no body: nothing
     // Straight ahead is no turn.
     const Quaternion ahead = OrientationAlong(CVector(0, 0, 1));
     EXPECT_EQ(ahead.w, 1);
@@ -182,7 +180,7 @@ struct LineHost : ServerHost
     };
     LineHost() : previous(SetServerHost(this)) {}
     ~LineHost() override { SetServerHost(previous); }
-    RenderDevice* GetRenderDevice() override { return nullptr; }
+    RenderDevice* GetRenderDevice() override { return &device; }
     SceneWorld* GetWorld() override { return nullptr; }
     NameIndexRegistry* GetStatistics() override { return nullptr; }
     SceneServers& GetServers() override { return servers; }
@@ -191,12 +189,15 @@ struct LineHost : ServerHost
         lines.push_back({from, to, colour});
     }
     SceneServers servers;
+    RecordingRenderDevice device;
     std::vector<Line> lines;
     ServerHost* previous;
 };
 
-TEST(VehicleGeometry, ALineIsDrawnFortyUnitsAcrossItsPoint)
+TEST(VehicleGeometry, ALineIsDrawnFortyUnitsAcrossItsPointAsADebugLine)
 {
+    // Drawn as every debug line is: untextured, both ends on the ground (no
+    // world here, so at height 0) whatever the point's height.
     LineHost host;
     Line2D line;
     line.direction = CVector(1, 0, 0);
@@ -204,13 +205,14 @@ TEST(VehicleGeometry, ALineIsDrawnFortyUnitsAcrossItsPoint)
     line.DebugDraw();
     ASSERT_EQ(host.lines.size(), 1u);
     const LineHost::Line& l = host.lines[0];
-    const float from[3] = {5, 2, 7 - 20}, to[3] = {5, 2, 7 + 20};
+    const float from[3] = {5, 0, 7 - 20}, to[3] = {5, 0, 7 + 20};
     EXPECT_NEAR(l.from.x, from[0], 1e-5f);
     EXPECT_NEAR(l.from.y, from[1], 1e-5f);
     EXPECT_NEAR(l.from.z, from[2], 1e-5f);
     EXPECT_NEAR(l.to.x, to[0], 1e-5f);
     EXPECT_NEAR(l.to.y, to[1], 1e-5f);
     EXPECT_NEAR(l.to.z, to[2], 1e-5f);
+    EXPECT_NE(nullptr, host.device.Log().Find("SetTexture")) << "the texture is taken off first";
 }
 
 }  // namespace

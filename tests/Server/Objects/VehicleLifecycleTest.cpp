@@ -5,6 +5,7 @@
 
 #include "Server/GeomRepository.h"
 #include "Server/Objects/Cabin.h"
+#include "models/AnimatedModel.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,44 @@ TEST_F(VehicleLifecycleTest, ARandomSkinLeavesTheCabinModelsLastSkinOut)
     EXPECT_GE(*five.begin(), 0);
     EXPECT_LE(*five.rbegin(), 3);
     EXPECT_GT(five.size(), 2u);
+}
+
+TEST_F(VehicleLifecycleTest, AnotherVehicleTakesItsCabinsLowestLoadedSkin)
+{
+    // A cabin model that loads only some skins: a vehicle other than the
+    // player's whose stored skin is not among them takes the lowest loaded.
+    struct Case
+    {
+        bool loadsAll;
+        std::set<int> loaded;
+        int stored;
+        bool player;
+        int expected;
+    } cases[] = {
+        {true, {}, 3, false, 3},      {false, {1, 3}, 0, false, 1}, {false, {1, 3}, 3, false, 3},
+        {false, {}, 2, false, 2},     {false, {1, 3}, 0, true, 0},  {false, {4}, 2, false, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        Vehicle* vehicle = Assembled("skins5");
+        ASSERT_TRUE(vehicle);
+        Cabin* cabin = dynamic_cast<Cabin*>(vehicle->GetPart(CStr("CABIN")));
+        ASSERT_TRUE(cabin && cabin->GetModel());
+        AnimatedModel::SkinRequest request;
+        request.all = c.loadsAll;
+        request.indices.insert(c.loaded.begin(), c.loaded.end());
+        cabin->GetModel()->SetLoadedSkins(request);
+        vehicle->SetIsPlayerVehicle(c.player);
+        EXPECT_EQ(c.expected, vehicle->GetSkinFromModel(c.stored));
+        // The second post-load step applies it.
+        vehicle->SetSkin(c.stored);
+        vehicle->PostLoadStep2();
+        EXPECT_EQ(c.expected, vehicle->GetSkin());
+        AnimatedModel::SkinRequest all;
+        cabin->GetModel()->SetLoadedSkins(all);
+        level->world.container->RemoveAllObjects(true);
+    }
 }
 
 TEST_F(VehicleLifecycleTest, OnlyThePlayersVehicleKeepsARecollection)

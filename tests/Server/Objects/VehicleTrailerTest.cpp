@@ -5,6 +5,7 @@
 #include "VehicleDamageTestSupport.h"
 
 #include "Server/GeomRepository.h"
+#include "Server/Objects/Base/GlobalProperties.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "ode/OdeLayer.h"
 
@@ -154,6 +155,38 @@ TEST_F(VehicleTrailerTest, TheTrailerSteersTowardsTheTowingVehiclesMassCentre)
 }
 
 // ---- the articulated vehicle
+
+TEST_F(VehicleTrailerTest, ThePlayersTrailerNeverSwitchesItsMotionByDistance)
+{
+    // Another vehicle at the same distance is switched, the player's trailer
+    // keeps whichever mode it is in: it must move as its tower does.
+    Vehicle* tower = Named("light100", "light");
+    tower->AttachTrailer(CStr("wagon"));
+    Vehicle* trailer = tower->GetTrailer();
+    ASSERT_NE(trailer, nullptr);
+    Vehicle* other = Named("light100", "other", CVector(20, 2, 20));
+    MakePlayers(tower);
+    const float on = g_GlobalProperties.m_distToTurnOnPhysics;
+    const float off = g_GlobalProperties.m_distToTurnOffPhysics;
+    const struct
+    {
+        float distance;
+        bool simulated;
+    } cases[] = {{off + 50, true}, {on - 5, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.distance);
+        for (Vehicle* vehicle : {trailer, other})
+        {
+            vehicle->SetUpdatingByODE(c.simulated);
+            vehicle->SetPositionImpl(tower->GetPosition() + CVector(c.distance, 0, 0));
+            vehicle->UpdatePhysicsByDistance();
+        }
+        EXPECT_EQ(c.simulated, trailer->IsUpdatingByODE());
+        EXPECT_EQ(!c.simulated, other->IsUpdatingByODE()) << "another vehicle is switched";
+    }
+    g_Player = nullptr;
+}
 
 TEST_F(VehicleTrailerTest, AnArticulatedVehicleMakesItsNamedTrailerAndNoWheelSteers)
 {

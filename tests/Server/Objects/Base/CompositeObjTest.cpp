@@ -4,6 +4,7 @@
 // state.
 #include "CompositeTestSupport.h"
 #include "MatrixMatchers.h"
+#include "engine/models/ModelRenderFixture.h"
 
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/CompositeObj.h"
@@ -14,6 +15,7 @@
 #include "core/Timer.h"
 #include "core/Xml.h"
 #include "core/ref_ptr.h"
+#include "plugins/RecordingRenderDevice.h"
 #include "scene/SceneGraph.h"
 #include "support/TestSupport.h"
 
@@ -219,14 +221,17 @@ TEST_F(CompositeObjTest, BonesFollowTheMembers)
     g_Kernel->GetTimer()->m_frameCount += 1;
     composite->Update(0.01f, 0);
     const BoneState* bones = composite->GetInstance()->GetBoneStates();
+    // Bones are posed in the node's frame: the node's matrix takes them to
+    // the world.
+    const CMatrix node = Pose(Quaternion(), composite->GetNode()->GetPosition());
     // Root: the base part sits 0.5 above its bone.
-    EXPECT_TRUE(test::MatricesNear(Pose(Quaternion(), CVector(100, 5, 200)), bones[0].matrix, 1e-4));
+    EXPECT_TRUE(test::MatricesNear(Pose(Quaternion(), CVector(100, 5, 200)), bones[0].matrix * node, 1e-4));
     // Top: part (0, 0, 0.5) turned a quarter lies at (0.5, 0, 0) from the
     // bone, so the bone stands at (109.5, 3, 210) with the member's turn.
     // (The last part, also on top, was written after it and wins.)
     const CMatrix lastPart = Pose(Quaternion(), CVector(1, 0, 0)).Invert() *
                              Pose(composite->GetMember(2)->GetRotation(), composite->GetMember(2)->GetPosition());
-    EXPECT_TRUE(test::MatricesNear(lastPart, bones[1].matrix, 1e-4));
+    EXPECT_TRUE(test::MatricesNear(lastPart, bones[1].matrix * node, 1e-4));
     EXPECT_EQ(int(g_Kernel->GetTimer()->m_frameCount), bones[0].stamp);
 }
 
@@ -242,14 +247,59 @@ TEST_F(CompositeObjTest, ABoneNoMemberCarriesFollowsItsParent)
     g_Kernel->GetTimer()->m_frameCount += 1;
     composite->Update(0.01f, 0);
     const BoneState* bones = composite->GetInstance()->GetBoneStates();
-    EXPECT_TRUE(test::MatricesNear(Pose(Quaternion(), CVector(21, 3, 30)), bones[0].matrix, 1e-4));
+    const CMatrix node = Pose(Quaternion(), composite->GetNode()->GetPosition());
+    EXPECT_TRUE(test::MatricesNear(Pose(Quaternion(), CVector(21, 3, 30)), bones[0].matrix * node, 1e-4));
     EXPECT_TRUE(test::MatricesNear(Pose(Quaternion(0, kHalfTurn, 0, kHalfTurn), CVector(21, 6, 30)),
-                                   bones[1].matrix, 1e-4));
+                                   bones[1].matrix * node, 1e-4));
     // The node stands at the centre of the members' box, unturned.
     EXPECT_NEAR(21, composite->GetNode()->GetPosition().x, 1e-4);
     EXPECT_NEAR(4, composite->GetNode()->GetPosition().y, 1e-4);
     EXPECT_NEAR(-1, composite->GetInstance()->m_boxMin.y, 1e-4);
     EXPECT_NEAR(1, composite->GetInstance()->m_boxMax.y, 1e-4);
+}
+
+TEST_F(CompositeObjTest, EachPieceIsDrawnWhereItsMemberStands)
+{
+    // One mesh on each bone, drawn through the recording device under the
+    // node's matrix as the models server draws it: the world matrix a mesh
+    // is drawn with is its part's inverse matrix times its member's pose,
+    // whatever the node's position.
+    RecordingRenderDevice device;
+    RenderDevice* previous = AnimatedModel::GetRenderDevice();
+    AnimatedModel::SetRenderDevice(&device);
+    AnimatedModel& model = level.AddModel("drawn_ruin");
+    test::ModelBuilder(model)
+        .Bone("root", -1, CVector(0, 0, 0))
+        .Bone("top", 0, CVector(0, 2, 0), Quaternion(0, kHalfTurn, 0, kHalfTurn))
+        .Part(0, CVector(0, 0.5f, 0), CVector(1, 1, 1))
+        .Part(1, CVector(1, 0, 0), CVector(2, 1, 2))
+        .Box(CVector(-2, 0, -2), CVector(2, 4, 2));
+    test::BuildMeshes(model, device, {{MESH_BONE_ATTACHED, 0, 0}, {MESH_BONE_ATTACHED, 1, 0}});
+    test::BuildSets(model, 1, 1);
+    CompositeObj* composite = Make("drawn_ruin", CVector(100, 0, 200));
+    ASSERT_EQ(2u, composite->GetMemberCount());
+    composite->GetMember(0)->SetPosition(CVector(100, 5.5f, 200));
+    composite->GetMember(1)->SetRotation(Quaternion(0, kHalfTurn, 0, kHalfTurn));
+    composite->GetMember(1)->SetPosition(CVector(110, 3, 210));
+    g_Kernel->GetTimer()->m_frameCount += 1;
+    composite->Update(0.01f, 0);
+    const CMatrix nodeMatrix = Pose(composite->GetNode()->GetRotation(), composite->GetNode()->GetPosition());
+    ASSERT_GT(composite->GetNode()->GetPosition().Length(), 10.0f) << "the node stands away from the origin";
+    device.Log().Clear();
+    model.Render(nodeMatrix, composite->GetInstance(), 0, false);
+    const CVector partCentres[] = {CVector(0, 0.5f, 0), CVector(1, 0, 0)};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const RecordedCall* world = device.Log().Find("SetWorldMatrix");
+        const RecordedCall* bone = device.Log().Find("MultiplyWorldMatrix", i);
+        ASSERT_TRUE(world && bone);
+        GeomObj* member = composite->GetMember(i);
+        const CMatrix expected = Pose(Quaternion(), partCentres[i]).Invert() *
+                                 Pose(member->GetRotation(), member->GetPosition());
+        EXPECT_TRUE(test::MatricesNear(expected, bone->Matrix(0) * world->Matrix(0), 1e-4));
+    }
+    AnimatedModel::SetRenderDevice(previous);
 }
 
 TEST_F(CompositeObjTest, RestingPiecesFreezeOnTheGroundAndSleepOnEachOther)

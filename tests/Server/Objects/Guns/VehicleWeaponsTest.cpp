@@ -407,6 +407,26 @@ TEST_F(VehicleWeaponsTest, BurstLengthsWithoutASpan)
     }
 }
 
+TEST_F(VehicleWeaponsTest, ANegativeHoldIsNoHoldAtAll)
+{
+    // A script's -1 must not become a hold of 49 days: it holds for no time,
+    // so the next call a millisecond later starts a firing phase.
+    test::FakeClock clock;
+    Vehicle* truck = GunTruck({});
+    ASSERT_TRUE(truck);
+    for (int hold : {-1, -250, int(0x80000000)})
+    {
+        SCOPED_TRACE(hold);
+        truck->StartBurstTimer(hold);
+        EXPECT_EQ(0u, truck->GetBurstLength());
+        EXPECT_EQ(0, truck->GetBurstHoldMs());
+        EXPECT_FALSE(truck->IsBurstFiring());
+        clock.Move(1);
+        truck->FireInBursts(true, 0.001f, nullptr);
+        EXPECT_TRUE(truck->IsBurstFiring());
+    }
+}
+
 TEST_F(VehicleWeaponsTest, SetPartFiringByClass)
 {
     Vehicle* truck = GunTruck({{"GUN_FRONT", "gun_rocket"}, {"GUN_BACK", "gun_endless"}, {"TWIN", "rocket_twin"}});

@@ -4,6 +4,7 @@
 
 #include "Server/DynamicScene.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
+#include "Server/Objects/VehicleGeometry.h"
 #include "core/Timer.h"
 #include "core/Xml.h"
 #include "core/XmlFile.h"
@@ -366,6 +367,59 @@ TEST_F(BodyNodeTest, NodeFlagsReachTheNodeOnlyWhileThePhysicsMovesTheOwner)
     owner->SetUpdatingByODE(false);
     body->SetNodeFlags(list);
     EXPECT_TRUE(body->GetNode()->m_sequences.empty());
+}
+
+TEST_F(BodyNodeTest, TheNextAnimationIsSetOnTheSharedModelOfTheNode)
+{
+    // Three sequences for the actions 2, 5 and 7 of a model two bodies
+    // show: what one body sets, the other's node plays too.
+    AnimatedModel& model = AddModel("dancer");
+    model.m_sequences.resize(3);
+    for (int16_t& entry : model.m_actionTable)
+        entry = -1;
+    model.m_actionTable[2] = 0;
+    model.m_actionTable[5] = 1;
+    model.m_actionTable[7] = 2;
+    body->SetModelName(CStr("dancer"));
+    body->RebuildNode();
+    ASSERT_NE(nullptr, body->GetNode());
+    PlainBody* other = new PlainBody;
+    other->CreateGeoms(records);
+    other->SetModelName(CStr("dancer"));
+    AddOwner(CVector(110, 5, 100), other);
+    other->RebuildNode();
+    ASSERT_EQ(&model, other->GetNode()->GetModel());
+    const struct
+    {
+        int action, next;
+        int16_t after[3];  // every sequence's follower afterwards
+    } cases[] = {
+        {2, 5, {1, -1, -1}},  {7, 2, {1, -1, 0}},  {2, -1, {-1, -1, 0}},
+        {7, 32, {-1, -1, 0}}, {32, 5, {-1, -1, 0}}, {-1, 5, {-1, -1, 0}},
+        {5, 7, {-1, 2, 0}},   {5, 9, {-1, -1, 0}},  // action 9 has no sequence to follow with
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.action << " -> " << c.next);
+        body->SetNextAnimation(c.action, c.next);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.after[i], model.m_sequences[size_t(i)].nextSequence) << "sequence " << i;
+    }
+    other->SetNextAnimation(5, 2);
+    EXPECT_EQ(0, model.m_sequences[1].nextSequence) << "the other body's node shares the model";
+}
+
+TEST_F(BodyNodeTest, OrientingABodyAlongADirectionTurnsItsNode)
+{
+    OrientNodeAlong(body, CVector(0.48f, 0.6f, 0.64f));  // no node yet: nothing
+    body->RebuildNode();
+    ASSERT_NE(nullptr, body->GetNode());
+    OrientNodeAlong(body, CVector(0.48f, 0.6f, 0.64f));
+    const Quaternion& q = body->GetNode()->GetRotation();
+    EXPECT_NEAR(q.w, 0.9f, 1e-6f);
+    EXPECT_NEAR(q.x, -0.3f, 1e-6f);
+    EXPECT_NEAR(q.y, 0.3f, 1e-6f);
+    EXPECT_NEAR(q.z, 0.1f, 1e-6f);
 }
 
 TEST_F(BodyNodeTest, WithoutANodeTheSettersOnlyStore)
