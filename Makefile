@@ -53,11 +53,12 @@ test: deps $(TESTDIR)/build.ninja $(RELTESTDIR)/build.ninja
 	cd $(RELTESTDIR) && ctest --output-on-failure -j $(JOBS)
 
 # Mutation runs of every fuzz target with clang's libFuzzer, FUZZ_SECONDS
-# each, as many at once as there are processors; new findings land in
-# build/fuzz as crash-* files.
+# each, FUZZ_JOBS at once (every processor unless told); new findings land
+# in build/fuzz as crash-* files.
 FUZZ_SECONDS ?= 30
+FUZZ_JOBS ?= $(JOBS)
 fuzz: deps
-	tests/fuzz/run-fuzz $(abspath build/fuzz) $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) tests/fuzz/run-fuzz $(abspath build/fuzz) $(FUZZ_SECONDS)
 
 bench: build
 	@for b in $(RUNDIR)/bench/*_bench; do echo "== $$b"; $$b; done

@@ -26,6 +26,7 @@
 #include "core/GeomRay.h"
 #include "core/GeomTransform.h"
 #include "scene/SceneGraph.h"
+#include "scene/SgAnimatedModelNode.h"
 #include "scene/SgNode.h"
 
 #include <cmath>

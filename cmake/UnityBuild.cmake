@@ -46,6 +46,17 @@ set(PV_UNITY_SKIP
   tests/platform/dbghelp/MiniDumpTest.cpp
 )
 
+# A target's source as a normal absolute path.
+function(pv_source_path source srcdir out)
+  if(IS_ABSOLUTE ${source})
+    set(full ${source})
+  else()
+    set(full ${srcdir}/${source})
+  endif()
+  cmake_path(NORMAL_PATH full)
+  set(${out} ${full} PARENT_SCOPE)
+endfunction()
+
 function(pv_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -70,12 +81,7 @@ function(pv_apply_unity_skips)
     get_target_property(sources ${target} SOURCES)
     get_target_property(srcdir ${target} SOURCE_DIR)
     foreach(source ${sources})
-      if(IS_ABSOLUTE ${source})
-        set(full ${source})
-      else()
-        set(full ${srcdir}/${source})
-      endif()
-      cmake_path(NORMAL_PATH full)
+      pv_source_path(${source} ${srcdir} full)
       if(full IN_LIST skip)
         set_source_files_properties(${full} TARGET_DIRECTORY ${target}
           PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -7,6 +7,7 @@
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/Shell.h"
 #include "Server/Objects/Guns/GunPrototypeInfo.h"
+#include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Wheel.h"
 

@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
+#include "scene/servers/ServerHost.h"
 
 #include <cstring>
 #include <vector>

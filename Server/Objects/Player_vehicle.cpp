@@ -4,6 +4,7 @@
 
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
+#include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/RadioManager.h"
 #include "Server/ProcessManager.h"
 #include "core/Log.h"

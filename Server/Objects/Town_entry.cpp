@@ -5,6 +5,7 @@
 
 #include "Server/DynamicScene.h"
 #include "Server/ExternalPaths.h"
+#include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/Vehicle.h"
 #include "Server/ProcessManager.h"

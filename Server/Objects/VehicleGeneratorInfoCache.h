@@ -15,6 +15,7 @@
 
 #include "core/stringqel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>

@@ -15,6 +15,7 @@
 #include "core/Assert.h"
 #include "core/Log.h"
 #include "core/Random.h"
+#include "core/Xml.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
 #include "scene/servers/ServerHost.h"

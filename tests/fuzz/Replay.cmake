@@ -4,7 +4,7 @@
 # (`make fuzz`). All targets share one program (ReplayMain.cpp picks the
 # target by name): one program per target cost a full static link of the
 # engine each, in disk and in link time.
-file(GLOB PV_FUZZ_TARGET_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_*.cpp)
+file(GLOB PV_FUZZ_TARGET_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/fuzz_*.cpp)
 set(PV_FUZZ_DECLARATIONS "")
 set(PV_FUZZ_ENTRIES "")
 set(PV_FUZZ_NAMES "")

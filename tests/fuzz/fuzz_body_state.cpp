@@ -5,6 +5,7 @@
 // read back must save the same text. Nothing may crash or trip a
 // sanitizer.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
+#include "FuzzActions.h"
 #include "FuzzSupport.h"
 #include "Server/Objects/PhysicBodies/GenericBody.h"
 #include "core/Kernel.h"
@@ -19,7 +20,7 @@ namespace {
 
 // The first "Object" element's state read into a fresh body and saved into
 // out; "" when the file holds no such element.
-std::string Round(const std::string& in, const std::string& out)
+std::string Round(const std::string& in, const std::string& out, bool act)
 {
     ref_ptr<XmlDocument> doc = ReadFuzzDocument(in);
     ref_ptr<XmlNode> element(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
@@ -30,6 +31,8 @@ std::string Round(const std::string& in, const std::string& out)
     body.LoadRuntimeFromXML(doc.get(), element.get());
     // The steps after loading, without a scene to show the node in.
     body.PostLoadStep2();
+    if (act)
+        fuzz::ActAfterLoad(&body);
     ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
     ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
     saved->AppendChild(state.get());
@@ -46,20 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     (void)world;
     (void)physics;
     const std::string input = FuzzFile("body-state");
-    const std::string saves[] = {input + ".1", input + ".2", input + ".3"};
     WriteFuzzFile(input, data, size);
-    if (!Round(input, saves[0]).empty())
-    {
-        const std::string second = Round(saves[0], saves[1]);
-        const std::string third = Round(saves[1], saves[2]);
-        if (second != third)
-        {
-            fprintf(stderr, "a save read back saves differently:\n%s\n---\n%s\n", second.c_str(), third.c_str());
-            abort();
-        }
-    }
+    fuzz::CheckSaveReadsBack(input, Round);
     std::remove(input.c_str());
-    for (const std::string& save : saves)
-        std::remove(save.c_str());
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "../Server/Objects/Monsters/BossKindsTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
 #include "Cinematic/CameraPath.h"
+#include "FuzzActions.h"
 #include "FuzzObjects.h"
 #include "FuzzSupport.h"
 #include "Server/AIFrameTime.h"
@@ -203,6 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             boss->SetLiveState(Boss03::LIVE_FIGHTING_WITH_WINGS);
         if (submarine && size % 3 != 0)
             submarine->StartMotionToPort(Submarine::MOTION_SAILING);
+        // What the game does next to a loaded object: a frame, a hit and a
+        // repair.
+        for (int id : ids)
+            fuzz::ActAfterLoad(objects->GetEntityByObjId(id), 0.02f);
         objects->ProcessQueues();
         AIFrameTime::Set(0.02f, 0);
         for (int frame = 0; frame < 30; ++frame)

@@ -10,6 +10,7 @@
 #include "../Server/Objects/Monsters/BossKindsTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
 #include "../Server/Objects/PhysicBodies/PartModelSupport.h"
+#include "FuzzActions.h"
 #include "FuzzObjects.h"
 #include "FuzzSupport.h"
 #include "Cinematic/Cinematic.h"
@@ -197,6 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
                 boss->NextState();
             boss->SetRotation(Quaternion(0, 0.7071068f, 0, 0.7071068f));
         }
+        // What the game does next to a loaded object: a frame, a hit and a
+        // repair.
+        for (int id : ids)
+            fuzz::ActAfterLoad(objects->GetEntityByObjId(id), 0.02f);
         objects->ProcessQueues();
         AIFrameTime::Set(0.05f, 0);
         for (int frame = 0; frame < 30; ++frame)

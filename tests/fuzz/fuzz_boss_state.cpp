@@ -8,6 +8,7 @@
 // may crash, trip a sanitizer or leak.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
+#include "FuzzActions.h"
 #include "FuzzObjects.h"
 #include "FuzzSupport.h"
 #include "Server/AIFrameTime.h"
@@ -194,6 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
                 arm->FinishDying();
         }
         const int bossId = LoadWalkingBoss(*fixture, doc.get(), element.get());
+        // What the game does next to a loaded object: a frame, a hit and a
+        // repair.
+        for (int id : ids)
+            fuzz::ActAfterLoad(objects->GetEntityByObjId(id), 0.02f);
+        fuzz::ActAfterLoad(objects->GetEntityByObjId(bossId), 0.02f);
         objects->ProcessQueues();
         AIFrameTime::Set(0.02f, 0);
         for (int frame = 0; frame < 30; ++frame)

@@ -1,12 +1,14 @@
 // A complex object's state on arbitrary text: the input's first "Object"
 // element is read as the element of a fixture tank (a level's element, or
-// a full save's for inputs of odd length), the tank is saved, the saved
-// text read into a fresh tank and saved again. Part elements name any
+// a full save's for inputs of odd length), the tank is post-loaded, takes
+// a frame, a hit and a repair and is saved, and the save read back into a
+// fresh tank must save the same. Part elements name any
 // fixture prototype, nest parts and carry run-time state; nothing may
 // crash, trip a sanitizer or leak.
 #include "../Server/Objects/Base/CompositeTestSupport.h"
 #include "../Server/Objects/Base/ComplexTestClasses.h"
 #include "../Server/Objects/PhysicBodies/PartModelSupport.h"
+#include "FuzzActions.h"
 #include "FuzzSupport.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "core/Assert.h"
@@ -88,7 +90,7 @@ ref_ptr<XmlNode> FirstObject(XmlDocument* doc)
 
 // The tank read from the input and saved to out; "" when the input holds no
 // object element.
-std::string Round(ComplexFuzzLevel& fixture, const std::string& in, const std::string& out, int mode)
+std::string Round(ComplexFuzzLevel& fixture, const std::string& in, const std::string& out, int mode, bool act)
 {
     ref_ptr<XmlDocument> doc = ReadFuzzDocument(in);
     ref_ptr<XmlNode> element = FirstObject(doc.get());
@@ -101,11 +103,22 @@ std::string Round(ComplexFuzzLevel& fixture, const std::string& in, const std::s
     if (Obj* tank = container.GetEntityByObjId(id))
     {
         tank->LoadFromXML(doc.get(), element.get());
-        ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
-        ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
-        saved->AppendChild(state.get());
-        tank->SaveToXML(saved.get(), state.get());
-        text = SaveFuzzDocument(saved.get(), out);
+        tank->RunPostLoadStep1();
+        tank->RunPostLoadStep2();
+        if (act)
+        {
+            fuzz::ActAfterLoad(tank);
+            container.ProcessQueues();
+        }
+        if (container.GetEntityByObjId(id) == tank)
+        {
+            ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
+            ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
+            saved->AppendChild(state.get());
+            tank->ResetSavedFlag();
+            tank->SaveToXML(saved.get(), state.get());
+            text = SaveFuzzDocument(saved.get(), out);
+        }
     }
     container.RemoveAllObjects(true);
     container.SetRuntimeMode(0);
@@ -121,14 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     static ComplexFuzzLevel fixture;
     AssertHandler previous = SetAssertHandler(&CountAssertion);
     const std::string input = FuzzFile("complex-object");
-    const std::string saves[] = {input + ".1", input + ".2"};
     WriteFuzzFile(input, data, size);
     const int mode = int(size % 2);
-    if (!Round(fixture, input, saves[0], mode).empty())
-        Round(fixture, saves[0], saves[1], mode);
+    fuzz::CheckSaveReadsBack(input, [&](const std::string& in, const std::string& out, bool act) {
+        return Round(fixture, in, out, mode, act);
+    });
     SetAssertHandler(previous);
     std::remove(input.c_str());
-    for (const std::string& save : saves)
-        std::remove(save.c_str());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
 #include "../Server/Objects/PhysicBodies/PartModelSupport.h"
+#include "FuzzActions.h"
 #include "FuzzObjects.h"
 #include "FuzzSupport.h"
 #include "Server/Objects/Guns/Gun.h"
@@ -71,7 +72,7 @@ void ReadPrototype(XmlDocument* doc)
     gun.GetRechargeTime();
 }
 
-std::string Round(Fixture& fixture, const std::string& in, const std::string& out)
+std::string Round(Fixture& fixture, const std::string& in, const std::string& out, bool act)
 {
     ref_ptr<XmlDocument> doc = ReadFuzzDocument(in);
     ReadPrototype(doc.get());
@@ -80,10 +81,15 @@ std::string Round(Fixture& fixture, const std::string& in, const std::string& ou
         return std::string();
     FuzzGun gun(&fixture.info);
     gun.LoadRuntimeFromXML(doc.get(), element.get());
-    // What a loaded state drives: the counters, the recharge and the trigger.
-    gun.GetShellsToLoad();
-    gun.Update(0.5f, 0);
-    gun.SetFiring(true);
+    // What a loaded state drives: the counters, the recharge and the
+    // trigger, then a hit and a repair.
+    if (act)
+    {
+        gun.GetShellsToLoad();
+        gun.Update(0.5f, 0);
+        gun.SetFiring(true);
+        fuzz::ActAfterLoad(&gun);
+    }
     ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
     ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
     saved->AppendChild(state.get());
@@ -102,13 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     (void)physics;
     AssertHandler previous = SetAssertHandler(&fuzz::CountAssertion);
     const std::string input = FuzzFile("gun-state");
-    const std::string saves[] = {input + ".1", input + ".2"};
     WriteFuzzFile(input, data, size);
-    if (!Round(fixture, input, saves[0]).empty())
-        Round(fixture, saves[0], saves[1]);
+    fuzz::CheckSaveReadsBack(input, [&](const std::string& in, const std::string& out, bool act) {
+        return Round(fixture, in, out, act);
+    });
     SetAssertHandler(previous);
     std::remove(input.c_str());
-    for (const std::string& save : saves)
-        std::remove(save.c_str());
     return 0;
 }

@@ -1,9 +1,11 @@
 // A jointed object's run-time state on arbitrary text: the input's first
 // element is read as the object's run-time element, the object is rebuilt
-// on a fixture ragdoll (PostLoadStep1), updated once and saved. Counts and
-// bone ids come from the input; nothing may crash, trip a sanitizer or
-// leak.
+// on a fixture ragdoll (PostLoadStep1), takes a frame, a hit, a repair, a
+// push and a joint's reattachment, and is saved; the save read back must
+// save the same. Counts and bone ids come from the input; nothing may
+// crash, trip a sanitizer or leak.
 #include "../Server/Objects/Base/CompositeTestSupport.h"
+#include "FuzzActions.h"
 #include "FuzzSupport.h"
 #include "Server/Objects/Base/JointedObj.h"
 #include "core/Kernel.h"
@@ -48,6 +50,34 @@ ref_ptr<XmlNode> FirstElement(XmlDocument* doc)
     return ref_ptr<XmlNode>();
 }
 
+// A fresh ragdoll loaded from the file's first element, rebuilt, acted on
+// when act is set, and saved to out; "" when the file holds no element.
+std::string Round(JointedFuzzLevel& fixture, const std::string& in, const std::string& out, bool act)
+{
+    ref_ptr<XmlDocument> doc = ReadFuzzDocument(in);
+    ref_ptr<XmlNode> element = doc ? FirstElement(doc.get()) : ref_ptr<XmlNode>();
+    if (!element)
+        return std::string();
+    JointedObj* object = fixture.level.Create<JointedObj>("RagDoll");
+    object->LoadRuntimeFromXML(doc.get(), element.get());
+    object->PostLoadStep1();
+    object->FlushDeferredState();
+    if (act)
+    {
+        fuzz::ActAfterLoad(object, 0.01f);
+        object->PushFrom(CVector(0, 0, 0), 1);
+        object->ReattachStaticJoint(-1);
+    }
+    ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Runtime"));
+    saved->AppendChild(state.get());
+    object->SaveRuntimeToXML(saved.get(), state.get());
+    const std::string text = SaveFuzzDocument(saved.get(), out);
+    theObjects->ProcessQueues();
+    theObjects->RemoveAllObjects(true);
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
@@ -55,31 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     static JointedFuzzLevel* fixture = new JointedFuzzLevel;
     const std::string& path = FuzzFile("jointed-state");
     WriteFuzzFile(path, data, size);
-    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
-    {
-        RawFile file;
-        if (doc && file.Open(path.c_str(), FILE_MODE_READ))
-        {
-            doc->LoadFromFile(&file);
-            file.Close();
-        }
-    }
-    ref_ptr<XmlNode> element = doc ? FirstElement(doc.get()) : ref_ptr<XmlNode>();
-    if (element)
-    {
-        JointedObj* object = fixture->level.Create<JointedObj>("RagDoll");
-        object->LoadRuntimeFromXML(doc.get(), element.get());
-        object->PostLoadStep1();
-        object->FlushDeferredState();
-        object->Update(0.01f, 0);
-        ref_ptr<XmlDocument> out(g_Kernel->NewXmlDocument());
-        ref_ptr<XmlNode> saved(out->CreateNode(XML_NODE_ELEMENT, "Runtime"));
-        out->AppendChild(saved.get());
-        object->SaveRuntimeToXML(out.get(), saved.get());
-        object->PushFrom(CVector(0, 0, 0), 1);
-        object->ReattachStaticJoint(-1);
-        theObjects->ProcessQueues();
-    }
+    fuzz::CheckSaveReadsBack(path, [&](const std::string& in, const std::string& out, bool act) {
+        return Round(*fixture, in, out, act);
+    });
     theObjects->RemoveAllObjects(true);
     std::remove(path.c_str());
     return 0;

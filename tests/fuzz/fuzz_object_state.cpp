@@ -5,6 +5,7 @@
 // container must stay consistent and a save read back must save the same
 // text. Nothing may crash or trip a sanitizer.
 #include "../Server/Objects/Base/ObjTestSupport.h"
+#include "FuzzActions.h"
 #include "FuzzSupport.h"
 #include "Server/DynamicScene.h"
 #include "core/Kernel.h"
@@ -25,7 +26,7 @@ ref_ptr<XmlNode> FirstObject(XmlDocument* doc)
 
 // Loads the element and answers the save of what it made; "" when nothing
 // was made.
-std::string LoadAndSave(XmlDocument* doc, XmlNode* element, const char* tag)
+std::string LoadAndSave(XmlDocument* doc, XmlNode* element, const std::string& path, bool act)
 {
     ObjContainer* objects = theObjects;
     int id = DynamicScene::LoadObjectFromXml(doc, element, ObjectClassFilter());
@@ -36,6 +37,12 @@ std::string LoadAndSave(XmlDocument* doc, XmlNode* element, const char* tag)
         abort();
     }
     Obj* object = objects->GetEntityByObjId(id);
+    if (object && act)
+    {
+        fuzz::ActAfterLoad(object);
+        objects->ProcessQueues();
+        object = objects->GetEntityByObjId(id);
+    }
     if (!object)
         return std::string();
     ref_ptr<XmlDocument> out(g_Kernel->NewXmlDocument());
@@ -44,16 +51,16 @@ std::string LoadAndSave(XmlDocument* doc, XmlNode* element, const char* tag)
     object->ResetSavedFlag();
     object->SaveToXML(out.get(), saved.get());
     object->IsInDefaultState();
-    return SaveFuzzDocument(out.get(), FuzzFile(tag));
+    return SaveFuzzDocument(out.get(), path);
 }
 
 // One round: the file's first "Object" element loaded into the emptied
-// container and saved into the file of the tag; the save's text.
-std::string Round(const std::string& input, const char* tag)
+// container (and acted on) and saved into out; the save's text.
+std::string Round(const std::string& input, const std::string& out, bool act)
 {
     ref_ptr<XmlDocument> doc = ReadFuzzDocument(input);
     ref_ptr<XmlNode> element = doc ? FirstObject(doc.get()) : ref_ptr<XmlNode>();
-    std::string saved = element ? LoadAndSave(doc.get(), element.get(), tag) : std::string();
+    std::string saved = element ? LoadAndSave(doc.get(), element.get(), out, act) : std::string();
     theObjects->RemoveAllObjects(true);
     return saved;
 }
@@ -70,20 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         ref_ptr<XmlNode> element = doc ? FirstObject(doc.get()) : ref_ptr<XmlNode>();
         world->container->SetRuntimeMode(element && element->GetAttribute("ObjectId") ? 1 : 0);
     }
-    // The first save normalises what was read (rounded numbers, dropped
-    // unknowns); from then on a save read back saves the same text.
-    if (!Round(path, "object-save1").empty())
-    {
-        std::string second = Round(FuzzFile("object-save1"), "object-save2");
-        std::string third = Round(FuzzFile("object-save2"), "object-save3");
-        if (second != third)
-        {
-            fprintf(stderr, "a save read back saves differently:\n%s\n---\n%s\n", second.c_str(), third.c_str());
-            abort();
-        }
-    }
+    fuzz::CheckSaveReadsBack(path, Round);
     world->container->SetRuntimeMode(0);
-    for (const char* tag : {"object-state", "object-save1", "object-save2", "object-save3"})
-        std::remove(FuzzFile(tag).c_str());
+    std::remove(path.c_str());
     return 0;
 }

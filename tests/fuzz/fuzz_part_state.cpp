@@ -2,12 +2,13 @@
 // the input's first "Prototype" element is read as a part prototype
 // against the fixture model, and its first "Object" element as the
 // run-time state of a part of the fixture prototype (with a model node
-// and a decals server), which is saved, read into a fresh part and saved
-// again. Critical stops go to an assertion hook that only counts; nothing
-// may crash or trip a sanitizer.
+// and a decals server), which takes a frame, a hit and a repair and is
+// saved; the save read back must save the same. Critical stops go to an
+// assertion hook that only counts; nothing may crash or trip a sanitizer.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
 #include "../Server/Objects/PhysicBodies/ModelItemServer.h"
 #include "../Server/Objects/PhysicBodies/PartModelSupport.h"
+#include "FuzzActions.h"
 #include "FuzzObjects.h"
 #include "FuzzSupport.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
@@ -76,7 +77,7 @@ void ShowModel(VehiclePart& part, int item)
     part.SetCfg(0);
 }
 
-std::string Round(Fixture& fixture, const std::string& in, const std::string& out)
+std::string Round(Fixture& fixture, const std::string& in, const std::string& out, bool act)
 {
     ref_ptr<XmlDocument> doc = ReadFuzzDocument(in);
     ReadPrototype(doc.get());
@@ -87,6 +88,8 @@ std::string Round(Fixture& fixture, const std::string& in, const std::string& ou
     ShowModel(part, fixture.modelItem);
     part.LoadRuntimeFromXML(doc.get(), element.get());
     part.UpdateHiddenLoadPoints();
+    if (act)
+        fuzz::ActAfterLoad(&part);
     ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
     ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
     saved->AppendChild(state.get());
@@ -107,13 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     (void)physics;
     AssertHandler previous = SetAssertHandler(&fuzz::CountAssertion);
     const std::string input = FuzzFile("part-state");
-    const std::string saves[] = {input + ".1", input + ".2"};
     WriteFuzzFile(input, data, size);
-    if (!Round(fixture, input, saves[0]).empty())
-        Round(fixture, saves[0], saves[1]);
+    fuzz::CheckSaveReadsBack(input, [&](const std::string& in, const std::string& out, bool act) {
+        return Round(fixture, in, out, act);
+    });
     SetAssertHandler(previous);
     std::remove(input.c_str());
-    for (const std::string& save : saves)
-        std::remove(save.c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 // stops go to an assertion hook that only counts; nothing may crash, trip a
 // sanitizer or leak.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
+#include "FuzzActions.h"
 #include "FuzzSupport.h"
 #include "Server/AIFrameTime.h"
 #include "Server/Objects/Guns/Bullet.h"
@@ -101,7 +102,7 @@ void RunShell(ShellFuzzLevel& fixture, const char* prototype, XmlDocument* doc, 
     if (PhysicObj* physic = dynamic_cast<PhysicObj*>(shell))
         physic->SetPosition(CVector(64, 5, 64));
     shell->LoadRuntimeFromXML(doc, state);
-    shell->Update(0.1f, 0);
+    fuzz::ActAfterLoad(shell);
     ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
     ref_ptr<XmlNode> element(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
     saved->AppendChild(element.get());

@@ -6,6 +6,7 @@
 // and the objects are post-loaded, updated 100 times and saved. Nothing
 // may crash, trip a sanitizer or leak.
 #include "../Server/Objects/Base/PhysicTestSupport.h"
+#include "FuzzActions.h"
 #include "FuzzSupport.h"
 #include "Server/AIFrameTime.h"
 #include "Server/Objects/DamageInfo.h"
@@ -115,6 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     const std::vector<int> ids = doc ? LoadObjects(doc.get()) : std::vector<int>();
     objects->ProcessQueues();
     HitGuns(*fixture, ids);
+    // A frame, a hit and a repair, as the game does next to a loaded gun.
+    for (int id : ids)
+        fuzz::ActAfterLoad(objects->GetEntityByObjId(id));
     AIFrameTime::Set(0.1f, 0);
     for (int frame = 0; frame < 100; ++frame)
     {

@@ -1,11 +1,13 @@
 // A vehicle's state on arbitrary text: the input's first "Object" element
 // is read as the element of a fixture truck (the object half, and for
 // inputs of odd length the run-time half of a full save as well), the
-// truck is saved, the saved text read into a fresh truck and saved again.
+// truck takes a frame, a hit and a repair and is saved, and the save read
+// back into a fresh truck must save the same.
 // Wheel and trailer elements may name any fixture prototype and nest
 // vehicles; nothing may crash or trip a sanitizer.
 #include "../Server/Objects/Base/CompositeTestSupport.h"
 #include "../Server/Objects/PhysicBodies/PartModelSupport.h"
+#include "FuzzActions.h"
 #include "FuzzSupport.h"
 #include "Server/GeomRepository.h"
 #include "Server/IzvratRepository.h"
@@ -127,7 +129,8 @@ ref_ptr<XmlNode> FirstObject(XmlDocument* doc)
 
 // The truck read from the input and saved to out; "" when the input holds
 // no object element.
-std::string Round(VehicleStateFuzzLevel& fixture, const std::string& in, const std::string& out, int mode)
+std::string Round(VehicleStateFuzzLevel& fixture, const std::string& in, const std::string& out, int mode,
+                  bool act)
 {
     ref_ptr<XmlDocument> doc = ReadFuzzDocument(in);
     ref_ptr<XmlNode> element = FirstObject(doc.get());
@@ -142,12 +145,20 @@ std::string Round(VehicleStateFuzzLevel& fixture, const std::string& in, const s
         truck->LoadFromXML(doc.get(), element.get());
         truck->RunPostLoadStep1();
         truck->RunPostLoadStep2();
-        ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
-        ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
-        saved->AppendChild(state.get());
-        truck->ResetSavedFlag();
-        truck->SaveToXML(saved.get(), state.get());
-        text = SaveFuzzDocument(saved.get(), out);
+        if (act)
+        {
+            fuzz::ActAfterLoad(truck);
+            container.ProcessQueues();
+        }
+        if (container.GetEntityByObjId(id) == truck)
+        {
+            ref_ptr<XmlDocument> saved(g_Kernel->NewXmlDocument());
+            ref_ptr<XmlNode> state(saved->CreateNode(XML_NODE_ELEMENT, "Object"));
+            saved->AppendChild(state.get());
+            truck->ResetSavedFlag();
+            truck->SaveToXML(saved.get(), state.get());
+            text = SaveFuzzDocument(saved.get(), out);
+        }
     }
     container.RemoveAllObjects(true);
     container.SetRuntimeMode(0);
@@ -161,14 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     static VehicleStateFuzzLevel fixture;
     AssertHandler previous = SetAssertHandler(&CountVehicleStateAssertion);
     const std::string input = FuzzFile("vehicle-state");
-    const std::string saves[] = {input + ".1", input + ".2"};
     WriteFuzzFile(input, data, size);
     const int mode = int(size % 2);
-    if (!Round(fixture, input, saves[0], mode).empty())
-        Round(fixture, saves[0], saves[1], mode);
+    fuzz::CheckSaveReadsBack(input, [&](const std::string& in, const std::string& out, bool act) {
+        return Round(fixture, in, out, mode, act);
+    });
     SetAssertHandler(previous);
     std::remove(input.c_str());
-    for (const std::string& save : saves)
-        std::remove(save.c_str());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/AIParam.h"
 #include "core/Assert.h"
 #include "core/Log.h"
+#include "scene/SgAnimatedModelNode.h"
 #include "scene/servers/ServerHost.h"
 
 namespace {

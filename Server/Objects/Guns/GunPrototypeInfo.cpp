@@ -10,6 +10,7 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "models/AnimatedModel.h"
+#include "scene/NodeRecords.h"
 #include "scene/servers/AnimatedModelsServer.h"
 #include "scene/servers/ServerHost.h"
 

@@ -10,6 +10,7 @@
 #include "core/GeomTransform.h"
 #include "core/MatrixTransform.h"
 #include "ode/OdeLayer.h"
+#include "scene/SgAnimatedModelNode.h"
 #include "scene/SgNode.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "Server/Objects/Monsters/Boss03PrototypeInfo.h"
 
+#include "Server/Objects/Base/ObjSlotTable.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/Monsters/Boss03.h"
 #include "Server/Objects/PhysicBodies/VehiclePartPrototypeInfo.h"

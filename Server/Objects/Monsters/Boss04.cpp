@@ -22,6 +22,7 @@
 #include "core/XmlFile.h"
 #include "models/AnimatedModel.h"
 #include "models/AnimatedModelInstance.h"
+#include "scene/SgAnimatedModelNode.h"
 #include "script/ScriptContext.h"
 
 #include <algorithm>
