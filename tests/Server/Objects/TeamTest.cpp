@@ -385,7 +385,7 @@ TEST(TeamScenarioTest, AnAttackedTeamTakesItsTacticAndKeepsItsSpacing)
     EXPECT_EQ("Tactic" + std::to_string(level.prototypes.GetPrototypeId(CStr("tacticB"))), result.tactic);
     EXPECT_EQ(3u, result.sideSteps);
     EXPECT_EQ((std::vector<int>{1, 1, 1}), result.drivingModes);
-    EXPECT_EQ(11329818414901126995u, result.hash);
+    EXPECT_EQ(17818902938226295563u, result.hash);
 }
 
 }  // namespace

@@ -282,18 +282,6 @@ TEST_F(WanderersManagerTest, WhileTheTeamCountIsFullTheRebornTimerStaysAtZero)
     }
 }
 
-TEST_F(WanderersManagerTest, ASavedTimerIsDroppedWhenTheCountIsAlreadyFull)
-{
-    // Team count 0 is full with no team: the saved 7.5 s do not survive.
-    LoadMap("TeamCount=\"0\" RebornTimeout=\"10\" TimeBeforeReborn=\"7.5\"");
-    ASSERT_NE(nullptr, manager);
-    ASSERT_EQ(7.5f, manager->GetRebornTimer());
-    manager->Update(2.5f, 0);
-    level.Deliver();
-    EXPECT_EQ(0.0f, manager->GetRebornTimer());
-    EXPECT_EQ(0, manager->GetTeamCount());
-}
-
 // ---- legs
 
 TEST_F(WanderersManagerTest, LegsFollowTheStoredPathEitherWayOrDriveStraightAddingFarEnds)

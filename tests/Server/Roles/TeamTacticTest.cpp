@@ -72,6 +72,8 @@ TEST_F(TeamTacticTest, ThePrototypeKeepsTheRolesThatResolveInDocumentOrder)
     EXPECT_EQ((std::vector<std::string>{"Error: No prototype 'noSuchRole' registered",
                                         "Unknown role prototype: noSuchRole", "Unknown role prototype: ",
                                         "Unknown role prototype: rock",
+                                        "Error: No prototype 'alsoNoSuchRole' registered",
+                                        "Unknown role prototype: alsoNoSuchRole",
                                         "Error: No prototype 'noSuchRole' registered"}),
               lines);
     EXPECT_EQ(1u, info->m_roleIds.size()) << "a second post-load step does not add the ids again";

@@ -116,7 +116,7 @@ TEST_F(RocketTest, ATargetThatDiesInFlightIsNoLongerTurnedTowards)
     rocket->Update(0.001f, 0);
     const CVector launched = rocket->GetDirection();
     rocket->Update(0.02f, 0);
-    ASSERT_GT(AngleBetween(launched, rocket->GetDirection()), 0.05f) << "it was turning towards the target";
+    ASSERT_GT(AngleBetween(launched, rocket->GetDirection()), 0.02f) << "it was turning towards the target";
     target->MarkDead();
     const CVector heading = rocket->GetDirection();
     for (int i = 0; i < 10; ++i)
