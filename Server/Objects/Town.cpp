@@ -58,13 +58,6 @@ const char kTownScratchName[] = "Temporary";
 const float kTownCaravanRecheck = 5.0f;
 const int kTownNoBuildingType = BUILDING_NONE;
 
-int TownPrototypeIdOf(const CStr& name)
-{
-    if (name.empty() || !G_PROTOTYPE_MANAGER)
-        return -1;
-    return G_PROTOTYPE_MANAGER->GetPrototypeId(name);
-}
-
 int TownResourceIdOf(const char* name)
 {
     return g_ResourceManager ? g_ResourceManager->GetResourceId(CStr(name)) : -1;
@@ -204,9 +197,9 @@ bool TownPrototypeInfo::LoadFromXML(XmlDocument* doc, XmlNode* element)
 void TownPrototypeInfo::PostLoad()
 {
     SettlementPrototypeInfo::PostLoad();
-    m_gunGeneratorId = TownPrototypeIdOf(m_gunGeneratorName);
-    m_gunAffixGeneratorId = TownPrototypeIdOf(m_gunAffixGeneratorName);
-    m_cabinsAndBasketsAffixGeneratorId = TownPrototypeIdOf(m_cabinsAndBasketsAffixGeneratorName);
+    m_gunGeneratorId = PrototypeIdOf(m_gunGeneratorName);
+    m_gunAffixGeneratorId = PrototypeIdOf(m_gunAffixGeneratorName);
+    m_cabinsAndBasketsAffixGeneratorId = PrototypeIdOf(m_cabinsAndBasketsAffixGeneratorName);
     for (Article& article : m_articles)
         article.ResolvePrototypeName();
 }
@@ -302,7 +295,7 @@ void Town::OnCreated()
     if (theObjects)
     {
         const int id =
-            theObjects->CreateNewObject(TownPrototypeIdOf(CStr(kTownTeamPrototype)), GetName() + "_DefendTeam", -1, -1);
+            theObjects->CreateNewObject(PrototypeIdOf(CStr(kTownTeamPrototype)), GetName() + "_DefendTeam", -1, -1);
         if (Team* team = dynamic_cast<Team*>(theObjects->GetEntityByObjId(id)))
             SetPart(CStr(kDefendTeam), team);
     }
@@ -474,7 +467,7 @@ Team* Town::SpawnCaravanToLocation(Location* location)
     do
         name = GetName() + "_Caravan" + CStr(number++);
     while (theObjects->GetIdByName(name) != -1);
-    const int id = theObjects->CreateNewObject(TownPrototypeIdOf(CStr(kTownCaravanPrototype)), name, -1, -1);
+    const int id = theObjects->CreateNewObject(PrototypeIdOf(CStr(kTownCaravanPrototype)), name, -1, -1);
     Team* caravan = dynamic_cast<Team*>(theObjects->GetEntityByObjId(id));
     if (!caravan)
         return nullptr;

@@ -28,11 +28,6 @@ int SteeringOf(XmlNode* wheel)
     return 0;
 }
 
-int PrototypeIdOf(const CStr& name)
-{
-    return G_PROTOTYPE_MANAGER && !name.empty() ? G_PROTOTYPE_MANAGER->GetPrototypeId(name) : -1;
-}
-
 // The manager's index of the named matrix, read the first time a prototype
 // names it; none without a manager or a name. A file that fails to load
 // keeps its (empty) entry, so the vehicles bound to it run no AI.

@@ -31,11 +31,6 @@ Obj* FindObject(int id)
     return theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
 }
 
-int PrototypeIdOf(const CStr& name)
-{
-    return G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeId(name) : -1;
-}
-
 }  // namespace
 
 rtClass ObjPrefab::s_rtClass = {"ObjPrefab", sizeof(ObjPrefab), &CreateObjPrefabDirectly, &ObjPrefabBase, -1,

@@ -178,6 +178,11 @@ void PrototypeManager::RefreshPrototype(XmlDocument* doc, XmlNode* element)
         KLOG(LOG_LEVEL_ERROR, CStr("Error: prototype '") + name + "' is not loaded");
 }
 
+int PrototypeIdOf(const CStr& name)
+{
+    return G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeId(name) : -1;
+}
+
 int PrototypeManager::GetPrototypeId(const CStr& name) const
 {
     if (name.empty())

@@ -117,3 +117,8 @@ private:
 
 // Null while the server has none.
 extern PrototypeManager* G_PROTOTYPE_MANAGER;
+
+// The id of the named prototype in the server's manager: -1 without a
+// manager or for an empty name, and -1 with the manager's line for a name
+// it does not hold.
+int PrototypeIdOf(const CStr& name);

@@ -164,7 +164,7 @@ void ParsePrototypeNames(const char* text, PrototypeIdList& ids)
     const CStr source(text);
     CStr::SplitByDelimiters(&source, names, " ");
     for (const CStr& name : names)
-        ids.push_back(G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeId(name) : -1);
+        ids.push_back(PrototypeIdOf(name));
 }
 
 CStr JoinPrototypeNames(const PrototypeIdList& ids)

@@ -31,7 +31,7 @@ const int kNoticeFramesLeft = 10;
 
 bool ScriptMetalArmDie(IScriptContext& context)
 {
-    if (BossMetalArm* self = static_cast<BossMetalArm*>(context.GetObject(0, "BossMetalArm")))
+    if (BossMetalArm* self = monsters::ScriptReceiver<BossMetalArm>(context))
         self->Die();
     return true;
 }
