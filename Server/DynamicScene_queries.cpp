@@ -442,11 +442,19 @@ void WalkLine(int x0, int z0, int x1, int z1, Visit visit)
 }
 
 // A ray outside every space from one point to the other; null when memory
-// runs out.
+// runs out or the segment has no finite length (far apart finite points
+// overflow it too).
 GeomRay* MakeSegmentRay(const RaySegment& segment)
 {
     const CVector d = segment.to - segment.from;
     const float length = d.Length();
+    if (!std::isfinite(length))
+    {
+        KLOGF(LOG_LEVEL_INFO, "Warning: ray segment (%g, %g, %g) - (%g, %g, %g) has no finite length; nothing is traced",
+              double(segment.from.x), double(segment.from.y), double(segment.from.z), double(segment.to.x),
+              double(segment.to.y), double(segment.to.z));
+        return nullptr;
+    }
     GeomRay* ray = CreateGeomRay(nullptr, nullptr, length);
     if (!ray)
         return nullptr;

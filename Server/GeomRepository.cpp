@@ -7,6 +7,7 @@
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "core/Kernel.h"
+#include "core/Log.h"
 #include "scene/servers/ServerHost.h"
 
 #include <algorithm>
@@ -85,10 +86,30 @@ GeomRepository::GeomRepository(int width, int height) : m_width(std::max(width, 
     Register();
 }
 
+// An object lies in one repository, whose item names it and which it
+// names back: a copy takes the resource stacks only, each naming the copy.
+void GeomRepository::TakeCopyableItems(const GeomRepository& source)
+{
+    m_items.clear();
+    for (const GeomRepositoryItem& item : source.m_items)
+    {
+        if (item.IsObjectItem())
+        {
+            KLOGF(LOG_LEVEL_INFO,
+                  "Warning: a copied repository takes no object items: object id = %d stays in its own repository",
+                  item.GetObjectId());
+            continue;
+        }
+        m_items.push_back(item);
+        m_items.back().m_parentRepository = this;
+    }
+}
+
 GeomRepository::GeomRepository(const GeomRepository& other)
     : Object(other), m_changed(other.m_changed), m_width(other.m_width), m_height(other.m_height),
-      m_sortStyle(other.m_sortStyle), m_items(other.m_items)
+      m_sortStyle(other.m_sortStyle)
 {
+    TakeCopyableItems(other);
     Register();
 }
 
@@ -99,7 +120,7 @@ GeomRepository& GeomRepository::operator=(const GeomRepository& other)
         m_changed = true;
         m_width = other.m_width;
         m_height = other.m_height;
-        m_items = other.m_items;
+        TakeCopyableItems(other);
         m_indexGridValid = false;
     }
     return *this;

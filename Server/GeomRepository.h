@@ -51,11 +51,12 @@ public:
     GeomRepository();
     // Empty, of that size, sort style 0.
     GeomRepository(int width, int height);
-    // Changed flag, size, items and sort style of the source; no owner, no
-    // chests.
+    // Changed flag, size, resource items and sort style of the source; no
+    // owner, no chests. Object items stay the source's alone (one line
+    // each): an object lies in one repository.
     GeomRepository(const GeomRepository& other);
-    // Sets the changed flag, takes size and items; owner, chests and sort
-    // style stay.
+    // Sets the changed flag, takes size and resource items (object items
+    // as above); owner, chests and sort style stay.
     GeomRepository& operator=(const GeomRepository& other);
     ~GeomRepository() override;
     Object* Clone() override;
@@ -195,6 +196,9 @@ protected:
 
 private:
     void Register();
+    // The source's items without its object items (each of those logged),
+    // in place of this repository's own.
+    void TakeCopyableItems(const GeomRepository& source);
     // The index grid: per cell of the area the lowest index of an item
     // that covers it, -1 free. Rebuilt on demand after an erase; kept only
     // for areas up to kMaxIndexedCells and while no two items overlap.

@@ -10,7 +10,9 @@
 #include "Server/GeomRepository.h"
 #include "Server/IntersectionManager.h"
 #include "Server/IzvratRepository.h"
+#include "Server/Objects/Base/AnimatedComplexPhysicObj.h"
 #include "Server/Objects/Base/ComplexPhysicObj.h"
+#include "Server/Objects/Base/ComplexPhysicObjPrototypeInfo.h"
 #include "Server/Objects/Base/CompositeObj.h"
 #include "Server/Objects/Base/GeomObj.h"
 #include "Server/Objects/Base/JointedObj.h"
@@ -140,9 +142,9 @@ const ServerClassEntry kServerClasses[] = {
     {"DummyObject", &DummyObject::GetStaticClass},
     {"VehicleSplinter", &VehicleSplinter::GetStaticClass},
     {"ParticleSplinter", &ParticleSplinter::GetStaticClass},
-    {"ComplexPhysicObj", nullptr},
-    {"ComplexPhysicObjPartDescription", nullptr},
-    {"AnimatedComplexPhysicObj", nullptr},
+    {"ComplexPhysicObj", &ComplexPhysicObj::GetStaticClass},
+    {"ComplexPhysicObjPartDescription", &ComplexPhysicObjPartDescription::GetStaticClass},
+    {"AnimatedComplexPhysicObj", &AnimatedComplexPhysicObj::GetStaticClass},
     {"PhysicBody", &PhysicBody::GetStaticClass},
     {"SimplePhysicBody", &SimplePhysicBody::GetStaticClass},
     {"SphericBody", &SphericBody::GetStaticClass},
@@ -268,7 +270,6 @@ void RegisterServerClasses()
     RegisterClassTable(table, count);
     // The classes outside the table (the generic and ray bodies) follow it.
     RegisterPhysicObjectClasses();
-    RegisterComplexObjectClasses();
     // The player's radio manager has no place in the fixed order either.
     const ServerClassEntry radio[] = {{"RadioManager", &RadioManager::GetStaticClass}};
     RegisterClassTable(radio, 1);

@@ -82,7 +82,6 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"PhysicUnit", &PhysicUnit::RegisterPropertyNames},
     {"Vehicle", &Vehicle::RegisterPropertyNames},
     {"Chassis", &Chassis::RegisterPropertyNames},
-    {"StaticAutoGun", &StaticAutoGun::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
     {"Team", &Team::RegisterPropertyNames},
@@ -104,7 +103,7 @@ PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Town", &Town::RegisterPropertyNames},
     {"Lair", &Lair::RegisterPropertyNames},
     {"InfectionZone", &InfectionZone::RegisterPropertyNames},
-    {"Team", nullptr},
+    {"Team", &Team::RegisterPropertyNames},
     {"Settlement", &SimplePhysicObj::RegisterPropertyNames},
     {"SimplePhysicObj", &SimplePhysicObj::RegisterPropertyNames},
     {"DummyObject", &DummyObject::RegisterPropertyNames},
@@ -313,6 +312,8 @@ void Server::CreateLevelObjects(float worldSize)
     for (const PropertyRegistrationEntry& entry : s_propertyRegistrations)
         if (entry.registerNames)
             entry.registerNames();
+    // The static gun's health name has no place in the fixed order.
+    StaticAutoGun::RegisterPropertyNames();
     RegisterServerScriptFunctions();
 
     WorldHost* host = GetWorldHost();

@@ -103,8 +103,9 @@ AnimatedModelInstance* GetNodeInterface(Object* object);
 // class) and, with checkPassGrid, where the pass grid's circle of that
 // radius is not blocked above passThreshold: the point itself, else the
 // first of eight directions (+x, -x, +z, -z, then the diagonals) on the
-// rings at r, 2r, ... up to 100 m. A radius that is not above 0, or not
-// finite, tests the point alone. False when nothing is free.
+// rings at r, 2r, ... up to 100 m (rings at least 0.25 m apart, whatever
+// the radius). A radius that is not above 0, or not finite, tests the point
+// alone. False when nothing is free.
 // The same set of class records as the intersection queries' filter.
 typedef std::set<const rtClass*, std::less<const rtClass*>, KernelAllocator<const rtClass*>> ClassFilter;
 bool FindFreePlace(const CVector& point, int passThreshold, float radius, CVector& out, bool checkPassGrid,

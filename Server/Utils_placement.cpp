@@ -5,12 +5,16 @@
 #include "Server/Map.h"
 #include "ode/OdeLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace {
 
 const float kFarthestRing = 100.0f;
+// A radius from a prototype may be tiny; rings closer than this would
+// multiply the sphere queries without finding more room.
+const float kShortestRingStep = 0.25f;
 
 const float kDirections[8][2] = {
     {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.70710677f, 0.70710677f}, {-0.70710677f, 0.70710677f},
@@ -53,9 +57,10 @@ bool FindFreePlace(const CVector& point, int passThreshold, float radius, CVecto
     // Rings that never grow would be searched for ever.
     if (!(radius > 0.0f) || !std::isfinite(radius))
         return false;
-    for (int ring = 1; float(ring) * radius <= kFarthestRing; ++ring)
+    const float step = std::max(radius, kShortestRingStep);
+    for (int ring = 1; float(ring) * step <= kFarthestRing; ++ring)
     {
-        const float d = float(ring) * radius;
+        const float d = float(ring) * step;
         for (const float* direction : kDirections)
         {
             const CVector candidate(point.x + direction[0] * d, point.y, point.z + direction[1] * d);

@@ -124,6 +124,8 @@ void dGeomCapsuleSetParams(dGeomID geom, dReal radius, dReal length);
 void dGeomCylinderSetParams(dGeomID geom, dReal radius, dReal length);
 void dGeomPlaneSetParams(dGeomID geom, dReal a, dReal b, dReal c, dReal d);
 void dGeomRaySetLength(dGeomID geom, dReal length);
+// A direction that is not finite or too short to normalise is refused with a
+// log line: the ray keeps its place and direction (the library would stop).
 void dGeomRaySet(dGeomID geom, dReal px, dReal py, dReal pz, dReal dx, dReal dy, dReal dz);
 void dGeomDestroy(dGeomID geom);
 // With the space's cleanup mode set, the records of the geoms it destroys

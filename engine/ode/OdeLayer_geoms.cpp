@@ -2,6 +2,10 @@
 // the setters that tell the geom it moved, and destruction.
 #include "ode/OdeLayerRecords.h"
 
+#include "core/KernelAlloc.h"
+#include "core/Log.h"
+
+#include <cmath>
 #include <cstdint>
 
 namespace OdeLayer {
@@ -135,8 +139,33 @@ void dGeomRaySetLength(dGeomID geom, dReal length)
     CallGeomMoved(geom);
 }
 
+namespace {
+
+// Below this squared length a direction is noise, and at zero the library
+// stops the process while normalising it.
+const dReal kShortestRayDirection2 = 1e-12;
+
+bool IsUsableRayDirection(dReal dx, dReal dy, dReal dz)
+{
+    if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(dz))
+        return false;
+    return dx * dx + dy * dy + dz * dz >= kShortestRayDirection2;
+}
+
+}  // namespace
+
 void dGeomRaySet(dGeomID geom, dReal px, dReal py, dReal pz, dReal dx, dReal dy, dReal dz)
 {
+    // Rays are aimed along directions computed all over the game; one bad
+    // direction costs a query, never the process.
+    if (!IsUsableRayDirection(dx, dy, dz))
+    {
+        KLOGF(LOG_LEVEL_INFO,
+              "Warning: ray direction (%g, %g, %g) refused: not finite or too short; the ray keeps its place and "
+              "direction",
+              double(dx), double(dy), double(dz));
+        return;
+    }
     ::dGeomRaySet(geom, px, py, pz, dx, dy, dz);
     CallGeomMoved(geom);
 }

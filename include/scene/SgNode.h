@@ -90,7 +90,10 @@ public:
     // Object's writing, then each transform attribute that differs from the
     // identity, and "id" while the node has an item.
     bool SaveToXmlNode(XmlDocument* doc, XmlNode* node) override;
-    // 4096 takes a const char* text; the others a word of their size.
+    // 4096 takes a const char* text; the others a word of their size. 4359
+    // (the parent a hidden node was taken out of) takes a scene node or
+    // null, another object is refused with a line; the node forgets that
+    // parent when it goes, and so do the node's copies.
     bool SetPropertyRaw(int id, const void* value) override;
     // 4096 answers into a CStr.
     bool GetPropertyRaw(int id, void* value) override;
@@ -185,6 +188,14 @@ protected:
 
 private:
     void HandChildrenOn(SceneGraph* scene);
+    SgNode* GetDetachedParent() const;
+    bool SetDetachedParent(Object* parent);
+
+    // The nodes whose detached parent is this node, linked through their
+    // own two links, so that each forgets it when this node goes.
+    SgNode* m_firstDetached = nullptr;
+    SgNode* m_nextDetached = nullptr;
+    SgNode* m_prevDetached = nullptr;
 };
 
 // The scene graph of the current world; null when there is none.

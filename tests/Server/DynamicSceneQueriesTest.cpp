@@ -438,6 +438,27 @@ TEST_F(RayQueryTest, TheNearestGeomOfAListAndTiesToTheEarlier)
     EXPECT_EQ(-1, TraceSegmentAgainstGeoms(shortOne, {far.get(), near.get()}, &hit));
 }
 
+// Points each finite but so far apart that the segment's length overflows:
+// the segment is refused before a direction is made from it.
+TEST_F(RayQueryTest, ASegmentWithoutAFiniteLengthIsRefusedAndLogged)
+{
+    std::unique_ptr<GeomBox> box(CreateGeomBox(nullptr, CVector(2, 2, 2), nullptr));
+    OdeLayer::dGeomSetPosition(box->GetGeom(), 20, 0, 0);
+    const float big = 3e38f;
+    const RaySegment rows[] = {
+        {CVector(-big, 0, 0), CVector(big, 0, 0)},
+        {CVector(0, -big, 0), CVector(20, big, 0)},
+    };
+    for (const RaySegment& segment : rows)
+    {
+        test::KernelLog log;
+        dContactGeom hit;
+        EXPECT_EQ(-1, TraceSegmentAgainstGeoms(segment, {box.get()}, &hit));
+        EXPECT_FALSE(DynamicScene::TraceSegment(segment, hit, false, false, false, false, nullptr));
+        EXPECT_TRUE(log.Contains("has no finite length; nothing is traced"));
+    }
+}
+
 TEST_F(RayQueryTest, GeomsCollideWithWhatIsInTheirCell)
 {
     Static(CVector(4, 4, 4), CVector(64, 10, 64), {{0, 0}});

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,44 @@ TEST_F(GeomRepositoryTest, FirstFitFillsRowsFromTheTopAndCellsFromTheLeft)
     EXPECT_EQ(&square, held->GetParentRepository());
     EXPECT_FALSE(held->IsAlive());
     EXPECT_EQ(0u, held->GetFlags() & OBJ_FLAG_UPDATING);
+}
+
+// An object lies in one repository: a copy takes the stacks and leaves
+// each object item to the source, with a line for each.
+TEST_F(GeomRepositoryTest, ACopyTakesTheStacksAndLeavesTheObjectsToTheSource)
+{
+    GeomRepository source(3, 2);
+    const int held = Add(source, "small");
+    GeomRepositoryItem food = RepositoryWorld::Stack(test::TYPE_FOOD, 3);
+    ASSERT_TRUE(source.AddItem(food, 0));
+    const std::string line = "object id = " + std::to_string(held) + " stays in its own repository";
+    struct Row
+    {
+        const char* how;
+        std::function<GeomRepository*()> copy;
+    } rows[] = {
+        {"construction", [&] { return new GeomRepository(source); }},
+        {"clone", [&] { return static_cast<GeomRepository*>(source.Clone()); }},
+        {"assignment",
+         [&] {
+             GeomRepository* target = new GeomRepository(1, 1);
+             *target = source;
+             return target;
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        test::KernelLog log;
+        ref_ptr<GeomRepository> copy(row.copy());
+        EXPECT_EQ(1, copy->GetNumItems()) << row.how;
+        EXPECT_EQ(-1, copy->FindObjectItem(held)) << row.how;
+        EXPECT_EQ(3, copy->GetAmountOfResource(test::TYPE_FOOD)) << row.how;
+        EXPECT_TRUE(copy->Validate()) << row.how;
+        EXPECT_TRUE(log.Contains(line)) << row.how;
+    }
+    EXPECT_EQ(2, source.GetNumItems());
+    EXPECT_EQ(&source, level.Object(held)->GetParentRepository());
+    EXPECT_TRUE(source.Validate());
 }
 
 TEST_F(GeomRepositoryTest, StacksTakeUpToFiveUnitsAndTheRestFindsItsOwnPlace)

@@ -7,6 +7,11 @@
 #include "Server/Map.h"
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PrototypeManager.h"
+#include "Server/Objects/Guns/Gun.h"
+#include "Server/Objects/PhysicBodies/VehiclePart.h"
+#include "Server/Objects/PropertyIds.h"
+#include "Server/Objects/StaticAutoGun.h"
+#include "Server/Objects/Team.h"
 #include "Server/ProcessManager.h"
 #include "core/Kernel.h"
 #include "core/Timer.h"
@@ -16,6 +21,7 @@
 #include "support/FakeClock.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -123,6 +129,50 @@ TEST_F(ServerLevelTest, ThePropertyNameRegistrationsRunInTheirFixedOrder)
     EXPECT_EQ(expected, Registrations());
     EXPECT_EQ(&Obj::RegisterPropertyNames, previous[0]);
     EXPECT_EQ(nullptr, BindPropertyRegistration("NoSuchClass", &Record<0>));
+}
+
+// The whole registration table, written out from the level start's list.
+TEST_F(ServerLevelTest, ThePropertyRegistrationTableIsTheLevelStartsListWithEveryNamingClassBound)
+{
+    const char* const expected[] = {
+        "Obj", "Trigger", "DynamicQuest", "PhysicObj", "SimplePhysicObj", "PhysicBody", "Player", "PhysicUnit",
+        "Vehicle", "Chassis", "Team", "Team", "Team", "Npc", "Location", "SgNodeObj", "LightObj", "Gadget",
+        "VehiclePart", "Cabin", "VehiclePart", "Gun", "BulletLauncher", "VehiclePart", "Ware", "SimplePhysicObj",
+        "Barricade", "Settlement", "Town", "Lair", "InfectionZone", "Team", "Settlement", "SimplePhysicObj",
+        "DummyObject", "Gun", "Obj", "Obj", "Obj", "Obj", "Obj", "Obj", "Obj", "Boss03", "Boss04", "VehiclePart",
+        "Boss04Station", "Boss04StationPart", "Boss04Drone", "Submarine", "Obj",
+    };
+    const int n = int(sizeof expected / sizeof expected[0]);
+    int count = 0;
+    const PropertyRegistrationEntry* table = GetPropertyRegistrationTable(count);
+    ASSERT_EQ(n, count);
+    for (int i = 0; i < n; ++i)
+        EXPECT_STREQ(expected[i], table[i].name) << i;
+    // Every class that enters names has its registration bound.
+    const struct
+    {
+        const char* name;
+        PropertyRegistration registration;
+    } naming[] = {{"Obj", &Obj::RegisterPropertyNames}, {"Team", &Team::RegisterPropertyNames},
+                  {"VehiclePart", &VehiclePart::RegisterPropertyNames}, {"Gun", &Gun::RegisterPropertyNames}};
+    for (const auto& c : naming)
+        for (int i = 0; i < count; ++i)
+        {
+            if (std::strcmp(table[i].name, c.name) == 0)
+            {
+                EXPECT_EQ(c.registration, table[i].registerNames) << c.name << " at " << i;
+            }
+        }
+}
+
+// The gun's health name is registered at the level start outside the
+// fixed list.
+TEST_F(ServerLevelTest, TheStaticGunsHealthNameIsRegisteredAtTheLevelStart)
+{
+    StaticAutoGun::s_properties.Clear();
+    UseLevel("test");
+    Init();
+    EXPECT_EQ(PropertyIds::Health, StaticAutoGun::s_properties.GetPropertyId("Health"));
 }
 
 TEST_F(ServerLevelTest, ThePassGridComesFromTheLevelsFileOrTheDefaultName)

@@ -56,7 +56,7 @@ TEST_F(ServerTest, TheClassTableHoldsTheGameClassesInOrderEachBoundToItsOwnRecor
         EXPECT_STREQ(table[i].name, record->m_name);
         EXPECT_EQ(record, g_Kernel->FindClass(CStr(table[i].name))) << "registered";
     }
-    EXPECT_GE(bound, 14) << "the classes that exist are bound";
+    EXPECT_EQ(count, bound) << "every class of the list exists and is bound";
 }
 
 // Test classes whose ids the table decides.

@@ -114,6 +114,21 @@ TEST_F(WorldUtilsTest, TheFirstFreeCandidateOfTheNearestRingWins)
     ExpectAt(CVector(194, 0, 200), out);
 }
 
+// A radius from a prototype may be tiny: the rings then step by a quarter
+// of a metre, so a blocked point costs a bounded search, not 100 / r rings.
+TEST_F(WorldUtilsTest, ATinyRadiusStepsTheRingsByAQuarterMetre)
+{
+    Blocker(point);
+    for (float radius : {0.01f, 1e-3f})
+    {
+        CVector out;
+        ASSERT_TRUE(Find(point, radius, out)) << radius;
+        // The rings at 0.25 .. 2 m lie within the blocker's 2 m sphere.
+        ExpectAt(CVector(202.25f, 0, 200), out);
+        EXPECT_EQ(1u + 8u * 8u + 1u, Queries()) << radius;
+    }
+}
+
 TEST_F(WorldUtilsTest, ThePassGridRefusesBlockedCircles)
 {
     Map grid;

@@ -99,7 +99,9 @@ bool ComplexPhysicObj::AddChild(Obj* child)
 bool ComplexPhysicObj::RemoveChild(Obj* child)
 {
     VehiclePart* part = dynamic_cast<VehiclePart*>(child);
-    QEL_ASSERT(!part || part->GetParentId() != GetId());
+    // A part that still names this object leaves it through SetPart, or
+    // through SetParent, which tells this object first.
+    QEL_ASSERT(!part || part->GetParentId() != GetId() || part->IsReleasedBy(this));
     return Obj::RemoveChild(child);
 }
 

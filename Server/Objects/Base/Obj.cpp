@@ -256,9 +256,13 @@ void Obj::SetParent(int parentId, bool attached)
     {
         if (m_attachedToParent)
             old->DetachChild(this);
-        else
+        else if (!IsReleasedBy(old))
+        {
+            m_releasedBy = old->GetId();
             old->RemoveChild(this);
+        }
     }
+    m_releasedBy = INVALID_ID;
     m_parentId = parentId;
     m_attachedToParent = attached;
     if (Obj* parent = GetParent())
@@ -274,6 +278,7 @@ bool Obj::AddChild(Obj* child)
     }
     if (!CanHaveChild(child->GetClass()))
         return false;
+    child->m_releasedBy = INVALID_ID;
     m_children.emplace(child->GetId(), child);
     return true;
 }
@@ -285,7 +290,13 @@ bool Obj::CanHaveChild(const rtClass*) const
 
 bool Obj::RemoveChild(Obj* child)
 {
-    return child && m_children.erase(child->GetId()) > 0;
+    if (!child)
+        return false;
+    // Every override runs this first: the child it then lets go does not
+    // come back here through SetParent.
+    if (child->m_parentId == m_id && !child->m_attachedToParent)
+        child->m_releasedBy = m_id;
+    return m_children.erase(child->GetId()) > 0;
 }
 
 void Obj::SetBelong(int belong)

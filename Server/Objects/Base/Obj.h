@@ -231,8 +231,13 @@ public:
 
     // Leaves the old parent (DetachChild when attached, else RemoveChild),
     // then takes the new parent's belong. Does not add itself to the new
-    // parent's children: the caller does that.
+    // parent's children: the caller does that. The old parent hears of it
+    // once: a RemoveChild that lets the child go (SetParent(-1)), whether
+    // reached from here or called first, is not called back.
     void SetParent(int parentId, bool attached);
+    // Whether the parent has let this object go (its RemoveChild is running
+    // or has run) while the object still names it.
+    bool IsReleasedBy(const Obj* parent) const { return parent && m_releasedBy == parent->GetId(); }
     int GetParentId() const { return m_parentId; }
     bool IsAttachedToParent() const { return m_attachedToParent; }
     const ChildMap& GetChildren() const { return m_children; }
@@ -336,6 +341,7 @@ protected:
     bool m_isPassing = false;
     int m_belong = OBJ_DEFAULT_BELONG;
     int m_parentId = -1;
+    int m_releasedBy = -1;  // the parent whose RemoveChild let this object go
     GeomRepository* m_parentRepository = nullptr;
     int m_lastDamageSource = -1;
     bool m_savedToXml = false;

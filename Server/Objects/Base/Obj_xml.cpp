@@ -195,13 +195,18 @@ void Obj::LoadChildObjects(XmlDocument* doc, XmlNode* element)
     ForEachChildElement(doc, element, "Object", [this, doc](XmlNode* childElement) {
         int id = DynamicScene::LoadObjectFromXml(doc, childElement, ObjectClassFilter());
         Obj* child = theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
-        if (child && child->IsAlive() && AddChild(child))
+        if (!child || !child->IsAlive())
+            return;
+        if (!AddChild(child))
         {
-            // The child knows its parent, so its removal leaves the
-            // parent's children and no pointer to it stays behind.
-            child->m_parentId = m_id;
-            child->m_attachedToParent = false;
+            KLOG(LOG_LEVEL_INFO, "Warning: " + Describe() + " cannot hold the child " + child->Describe() +
+                                     " read with it; the child stays a free object");
+            return;
         }
+        // The child knows its parent, so its removal leaves the parent's
+        // children and no pointer to it stays behind.
+        child->m_parentId = m_id;
+        child->m_attachedToParent = false;
     });
     --g_objectNesting;
 }

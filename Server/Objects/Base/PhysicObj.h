@@ -165,6 +165,9 @@ public:
     void AddActiveCell();
     void RemoveActiveCell();
     void ResetActiveCells();
+    // A simple space of its own when it has none and owns its spaces, or
+    // always with force; the object owns the new space from then on (one it
+    // owned before goes once its geoms moved over).
     void CreateOwnSpace(bool force);
     // A fresh own space handed to the parts (SetSpace); the space owned
     // before goes once its geoms moved over.

@@ -299,6 +299,8 @@ void PhysicObj::CreateOwnSpace(bool force)
         return;
     dSpaceID previous = m_isSpaceOwner ? m_space : nullptr;
     m_space = MakeSimpleSpace();
+    // Made here, so owned here: a borrower's new space goes with it.
+    m_isSpaceOwner = true;
     RetireSpace(previous, m_space);
 }
 

@@ -336,9 +336,6 @@ bool Boss02::RemoveChild(Obj* child)
     const bool removed = ComplexPhysicObj::RemoveChild(child);
     if (!child)
         return false;
-    // Leaving the boss below calls back here.
-    if (m_releasingContainer)
-        return removed;
     if (child->GetId() != m_containerId)
     {
         QEL_ASSERT(m_containerId != INVALID_ID);
@@ -346,11 +343,7 @@ bool Boss02::RemoveChild(Obj* child)
     }
     m_containerId = INVALID_ID;
     if (child->GetParentId() == GetId())
-    {
-        m_releasingContainer = true;
         child->SetParent(-1, false);
-        m_releasingContainer = false;
-    }
     return true;
 }
 

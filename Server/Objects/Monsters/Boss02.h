@@ -131,5 +131,4 @@ private:
     bool m_stagesPlaced = false;
     // Read from a level or a save: placed by its post-load step.
     bool m_loaded = false;
-    bool m_releasingContainer = false;
 };

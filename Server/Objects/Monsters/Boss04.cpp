@@ -232,8 +232,6 @@ bool Boss04::AddChild(Obj* child)
 bool Boss04::RemoveChild(Obj* child)
 {
     ComplexPhysicObj::RemoveChild(child);
-    // Out of the list before the parent is cleared: clearing it asks this
-    // boss to remove the child once more.
     auto station = std::find(m_stations.begin(), m_stations.end(), dynamic_cast<Boss04Station*>(child));
     if (child && station != m_stations.end())
     {

@@ -6,6 +6,7 @@
 #include "core/Assert.h"
 #include "core/Client.h"
 #include "core/Kernel.h"
+#include "core/Log.h"
 #include "scene/SceneCell.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
@@ -83,6 +84,10 @@ SgNode::SgNode(const SgNode& other)
       m_outlineWidth(other.m_outlineWidth), m_itemId(other.m_itemId), m_userWord0(other.m_userWord0)
 {
     memcpy(m_extraProps, other.m_extraProps, sizeof m_extraProps);
+    // The copy names the same detached parent and must forget it as well.
+    SgNode* detachedParent = GetDetachedParent();
+    m_extraProps[SGNODE_PROP_DETACHED_PARENT - SGNODE_PROP_EXTRA_FIRST] = 0;
+    SetDetachedParent(detachedParent);
 }
 
 Object* SgNode::Clone()
@@ -92,6 +97,9 @@ Object* SgNode::Clone()
 
 SgNode::~SgNode()
 {
+    SetDetachedParent(nullptr);
+    while (m_firstDetached)
+        m_firstDetached->SetDetachedParent(nullptr);
     SceneGraph* scene = GetSceneGraph();
     // A node destroyed with its parent never passed through DestroyNode:
     // its cell entries must not outlive it.
@@ -145,6 +153,38 @@ void SgNode::HandChildrenOn(SceneGraph* scene)
     }
 }
 
+SgNode* SgNode::GetDetachedParent() const
+{
+    return reinterpret_cast<SgNode*>(m_extraProps[SGNODE_PROP_DETACHED_PARENT - SGNODE_PROP_EXTRA_FIRST]);
+}
+
+bool SgNode::SetDetachedParent(Object* parent)
+{
+    SgNode* node = parent && parent->IsKindOf(GetStaticClass()) ? static_cast<SgNode*>(parent) : nullptr;
+    if (parent && !node)
+    {
+        KLOG(LOG_LEVEL_INFO, CStr("Warning: node '") + GetName() + "' refuses the detached parent '" +
+                                 parent->GetName() + "', which is no scene node");
+        return false;
+    }
+    if (SgNode* old = GetDetachedParent())
+    {
+        (m_prevDetached ? m_prevDetached->m_nextDetached : old->m_firstDetached) = m_nextDetached;
+        if (m_nextDetached)
+            m_nextDetached->m_prevDetached = m_prevDetached;
+        m_nextDetached = m_prevDetached = nullptr;
+    }
+    m_extraProps[SGNODE_PROP_DETACHED_PARENT - SGNODE_PROP_EXTRA_FIRST] = reinterpret_cast<intptr_t>(node);
+    if (node)
+    {
+        m_nextDetached = node->m_firstDetached;
+        if (m_nextDetached)
+            m_nextDetached->m_prevDetached = this;
+        node->m_firstDetached = this;
+    }
+    return true;
+}
+
 bool SgNode::SetPropertyRaw(int id, const void* value)
 {
     if (Object::SetPropertyRaw(id, value))
@@ -157,6 +197,12 @@ bool SgNode::SetPropertyRaw(int id, const void* value)
         memcpy(&m_userSlots[id - 1], value, sizeof(intptr_t));
     else if (id == SGNODE_PROP_TEXT)
         m_text = static_cast<const char*>(value);
+    else if (id == SGNODE_PROP_DETACHED_PARENT)
+    {
+        Object* parent = nullptr;
+        memcpy(&parent, value, sizeof parent);
+        return SetDetachedParent(parent);
+    }
     else if (id >= SGNODE_PROP_EXTRA_FIRST && id <= SGNODE_PROP_EXTRA_LAST && id != SGNODE_PROP_ITEM_ID)
     {
         intptr_t& slot = m_extraProps[id - SGNODE_PROP_EXTRA_FIRST];

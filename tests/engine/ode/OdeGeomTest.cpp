@@ -1,8 +1,10 @@
 #include "OdeTestSupport.h"
 #include "core/GeomObject.h"
 #include "core/Kernel.h"
+#include "support/TestSupport.h"
 
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +56,36 @@ TEST(OdeGeom, EverySetterCallsTheMovedCallbackEvenWithoutAChange)
         OdeLayer::dGeomDestroy(g);
         rec.Clear();
     }
+}
+
+// The library stops the process on a direction it cannot normalise.
+TEST(OdeGeom, ARayDirectionThatCannotBeNormalisedIsRefusedAndTheRayKeptAsItWas)
+{
+    const dReal nan = std::numeric_limits<dReal>::quiet_NaN(), inf = std::numeric_limits<dReal>::infinity();
+    const dReal rows[][3] = {{0, 0, 0}, {nan, 0, 1}, {0, inf, 0}, {-inf, 0, 0}, {1e-7, 0, 0}};
+    test::OdeRecorder rec;
+    dGeomID ray = dCreateRay(nullptr, 10);
+    OdeLayer::dGeomSetMovedCallback(ray, test::OdeRecorder::OnMoved);
+    OdeLayer::dGeomRaySet(ray, 1, 2, 3, 0, 1, 0);
+    for (const auto& d : rows)
+    {
+        test::KernelLog log;
+        rec.Clear();
+        OdeLayer::dGeomRaySet(ray, 5, 5, 5, d[0], d[1], d[2]);
+        EXPECT_TRUE(log.Contains("refused: not finite or too short")) << d[0] << " " << d[1] << " " << d[2];
+        EXPECT_EQ(rec.Moves(ray), 0);
+        dVector3 start, direction;
+        dGeomRayGet(ray, start, direction);
+        EXPECT_EQ(start[0], 1);
+        EXPECT_EQ(start[2], 3);
+        EXPECT_NEAR(direction[1], 1, 1e-12);
+    }
+    // A short but usable direction is normalised as before.
+    OdeLayer::dGeomRaySet(ray, 0, 0, 0, 0, 0, 1e-5);
+    dVector3 start, direction;
+    dGeomRayGet(ray, start, direction);
+    EXPECT_NEAR(direction[2], 1, 1e-12);
+    OdeLayer::dGeomDestroy(ray);
 }
 
 TEST(OdeGeom, ABodysGeomsAreToldOncePerStepAndPerBodySetter)

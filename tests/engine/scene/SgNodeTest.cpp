@@ -46,7 +46,8 @@ TEST_F(SgNodeTest, ObjectSlotsHoldWholePointersAndWordsStayThirtyTwoBits)
 {
     SgNode node;
     int anchor = 0;
-    for (int id : {1, 2, 4356, 4357, 4359, 4361})
+    // 4359 names a node: it has a test of its own below.
+    for (int id : {1, 2, 4356, 4357, 4361})
     {
         intptr_t in = reinterpret_cast<intptr_t>(&anchor) + id, out = 0;
         ASSERT_TRUE(node.SetPropertyRaw(id, &in)) << id;
@@ -64,6 +65,43 @@ TEST_F(SgNodeTest, ObjectSlotsHoldWholePointersAndWordsStayThirtyTwoBits)
         EXPECT_EQ(out[0], -123456) << id;
         EXPECT_EQ(out[1], 0x11111111) << id;
     }
+}
+
+// The parent a hidden node was taken out of (4359) is forgotten when that
+// parent goes, by the node and by its copies, so showing the node again
+// never reaches a node that is gone.
+TEST_F(SgNodeTest, TheDetachedParentIsForgottenWhenItGoes)
+{
+    auto detachedParent = [](SgNode* node) {
+        intptr_t word = -1;
+        EXPECT_TRUE(node->GetPropertyRaw(SGNODE_PROP_DETACHED_PARENT, &word));
+        return word;
+    };
+    SgNode* parent = new SgNode;
+    SgNode* other = new SgNode;
+    SgNode hidden;
+    intptr_t word = reinterpret_cast<intptr_t>(parent);
+    ASSERT_TRUE(hidden.SetPropertyRaw(SGNODE_PROP_DETACHED_PARENT, &word));
+    EXPECT_EQ(word, detachedParent(&hidden));
+    Object* copy = hidden.Clone();
+    EXPECT_EQ(word, detachedParent(static_cast<SgNode*>(copy)));
+    // Named again, the node no longer depends on its first parent.
+    SgNode moved;
+    moved.SetPropertyRaw(SGNODE_PROP_DETACHED_PARENT, &word);
+    intptr_t otherWord = reinterpret_cast<intptr_t>(other);
+    moved.SetPropertyRaw(SGNODE_PROP_DETACHED_PARENT, &otherWord);
+
+    delete parent;
+    EXPECT_EQ(0, detachedParent(&hidden));
+    EXPECT_EQ(0, detachedParent(static_cast<SgNode*>(copy)));
+    EXPECT_EQ(otherWord, detachedParent(&moved));
+    // A node that goes first leaves its parent's table.
+    delete copy;
+    SgNode* brief = new SgNode;
+    brief->SetPropertyRaw(SGNODE_PROP_DETACHED_PARENT, &otherWord);
+    delete brief;
+    delete other;
+    EXPECT_EQ(0, detachedParent(&moved));
 }
 
 TEST_F(SgNodeTest, TextPropertyAnswersIntoAStringOfAnyLength)

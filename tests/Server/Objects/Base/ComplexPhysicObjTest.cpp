@@ -254,6 +254,26 @@ TEST_F(ComplexObjTest, SettingATakenNameDetachesTheOldPartAndTellsTheInterface)
     EXPECT_TRUE(level->world.container->Validate());
 }
 
+// A part may also be a plain child, on no load point: it leaves through
+// SetParent without the assertion that guards a removal by hand.
+TEST_F(ComplexObjTest, APlainPartChildLeavesThroughSetParentWithoutAnAssertion)
+{
+    TestComplex* tank = Tank();
+    VehiclePart* loose = Part("turret_part");
+    ASSERT_TRUE(tank && loose);
+    test::AssertRecorder asserts;
+    loose->SetParent(tank->GetId(), false);
+    loose->SetParent(-1, false);
+    EXPECT_TRUE(asserts.expressions().empty()) << asserts.expressions().front();
+    EXPECT_EQ(-1, loose->GetParentId());
+    // Removed by hand while it still names the object: reported.
+    loose->SetParent(tank->GetId(), false);
+    tank->RemoveChild(loose);
+    EXPECT_EQ(1u, asserts.expressions().size());
+    loose->SetParent(-1, false);
+    EXPECT_TRUE(level->world.container->Validate());
+}
+
 TEST_F(ComplexObjTest, SubPartsAreFoundByNameOnlyAndTakingOneDetachesNothing)
 {
     TestComplex* tank = Tank();

@@ -321,6 +321,24 @@ TEST_F(ObjXmlTest, ObjectElementsNestAtMost64Deep)
     EXPECT_TRUE(objects.Validate());
 }
 
+// A plain object holds no children: a child element under it still makes
+// its object (nothing read is lost), and the log names both.
+TEST_F(ObjXmlTest, AChildThatCannotBeAttachedIsLoggedAndStaysFree)
+{
+    test::KernelLog log;
+    const int bareId = DynamicScene::LoadObjectFromXml(
+        doc.get(), Parsed("<Object Prototype=\"bare\"><Object Prototype=\"thing\" Name=\"stray\" /></Object>").get(),
+        ObjectClassFilter());
+    Obj* bare = objects.GetEntityByObjId(bareId);
+    ASSERT_NE(nullptr, bare);
+    Obj* stray = objects.GetEntityByObjName(CStr("stray"));
+    ASSERT_NE(nullptr, stray);
+    EXPECT_EQ(INVALID_ID, stray->GetParentId());
+    EXPECT_TRUE(log.Contains("Warning: " + std::string(bare->Describe().c_str()) + " cannot hold the child " +
+                             stray->Describe().c_str() + " read with it; the child stays a free object"));
+    EXPECT_TRUE(objects.Validate());
+}
+
 TEST_F(ObjXmlTest, AnObjectIsWrittenOnceUntilItsSavedFlagIsReset)
 {
     int p = world.Create("p");

@@ -261,6 +261,23 @@ TEST_F(PhysicActivityTest, SpacesOwnedAdoptedAndReplaced)
 
 }
 
+// An object that borrowed a space and is forced to make its own owns the
+// new one: it goes with the object.
+TEST_F(PhysicActivityTest, AForcedOwnSpaceIsOwnedAndGoesWithTheObject)
+{
+    GeomObj* lender = Box();
+    GeomObj* borrower = Box(CVector(40, 5, 40));
+    borrower->SetSpace(lender->GetSpace());
+    const int before = dSpaceGetNumGeoms(GetRootCollisionSpace());
+    borrower->CreateOwnSpace(true);
+    EXPECT_NE(lender->GetSpace(), borrower->GetSpace());
+    EXPECT_TRUE(borrower->IsSpaceOwner());
+    EXPECT_EQ(before + 1, dSpaceGetNumGeoms(GetRootCollisionSpace()));
+    borrower->Remove();
+    level.world.container->ProcessQueues();
+    EXPECT_EQ(before, dSpaceGetNumGeoms(GetRootCollisionSpace()));
+}
+
 TEST_F(PhysicActivityTest, RefreshingAllLinksSkipsDeadRemovedAndStoredObjects)
 {
     GeomObj* live = Box();

@@ -280,6 +280,34 @@ TEST_F(Boss03Test, BothWingsGoneKillTheBossButTheTeamAndItsDronesStay)
     EXPECT_EQ(Drones().size(), 1u);
 }
 
+// A team that goes with its last vehicle leaves the boss once, in the
+// container's own frame: the boss lets it go without asking it back.
+TEST_F(Boss03Test, ADroneTeamThatGoesWithItsLastDroneLeavesTheBossInTheContainersFrame)
+{
+    Boss03* boss = Boss();
+    ASSERT_NE(boss, nullptr);
+    PlayerVehicle(CVector(64, 0, 120));
+    boss->SpawnDrone();
+    ASSERT_EQ(Drones().size(), 1u);
+    Team* team = boss->GetDroneTeam();
+    team->SetRemoveWhenChildrenDead(true);
+    const int teamId = team->GetId();
+    const int bossId = boss->GetId();
+    Drones()[0]->Remove();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        AIFrameTime::Set(0.02f, 0);
+        level->world.container->Update(0.02f, 0, false);
+        Deliver();
+    }
+    EXPECT_EQ(level->world.container->GetEntityByObjId(teamId), nullptr);
+    ASSERT_EQ(level->world.container->GetEntityByObjId(bossId), boss);
+    EXPECT_EQ(boss->GetDroneTeam(), nullptr);
+    EXPECT_EQ(boss->GetChildren().count(teamId), 0u);
+    EXPECT_TRUE(asserts.expressions().empty());
+    EXPECT_TRUE(level->world.container->Validate());
+}
+
 TEST_F(Boss03Test, AFrameOfNoTimeChangesNothing)
 {
     Boss03* boss = Boss();

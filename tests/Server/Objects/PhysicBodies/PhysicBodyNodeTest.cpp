@@ -270,6 +270,26 @@ TEST_F(BodyNodeTest, HiddenTwiceAndShownTheNodeReturnsToItsFirstParentOnce)
     holder->UnlinkChild(node);
 }
 
+// A part hidden in an inventory outlives the node it was taken from.
+TEST_F(BodyNodeTest, ShownAfterItsFormerParentWentTheNodeIsLinkedWithoutIt)
+{
+    body->RebuildNode();
+    SgAnimatedModelNode* node = body->GetNode();
+    SgNode* holder = new SgNode;
+    scene->GetRoot()->AddChild(holder);
+    holder->AddChild(node);
+    body->SetInvisible();
+    scene->DeleteNode(holder);
+
+    intptr_t saved = -1;
+    node->GetPropertyRaw(SGNODE_PROP_DETACHED_PARENT, &saved);
+    EXPECT_EQ(0, saved);
+    body->SetVisible();
+    EXPECT_EQ(nullptr, node->GetParent());
+    EXPECT_TRUE(scene->IsNodeLinked(node));
+    EXPECT_TRUE(body->GetFlags() & OBJ_FLAG_UPDATING);
+}
+
 TEST_F(BodyNodeTest, AfterLoadingAHiddenObjectHasItsNodeBuiltAndHidden)
 {
     body->SetFlags(body->GetFlags() & ~uint32_t(OBJ_FLAG_UPDATING));
