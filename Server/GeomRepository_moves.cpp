@@ -21,11 +21,6 @@ Obj* FindObject(int id)
     return theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
 }
 
-int PrototypeIdOf(const CStr& name)
-{
-    return G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeId(name) : -1;
-}
-
 // A new object of the prototype, in no repository and without parent.
 int CreateObjectOf(int prototypeId)
 {

@@ -153,7 +153,7 @@ int Server::GetRelationToPlayer(Object* owner) const
 
 int GetPrototypeIdByName(const CStr& name)
 {
-    return G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeId(name) : -1;
+    return PrototypeIdOf(name);
 }
 
 PrototypeInfo* GetPrototypeInfoByIndex(int index)

@@ -46,11 +46,6 @@ const float kLocationRadius = 50.0f;
 const float kSpawnSphereRadius = 5.0f;
 const float kSpawnHeight = 2.0f;
 
-int PrototypeIdOf(const char* name)
-{
-    return G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeId(CStr(name)) : -1;
-}
-
 bool IsCaravanTeam(const Obj* team)
 {
     return std::strstr(team->GetName().c_str(), "_Caravan") != nullptr;

@@ -8,6 +8,7 @@
 #include "Server/Objects/CinematicMover.h"
 #include "Server/Objects/Monsters/MonsterClass.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
+#include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Objects/Team.h"
 #include "Server/Objects/Vehicle.h"
 #include "core/Assert.h"
