@@ -84,6 +84,16 @@ protected:
         Calls().clear();
         return root;
     }
+    // The body's node below a holder under the root, then hidden.
+    SgNode* HideUnderHolder()
+    {
+        body->RebuildNode();
+        SgNode* holder = new SgNode;
+        scene->GetRoot()->AddChild(holder);
+        holder->AddChild(body->GetNode());
+        body->SetInvisible();
+        return holder;
+    }
     void Plays(int action)
     {
         sequence.actionId = action;
@@ -237,12 +247,8 @@ TEST_F(BodyNodeTest, ANodeOfAnotherKindIsNotKept)
 
 TEST_F(BodyNodeTest, HiddenTwiceAndShownTheNodeReturnsToItsFirstParentOnce)
 {
-    body->RebuildNode();
+    SgNode* holder = HideUnderHolder();
     SgAnimatedModelNode* node = body->GetNode();
-    SgNode* holder = new SgNode;
-    scene->GetRoot()->AddChild(holder);
-    holder->AddChild(node);
-    body->SetInvisible();
     EXPECT_FALSE(scene->IsNodeLinked(node));
     EXPECT_EQ(nullptr, node->GetParent());
     EXPECT_EQ(0, holder->GetChildCount());
@@ -273,12 +279,8 @@ TEST_F(BodyNodeTest, HiddenTwiceAndShownTheNodeReturnsToItsFirstParentOnce)
 // A part hidden in an inventory outlives the node it was taken from.
 TEST_F(BodyNodeTest, ShownAfterItsFormerParentWentTheNodeIsLinkedWithoutIt)
 {
-    body->RebuildNode();
+    SgNode* holder = HideUnderHolder();
     SgAnimatedModelNode* node = body->GetNode();
-    SgNode* holder = new SgNode;
-    scene->GetRoot()->AddChild(holder);
-    holder->AddChild(node);
-    body->SetInvisible();
     scene->DeleteNode(holder);
 
     intptr_t saved = -1;
