@@ -411,7 +411,8 @@ std::string ConvoyMatrix()
 // controller takes the first car of its team.
 std::string DriveIntoTheExit()
 {
-    return "    local car = objects:GetEntityByObjName(\"playerCar\")\n"
+    return "    local objects = GET_GLOBAL_OBJECT(\"g_ObjContainer\")\n"
+           "    local car = objects:GetEntityByObjName(\"playerCar\")\n"
            "    if car then\n"
            "        if car:TrailerExists() then\n"
            "            car:SetExternalPathByName(\"none\")\n"

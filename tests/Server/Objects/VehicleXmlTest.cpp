@@ -318,6 +318,11 @@ TEST_F(VehicleXmlTest, ASavedCruisingSpeedSurvivesThePostLoadStepsAloneAndInATea
             root = team;
         }
         vehicle->SetCruisingSpeed(c.speed);
+        // A saved game's formation moves on at the speed it had, whatever
+        // its members were told since it last took the slowest one's; a
+        // team saved without one is given the slowest member's.
+        const Formation* savedFormation = c.inTeam ? dynamic_cast<Team*>(root)->GetFormation() : nullptr;
+        const float formationSpeed = savedFormation ? savedFormation->GetLinearVelocity() : -1.0f;
         std::string saved = SaveText(root);
         if (!c.keyKept)
         {
@@ -338,7 +343,11 @@ TEST_F(VehicleXmlTest, ASavedCruisingSpeedSurvivesThePostLoadStepsAloneAndInATea
             ASSERT_NE(nullptr, team);
             EXPECT_EQ(team->GetId(), loaded->GetParentId());
             ASSERT_NE(nullptr, team->GetFormation());
-            if (c.keyKept)
+            if (formationSpeed >= 0.0f)
+            {
+                EXPECT_NEAR(formationSpeed, team->GetFormation()->GetLinearVelocity(), 1e-3f);
+            }
+            else if (c.keyKept)
             {
                 EXPECT_NEAR(expected, team->GetFormation()->GetLinearVelocity(), 1e-3f);
             }

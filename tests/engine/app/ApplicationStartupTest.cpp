@@ -405,6 +405,8 @@ TEST_F(Startup, AServerTheApplicationDidNotMakeIsNeitherReplacedNorDeleted)
     }
     app->Shutdown();
     EXPECT_EQ(g_Server, foreign) << "its maker deletes it";
+    // The fixture's tear-down finds the window through the application.
+    DestroyMainWindow();
     app.reset();
     EXPECT_EQ(g_Server, foreign);
     g_Server = nullptr;
