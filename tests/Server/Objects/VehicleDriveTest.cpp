@@ -14,12 +14,15 @@
 #include "core/GeomObject.h"
 #include "core/Random.h"
 #include "landscape/Landscape.h"
+#include "models/AnimatedModel.h"
+#include "models/AnimatedModelInstance.h"
 #include "scene/SgSoundSourceNode.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -514,6 +517,72 @@ TEST_F(VehicleDriveTest, WheelsTurnBackFasterAndStopOnTheirTarget)
     truck->SetSteer(0.1f);
     truck->UpdateWheelSteering(0.01f);
     EXPECT_NEAR(-0.02f, truck->GetWheels()[3].m_wheel->m_curAngle, 1e-5f) << "an inverse wheel turns the other way";
+}
+
+// Where an animation that plays `sequence` stands, as a fraction of the
+// sequence's length.
+float SequenceFraction(const AnimatedModelInstance& instance, const ModelSequence& sequence)
+{
+    const int d = sequence.ticksPerFrame;
+    const int elapsed = instance.m_frame * d + (d - 1 - instance.m_timeLeft);
+    return float(elapsed) / float(sequence.frameCount * d);
+}
+
+TEST_F(VehicleDriveTest, TheSuspensionFollowsTheWheelsLiftWithinItsRange)
+{
+    // The truck's wheels keep the default range, 0.5.
+    const struct
+    {
+        float lift;  // the wheel's height above its load point, in the vehicle's frame
+        float fraction;  // where the spring's animation stands
+    } cases[] = {{0.0f, 0.5f},  {0.2f, 0.7f},  {-0.35f, 0.15f}, {0.5f, 1.0f},
+                 {-0.5f, 0.0f}, {0.8f, 1.0f}, {-1.7f, 0.0f},   {0.499f, 0.999f}};
+    Quaternion tilt;
+    tilt.FromAxisAngle(CVector(0.6f, 0, 0.8f), 1.2f);
+    const Quaternion turns[] = {Quaternion(), tilt};
+    // So many frames that the animation's hold of its last two frames
+    // stays below the tolerance.
+    ModelSequence sequence;
+    sequence.frameCount = 30000;
+    sequence.ticksPerFrame = 30;
+    for (const Quaternion& turn : turns)
+    {
+        Vehicle* truck = Place("truck");
+        truck->SetRotationImpl(turn);
+        const Vehicle::WheelSlots& slots = truck->GetWheels();
+        ASSERT_FALSE(slots.empty());
+        for (size_t i = 0; i < slots.size(); ++i)
+            ASSERT_TRUE(slots[i].m_wheel && slots[i].m_wheel->m_suspensionNode) << "slot " << i;
+        for (size_t first = 0; first < sizeof(cases) / sizeof(cases[0]); ++first)
+        {
+            // Each slot gets its own case, so a slot that reads another's
+            // load point or wheel shows.
+            std::vector<AnimatedModelInstance> states(slots.size());
+            std::vector<intptr_t> previous(slots.size(), 0);
+            for (size_t i = 0; i < slots.size(); ++i)
+            {
+                const auto& c = cases[(first + i) % (sizeof(cases) / sizeof(cases[0]))];
+                states[i].m_static = false;
+                states[i].m_sequence = &sequence;
+                SgNode* node = slots[i].m_wheel->m_suspensionNode;
+                node->GetPropertyRaw(1, &previous[i]);
+                intptr_t word = reinterpret_cast<intptr_t>(&states[i]);
+                node->SetPropertyRaw(1, &word);
+                // Sideways and fore-and-aft offsets do not move the spring.
+                const CVector local = slots[i].m_position + CVector(0.3f, c.lift, -0.2f);
+                slots[i].m_wheel->SetPositionImpl(truck->GetPosition() + RotateVector(turn, local));
+            }
+            truck->UpdateSuspensionNodes();
+            for (size_t i = 0; i < slots.size(); ++i)
+            {
+                const auto& c = cases[(first + i) % (sizeof(cases) / sizeof(cases[0]))];
+                EXPECT_NEAR(c.fraction, SequenceFraction(states[i], sequence), 1e-4f)
+                    << "slot " << i << ", lift " << c.lift << ", tilted " << (&turn != &turns[0]);
+                slots[i].m_wheel->m_suspensionNode->SetPropertyRaw(1, &previous[i]);
+            }
+        }
+        level->world.container->RemoveAllObjects(true);
+    }
 }
 
 TEST_F(VehicleDriveTest, BrakesEngageByThemselvesAndLightTheBrakeLights)
