@@ -70,7 +70,8 @@ const float kDefaultPassCellSize = 16.0f;
 
 // The level start's registrations in their fixed order, repeats included
 // (a repeat stores the same values again). A class is bound by naming its
-// function; entries of classes not built yet hold null and are skipped.
+// function; an entry of a class that registers no names of its own (the
+// physic body, the fourth boss's classes) holds null and is skipped.
 PropertyRegistrationEntry s_propertyRegistrations[] = {
     {"Obj", &Obj::RegisterPropertyNames},
     {"Trigger", &Trigger::RegisterPropertyNames},
