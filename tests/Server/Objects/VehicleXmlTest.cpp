@@ -276,6 +276,29 @@ TEST_F(VehicleXmlTest, AVehicleOfASavedGameKeepsItsThrottleAndItsWheelPlacesThro
     EXPECT_EQ(saved, SaveText(loaded));
 }
 
+// The size is the vehicle's own, whichever place its parts stand at when the
+// post-load steps measure it: a saved game's vehicle comes back with the
+// size it had, wherever it was saved, and the node position above it with it.
+TEST_F(VehicleXmlTest, ASavedVehicleComesBackWithItsSizeWhereverItStood)
+{
+    for (const CVector& at : {CVector(64, 2, 64), CVector(40, 14, 90)})
+    {
+        SCOPED_TRACE(testing::Message() << "at " << at.x << " " << at.y << " " << at.z);
+        Vehicle* vehicle = Assembled("truck");
+        ASSERT_NE(nullptr, vehicle);
+        vehicle->SetPositionImpl(at);
+        const CVector size = vehicle->GetSize();
+        const CVector node = vehicle->GetNodePosition();
+        const std::string saved = SaveText(vehicle);
+        level->world.container->RemoveAllObjects(true);
+        Vehicle* loaded = LoadText(saved);
+        ASSERT_NE(nullptr, loaded);
+        ExpectSame(size, loaded->GetSize(), "size");
+        ExpectSame(node, loaded->GetNodePosition(), "node position");
+        level->world.container->RemoveAllObjects(true);
+    }
+}
+
 // A cruising speed comes back as it was saved, after every post-load step,
 // for a vehicle alone and for a team's member; only a save without one
 // starts the vehicle at its maximum.
