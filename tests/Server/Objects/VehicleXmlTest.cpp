@@ -339,6 +339,8 @@ TEST_F(VehicleXmlTest, ASavedCruisingSpeedSurvivesThePostLoadStepsAloneAndInATea
             root = team;
         }
         vehicle->SetCruisingSpeed(c.speed);
+        // A saved game's formation moves on at the speed it was saved with.
+        const float formationSpeed = c.inTeam ? dynamic_cast<Team*>(root)->GetFormation()->GetLinearVelocity() : 0.0f;
         std::string saved = SaveText(root);
         if (!c.keyKept)
         {
@@ -359,10 +361,7 @@ TEST_F(VehicleXmlTest, ASavedCruisingSpeedSurvivesThePostLoadStepsAloneAndInATea
             ASSERT_NE(nullptr, team);
             EXPECT_EQ(team->GetId(), loaded->GetParentId());
             ASSERT_NE(nullptr, team->GetFormation());
-            if (c.keyKept)
-            {
-                EXPECT_NEAR(expected, team->GetFormation()->GetLinearVelocity(), 1e-3f);
-            }
+            EXPECT_NEAR(formationSpeed, team->GetFormation()->GetLinearVelocity(), 1e-3f);
         }
         level->world.container->RemoveAllObjects(true);
     }
