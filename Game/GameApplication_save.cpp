@@ -9,14 +9,17 @@
 //   GameTime       the game calendar
 //   Application    the camera and the cinematic
 //   Weather        the current weather and day time
-//   Clock          the kernel timer's game and real time and the server's
-//                  time of its last update, so that the first frame after a
-//                  load measures the step an uninterrupted game would
+//   Clock          the kernel timer's game and real time, the server's time
+//                  of its last update and the last frame's time, so that the
+//                  first frame after a load measures the step an
+//                  uninterrupted game would, and steps from the contacts
+//                  that frame's collision pass made
 // The file is written beside its target and renamed over it only once every
 // write succeeded, so a failed save keeps the game saved before.
 #include "Game/FixedStepClock.h"
 #include "Game/GameApplication.h"
 
+#include "Server/AIFrameTime.h"
 #include "Server/DataFile.h"
 #include "Server/DynamicScene.h"
 #include "Server/Objects/Base/ObjContainer.h"
@@ -37,7 +40,6 @@
 #include "world/World.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -80,19 +82,6 @@ ref_ptr<XmlNode> AppendElement(XmlDocument* doc, XmlNode* parent, const char* na
     return element;
 }
 
-// The server's time is a float the next update subtracts from the timer's:
-// it is written with the digits that read back to the very same float.
-CStr RoundTripFloat(float value)
-{
-    for (int digits = 6; digits < 9; ++digits)
-    {
-        CStr text = StrFormat("%.*g", digits, double(value));
-        if (std::strtof(text.c_str(), nullptr) == value)
-            return text;
-    }
-    return StrFormat("%.9g", double(value));
-}
-
 void SaveClock(XmlNode* element)
 {
     Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
@@ -102,7 +91,8 @@ void SaveClock(XmlNode* element)
         element->SetAttribute("RealTime", CStrFromUInt(timer->m_realFrameTime).c_str());
     }
     if (g_Server)
-        element->SetAttribute("ServerTime", RoundTripFloat(g_Server->GetLastTime()).c_str());
+        element->SetAttribute("ServerTime", CStrFromFloatExact(g_Server->GetLastTime()).c_str());
+    element->SetAttribute("FrameTime", CStrFromFloatExact(AIFrameTime::GetFrameTime()).c_str());
 }
 
 bool ReadUInt32(uint32_t& out, XmlNode* node, const char* name)
@@ -143,6 +133,9 @@ void LoadClock(XmlNode* element, bool fixedStep)
     float serverTime = 0.0f;
     if (g_Server && ReadFiniteFloat(serverTime, element, "ServerTime", kOwner))
         g_Server->SetLastTime(serverTime);
+    float frameTime = 0.0f;
+    if (g_Server && ReadFiniteFloat(frameTime, element, "FrameTime", kOwner))
+        g_Server->CollideLoadedFrame(frameTime);
 }
 
 // The option names a file of the system, not of the game's data: a

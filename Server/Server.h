@@ -186,6 +186,13 @@ public:
     float GetLastTime() const { return m_lastTime; }
     // A saved game's clock: the next update measures its frame from it.
     void SetLastTime(float seconds) { m_lastTime = seconds; }
+    // A loaded game's collision pass. A physics step uses the contacts the
+    // collision pass of the frame before made, and a save holds no contacts:
+    // without this pass the first step after a load moves every body free
+    // of the ground. It runs as the saved frame's own pass did, with the
+    // saved frame's time, which stays the AI's frame time until the next
+    // update. A time too short for a step makes no contacts.
+    void CollideLoadedFrame(float frameTime);
     bool IsPaused() const { return m_paused; }
     float GetMeanFrameTime() const { return m_meanFrameTime; }
     const FrameTimes& GetFrameTimes() const { return m_frameTimes; }

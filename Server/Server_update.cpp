@@ -72,6 +72,14 @@ void Server::Update(float frameTime)
         m_paused = true;
 }
 
+void Server::CollideLoadedFrame(float frameTime)
+{
+    if (!m_isLoaded || !m_dynamicScene || !std::isfinite(frameTime) || frameTime <= 0.0f)
+        return;
+    AIFrameTime::Set(frameTime, frameTime > kModeThreshold ? 2 : 0);
+    m_dynamicScene->Collide(frameTime);
+}
+
 // A caller's time of 0.001 s or more is used as given; a shorter one, or
 // one that is not a finite number (which would pass that test and poison
 // the mean), is measured. A clock that went back counts 0.

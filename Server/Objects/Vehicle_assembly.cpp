@@ -12,6 +12,7 @@
 #include "Server/Objects/Chassis.h"
 #include "Server/Objects/PhysicBodies/CompoundVehiclePart.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
+#include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Objects/Wheel.h"
 #include "Server/ProcessManager.h"
 #include "Server/Utils.h"
@@ -52,10 +53,12 @@ CStr LoadPointName(const char* prefix, int slot)
     return CStr(prefix) + "0" + CStr(slot / 2 + 1) + (slot % 2 ? "R" : "L");
 }
 
-void GrowBox(CVector& lo, CVector& hi, VehiclePart* part)
+// The part's box grows the vehicle's, in the vehicle's own frame: the size
+// must not depend on where in the world the vehicle is measured.
+void GrowBox(CVector& lo, CVector& hi, VehiclePart* part, const CVector& origin, const Quaternion& toVehicle)
 {
     const CVector half = part->GetSize() * 0.5f;
-    const CVector at = part->GetPosition();
+    const CVector at = RotateVector(toVehicle, part->GetPosition() - origin);
     lo = CVector(std::min(lo.x, at.x - half.x), std::min(lo.y, at.y - half.y), std::min(lo.z, at.z - half.z));
     hi = CVector(std::max(hi.x, at.x + half.x), std::max(hi.y, at.y + half.y), std::max(hi.z, at.z + half.z));
 }
@@ -455,12 +458,14 @@ void Vehicle::ComputeSize()
 {
     CVector lo(0, 0, 0);
     CVector hi(0, 0, 0);
+    const CVector origin = GetPosition();
+    const Quaternion toVehicle = GetRotation().GetInversed();
     ForEachPart([&](VehiclePart* part) {
-        GrowBox(lo, hi, part);
+        GrowBox(lo, hi, part, origin, toVehicle);
         if (CompoundVehiclePart* compound = dynamic_cast<CompoundVehiclePart*>(part))
             for (const auto& sub : compound->GetParts())
                 if (sub.second.Part)
-                    GrowBox(lo, hi, sub.second.Part);
+                    GrowBox(lo, hi, sub.second.Part, origin, toVehicle);
     });
     m_size = hi - lo;
     if (m_lookBox)

@@ -7,6 +7,7 @@
 #include "core/Serialization.h"
 #include "core/Xml.h"
 
+#include <charconv>
 #include <climits>
 #include <cstddef>
 #include <cmath>
@@ -156,6 +157,22 @@ CStr CStrFromFloat(float value)
 {
     char text[64];
     FormatFixed(text, sizeof text, value, 3);
+    return CStr(text);
+}
+
+CStr CStrFromFloatExact(float value)
+{
+    // The library's shortest form is the C locale's and reads back exactly
+    // through a float parse; the readers here parse a double and narrow it,
+    // so the text is checked, and nine digits always read back.
+    char text[64];
+    std::to_chars_result result = std::to_chars(text, text + sizeof text - 1, value);
+    *result.ptr = '\0';
+    if (static_cast<float>(TextToDouble(text)) != value)
+    {
+        result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 9);
+        *result.ptr = '\0';
+    }
     return CStr(text);
 }
 

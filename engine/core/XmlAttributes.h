@@ -37,6 +37,10 @@ bool XmlGetAttributeQuaternion(XmlNode* node, const char* name, Quaternion& out)
 
 // "%.3f" and "%u".
 CStr CStrFromFloat(float value);
+// The shortest text, in the C locale, that the float readers read back to
+// the very same float: for a value whose third decimal is not enough, such
+// as a time that decides in which frame something ends.
+CStr CStrFromFloatExact(float value);
 CStr CStrFromUInt(unsigned value);
 
 // The typed attribute writers of object XML and run-time state, in the C

@@ -222,13 +222,10 @@ TEST_F(GameSaveLoad, AGameSavedAfter120FramesLoadsAndSavesTheSameBytes)
     EXPECT_EQ(first, second);
 }
 
-// Not yet met: after 60 frames the loaded convoy lags the uninterrupted one
-// by up to 1.07 m (its second car; the first by 0.16 m), and the team's
-// TimeOut, written to three decimals, ends a frame apart. The first physics
-// step after a load runs without ground contacts (they are made by the
-// collision pass of the frame before), so every body falls free for one
-// step. Run with --gtest_also_run_disabled_tests to measure.
-TEST_F(GameSaveLoad, DISABLED_TheLoadedGameRunsOnAsTheUninterruptedOne)
+// The loaded game steps from the contacts of the saved frame's collision
+// pass, which it makes again at the load; what the save does not hold (the
+// solver's warm start) keeps the two within millimetres.
+TEST_F(GameSaveLoad, TheLoadedGameRunsOnAsTheUninterruptedOne)
 {
     ASSERT_TRUE(RanClean(RunGame(dir.path(), Options({"-frames", "120", "-save", "at120.xml"}))));
     ASSERT_TRUE(RanClean(RunGame(dir.path(), Options({"-frames", "180", "-save", "whole.xml"}))));

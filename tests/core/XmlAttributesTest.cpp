@@ -122,6 +122,32 @@ TEST(XmlAttributes, FloatsPairsAndVectorsInTheCLocale)
     }
 }
 
+// The exact text reads back to the very float it was made of, in the
+// shortest form that does, with a decimal point under a comma-decimal
+// locale too.
+TEST(XmlAttributes, ExactFloatTextReadsBackTheSameFloat)
+{
+    test::CommaLocale comma;
+    const struct
+    {
+        float value;
+        const char* text;
+    } rows[] = {
+        {2.5f, "2.5"},          {0.0f, "0"},           {-0.25f, "-0.25"}, {2.39f, "2.39"},
+        {3.5900002f, "3.5900002"}, {0.01999998f, "0.01999998"}, {0.0195f, "0.0195"}, {1234567.9f, "1234567.9"},
+        {1.0e-7f, "1e-07"},     {16777216.0f, "16777216"},
+    };
+    for (const auto& row : rows)
+    {
+        const std::string text = CStrFromFloatExact(row.value).c_str();
+        EXPECT_EQ(row.text, text) << row.text;
+        Element e(text.c_str());
+        float back = -1.0f;
+        EXPECT_TRUE(ReadFloatAttribute(back, e.node.get(), "a"));
+        EXPECT_EQ(row.value, back) << row.text;
+    }
+}
+
 TEST(XmlAttributes, QuaternionsReadFourComponentsAndAnEmptyTextIsTheIdentity)
 {
     Quaternion q(9, 9, 9, 9);

@@ -108,7 +108,7 @@ bool Obj::SaveRuntimeToXML(XmlDocument* doc, XmlNode* element)
     if (!doc || !element)
         return false;
     if (std::fabs(m_timeOut) > 0.001f)
-        element->SetAttribute("TimeOut", StrFormat("%.3f", m_timeOut).c_str());
+        element->SetAttribute("TimeOut", CStrFromFloatExact(m_timeOut).c_str());
     if (m_lastDamageSource != -1)
         element->SetAttribute("LastDamageSource", CStr(m_lastDamageSource).c_str());
     SaveEventRecipients(doc, element);

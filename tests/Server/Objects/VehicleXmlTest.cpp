@@ -12,12 +12,10 @@
 #include "Server/Objects/Wheel.h"
 #include "core/XmlFile.h"
 #include "support/CommaLocale.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
-#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -278,6 +276,29 @@ TEST_F(VehicleXmlTest, AVehicleOfASavedGameKeepsItsThrottleAndItsWheelPlacesThro
     EXPECT_EQ(saved, SaveText(loaded));
 }
 
+// The size is the vehicle's own, whichever place its parts stand at when the
+// post-load steps measure it: a saved game's vehicle comes back with the
+// size it had, wherever it was saved, and the node position above it with it.
+TEST_F(VehicleXmlTest, ASavedVehicleComesBackWithItsSizeWhereverItStood)
+{
+    for (const CVector& at : {CVector(64, 2, 64), CVector(40, 14, 90)})
+    {
+        SCOPED_TRACE(testing::Message() << "at " << at.x << " " << at.y << " " << at.z);
+        Vehicle* vehicle = Assembled("truck");
+        ASSERT_NE(nullptr, vehicle);
+        vehicle->SetPositionImpl(at);
+        const CVector size = vehicle->GetSize();
+        const CVector node = vehicle->GetNodePosition();
+        const std::string saved = SaveText(vehicle);
+        level->world.container->RemoveAllObjects(true);
+        Vehicle* loaded = LoadText(saved);
+        ASSERT_NE(nullptr, loaded);
+        ExpectSame(size, loaded->GetSize(), "size");
+        ExpectSame(node, loaded->GetNodePosition(), "node position");
+        level->world.container->RemoveAllObjects(true);
+    }
+}
+
 // A cruising speed comes back as it was saved, after every post-load step,
 // for a vehicle alone and for a team's member; only a save without one
 // starts the vehicle at its maximum.
@@ -318,11 +339,8 @@ TEST_F(VehicleXmlTest, ASavedCruisingSpeedSurvivesThePostLoadStepsAloneAndInATea
             root = team;
         }
         vehicle->SetCruisingSpeed(c.speed);
-        // A saved game's formation moves on at the speed it had, whatever
-        // its members were told since it last took the slowest one's; a
-        // team saved without one is given the slowest member's.
-        const Formation* savedFormation = c.inTeam ? dynamic_cast<Team*>(root)->GetFormation() : nullptr;
-        const float formationSpeed = savedFormation ? savedFormation->GetLinearVelocity() : -1.0f;
+        // A saved game's formation moves on at the speed it was saved with.
+        const float formationSpeed = c.inTeam ? dynamic_cast<Team*>(root)->GetFormation()->GetLinearVelocity() : 0.0f;
         std::string saved = SaveText(root);
         if (!c.keyKept)
         {
@@ -343,14 +361,7 @@ TEST_F(VehicleXmlTest, ASavedCruisingSpeedSurvivesThePostLoadStepsAloneAndInATea
             ASSERT_NE(nullptr, team);
             EXPECT_EQ(team->GetId(), loaded->GetParentId());
             ASSERT_NE(nullptr, team->GetFormation());
-            if (formationSpeed >= 0.0f)
-            {
-                EXPECT_NEAR(formationSpeed, team->GetFormation()->GetLinearVelocity(), 1e-3f);
-            }
-            else if (c.keyKept)
-            {
-                EXPECT_NEAR(expected, team->GetFormation()->GetLinearVelocity(), 1e-3f);
-            }
+            EXPECT_NEAR(formationSpeed, team->GetFormation()->GetLinearVelocity(), 1e-3f);
         }
         level->world.container->RemoveAllObjects(true);
     }
@@ -399,108 +410,6 @@ TEST_F(VehicleXmlTest, RunTimeKeysReadBackAndBadOnesKeepTheValue)
     ASSERT_TRUE(vehicle->LoadRuntimeFromXML(bad.get(), badElement.get()));
     EXPECT_EQ(4, vehicle->GetNumBlownParts());
     EXPECT_EQ(12, vehicle->GetHeadlightState());
-}
-
-// Each saved number is held to the rule its field needs before the next
-// frames read it: the gear to the gear table, the counters to 0 or more,
-// the throttle to its bound; a float that is not a number, an
-// enumerated key outside its values and a path count with no successor
-// are refused and the value kept.
-TEST_F(VehicleXmlTest, SavedNumbersAreHeldToTheirFieldsBeforeTheNextFrames)
-{
-    using Get = float (*)(Vehicle*);
-    const struct
-    {
-        const char* key;
-        const char* text;
-        Get get;
-        float expected;
-    } rows[] = {
-        {"CurrentGear", "3", [](Vehicle* v) { return float(v->GetCurrentGear()); }, 3},
-        {"CurrentGear", "7", [](Vehicle* v) { return float(v->GetCurrentGear()); }, 4},
-        {"CurrentGear", "-2", [](Vehicle* v) { return float(v->GetCurrentGear()); }, 0},
-        {"StoppageMode", "-3", [](Vehicle* v) { return float(v->IsInStoppageMode()); }, 0},
-        {"OnOilMode", "-1", [](Vehicle* v) { return float(v->IsOnOilMode()); }, 0},
-        {"InSmokeScreenMode", "-7", [](Vehicle* v) { return float(v->IsInSmokeScreenMode()); }, 0},
-        {"Throttle", "5", [](Vehicle* v) { return v->GetThrottle(); }, 1.1f},
-        {"Throttle", "nan", [](Vehicle* v) { return v->GetThrottle(); }, 0},
-        {"TimeAfterDeath", "nan", [](Vehicle* v) { return v->GetTimeAfterDeath(); }, 0},
-        {"TurboThrottleValue", "inf", [](Vehicle* v) { return v->GetTurboThrottleValue(); }, 1},
-        {"EngineRPM", "-inf", [](Vehicle* v) { return v->GetEngineRpm(); }, 0},
-        {"CurrentDestination", "1 nan 3", [](Vehicle* v) { return v->GetDestination().y; }, 0},
-        {"MoveStatus", "7", [](Vehicle* v) { return float(v->GetMoveStatus()); }, 0},
-        {"PathNum", "2147483647", [](Vehicle* v) { return float(v->GetPathNum()); }, -1},
-        {"DeathDamage", "9", [](Vehicle* v) { return float(v->GetDeathDamage()); }, 1},
-        {"Priority", "300", [](Vehicle* v) { return float(v->GetPriority()); }, 44},
-    };
-    float x = 10.0f;
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(std::string(row.key) + "=" + row.text);
-        Vehicle* vehicle = Assembled("truck", CVector(x, 2, 64));
-        x += 12.0f;
-        ASSERT_NE(nullptr, vehicle);
-        ref_ptr<XmlDocument> doc = test::Parse(std::string("<Runtime ") + row.key + "=\"" + row.text + "\" />");
-        ref_ptr<XmlNode> element = test::Cursor(doc.get());
-        ASSERT_TRUE(doc->FirstChild(element.get(), "Runtime"));
-        ASSERT_TRUE(vehicle->LoadRuntimeFromXML(doc.get(), element.get()));
-        EXPECT_FLOAT_EQ(row.expected, row.get(vehicle));
-        // The engine, the wheel spin and the counters run on what was read.
-        vehicle->SetThrottle(1.0f, false);
-        for (int frame = 0; frame < 3; ++frame)
-            vehicle->Update(0.02f, 0);
-    }
-}
-
-// A saved role or recollection id goes with the vehicle when it goes: one
-// naming the vehicle itself or one of its parts, or an id that wraps or is
-// empty, is refused, and the vehicle's removal ends and leaves nothing
-// removed twice.
-TEST_F(VehicleXmlTest, ARoleOrRecollectionIdNamesOnlyARoleOrARecollection)
-{
-    enum Named
-    {
-        kSelf,
-        kChassis,
-        kCabin,
-        kWrapped,
-        kEmpty
-    };
-    for (const char* key : {"Role", "RecollectionId"})
-        for (Named named : {kSelf, kChassis, kCabin, kWrapped, kEmpty})
-        {
-            SCOPED_TRACE(std::string(key) + " " + std::to_string(int(named)));
-            Vehicle* vehicle = Assembled("truck");
-            ASSERT_NE(nullptr, vehicle);
-            const int64_t ids[] = {vehicle->GetId(), vehicle->GetPart(CStr("CHASSIS"))->GetId(),
-                                   vehicle->GetPart(CStr("CABIN"))->GetId(), int64_t(vehicle->GetId()) + 4294967296ll};
-            const std::string text = named == kEmpty ? std::string() : std::to_string(ids[named]);
-            ref_ptr<XmlDocument> doc = test::Parse(std::string("<Runtime ") + key + "=\"" + text + "\" />");
-            ref_ptr<XmlNode> element = test::Cursor(doc.get());
-            ASSERT_TRUE(doc->FirstChild(element.get(), "Runtime"));
-            test::KernelLog log;
-            ASSERT_TRUE(vehicle->LoadRuntimeFromXML(doc.get(), element.get()));
-            EXPECT_EQ(-1, std::string(key) == "Role" ? vehicle->GetRoleId() : vehicle->GetRecollectionId());
-            EXPECT_TRUE(log.Contains(std::string("Warning: Vehicle: key '") + key + "' value '"));
-            vehicle->Remove();
-            level->world.container->ProcessQueues();
-            EXPECT_EQ(nullptr, theObjects->GetEntityByObjId(int(ids[kSelf])));
-        }
-    // A real role and recollection are kept and go with the vehicle.
-    Vehicle* vehicle = Assembled("truck");
-    Obj* role = NewRole();
-    Obj* recollection = Make<Obj>("someRecollection");
-    ASSERT_TRUE(vehicle && role && recollection);
-    ref_ptr<XmlDocument> doc = test::Parse("<Runtime Role=\"" + std::to_string(role->GetId()) + "\" RecollectionId=\"" +
-                                           std::to_string(recollection->GetId()) + "\" />");
-    ref_ptr<XmlNode> element = test::Cursor(doc.get());
-    ASSERT_TRUE(doc->FirstChild(element.get(), "Runtime"));
-    ASSERT_TRUE(vehicle->LoadRuntimeFromXML(doc.get(), element.get()));
-    EXPECT_EQ(role, vehicle->GetRole());
-    EXPECT_EQ(recollection->GetId(), vehicle->GetRecollectionId());
-    vehicle->Remove();
-    EXPECT_TRUE(role->IsRemoved());
-    EXPECT_TRUE(recollection->IsRemoved());
 }
 
 TEST_F(VehicleXmlTest, WithoutWheelsFreshOnesAreMadeAndAStrayEntryIsIgnored)

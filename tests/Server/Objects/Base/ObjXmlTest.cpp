@@ -139,6 +139,30 @@ TEST_F(ObjXmlTest, ValuesAndSaveModesSurviveASaveAndALoad)
     EXPECT_TRUE(objects.Validate());
 }
 
+// A time-out decides the frame in which it ends: a saved game gives back
+// the very float, not one rounded to a millisecond.
+TEST_F(ObjXmlTest, ATimeOutComesBackFromASavedGameAsTheSameFloat)
+{
+    objects.SetRuntimeMode(1);
+    for (const float timeOut : {2.5f, 0.0195f, 1.2345678f, 0.0014999f, 61.00049f, -3.0001f})
+    {
+        const int id = world.Create("timed");
+        TestThing* thing = world.Thing(id);
+        ASSERT_NE(nullptr, thing);
+        thing->SetTimeOut(timeOut);
+        ref_ptr<XmlNode> element = Save(thing);
+        const std::string text = test::Save(doc.get());
+        thing->Remove();
+        objects.ProcessQueues();
+        TestThing* copy = Load(Parsed(text).get());
+        ASSERT_NE(nullptr, copy) << timeOut;
+        EXPECT_EQ(timeOut, copy->GetTimeOut()) << text;
+        copy->Remove();
+        objects.ProcessQueues();
+        doc = ref_ptr<XmlDocument>(g_Kernel->NewXmlDocument());
+    }
+}
+
 TEST_F(ObjXmlTest, ChildrenAndRunTimeStateRoundTripInASavedGame)
 {
     objects.SetRuntimeMode(1);
@@ -163,7 +187,7 @@ TEST_F(ObjXmlTest, ChildrenAndRunTimeStateRoundTripInASavedGame)
     EXPECT_EQ("child", Attribute(kids[0].get(), "Name"));
     auto runtime = Children(element.get(), "Runtime");
     ASSERT_EQ(1u, runtime.size());
-    EXPECT_EQ("2.500", Attribute(runtime[0].get(), "TimeOut"));
+    EXPECT_EQ("2.5", Attribute(runtime[0].get(), "TimeOut"));
     EXPECT_EQ(std::to_string(childId), Attribute(runtime[0].get(), "LastDamageSource"));
     auto tables = Children(runtime[0].get(), "EventRecipients");
     ASSERT_EQ(1u, tables.size());
