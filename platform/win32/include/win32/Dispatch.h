@@ -26,8 +26,8 @@ To ProcCast(From proc)
     return reinterpret_cast<To>(reinterpret_cast<void (*)()>(proc));
 }
 
-// The slot of procName in the built-in module moduleName; null when the
-// module is not built in or does not export the name.
+// The slot of procName in the built-in module moduleName; null when no
+// module of that name is linked in, or it does not export the name.
 DispatchSlot* FindDispatchSlot(const char* moduleName, const char* procName);
 
 // The function the slot calls now.
