@@ -53,9 +53,6 @@ public:
     typedef std::vector<CVector2> PointList;
     typedef std::vector<int> IdList;
 
-    // The ground-plane side of a scene cell, whose spawn-blocked flag the
-    // spawn gate reads, metres.
-    static constexpr float kSceneCellSize = 128.0f;
     // The waypoint locations' radius, metres.
     static constexpr float kLocationRadius = 30.0f;
     // A leg point this near a waypoint stands for it, metres.
