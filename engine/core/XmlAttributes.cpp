@@ -265,6 +265,22 @@ void WarnValue(const char* owner, const char* name, const char* text, const char
                              (text ? text : "") + "' " + what);
 }
 
+namespace {
+
+// A value put into [lo, hi] by the clamping readers, with their one line
+// when it had to move.
+template <class T>
+T ClampWithLine(T value, T lo, T hi, const char* owner, const char* name, const char* text, const CStr& loText,
+                const CStr& hiText)
+{
+    if (value >= lo && value <= hi)
+        return value;
+    WarnValue(owner, name, text, (CStr("is outside [") + loText + ", " + hiText + "], clamped").c_str());
+    return value < lo ? lo : hi;
+}
+
+}  // namespace
+
 bool ParseWholeInt64(const char* text, int64_t& out)
 {
     if (!text)
@@ -315,23 +331,10 @@ bool ReadFiniteFloat(float& out, XmlNode* node, const char* name, const char* ow
 
 bool ReadClampedFloat(float& out, XmlNode* node, const char* name, float lo, float hi, const char* owner)
 {
-    const char* text = Attribute(node, name);
-    if (!text)
-        return false;
     float value = 0.0f;
-    if (!ParseFiniteFloat(text, value))
-    {
-        WarnValue(owner, name, text, "is not a finite number, refused");
+    if (!ReadFiniteFloat(value, node, name, owner))
         return false;
-    }
-    if (value < lo || value > hi)
-    {
-        WarnValue(owner, name, text, (CStr("is outside [") + CStrFromFloat(lo) + ", " + CStrFromFloat(hi) +
-                                      "], clamped")
-                                         .c_str());
-        value = value < lo ? lo : hi;
-    }
-    out = value;
+    out = ClampWithLine(value, lo, hi, owner, name, Attribute(node, name), CStrFromFloat(lo), CStrFromFloat(hi));
     return true;
 }
 
@@ -400,12 +403,7 @@ bool ReadClampedInt(int& out, XmlNode* node, const char* name, int lo, int hi, c
         WarnValue(owner, name, text, "is not a whole number, refused");
         return false;
     }
-    if (value < lo || value > hi)
-    {
-        WarnValue(owner, name, text, (CStr("is outside [") + CStr(lo) + ", " + CStr(hi) + "], clamped").c_str());
-        value = value < lo ? lo : hi;
-    }
-    out = static_cast<int>(value);
+    out = static_cast<int>(ClampWithLine<int64_t>(value, lo, hi, owner, name, text, CStr(lo), CStr(hi)));
     return true;
 }
 
