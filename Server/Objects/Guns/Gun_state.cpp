@@ -9,10 +9,9 @@
 #include "core/XmlFile.h"
 #include "scene/SgNode.h"
 
-#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -23,17 +22,18 @@ void GunWriteUnsigned(XmlNode* element, const char* name, uint32_t value)
     WriteStringAttribute(element, name, CStr(text));
 }
 
-// A saved count: only a whole number from 0 to the largest count is taken.
+// A saved count: a whole number from 0 to the largest count, read by the
+// checked 64-bit reader (which names a refusal), then held to 32 bits.
 bool GunReadCount(XmlNode* element, const char* name, uint32_t& out)
 {
-    const char* text = XmlAttributeText(element, name, nullptr);
-    if (!text || !*text)
+    int64_t value = 0;
+    if (!ReadInt64Checked(value, element, name, "Gun"))
         return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    if (errno != 0 || end == text || value < 0 || value > 0xFFFFFFFFll)
+    if (value < 0 || value > int64_t(UINT32_MAX))
+    {
+        WarnValue("Gun", name, XmlAttributeText(element, name, nullptr), "is not a count, refused");
         return false;
+    }
     out = uint32_t(value);
     return true;
 }
