@@ -77,6 +77,14 @@ bool MakeTinyLevel(const std::string& folder, const std::vector<std::string>& op
     return status == 0;
 }
 
+bool MakeDemoLevel(const std::string& folder)
+{
+    std::string errors = folder + ".make.err";
+    int status = Spawn(".", {PV_MAKE_DEMO_LEVEL, folder}, {}, errors);
+    std::remove(errors.c_str());
+    return status == 0;
+}
+
 GameRun RunGame(const std::string& folder, const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment)
 {

@@ -17,6 +17,9 @@ struct GameRun
 // Writes the tiny level into folder with make_tiny_level and its options;
 // false when the program failed.
 bool MakeTinyLevel(const std::string& folder, const std::vector<std::string>& options = {});
+// Writes the demo level into folder with make_demo_level; false when the
+// program failed.
+bool MakeDemoLevel(const std::string& folder);
 // Runs the game in folder with the arguments, the environment given as
 // NAME=value entries added to the test's own.
 GameRun RunGame(const std::string& folder, const std::vector<std::string>& arguments,

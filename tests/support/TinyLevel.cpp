@@ -1,10 +1,6 @@
 #include "support/TinyLevel.h"
 
-#include "Server/PlayerPassMap.h"
-#include "file/ChunkFile.h"
-#include "models/AnimatedModel.h"
-#include "core/KernelAlloc.h"
-#include "models/DraftFormat.h"
+#include "support/LevelWriter.h"
 
 #include <sys/stat.h>
 
@@ -22,184 +18,37 @@ const char* const kTinyExitName = "exit";
 const char* const kTinyArrivalName = "arrival";
 const float kTinyArrival[2] = {150.0f, 100.0f};
 
-namespace {
-
-// LEVELSIZE 2: 16 height samples a 128-unit cell (N = 32) and 4 tiles a
-// cell (M = 8).
-const int kLevelSize = 2;
-const int kGrid = 16 * kLevelSize;
-const int kTiles = 4 * kLevelSize;
-// The flat ground: 100 steps of 0.12 units.
-const uint16_t kGroundHeight = 100;
-// The player pass map's side in bits.
-const int kPlayerPassMapSide = 64;
-
-const char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n";
-
-// One box mesh of the given half sizes about the origin on the first bone
-// (the others are load points), in the model's first material; its
-// collision shape is the same box.
-struct BoxBone
+LevelContent& LevelContent::operator+=(const LevelContent& more)
 {
-    const char* name;
-    CVector position;  // relative to the root
-};
-
-bool BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<BoxBone>& bones)
-{
-    static const float corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-                                        {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    static const uint16_t faces[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
-                                       3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
-    const int stride = 32;  // position, normal, one texture coordinate pair
-    // The kernel's pool answers null when it is out of memory.
-    ModelMesh* meshes = new ModelMesh[1];
-    float* v = static_cast<float*>(KAlloc(8 * stride));
-    uint16_t* triangles = static_cast<uint16_t*>(KAlloc(sizeof(faces)));
-    if (!meshes || !v || !triangles)
-    {
-        delete[] meshes;
-        KFree(v);
-        KFree(triangles);
-        return false;
-    }
-    model.m_meshes = meshes;
-    model.m_meshCount = 1;
-    ModelMesh& mesh = meshes[0];
-    std::snprintf(mesh.m_name, sizeof(mesh.m_name), "box");
-    mesh.m_type = MESH_BONE_ATTACHED;
-    mesh.m_material = -1;
-    mesh.m_stride = stride;
-    mesh.m_vertexFormat = 7;
-    mesh.m_components.push_back(VertexComponent{draft::COMPONENT_POSITION, 12});
-    mesh.m_components.push_back(VertexComponent{draft::COMPONENT_NORMAL, 12});
-    mesh.m_components.push_back(VertexComponent{draft::COMPONENT_UV1, 8});
-    mesh.m_vertexCount = 8;
-    for (int k = 0; k < 8; ++k)
-    {
-        float* out = v + 8 * k;
-        out[0] = half.x * corners[k][0];
-        out[1] = half.y * corners[k][1];
-        out[2] = half.z * corners[k][2];
-        // The corner's direction stands in for the normal of its faces.
-        const float n = 0.57735027f;
-        out[3] = n * corners[k][0];
-        out[4] = n * corners[k][1];
-        out[5] = n * corners[k][2];
-        out[6] = corners[k][0] > 0 ? 1.0f : 0.0f;
-        out[7] = corners[k][1] > 0 ? 1.0f : 0.0f;
-    }
-    mesh.m_vertices = reinterpret_cast<uint8_t*>(v);
-    mesh.m_triangles = triangles;
-    std::memcpy(mesh.m_triangles, faces, sizeof(faces));
-    mesh.m_triangleCount = 12;
-    SkinGroup group;
-    group.name = "body";
-    group.meshes.push_back(0);
-    group.maxSize = group.minSize = 1;
-    model.m_meshGroups.push_back(group);
-    for (size_t b = 0; b < bones.size(); ++b)
-    {
-        ModelBone bone{};
-        std::snprintf(bone.name, sizeof(bone.name), "%s", bones[b].name);
-        bone.id = int32_t(b);
-        bone.parent = b ? 0 : -1;
-        bone.position = bones[b].position;
-        bone.rotation = Quaternion();
-        model.m_bones.push_back(bone);
-    }
-    model.m_boneCount = int16_t(bones.size());
-    model.AssignMeshSkinGroups();
-    model.UpdateSkinCount();
-    CollisionPrimitive box;
-    box.kind = 0;
-    box.position = CVector(0, 0, 0);
-    box.size = CVector(2 * half.x, 2 * half.y, 2 * half.z);
-    model.m_collisionPrimitives.push_back(box);
-    model.m_boxMin = CVector(-half.x, -half.y, -half.z);
-    model.m_boxMax = half;
-    return true;
+    for (auto field : {&LevelContent::prototypes, &LevelContent::scene, &LevelContent::script, &LevelContent::initPlayer,
+                       &LevelContent::triggers, &LevelContent::cinemaTriggers, &LevelContent::cameraPaths,
+                       &LevelContent::externalPaths, &LevelContent::quests, &LevelContent::resourceTypes,
+                       &LevelContent::roadNodes, &LevelContent::videos})
+        this->*field += more.*field;
+    models.insert(models.end(), more.models.begin(), more.models.end());
+    files.insert(files.end(), more.files.begin(), more.files.end());
+    return *this;
 }
 
-class Writer
+namespace {
+
+// A level of LEVELSIZE n has 16 height samples a 128-unit cell (N = 16n)
+// and 4 tiles a cell (M = 4n).
+int Grid(int levelSize)
 {
-public:
-    explicit Writer(const std::string& root) : m_root(root) {}
-
-    bool Dir(const std::string& relative)
-    {
-        std::string path = m_root;
-        for (size_t at = 0; at <= relative.size(); ++at)
-            if (at == relative.size() || relative[at] == '/')
-            {
-                path = m_root + "/" + relative.substr(0, at);
-                if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-                    return Fail("cannot make the folder " + path);
-            }
-        return true;
-    }
-    bool File(const std::string& relative, const std::string& bytes)
-    {
-        std::string path = m_root + "/" + relative;
-        std::string temporary = path + ".tmp";
-        FILE* f = std::fopen(temporary.c_str(), "wb");
-        if (!f)
-            return Fail("cannot write " + path);
-        bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        written = std::fclose(f) == 0 && written;
-        if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
-        {
-            std::remove(temporary.c_str());
-            return Fail("cannot write " + path);
-        }
-        return true;
-    }
-    bool Xml(const std::string& relative, const std::string& body) { return File(relative, kXmlHead + body); }
-    bool Chunks(const std::string& relative, const char* type, uint32_t version,
-                const std::vector<std::pair<uint32_t, std::string>>& chunks)
-    {
-        std::string path = m_root + "/" + relative;
-        ChunkFile file;
-        if (file.Open(path.c_str(), CHUNK_WRITE) != CHUNK_OK)
-            return Fail("cannot write " + path);
-        bool ok = file.SetName(type) == CHUNK_OK && file.SetVersion(version) == CHUNK_OK;
-        for (const auto& chunk : chunks)
-            ok = ok && file.AddChunk(chunk.first) == CHUNK_OK &&
-                 file.AppendData(chunk.first, uint32_t(chunk.second.size()), chunk.second.data()) == CHUNK_OK;
-        if (file.Finish(ok) != CHUNK_OK || !ok)
-            return Fail("cannot write " + path);
-        return true;
-    }
-    // A box model written by the engine's draft-model writer.
-    bool Model(const std::string& relative, const CVector& half,
-               const std::vector<BoxBone>& bones = {{"root", CVector(0, 0, 0)}})
-    {
-        AnimatedModel model;
-        std::string path = m_root + "/" + relative;
-        return (BuildBoxModel(model, half, bones) && model.Save(CStr(path.c_str()))) ||
-               Fail("cannot write the model " + path);
-    }
-    // A player pass map of that side, passable everywhere, by the map's own
-    // writer.
-    bool PassMap(const std::string& relative, int side)
-    {
-        PlayerPassMap map;
-        map.Create(side, true);
-        std::string path = m_root + "/" + relative;
-        return map.SaveToFile(path.c_str()) || Fail("cannot write " + path);
-    }
-    bool Fail(const std::string& why)
-    {
-        if (m_error.empty())
-            m_error = why;
-        return false;
-    }
-    const std::string& Error() const { return m_error; }
-
-private:
-    std::string m_root;
-    std::string m_error;
-};
+    return 16 * levelSize;
+}
+int Tiles(int levelSize)
+{
+    return 4 * levelSize;
+}
+// The flat ground: 100 steps of 0.12 units.
+const uint16_t kGroundHeight = 100;
+// The player pass map's side in bits: a bit every 4 units.
+int PlayerPassMapSide(int levelSize)
+{
+    return 32 * levelSize;
+}
 
 std::string U16(uint16_t v)
 {
@@ -321,11 +170,12 @@ std::string PassageObjects(const PassageLevel& level)
 // when the description does not say): the border planes push out whatever
 // reaches beyond them. The convoy's cars face the goal. A level of the
 // passage pair adds its own objects, and the player's car there can tow.
-std::string Scene(const PassageLevel* passage)
+std::string Scene(const PassageLevel* passage, const TinyLevelOptions& options, const LevelContent& content)
 {
-    std::string out = std::string("<DynamicScene LastId=\"10\">\n"
-                                  "    <TargetNamesForDestroy />\n"
-                                  "    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1100\">\n"
+    const std::string head = "<DynamicScene LastId=\"10\">\n    <TargetNamesForDestroy />\n";
+    if (!options.tinyScene)
+        return head + content.scene + "</DynamicScene>\n";
+    std::string out = head + std::string("    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1100\">\n"
                                   "        <Object Prototype=\"") +
                       (passage ? "towCar" : "car") +
                       "\" Name=\"playerCar\" Belong=\"1100\" Pos=\"60 13 190\" />\n"
@@ -347,22 +197,22 @@ std::string Scene(const PassageLevel* passage)
            "    <Object Prototype=\"streetLamp\" Name=\"lamp1\" Pos=\"64 13 64\" />\n";
     if (passage)
         out += PassageObjects(*passage);
-    return out + "</DynamicScene>\n";
+    return out + content.scene + "</DynamicScene>\n";
 }
 
 // ---- the working folder
 
-bool WriteRoot(Writer& w)
+bool WriteRoot(LevelWriter& w, const LevelContent& content)
 {
     // The console's configuration: a window of its own size, the mouse
     // left free, and no start-up videos (the level ships none).
     return w.Dir("data") && w.Xml("data/game.cfg",
                  "<config r_fullScreen=\"no\" r_width=\"640\" r_height=\"480\" clipCursorWithinRenderWnd=\"false\" "
-                 "r_dxcursor=\"no\" video00=\"\" video01=\"\" />\n") &&
+                 "r_dxcursor=\"no\" " + (content.videos.empty() ? std::string("video00=\"\" video01=\"\"") : content.videos) + " />\n") &&
            w.File("data/datasources.txt", "0\ndata\n");
 }
 
-bool WriteInterface(Writer& w)
+bool WriteInterface(LevelWriter& w)
 {
     return w.Dir("data/if/strings") && w.Dir("data/if/frames") && w.Dir("data/if/diz") &&
            w.Xml("data/if/strings/uiEditStrings.xml",
@@ -434,7 +284,7 @@ std::string DriveIntoTheExit()
            "    end\n";
 }
 
-bool WriteScripts(Writer& w, bool drives)
+bool WriteScripts(LevelWriter& w, bool drives, const LevelContent& content)
 {
     // The decision matrices are Lua files that ReadMatrix runs; the game
     // runs core.lua at start-up, before the level's prototypes (and with
@@ -449,7 +299,7 @@ bool WriteScripts(Writer& w, bool drives)
                   "-- The level's start: the player's start, run for a new game and\n"
                   "-- for a loaded one alike.\n"
                   "function InitPlayer()\n"
-                  + (drives ? DriveIntoTheExit() : std::string()) + "end\n") &&
+                  + (drives ? DriveIntoTheExit() : std::string()) + content.initPlayer + "end\n" + content.script) &&
            w.File("data/gamedata/ai/convoy.lua", ConvoyMatrix()) &&
            w.File("data/scripts/DefaultKeyBindings.lua",
                   "IMPULSES:UnbindAll()\n"
@@ -459,11 +309,12 @@ bool WriteScripts(Writer& w, bool drives)
                   "IMPULSES:BindKey1(\"Drive\",\"KEY_D\",\"TurnRight\")\n");
 }
 
-bool WriteGameData(Writer& w, bool passage)
+bool WriteGameData(LevelWriter& w, bool passage, const LevelContent& content)
 {
     std::string prototypes = Prototypes();
     if (passage)
         prototypes.insert(prototypes.rfind("</Prototypes>"), PassagePrototypes());
+    prototypes.insert(prototypes.rfind("</Prototypes>"), content.prototypes);
     return w.Dir("data/gamedata") && w.Dir("data/tiles") &&
            w.Xml("data/gamedata/GlobalProperties.xml",
                  "<Properties>\n"
@@ -479,10 +330,11 @@ bool WriteGameData(Writer& w, bool passage)
                  "<relationship MinPlayerID=\"1000\" MaxPlayerID=\"1009\" DefaultTolerance=\"neutral\" />\n") &&
            w.Xml("data/gamedata/resourcetypes.xml",
                  std::string("<ResourceTypes>\n    <Type Name=\"VEHICLEPART\" />\n") +
-                     (passage ? "    <Type Name=\"GOODS\" geomsize=\"1 1\" />\n" : "") + "</ResourceTypes>\n") &&
+                     (passage ? "    <Type Name=\"GOODS\" geomsize=\"1 1\" />\n" : "") + content.resourceTypes +
+                     "</ResourceTypes>\n") &&
            w.Xml("data/gamedata/vehicleparttypes.xml", "<VehiclePartTypes />\n") &&
            w.Xml("data/gamedata/affixes.xml", "<Affixes />\n") &&
-           w.Xml("data/gamedata/quests.xml", "<quests />\n") &&
+           w.Xml("data/gamedata/quests.xml", "<quests>\n" + content.quests + "</quests>\n") &&
            w.Xml("data/gamedata/prototypes.xml", prototypes) &&
            w.Xml("data/tiles/TilesProps.xml", "<TilesProps />\n");
 }
@@ -501,7 +353,7 @@ std::string ColourSets()
 
 // The towing basket with its hitch at the back, the trailer's chassis with
 // its hitch at the front and one axle.
-bool WritePassageModels(Writer& w)
+bool WritePassageModels(LevelWriter& w)
 {
     return w.Model("data/models/cars/basket.sam", CVector(0.8f, 0.3f, 0.6f),
                    {{"root", CVector(0, 0, 0)}, {"LP_TRAIL01", CVector(0, 0, -2.2f)}}) &&
@@ -514,12 +366,14 @@ bool WritePassageModels(Writer& w)
                     {"LP_SSP01R", CVector(-0.9f, -0.2f, -0.6f)}});
 }
 
-std::string ModelItems(const char* file, bool passage)
+std::string ModelItems(const char* file, bool passage, const LevelContent& content)
 {
     std::vector<std::pair<std::string, std::string>> models = {{"car_chassis", "chassis"}, {"car_cabin", "cabin"},
                                                                {"car_wheel", "wheel"}, {"car_spring", "spring"}};
     if (passage)
         models.insert(models.end(), {{"car_basket", "basket"}, {"trailer_chassis", "trailer"}});
+    for (const LevelModel& model : content.models)
+        models.emplace_back(model.id, model.file);
     std::string out;
     for (const auto& model : models)
         out += file ? "        <Item id=\"" + model.first + "\" file=\"" + file + "\" />\n"
@@ -527,7 +381,15 @@ std::string ModelItems(const char* file, bool passage)
     return out;
 }
 
-bool WriteModelsAndWeather(Writer& w, bool passage)
+bool WriteContentModels(LevelWriter& w, const LevelContent& content)
+{
+    for (const LevelModel& model : content.models)
+        if (!w.Model("data/models/cars/" + model.file + ".sam", model.half, model.bones))
+            return false;
+    return true;
+}
+
+bool WriteModelsAndWeather(LevelWriter& w, bool passage, const LevelContent& content)
 {
     return w.Dir("data/models/cars") && (!passage || WritePassageModels(w)) && w.Dir("data/models/Logos") && w.Xml("data/models/ModelTextures.xml", "<Textures />\n") &&
            w.Model("data/models/Logos/Logos.sam", CVector(0.5f, 0.5f, 0.5f)) && w.Dir("data/models/cars") &&
@@ -543,12 +405,12 @@ bool WriteModelsAndWeather(Writer& w, bool passage)
                     {"LP_SSP02R", CVector(-1.0f, -0.2f, -1.5f)}}) &&
            w.Model("data/models/cars/cabin.sam", CVector(0.5f, 0.2f, 0.5f)) &&
            w.Model("data/models/cars/wheel.sam", CVector(0.2f, 0.4f, 0.4f)) &&
-           w.Model("data/models/cars/spring.sam", CVector(0.05f, 0.05f, 0.05f)) &&
-           w.Xml("data/models/cars/cars.xml", "<AnimatedModels>\n" + ModelItems(nullptr, passage) + "</AnimatedModels>\n") &&
+           w.Model("data/models/cars/spring.sam", CVector(0.05f, 0.05f, 0.05f)) && WriteContentModels(w, content) &&
+           w.Xml("data/models/cars/cars.xml", "<AnimatedModels>\n" + ModelItems(nullptr, passage, content) + "</AnimatedModels>\n") &&
            w.Xml("data/models/BelongsToLogos.xml", "<Belongs />\n") &&
            w.Xml("data/models/servers.xml",
                  "<Servers>\n    <AnimatedModelsServer>\n" +
-                     ModelItems("data\\models\\cars\\cars.xml", passage) +
+                     ModelItems("data\\models\\cars\\cars.xml", passage, content) +
                  "    </AnimatedModelsServer>\n"
                  "    <ParticlesServer>\n"
                  "        <Item id=\"fx_quad\" file=\"data\\models\\effects\\fx_quad.xml\" />\n"
@@ -580,11 +442,12 @@ std::string LevelPath(const std::string& name)
     return "data\\levels\\" + name;
 }
 
-std::string Description(const std::string& name)
+std::string Description(const std::string& name, int levelSize)
 {
+    const std::string size = std::to_string(levelSize);
     const std::string path = LevelPath(name);
     const char* keys[][2] = {
-        {"PATH", path.c_str()}, {"LEVELNAME", name.c_str()}, {"LEVELSIZE", "2"},
+        {"PATH", path.c_str()}, {"LEVELNAME", name.c_str()}, {"LEVELSIZE", size.c_str()},
         {"HIGHMAP", "displace.bin"}, {"COLORMAP", "colormap.raw"}, {"DETMAP", "water.raw"},
         {"TILES", "level.tile"},  {"ROADSET", "Roads.xml"},    {"ROADMAP", "roadMap.xml"},
         {"SERVERDYN", "DynamicScene.xml"}, {"SERVERQUESTSTATES", "QuestStates.xml"},
@@ -603,40 +466,41 @@ std::string Description(const std::string& name)
     return out + "    </Section>\n</Ini>\n";
 }
 
-std::string Heights()
+std::string Heights(int levelSize)
 {
     std::string out;
-    for (int i = 0; i < kGrid * kGrid; ++i)
+    for (int i = 0; i < Grid(levelSize) * Grid(levelSize); ++i)
         out += U16(kGroundHeight);
     return out;
 }
 
-std::string Colours()
+std::string Colours(int levelSize)
 {
     std::string out;
-    for (int i = 0; i < kGrid * kGrid; ++i)
+    for (int i = 0; i < Grid(levelSize) * Grid(levelSize); ++i)
         out += U32(0xFF808060u);
     return out;
 }
 
 // The tile map: tiles per side, the texture folder, the names, then each
 // tile's (texture, rotation).
-std::string TileChunk()
+std::string TileChunk(int levelSize)
 {
+    const int tiles = Tiles(levelSize);
     const std::string folder = "data\\tiles";
     const std::string name = "Sand.dds";
-    std::string out = U32(uint32_t(kTiles)) + U32(uint32_t(folder.size())) + folder + '\0';
+    std::string out = U32(uint32_t(tiles)) + U32(uint32_t(folder.size())) + folder + '\0';
     out += U32(1) + U32(uint32_t(name.size())) + name + '\0';
-    for (int i = 0; i < kTiles * kTiles; ++i)
+    for (int i = 0; i < tiles * tiles; ++i)
         out += U16(0) + U16(0);
     return out;
 }
 
 // The normal map: the sample count in bytes, then each sample's two
 // components, all 0 (straight up).
-std::string NormalChunk()
+std::string NormalChunk(int levelSize)
 {
-    const int samples = (kGrid + 1) * (kGrid + 1);
+    const int samples = (Grid(levelSize) + 1) * (Grid(levelSize) + 1);
     std::string out = U32(uint32_t(samples * 4));
     for (int i = 0; i < samples; ++i)
         out += U16(0) + U16(0);
@@ -644,61 +508,76 @@ std::string NormalChunk()
 }
 
 // The pass grid: one byte a 16-unit cell, all passable.
-std::string PassGrid()
+std::string PassGrid(int levelSize)
 {
-    const int side = kLevelSize * 128 / 16;
+    const int side = levelSize * 128 / 16;
     return std::string(size_t(side) * side, '\0');
 }
 
 // The level folder of that name; a level of the passage pair holds the
 // pair's objects too.
-bool WriteLevelFolder(Writer& w, const std::string& name, const PassageLevel* passage)
+bool WriteLevelFolder(LevelWriter& w, const std::string& name, const PassageLevel* passage,
+                      const TinyLevelOptions& options, const LevelContent& content)
 {
     const std::string level = "data/levels/" + name + "/";
-    return w.Dir("data/levels/" + name) && w.Xml(level + "level.xml", Description(name)) &&
-           w.File(level + "displace.bin", Heights()) && w.File(level + "colormap.raw", Colours()) &&
-           w.File(level + "water.raw", std::string(size_t(kTiles) * kTiles, '\0')) &&
-           w.Chunks(level + "level.tile", "TILEMAP", 1, {{0x0BADF00D, TileChunk()}}) &&
-           w.File(level + "passmap.raw", PassGrid()) &&
+    const int size = options.levelSize;
+    return w.Dir("data/levels/" + name) && w.Xml(level + "level.xml", Description(name, size)) &&
+           w.File(level + "displace.bin", Heights(size)) && w.File(level + "colormap.raw", Colours(size)) &&
+           w.File(level + "water.raw", std::string(size_t(Tiles(size)) * Tiles(size), '\0')) &&
+           w.Chunks(level + "level.tile", "TILEMAP", 1, {{0x0BADF00D, TileChunk(size)}}) &&
+           w.File(level + "passmap.raw", PassGrid(size)) &&
            w.Xml(level + "world.xml", "<World name=\"root\" LastId=\"0\" />\n") &&
            w.Xml(level + "prefabs.xml", "<PrefabFiles />\n") &&
            w.Xml(level + "WeatherDetail.xml", "<Weather>\n    <WeatherItem name=\"Clear\" />\n</Weather>\n") &&
-           w.Chunks(level + "NormalMap.bin", "RIV", 1, {{0x0BADF00D, NormalChunk()}}) &&
-           w.PassMap(level + "player_passmap.bin", kPlayerPassMapSide) &&
+           w.Chunks(level + "NormalMap.bin", "RIV", 1, {{0x0BADF00D, NormalChunk(size)}}) &&
+           w.PassMap(level + "player_passmap.bin", PlayerPassMapSide(size)) &&
            w.Xml(level + "Roads.xml", "<Roads />\n") && w.Xml(level + "Beachsets.xml", "<Beachsets />\n") &&
            w.Xml(level + "roadMap.xml",
-                 "<Roads>\n    <RoadNode class=\"RoadNode\" name=\"crossing\" org=\"128 0 128\" />\n</Roads>\n") &&
+                 "<Roads>\n    <RoadNode class=\"RoadNode\" name=\"crossing\" org=\"128 0 128\" />\n" +
+                     content.roadNodes + "</Roads>\n") &&
            w.Xml(level + "camera_paths.xml",
                  "<Paths>\n    <Path Name=\"overview\">\n        <Point coord=\"40 60 40\" />\n"
-                 "        <Point coord=\"216 60 216\" />\n    </Path>\n</Paths>\n") &&
+                 "        <Point coord=\"216 60 216\" />\n    </Path>\n" + content.cameraPaths + "</Paths>\n") &&
            w.Xml(level + "QuestStates.xml", "<QuestStates />\n") &&
            w.Xml(level + "external_paths.xml",
-                 passage ? "<Paths>\n    <Path Name=\"toExit\">\n        <Point coord=\"60 196\" />\n"
-                           "        <Point coord=\"60 202\" />\n        <Point coord=\"60 210\" />\n    </Path>\n"
-                           "</Paths>\n"
-                         : "<Paths />\n") &&
+                 "<Paths>\n" +
+                     std::string(passage ? "    <Path Name=\"toExit\">\n        <Point coord=\"60 196\" />\n"
+                                           "        <Point coord=\"60 202\" />\n        <Point coord=\"60 210\" />\n"
+                                           "    </Path>\n"
+                                         : "") +
+                     content.externalPaths + "</Paths>\n") &&
            w.Xml(level + "ways.xml", "<Ways />\n") &&
-           w.Xml(level + "triggers.xml", passage ? "<triggers>\n    <trigger Name=\"" + name +
-                                                         "Trigger\" active=\"0\" />\n</triggers>\n"
-                                                   : std::string("<triggers />\n")) &&
-           w.Xml(level + "cinemaTriggers.xml", "<triggers />\n") &&
+           w.Xml(level + "triggers.xml", "<triggers>\n" +
+                                             (passage ? "    <trigger Name=\"" + name + "Trigger\" active=\"0\" />\n"
+                                                      : std::string()) +
+                                             content.triggers + "</triggers>\n") &&
+           w.Xml(level + "cinemaTriggers.xml", "<triggers>\n" + content.cinemaTriggers + "</triggers>\n") &&
            w.Xml(level + "object_names.xml", "<ObjectNames />\n") &&
-           w.Xml(level + "DynamicScene.xml", Scene(passage));
+           w.Xml(level + "DynamicScene.xml", Scene(passage, options, content));
 }
 
 }  // namespace
 
 bool WriteTinyLevel(const std::string& folder, std::string& error, const TinyLevelOptions& options)
 {
-    Writer w(folder);
+    LevelWriter w(folder);
+    const LevelContent none;
+    const LevelContent& content = options.content ? *options.content : none;
     const bool passage = !options.target.empty();
-    const std::string tiny = "tiny";
+    const std::string& tiny = options.name;
     const PassageLevel first{tiny, options.target, ""};
     const PassageLevel second{options.target, tiny, "2"};
     bool ok = (mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST || w.Fail("cannot make the folder " + folder)) &&
-              WriteRoot(w) && WriteInterface(w) && WriteScripts(w, options.drives) && WriteGameData(w, passage) &&
-              WriteModelsAndWeather(w, passage) && WriteLevelFolder(w, tiny, passage ? &first : nullptr) &&
-              (!passage || WriteLevelFolder(w, options.target, &second));
+              WriteRoot(w, content) && WriteInterface(w) && WriteScripts(w, options.drives, content) &&
+              WriteGameData(w, passage, content) && WriteModelsAndWeather(w, passage, content) &&
+              WriteLevelFolder(w, tiny, passage ? &first : nullptr, options, content) &&
+              (!passage || WriteLevelFolder(w, options.target, &second, options, content));
+    for (size_t i = 0; ok && i < content.files.size(); ++i)
+    {
+        const std::string& path = content.files[i].first;
+        const size_t slash = path.rfind('/');
+        ok = (slash == std::string::npos || w.Dir(path.substr(0, slash))) && w.File(path, content.files[i].second);
+    }
     error = w.Error();
     return ok;
 }

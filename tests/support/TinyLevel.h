@@ -7,7 +7,11 @@
 // height map, colour map, tiles, servers, weather, roads with one node, one
 // camera path, the scene of game objects). Free of the test framework, so
 // the small program make_tiny_level and the tests share it.
+#include "support/LevelWriter.h"
+
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace test {
 
@@ -15,6 +19,40 @@ namespace test {
 extern const char* const kTinyLevelName;  // "data\levels\tiny"
 // Where the team heads for, in world units (x, z).
 extern const float kTinyGoal[2];
+
+// A box model a level adds: its id in the model lists, its file name in
+// data/models/cars, its half sizes and its bones (the first the root, the
+// others load points).
+struct LevelModel
+{
+    std::string id;
+    std::string file;
+    CVector half;
+    std::vector<BoxBone> bones = {{"root", CVector(0, 0, 0)}};
+};
+
+// What a level built on the tiny one adds to it. Each text is spliced into
+// its file as it stands; files are written after the level's own, so one of
+// the same path replaces the tiny level's.
+struct LevelContent
+{
+    std::string prototypes;     // <Prototype> elements of prototypes.xml
+    std::string scene;          // <Object> elements of the dynamic scene
+    std::string script;         // Lua text after server.lua's own
+    std::string initPlayer;     // Lua lines InitPlayer runs
+    std::string triggers;       // <trigger> elements of triggers.xml
+    std::string cinemaTriggers; // <trigger> elements of cinemaTriggers.xml
+    std::string cameraPaths;    // <Path> elements of camera_paths.xml
+    std::string externalPaths;  // <Path> elements of external_paths.xml
+    std::string quests;         // elements of quests.xml
+    std::string resourceTypes;  // <Type> elements of resourcetypes.xml
+    std::string roadNodes;      // <RoadNode> elements of roadMap.xml
+    std::string videos;         // the start-up videos' keys of game.cfg
+    std::vector<LevelModel> models;
+    std::vector<std::pair<std::string, std::string>> files;  // path below the folder, bytes
+
+    LevelContent& operator+=(const LevelContent& more);
+};
 
 // What a tiny level holds besides its player and the convoy.
 struct TinyLevelOptions
@@ -28,6 +66,15 @@ struct TinyLevelOptions
     // them under a motion controller. On arrival from the other level the
     // car stops.
     bool drives = false;
+    // The level's folder name below data/levels.
+    std::string name = "tiny";
+    // LEVELSIZE: the map is 128 units a side for each.
+    int levelSize = 2;
+    // False: the scene holds none of the tiny level's own objects (the
+    // player, the convoy, the lamp), only the content's.
+    bool tinyScene = true;
+    // Added to every file of the level; null adds nothing.
+    const LevelContent* content = nullptr;
 };
 
 // The names the passage pair's objects have on the first level; on the

@@ -1,0 +1,10 @@
+#include "support/DemoLevelSections.h"
+
+namespace test {
+
+LevelContent DemoTown()
+{
+    return {};
+}
+
+}  // namespace test
