@@ -22,4 +22,10 @@ LevelContent DemoWanderers();
 LevelContent DemoWorld();
 LevelContent DemoTown();
 
+// The most objects the level's generators (the vehicles generator, the
+// wanderers' and the lair's) hold alive at once, each vehicle counted with
+// its parts, wheels, guns and team: after the warm-up the level's live
+// object count moves within this.
+int DemoGeneratedMost();
+
 }  // namespace test

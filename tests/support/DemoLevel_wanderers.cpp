@@ -7,4 +7,9 @@ LevelContent DemoWanderers()
     return {};
 }
 
+int DemoGeneratedMost()
+{
+    return 0;
+}
+
 }  // namespace test
