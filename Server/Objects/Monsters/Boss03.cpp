@@ -274,10 +274,18 @@ bool Boss03::RemoveChild(Obj* child)
 void Boss03::OnCreated()
 {
     AnimatedComplexPhysicObj::OnCreated();
+    MakeDroneTeam(false);
+}
+
+void Boss03::MakeDroneTeam(bool restoring)
+{
     if (!G_PROTOTYPE_MANAGER || !theObjects)
         return;
     const int teamPrototype = G_PROTOTYPE_MANAGER->GetPrototypeId(CStr("settlementTeam"));
-    const int id = theObjects->CreateNewObject(teamPrototype, CStr(), -1, -1);
+    // A team read with the boss gets its post-load steps with the other
+    // loaded objects; one made in a running game gets them at once.
+    const int id = restoring ? theObjects->CreateObjectWithBelong(teamPrototype, CStr(), -1, -1)
+                             : theObjects->CreateNewObject(teamPrototype, CStr(), -1, -1);
     if (Obj* team = theObjects->GetEntityByObjId(id))
         AddChild(team);
 }
@@ -321,6 +329,10 @@ bool Boss03::LoadFromXML(XmlDocument* doc, XmlNode* element)
     const Boss03PrototypeInfo* info = GetPrototypeInfo();
     ReadPlaces(doc, element, "DronePlaces", info ? info->m_hoverForPlacingDrones : 10.0f, m_dronePlaces);
     ReadPlaces(doc, element, "ShootPlaces", info ? info->m_defaultHover : 10.0f, m_shootPlaces);
+    // A saved team came back with the children; a boss a level places has
+    // none, and every decision of its drone cycle needs one.
+    if (!m_droneTeam && IsAlive() && !GetParentRepository())
+        MakeDroneTeam(true);
     return true;
 }
 

@@ -154,6 +154,9 @@ private:
     // The part's body, when the boss has it.
     VehiclePart* Part(const char* name) const { return GetPart(CStr(name)); }
     int DroneCount() const;
+    // The drone team of the game's "settlementTeam" prototype, made and
+    // adopted; restoring: made as a loaded object is.
+    void MakeDroneTeam(bool restoring);
     // The entry actions of the two flight states: a random place of the
     // list, flown to facing away from the boss.
     void StartFlightToPlace(const PointList& places);

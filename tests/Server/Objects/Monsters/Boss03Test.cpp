@@ -157,6 +157,37 @@ TEST_F(Boss03Test, TheDroneTeamOutlivesItsLastDroneInTheContainersFrame)
     EXPECT_FALSE(asserts.Saw("m_droneTeam"));
 }
 
+// A boss a level places is read from its element, not created: with no
+// team saved beside it, it makes its drone team as it is read, and the
+// container's frame finds the team at the first decision and fills it.
+TEST_F(Boss03Test, ABossReadFromALevelWithoutATeamMakesItsOwnAndPlacesADrone)
+{
+    Obj* object = test::LoadObjectFromText("<Object Prototype=\"levelBoss03\" Belong=\"2\" Pos=\"64 20 64\" />");
+    Boss03* boss = dynamic_cast<Boss03*>(object);
+    ASSERT_NE(boss, nullptr);
+    boss->RunPostLoadStep1();
+    boss->RunPostLoadStep2();
+    AnimateParts(boss);
+    PlayerVehicle(CVector(64, 0, 120));
+    Team* team = boss->GetDroneTeam();
+    ASSERT_NE(team, nullptr) << "the boss holds a team before its first frame";
+    EXPECT_EQ(team->GetParentId(), boss->GetId());
+    EXPECT_FALSE(team->IsRemoved());
+    for (int i = 0; i < 400 && Drones().empty(); ++i)
+    {
+        AIFrameTime::Set(0.02f, 0);
+        Refresh();
+        level->world.container->Update(0.02f, 0, false);
+        for (auto& animation : animations)
+            animation->Tick();
+        Deliver();
+    }
+    EXPECT_FALSE(asserts.Saw("m_droneTeam"));
+    ASSERT_EQ(Drones().size(), 1u);
+    EXPECT_EQ(team->GetVehicleCount(), 1);
+    EXPECT_EQ(boss->GetDroneTeam(), team);
+}
+
 TEST_F(Boss03Test, TheHealthChangesOnlyAsASmallHelicopter)
 {
     Boss03* boss = Boss();
