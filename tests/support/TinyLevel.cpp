@@ -25,6 +25,7 @@ LevelContent& LevelContent::operator+=(const LevelContent& more)
                        &LevelContent::externalPaths, &LevelContent::quests, &LevelContent::resourceTypes,
                        &LevelContent::roadNodes, &LevelContent::videos})
         this->*field += more.*field;
+    destroyNames += (destroyNames.empty() || more.destroyNames.empty() ? "" : " ") + more.destroyNames;
     models.insert(models.end(), more.models.begin(), more.models.end());
     files.insert(files.end(), more.files.begin(), more.files.end());
     return *this;
@@ -172,7 +173,8 @@ std::string PassageObjects(const PassageLevel& level)
 // passage pair adds its own objects, and the player's car there can tow.
 std::string Scene(const PassageLevel* passage, const TinyLevelOptions& options, const LevelContent& content)
 {
-    const std::string head = "<DynamicScene LastId=\"10\">\n    <TargetNamesForDestroy />\n";
+    const std::string head = "<DynamicScene LastId=\"10\">\n    <TargetNamesForDestroy" +
+                             (content.destroyNames.empty() ? "" : " Names=\"" + content.destroyNames + "\"") + " />\n";
     if (!options.tinyScene)
         return head + content.scene + "</DynamicScene>\n";
     std::string out = head + std::string("    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1100\">\n"

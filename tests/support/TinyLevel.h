@@ -48,6 +48,7 @@ struct LevelContent
     std::string resourceTypes;  // <Type> elements of resourcetypes.xml
     std::string roadNodes;      // <RoadNode> elements of roadMap.xml
     std::string videos;         // the start-up videos' keys of game.cfg
+    std::string destroyNames;   // names for destroy quests' targets, one space between
     std::vector<LevelModel> models;
     std::vector<std::pair<std::string, std::string>> files;  // path below the folder, bytes
 
