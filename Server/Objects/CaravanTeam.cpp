@@ -151,16 +151,7 @@ void CaravanTeam::Generate(const CVector& position)
         m_guardVehicles = GenerateVehicles(info->m_guardsGeneratorId, position);
         ids.insert(ids.end(), m_guardVehicles.begin(), m_guardVehicles.end());
     }
-    for (int id : ids)
-    {
-        Obj* vehicle = ObjectOfClass<Obj>(id);
-        IVehicle* member = dynamic_cast<IVehicle*>(vehicle);
-        if (!member)
-            continue;
-        member->SetGamePositionOnGround(member->GetPosition(), true);
-        member->SetRandomSkin();
-        AddChild(vehicle);
-    }
+    JoinWanderers(*this, ids);
     m_waitingForPlayerToMoveout = false;
 }
 

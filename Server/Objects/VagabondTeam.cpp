@@ -3,6 +3,7 @@
 
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/ObjContainer.h"
+#include "Server/Objects/Base/ObjectOfClass.h"
 #include "Server/Objects/Base/PrototypeManager.h"
 #include "Server/Objects/WanderersGenerator.h"
 #include "core/Assert.h"
@@ -36,6 +37,20 @@ void AddRandomWareTo(Obj* vehicle, const std::vector<CStr>& wares)
     const size_t ware = size_t(EngineRand()) % wares.size();
     const int amount = EngineRand() % 3 + 1;
     target->AddItemsToRepository(wares[ware], amount);
+}
+
+void JoinWanderers(Team& team, const std::vector<int>& vehicleIds)
+{
+    for (int id : vehicleIds)
+    {
+        Obj* vehicle = ObjectOfClass<Obj>(id);
+        IVehicle* member = dynamic_cast<IVehicle*>(vehicle);
+        if (!member)
+            continue;
+        member->SetGamePositionOnGround(member->GetPosition(), true);
+        member->SetRandomSkin();
+        team.AddChild(vehicle);
+    }
 }
 
 // ---- prototype
@@ -96,19 +111,10 @@ void VagabondTeam::Generate(const CVector& position)
     WanderersGeneratorPrototypeInfo::IdList ids;
     generator->CreateWanderersAt(ids, position, 1);
     // A generator without a desired count makes one vehicle of each of its
-    // records whatever count it is asked for; a vagabond team is one
-    // vehicle, and the others would stay in the world with no team.
-    for (size_t i = 1; i < ids.size(); ++i)
-        if (Obj* extra = theObjects ? theObjects->GetEntityByObjId(ids[i]) : nullptr)
-            extra->Remove();
-    Obj* vehicle = ids.empty() || !theObjects ? nullptr : theObjects->GetEntityByObjId(ids.front());
-    IVehicle* member = dynamic_cast<IVehicle*>(vehicle);
-    if (!member)
-        return;
-    member->SetGamePositionOnGround(member->GetPosition(), true);
-    member->SetRandomSkin();
-    AddChild(vehicle);
-    const VagabondTeamPrototypeInfo* info = GetPrototypeInfo();
-    if (info)
-        AddRandomWareTo(vehicle, info->m_wares);
+    // records whatever count it is asked for: the team takes them all, so
+    // that none stays in the world without a team.
+    JoinWanderers(*this, ids);
+    if (const VagabondTeamPrototypeInfo* info = GetPrototypeInfo())
+        for (int id : ids)
+            AddRandomWareTo(ObjectOfClass<Obj>(id), info->m_wares);
 }

@@ -6,7 +6,7 @@
 //
 // The generator is resolved by name when the team is made: a name that
 // names no prototype is logged (level 18) and such a team gets no vehicle.
-// A prototype without wares gives its vehicle none.
+// A prototype without wares gives its vehicles none.
 #include "Server/Objects/Team.h"
 #include "core/CVector.h"
 
@@ -16,6 +16,11 @@
 // remainder of the first draw), then one to three of it (the second draw),
 // loaded into the vehicle's repository. An empty list draws nothing.
 void AddRandomWareTo(Obj* vehicle, const std::vector<CStr>& wares);
+
+// How the wandering teams take the vehicles a generator made: each in turn
+// put on the ground where it stands, given a random skin and made a member.
+// Ids that name no vehicle are passed over.
+void JoinWanderers(Team& team, const std::vector<int>& vehicleIds);
 
 class VagabondTeamPrototypeInfo : public TeamPrototypeInfo
 {
@@ -39,8 +44,9 @@ public:
     // Noticed enemies change nothing.
     void OnNoticeEnemy(int enemyId) override;
 
-    // One vehicle of the generator at a free place near the position, put
-    // on the ground, given a random skin and a ware, then made a member.
+    // The generator's vehicles at free places near the position (one, or
+    // one a record when the generator has no desired count), each joined
+    // and then given a ware.
     void Generate(const CVector& position);
 
     int GetGeneratorPrototypeId() const { return m_generatorPrototypeId; }

@@ -24,6 +24,9 @@ struct BoxBone
 {
     const char* name;  // a literal: the bone tables are static
     CVector position;  // relative to the root
+    // Turned about x by this many quarter turns: a gun's fire point points
+    // its y axis along the barrel.
+    int quarterTurnsX = 0;
 };
 
 // Builds that box model; false when the kernel's pool is out of memory.

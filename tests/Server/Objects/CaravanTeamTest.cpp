@@ -143,6 +143,8 @@ TEST_F(CaravanTeamTest, VagabondDrawsItsWareIndexBeforeTheCountAndWithoutWaresDr
     EXPECT_EQ(test::DrawsTaken(5, EngineRand()), 0);
 }
 
+// Without a desired count a generator makes a vehicle of every record,
+// whatever count the vagabond asks for: the team adopts them all.
 TEST_F(CaravanTeamTest, AVagabondFromAGeneratorOfSeveralRecordsLeavesNoVehicleWithoutATeam)
 {
     auto liveCars = [] {
@@ -163,9 +165,11 @@ TEST_F(CaravanTeamTest, AVagabondFromAGeneratorOfSeveralRecordsLeavesNoVehicleWi
         VagabondTeam* vagabond = dynamic_cast<VagabondTeam*>(level.NewTeam("pairVagabond"));
         ASSERT_NE(nullptr, vagabond);
         vagabond->Generate(CVector(50, 0, 60));
-        theObjects->ProcessQueues();
-        ASSERT_EQ(1, vagabond->GetVehicleCount());
-        EXPECT_EQ(before + 1, liveCars()) << "every car made belongs to the team";
+        theObjects->Update(0.02f, 0, false);
+        ASSERT_EQ(2, vagabond->GetVehicleCount()) << "one car of each of the generator's two records";
+        EXPECT_EQ(before + 2, liveCars()) << "every car made belongs to the team";
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(vagabond->GetId(), vagabond->GetVehicle(i)->GetParentId());
     }
 }
 
