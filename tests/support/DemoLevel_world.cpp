@@ -53,10 +53,11 @@ std::string WorldPrototypes()
            "    <Prototype Class=\"CinematicMover\" Name=\"worldMover\" />\n";
 }
 
+// The gate shares the car's belong: a location of a belong sees its own.
 // The rope hangs between the posts' load points, 3 above the ground.
 std::string WorldScene()
 {
-    return "    <Object Prototype=\"worldGateLocation\" Name=\"worldGate\" Pos=\"100 13 420\" />\n"
+    return "    <Object Prototype=\"worldGateLocation\" Name=\"worldGate\" Belong=\"1050\" Pos=\"100 13 420\" />\n"
            "    <Object Prototype=\"worldCar\" Name=\"worldCar\" Belong=\"1050\" Pos=\"50 13 420\" />\n"
            "    <Object Prototype=\"worldPost\" Name=\"worldPostA\" Pos=\"60 12 450\" />\n"
            "    <Object Prototype=\"worldPost\" Name=\"worldPostB\" Pos=\"80 12 450\" />\n"
@@ -199,10 +200,10 @@ LevelContent DemoWorld()
     world.initPlayer = WorldInitPlayer();
     world.script = WorldScript();
     world.triggers = WorldTriggers();
-    // The flight passes the gate on its way east.
+    // The flight takes the car through the gate and sets it down beyond.
     world.cameraPaths = "    <Path Name=\"worldFly\">\n"
                         "        <Point coord=\"50 14 420\" />\n"
-                        "        <Point coord=\"100 14 420\" />\n"
+                        "        <Point coord=\"100 16 420\" />\n"
                         "        <Point coord=\"150 14 420\" />\n"
                         "    </Path>\n";
     world.externalPaths = "    <Path Name=\"worldWalk\">\n"
