@@ -76,7 +76,7 @@ bool BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<
         bone.id = int32_t(b);
         bone.parent = b ? 0 : -1;
         bone.position = bones[b].position;
-        bone.rotation = Quaternion();
+        bone.rotation = bones[b].rotation;
         model.m_bones.push_back(bone);
     }
     model.m_boneCount = int16_t(bones.size());

@@ -4,6 +4,7 @@
 // model writer and player pass maps. Free of the test framework, so the
 // level programs and the tests share it.
 #include "core/CVector.h"
+#include "core/Quaternion.h"
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,7 @@ struct BoxBone
 {
     const char* name;  // a literal: the bone tables are static
     CVector position;  // relative to the root
+    Quaternion rotation = Quaternion();  // relative to the root
 };
 
 // Builds that box model; false when the kernel's pool is out of memory.
