@@ -155,7 +155,7 @@ LevelContent DemoSettlement()
     content.models = {
         {"settlement_gun", "settlement_gun", CVector(0.2f, 0.2f, 0.6f), {{"root", CVector(0, 0, 0)}, {"LP_GUN", CVector(0, 0.2f, 0)}}},
         {"settlement_gunGun", "settlement_barrel", CVector(0.1f, 0.1f, 0.5f),
-         {{"root", CVector(0, 0, 0)}, {"LP_FIRE01", CVector(0, 0, 0.6f), 1}}},
+         {{"root", CVector(0, 0, 0)}, {"LP_FIRE01", CVector(0, 0, 0.6f), Quaternion(0.70710677f, 0, 0, 0.70710677f)}}},
         {"settlement_base", "settlement_base", CVector(1.0f, 1.5f, 1.0f),
          {{"root", CVector(0, 0, 0)}, {"LP_CANNON", CVector(0, 1.7f, 0)}}},
         {"settlement_ruin", "settlement_ruin", CVector(1.0f, 0.5f, 1.0f)},

@@ -2,7 +2,6 @@
 
 #include "Server/PlayerPassMap.h"
 #include "core/KernelAlloc.h"
-#include "core/Quaternion.h"
 #include "file/ChunkFile.h"
 #include "models/AnimatedModel.h"
 #include "models/DraftFormat.h"
@@ -10,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -78,8 +76,7 @@ bool BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<
         bone.id = int32_t(b);
         bone.parent = b ? 0 : -1;
         bone.position = bones[b].position;
-        const float half = 0.7853982f * float(bones[b].quarterTurnsX);
-        bone.rotation = Quaternion(std::sin(half), 0, 0, std::cos(half));
+        bone.rotation = bones[b].rotation;
         model.m_bones.push_back(bone);
     }
     model.m_boneCount = int16_t(bones.size());

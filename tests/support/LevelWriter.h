@@ -4,6 +4,7 @@
 // model writer and player pass maps. Free of the test framework, so the
 // level programs and the tests share it.
 #include "core/CVector.h"
+#include "core/Quaternion.h"
 
 #include <cstdint>
 #include <string>
@@ -24,9 +25,7 @@ struct BoxBone
 {
     const char* name;  // a literal: the bone tables are static
     CVector position;  // relative to the root
-    // Turned about x by this many quarter turns: a gun's fire point points
-    // its y axis along the barrel.
-    int quarterTurnsX = 0;
+    Quaternion rotation = Quaternion();  // relative to the root
 };
 
 // Builds that box model; false when the kernel's pool is out of memory.

@@ -118,8 +118,7 @@ std::string GoalVector()
 // escort's team and its motion controller.
 std::string PassagePrototypes()
 {
-    return "    <Prototype Class=\"Trigger\" Name=\"trigger\" />\n"
-           "    <Prototype Class=\"Location\" Name=\"passageLocation\" Radius=\"6\" />\n"
+    return "    <Prototype Class=\"Location\" Name=\"passageLocation\" Radius=\"6\" />\n"
            "    <Prototype Class=\"Basket\" Name=\"towBasket\" ModelFile=\"car_basket\" Mass=\"50\">\n"
            "        <RepositoryDescription RepositorySize=\"4 3\" />\n"
            "    </Prototype>\n"
@@ -314,6 +313,9 @@ bool WriteScripts(LevelWriter& w, bool drives, const LevelContent& content)
 bool WriteGameData(LevelWriter& w, bool passage, const LevelContent& content)
 {
     std::string prototypes = Prototypes();
+    // The server makes the level's triggers from the one "trigger".
+    if (passage || !content.triggers.empty())
+        prototypes.insert(prototypes.rfind("</Prototypes>"), "    <Prototype Class=\"Trigger\" Name=\"trigger\" />\n");
     if (passage)
         prototypes.insert(prototypes.rfind("</Prototypes>"), PassagePrototypes());
     prototypes.insert(prototypes.rfind("</Prototypes>"), content.prototypes);
