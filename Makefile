@@ -10,7 +10,7 @@ RELTESTDIR := build/release-test
 # crash handler's tests read), which halves what full debug information costs.
 RELTESTFLAGS := -O2 -g1 -DNDEBUG
 
-.PHONY: run test deps build bench fuzz clean game
+.PHONY: run test deps build bench fuzz clean game soak
 
 deps:
 	@scripts/install-deps
@@ -44,6 +44,18 @@ game: deps $(RUNDIR)/build.ninja
 	  echo "game: no display, running headless for 300 frames"; \
 	  cd $(GAMEDIR) && $(abspath $(RUNDIR))/bin/game -headless -frames 300; \
 	fi
+
+# The demo level played long on the release build: the game's report every
+# 10,000 frames (live objects, the kernel pool's high-water mark), then the
+# saved scene's hash, which two soaks of one tree share.
+SOAKDIR := $(RUNDIR)/soak
+SOAK_FRAMES ?= 100000
+soak: deps $(RUNDIR)/build.ninja
+	cmake --build $(RUNDIR) -j $(JOBS) --target game make_demo_level
+	rm -rf $(SOAKDIR) && $(RUNDIR)/bin/make_demo_level $(SOAKDIR)
+	cd $(SOAKDIR) && $(abspath $(RUNDIR))/bin/game -headless -fixedstep 20 -frames $(SOAK_FRAMES) \
+	  -report 10000 -level 'data\levels\demo' -save demo.sav
+	@echo "saved scene: $$(sha256sum $(SOAKDIR)/demo.sav | cut -d' ' -f1)"
 
 test: deps $(TESTDIR)/build.ninja $(RELTESTDIR)/build.ninja
 	scripts/check-layering

@@ -115,6 +115,7 @@ bool GameApplication::LoadLevel(const CStr& levelFile, bool keepManagers)
 void GameApplication::OnShutdown()
 {
     KLOGF(LOG_LEVEL_INFO, "NOTE! GameApplication::OnShutdown -- %d frames updated", m_frames);
+    LogClassUpdates();
     if (g_Server && m_levelStarted && !m_options.saveFile.empty())
     {
         const CStr file(m_options.saveFile.c_str());
@@ -201,7 +202,10 @@ CMatrix GameApplication::ProjectionOfCamera(const CameraProperties& camera)
 void GameApplication::PrepareFrame()
 {
     if (m_worldUpdatePending && g_GameClient)
+    {
         g_GameClient->Update(0, 0);
+        ReportFrame();
+    }
     m_worldUpdatePending = false;
     RenderDevice* device = GetRenderDevice();
     if (!device)

@@ -85,6 +85,12 @@ private:
     // The game server's level, the world's and the game client.
     void ReleaseLevel();
     void ReleaseKeyBindings();
+    // ---- what the run tells (GameApplication_report.cpp)
+    // After the frame's world update: the live objects to the log every
+    // hundred frames, and to standard output on "-report".
+    void ReportFrame();
+    // One line a class: its objects' updates and the frames they fell in.
+    void LogClassUpdates();
     // "video00" to "video03", in order, while "autoPlayVideo" is on.
     void QueueStartupVideos();
     // Starts the next queued video when none plays; true while one plays.

@@ -26,7 +26,7 @@ bool GameOptions::Parse(const std::vector<std::string>& arguments)
     {
         const std::string& a = arguments[i];
         const bool valued = a == "-frames" || a == "-fixedstep" || a == "-level" || a == "-save" ||
-                            a == "-load";
+                            a == "-load" || a == "-report";
         if (valued && i + 1 >= arguments.size())
         {
             error = "the option " + a + " needs a value";
@@ -34,7 +34,7 @@ bool GameOptions::Parse(const std::vector<std::string>& arguments)
         }
         if (a == "-headless")
             headless = true;
-        else if (a == "-frames" || a == "-fixedstep")
+        else if (a == "-frames" || a == "-fixedstep" || a == "-report")
         {
             int value = 0;
             if (!ReadCount(arguments[++i], value))
@@ -42,7 +42,7 @@ bool GameOptions::Parse(const std::vector<std::string>& arguments)
                 error = "the option " + a + " needs a whole number, not \"" + arguments[i] + "\"";
                 return false;
             }
-            (a == "-frames" ? frames : fixedStepMs) = value;
+            (a == "-frames" ? frames : a == "-fixedstep" ? fixedStepMs : reportEvery) = value;
         }
         else if (a == "-level")
             level = arguments[++i];

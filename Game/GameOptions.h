@@ -7,6 +7,8 @@
 //   -level folder    the level to load (its description "level.xml" there)
 //   -save file       the whole game is saved there at shut-down
 //   -load file       the level starts from the game saved there
+//   -report N        every N frames a line to standard output: the frame,
+//                    the live objects and the kernel pool's high-water mark
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct GameOptions
     bool headless = false;
     int frames = -1;          // -1: until the window closes
     int fixedStepMs = 0;      // 0: the system clocks
+    int reportEvery = 0;      // 0: no report lines
     std::string level = "data\\levels\\tiny";
     std::string saveFile;     // empty: nothing is saved
     std::string loadFile;     // empty: the level starts anew

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     if (!options.Parse(std::vector<std::string>(argv + 1, argv + argc)))
     {
         std::fprintf(stderr, "game: %s\n", options.error.c_str());
-        std::fprintf(stderr, "usage: game [-headless] [-frames N] [-fixedstep ms] [-level folder] [-save file] [-load file]\n");
+        std::fprintf(stderr, "usage: game [-headless] [-frames N] [-fixedstep ms] [-level folder] [-save file] [-load file] [-report N]\n");
         return kExitBadOptions;
     }
     // The message-box hooks treat this process as the game.

@@ -180,6 +180,8 @@ void* MemoryPool::Hand(Block* b, int classIndex, size_t size)
     POOL_UNPOISON(user, size + 4);
     WriteTail(user, size);
     m_bytesInUse += size;
+    if (m_bytesInUse > m_bytesHighWater)
+        m_bytesHighWater = m_bytesInUse;
     m_allocCount++;
     return user;
 }

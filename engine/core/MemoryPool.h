@@ -44,6 +44,9 @@ public:
     void ReservedB(int) {}
 
     size_t GetBytesInUse() const { return m_bytesInUse; }
+    // The most bytes in use at once since the pool was made: a long run
+    // that holds it flat allocates no more than it frees.
+    size_t GetBytesHighWater() const { return m_bytesHighWater; }
     size_t GetBytesFromSystem() const { return m_bytesFromSystem; }
     size_t GetOverhead() const { return m_overhead; }
     size_t GetLastRequestSize() const { return m_lastRequest; }
@@ -81,6 +84,7 @@ private:
     CRITICAL_SECTION m_lock;
     size_t m_bytesFromSystem = 0;
     size_t m_bytesInUse = 0;
+    size_t m_bytesHighWater = 0;
     size_t m_chunkCount = 0;
     size_t m_allocCount = 1;
     size_t m_overhead = 0;

@@ -92,6 +92,29 @@ TEST(MemoryPool, StatisticsFollowAllocations)
     EXPECT_EQ(pool.GetLastRequestSize(), 1u) << "a request of 0 counts as 1";
 }
 
+// The mark stays at the most ever in use: freeing lowers only the bytes in
+// use, and it moves again only past its old height.
+TEST(MemoryPool, TheHighWaterMarkKeepsTheMostInUseAtOnce)
+{
+    MemoryPool pool;
+    const size_t base = pool.GetBytesInUse();
+    EXPECT_GE(pool.GetBytesHighWater(), base);
+    void* a = pool.Alloc(100, nullptr, 0);
+    void* b = pool.Alloc(2000, nullptr, 0);
+    EXPECT_EQ(pool.GetBytesHighWater(), base + 2100);
+    pool.Free(b);
+    EXPECT_EQ(pool.GetBytesHighWater(), base + 2100);
+    void* c = pool.Alloc(1500, nullptr, 0);
+    EXPECT_EQ(pool.GetBytesHighWater(), base + 2100);
+    void* d = pool.Realloc(c, 2500, nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_GE(pool.GetBytesHighWater(), base + 2600);
+    pool.Free(a);
+    pool.Free(d);
+    EXPECT_EQ(pool.GetBytesInUse(), base);
+    EXPECT_GE(pool.GetBytesHighWater(), base + 2600);
+}
+
 TEST(MemoryPool, FreedBlockIsReusedFirst)
 {
     MemoryPool pool;

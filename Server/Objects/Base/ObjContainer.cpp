@@ -322,16 +322,47 @@ void ObjContainer::AdvanceClocks(float frameTime, bool cinematic)
     FeedTimeStatistic("RealTime", int64_t(frameTime * 1000.0f));
 }
 
+// By the class's registry id, so that the frame pays an index, not a name
+// look-up. A record without an id (never registered), or one whose slot
+// another record took first, is searched for and else kept at the end.
+void ObjContainer::CountUpdate(const rtClass* record)
+{
+    size_t index = size_t(record->m_classId);
+    const bool ownSlot = record->m_classId >= 0 &&
+                         (index >= m_classUpdates.size() || m_classUpdates[index].record == record ||
+                          m_classUpdates[index].record == nullptr);
+    if (!ownSlot)
+    {
+        index = 0;
+        while (index < m_classUpdates.size() && m_classUpdates[index].record != record)
+            ++index;
+    }
+    if (index >= m_classUpdates.size())
+        m_classUpdates.resize(index + 1);
+    ClassUpdates& counts = m_classUpdates[index];
+    counts.record = record;
+    ++counts.updates;
+    if (counts.lastFrame != m_updateFrames)
+    {
+        counts.lastFrame = m_updateFrames;
+        ++counts.frames;
+    }
+}
+
 void ObjContainer::Update(float frameTime, int updateMode, bool cinematic)
 {
     ResetProfilerCounters();
+    ++m_updateFrames;
     // The next link is read after each call; removals only queue, so the
     // list does not change under the walk.
     for (int slot = m_updating.GetHead(); slot >= 0;)
     {
         Obj* object = m_updating.GetRecord(slot).m_object;
         if (object && (!cinematic || object->IsUpdatedInCinematic()))
+        {
+            CountUpdate(object->GetClass());
             object->Update(frameTime, updateMode);
+        }
         slot = m_updating.GetRecord(slot).m_next;
     }
     if (g_QuestStateManager)

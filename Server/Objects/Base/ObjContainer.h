@@ -44,6 +44,17 @@ public:
     typedef std::vector<Obj*, KernelAllocator<Obj*>> ObjectQueue;
     typedef std::map<CStr, int, std::less<CStr>, KernelAllocator<std::pair<const CStr, int>>> NameIndex;
     typedef std::map<CStr, CStr, std::less<CStr>, KernelAllocator<std::pair<const CStr, CStr>>> FullNameMap;
+    // One class's share of the frames' updates: the calls of its objects'
+    // Update, and the frames in which at least one of them was called.
+    struct ClassUpdates
+    {
+        const rtClass* record = nullptr;
+        int64_t updates = 0;
+        int frames = 0;
+        int lastFrame = -1;
+    };
+    // By the class's registry id; a slot whose record is null holds no class.
+    typedef std::vector<ClassUpdates, KernelAllocator<ClassUpdates>> ClassUpdateCounts;
 
     static const ScriptMethodBinding s_scriptMethods[];
     // Room the five queues keep between frames.
@@ -111,6 +122,10 @@ public:
     // Updates the objects (in cinematic mode only those updated in
     // cinematics), the quest states and the clocks.
     void Update(float frameTime, int updateMode, bool cinematic);
+    // The updates each class received since the container was made, and the
+    // frames (calls of Update) they were counted over.
+    const ClassUpdateCounts& GetClassUpdateCounts() const { return m_classUpdates; }
+    int GetUpdateFrames() const { return m_updateFrames; }
     // Removes every object, or all but those passing to another map, which
     // leave the tables undeleted; every serial starts again from 0.
     void RemoveAllObjects(bool all);
@@ -191,6 +206,7 @@ private:
     void ApplyEnableQueue();
     void ResetProfilerCounters();
     void AdvanceClocks(float frameTime, bool cinematic);
+    void CountUpdate(const rtClass* record);
 
     ObjSlotTable m_allObjects;
     ObjSlotTable m_updating;
@@ -206,6 +222,8 @@ private:
     IdQueue m_nodeUpdateQueue;
     IdQueue m_removalQueue;
     bool m_saveAllowed = true;
+    ClassUpdateCounts m_classUpdates;
+    int m_updateFrames = 0;
 };
 
 // Every game-logic module reaches the container through it; null while

@@ -10,6 +10,7 @@
 
 namespace {
 
+using test::TestQuest;
 using test::TestThing;
 
 class ObjContainerTest : public ::testing::Test
@@ -165,6 +166,44 @@ TEST_F(ObjContainerTest, ChangesMadeDuringTheUpdateWaitForTheQueues)
     EXPECT_EQ(1, world.Thing(leaving)->m_updates);
     EXPECT_EQ(1, world.Thing(joining)->m_updates);
     EXPECT_EQ(2, world.Thing(actor)->m_updates);
+}
+
+// The frame counts each call of Update under the object's own class: a
+// removed object stops counting, one leaving the updated list too, and a
+// cinematic frame counts only the objects it updates.
+TEST_F(ObjContainerTest, TheFrameCountsUpdatesPerClass)
+{
+    world.Create("first");
+    const int second = world.Create("second");
+    const int quest = world.Create("quest", -1, "dynamicQuestDestroy");
+    world.Create("still", -1, "still");
+    world.Thing(quest)->SetFlags(OBJ_FLAG_UPDATING);  // left out of cinematics
+    auto counted = [&](const rtClass* record) {
+        for (const ObjContainer::ClassUpdates& counts : objects.GetClassUpdateCounts())
+            if (counts.record == record)
+                return std::make_pair(counts.updates, counts.frames);
+        return std::make_pair(int64_t(0), 0);
+    };
+    objects.Update(0.1f, 0, false);
+    EXPECT_EQ(std::make_pair(int64_t(2), 1), counted(TestThing::GetStaticClass()));
+    EXPECT_EQ(std::make_pair(int64_t(1), 1), counted(TestQuest::GetStaticClass()));
+
+    Remove(second);
+    objects.Update(0.1f, 0, true);
+    EXPECT_EQ(std::make_pair(int64_t(3), 2), counted(TestThing::GetStaticClass()));
+    EXPECT_EQ(std::make_pair(int64_t(1), 1), counted(TestQuest::GetStaticClass()));
+
+    world.Thing(quest)->DisableUpdating();
+    objects.ProcessQueues();
+    objects.Update(0.1f, 0, false);
+    EXPECT_EQ(std::make_pair(int64_t(4), 3), counted(TestThing::GetStaticClass()));
+    EXPECT_EQ(std::make_pair(int64_t(1), 1), counted(TestQuest::GetStaticClass()));
+    EXPECT_EQ(3, objects.GetUpdateFrames());
+    // Only the classes that were updated hold a record.
+    int classes = 0;
+    for (const ObjContainer::ClassUpdates& counts : objects.GetClassUpdateCounts())
+        classes += counts.record != nullptr;
+    EXPECT_EQ(2, classes);
 }
 
 TEST_F(ObjContainerTest, CinematicAndPausedClocks)
