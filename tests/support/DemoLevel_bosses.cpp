@@ -104,7 +104,6 @@ std::string BossesPrototypes()
         "    <Prototype Class=\"Boss03Part\" Name=\"bossesBoss03Cabin\" ModelFile=\"bossesBoss03Cabin\" "
         "Durability=\"40\" />\n"
         "    <Prototype Class=\"Boss03Part\" Name=\"bossesBoss03Wing\" ModelFile=\"bossesBoss03Wing\" Durability=\"30\" />\n"
-        "    <Prototype Class=\"Team\" Name=\"settlementTeam\" />\n"
         "    <Prototype Class=\"Vehicle\" Name=\"bossesBoss03Drone\" AdditionalWheelsHover=\"0.3\" SteeringSpeed=\"2\" "
         "DiffRatio=\"3.5\" MaxEngineRpm=\"4000\" LowGearShiftLimit=\"1000\" HighGearShiftLimit=\"2500\">\n"
         "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" /></MainPartDescription>\n"
@@ -128,14 +127,9 @@ std::string BossesPrototypes()
         "            <Part id=\"WING02\" Prototype=\"bossesBoss03Wing\" />\n"
         "        </Parts>\n"
         "    </Prototype>\n"
-        // The level's triggers are made of the game's own "trigger"
-        // prototype.
-        "    <Prototype Class=\"Trigger\" Name=\"trigger\" />\n"
         // What a boss's part broken off becomes: the game's own prototype
         // name.
         "    <Prototype Class=\"VehicleSplinter\" Name=\"vehicleSplinter\" ModelFile=\"bossesSplinter\" />\n"
-        // What a dead drone leaves behind: the game's own prototype name.
-        "    <Prototype Class=\"Chest\" Name=\"vanishingChest\" ModelFile=\"bossesChest\" LifeTime=\"5\" />\n"
         // The submarine: 36 km/h at 5 m/s², waiting at its place.
         "    <Prototype Class=\"Submarine\" Name=\"bossesSubmarine\" ModelFile=\"bossesSubmarine\" "
         "MaxLinearVelocity=\"36\" LinearAcceleration=\"5\" PlatformOpenFps=\"6\" />\n";

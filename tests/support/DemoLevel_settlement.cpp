@@ -21,11 +21,6 @@ const char* const kZoneBelong = "1007";
 std::string Prototypes()
 {
     return std::string(
-               // The level's triggers are made from the prototype the
-               // server names "trigger".
-               "    <Prototype Class=\"Trigger\" Name=\"trigger\" />\n"
-               // What a dead vehicle leaves (the class names the prototype).
-               "    <Prototype Class=\"Chest\" Name=\"vanishingChest\" ModelFile=\"settlement_ruin\" />\n"
                // The towers' gun fires bullets straight from its mount.
                "    <Prototype Class=\"Bullet\" Name=\"settlementBullet\" />\n"
                "    <Prototype Class=\"BulletLauncher\" Name=\"settlementCannon\" ModelFile=\"settlement_gun\" "
@@ -54,11 +49,8 @@ std::string Prototypes()
                "<Wheel Prototype=\"carWheel\" steering=\"correct\" /><Wheel Prototype=\"carWheel\" />"
                "<Wheel Prototype=\"carWheel\" /></Wheels>\n"
                "    </Prototype>\n"
-               // The teams a settlement and a lair keep (the classes name
-               // these two prototypes). A team outlives its last vehicle:
-               // the lair refills it.
-               "    <Prototype Class=\"Team\" Name=\"settlementTeam\" RemoveWhenChildrenDead=\"0\" "
-               "DecisionMatrix=\"convoy.lua\" />\n"
+               // The location a settlement and a lair keep (the classes name
+               // the prototype).
                "    <Prototype Class=\"Location\" Name=\"genericLocation\" Radius=\"30\" />\n"
                // The lair: one defender and one attacker at a time from a
                // reserve of five.

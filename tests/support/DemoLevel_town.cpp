@@ -43,11 +43,9 @@ std::string SharedPrototypes()
         out += "    <Prototype Class=\"Location\" Name=\"genericLocation\" Radius=\"30\" />\n";
     if (!Holds(others, "Name=\"caravanTeam\""))
         out += "    <Prototype Class=\"CaravanTeam\" Name=\"caravanTeam\" DecisionMatrix=\"townCaravan.lua\" />\n";
-    if (!Holds(others, "Name=\"trigger\""))
-        out += "    <Prototype Class=\"Trigger\" Name=\"trigger\" />\n";
     // What a dead vehicle leaves and throws off.
     if (!Holds(others, "Name=\"vanishingChest\""))
-        out += "    <Prototype Class=\"Chest\" Name=\"vanishingChest\" ModelFile=\"town_gate\" />\n";
+        out += "    <Prototype Class=\"Chest\" Name=\"vanishingChest\" ModelFile=\"town_gate\" LifeTime=\"5\" />\n";
     if (!Holds(others, "Name=\"vehicleSplinter\""))
         out += "    <Prototype Class=\"VehicleSplinter\" Name=\"vehicleSplinter\" Mass=\"1\" />\n";
     return out;

@@ -19,8 +19,7 @@ namespace {
 // from "BrokenModel".
 std::string WorldPrototypes()
 {
-    return "    <Prototype Class=\"Trigger\" Name=\"trigger\" />\n"
-           "    <Prototype Class=\"CompositeObj\" Name=\"BrokenModel\" />\n"
+    return "    <Prototype Class=\"CompositeObj\" Name=\"BrokenModel\" />\n"
            "    <Prototype Class=\"Location\" Name=\"worldGateLocation\" Radius=\"8\" />\n"
            // The tiny level's car with the sphere the locations see by.
            "    <Prototype Class=\"Vehicle\" Name=\"worldCar\" IntersectionRadius=\"3\" AdditionalWheelsHover=\"0.3\" "
