@@ -2,7 +2,8 @@
 // start, main loop and shut-down.
 //
 // Exit status: 0 after the quit path, 1 when init fails, 2 for options it
-// cannot read, 3 when the log cannot be created in the working folder.
+// cannot read, 3 when the log cannot be created in the working folder, 4
+// when a failed assertion released the renderer and input.
 #include "Game/FixedStepClock.h"
 #include "Game/GameApplication.h"
 #include "Game/GameOptions.h"
@@ -22,6 +23,7 @@ namespace {
 const int kExitInitFailed = 1;
 const int kExitBadOptions = 2;
 const int kExitNoLog = 3;
+const int kExitAssertion = 4;
 const char kLogFile[] = "game.log";
 const char kConfigFile[] = "data\\game.cfg";
 
@@ -92,6 +94,8 @@ int main(int argc, char** argv)
                 status = kExitInitFailed;
             else
                 app.Run();
+            if (app.StoppedOnAssertion())
+                status = kExitAssertion;
             app.Shutdown();
         }
     }

@@ -344,6 +344,9 @@ public:
     void ReleaseSound();
     void ReleasePluginsOnCrash();
     void OnAssertionFailed(const CStr& location, const CStr& expression);
+    // Whether a failed assertion released the renderer and input: the run
+    // then ends at its next pump (the caller's exit status says so).
+    bool StoppedOnAssertion() const { return m_stoppedOnAssertion; }
     // The sound retries' pause; win32 Sleep unless replaced (tests).
     typedef void (*Sleeper)(DWORD milliseconds);
     void SetSleeper(Sleeper sleeper);
@@ -609,6 +612,7 @@ private:
     bool m_settingFlag2 = false;
     bool m_stopLoop = false;
     bool m_quitRequested = false;
+    bool m_stoppedOnAssertion = false;
     int m_active = 0;
     uint32_t m_lastButtons = 0;
     uint32_t m_lastExtraButtons = 0;

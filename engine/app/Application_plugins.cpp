@@ -219,4 +219,10 @@ void Application::OnAssertionFailed(const CStr& location, const CStr& expression
     KLOGF(LOG_LEVEL_INFO, "Assertion failed at %s\nexpression %s", location.c_str(), expression.c_str());
     CrashNoteText = "";
     AssertFailed(expression.c_str(), location.c_str(), 0);
+    // The report was ignored, but the devices are gone, and with them what
+    // the scene holds of them (vertex buffers, textures): a frame drawn or
+    // stepped on would use freed memory. The run ends at its next pump.
+    m_stoppedOnAssertion = true;
+    m_quitRequested = true;
+    KLOGF(LOG_LEVEL_ERROR, "Error: the game stops: a failed assertion released its renderer and input");
 }

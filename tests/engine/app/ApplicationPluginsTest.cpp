@@ -224,6 +224,26 @@ TEST_F(Plugins, AssertionHookReleasesInputThenRendererAndRaisesTheReport)
     app->RenderFrame();
 }
 
+// The devices are released whatever the report answers; a run after an
+// ignored report would draw and step with what they owned.
+TEST_F(Plugins, AnIgnoredAssertionEndsTheRunAtItsNextPump)
+{
+    ASSERT_TRUE(app->CreateRenderer(Plugin("dxrender9").c_str()));
+    ASSERT_TRUE(app->CreateInput(Plugin("input_di8").c_str()));
+    Activate();
+    EXPECT_FALSE(app->StoppedOnAssertion());
+    AssertHandler previous = SetAssertHandler(RecordAssert);
+    test::KernelLog log;
+    g_Kernel->m_appAssertHandler(CStr("Game.cpp:12"), CStr("x > 0"));
+    SetAssertHandler(previous);
+    EXPECT_TRUE(app->StoppedOnAssertion());
+    EXPECT_TRUE(app->IsQuitRequested());
+    EXPECT_TRUE(log.Contains("Error: the game stops: a failed assertion released its renderer and input"));
+    const int updates = app->updates;
+    EXPECT_EQ(app->Run(), 1);
+    EXPECT_EQ(app->updates, updates) << "no frame after the devices went";
+}
+
 TEST_F(Plugins, TheHookIsClearedWithTheApplication)
 {
     app.reset();
