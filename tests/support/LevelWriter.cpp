@@ -78,8 +78,8 @@ bool BuildBoxModel(AnimatedModel& model, const CVector& half, const std::vector<
         bone.id = int32_t(b);
         bone.parent = b ? 0 : -1;
         bone.position = bones[b].position;
-        const float half = 0.7853982f * float(bones[b].quarterTurnsX);
-        bone.rotation = Quaternion(std::sin(half), 0, 0, std::cos(half));
+        const float halfAngle = 0.7853982f * float(bones[b].quarterTurnsX);
+        bone.rotation = Quaternion(std::sin(halfAngle), 0, 0, std::cos(halfAngle));
         model.m_bones.push_back(bone);
     }
     model.m_boneCount = int16_t(bones.size());
