@@ -93,9 +93,9 @@ std::string Scene()
 }
 
 // Every five seconds the level notes what the settlement's objects do.
-// The raider's health falls while the towers shoot it; the lair's teams
-// fill; the zone sees the player or not. At the start the raider becomes
-// the settlement's enemy and the player's vehicle the zone's.
+// The raider's health falls while the towers shoot it; the zone sees the
+// player or not. At the start, and at each look, the raider becomes the
+// settlement's enemy and the player's vehicle the zone's.
 std::string Script()
 {
     return std::string("function settlementRelations()\n"
@@ -107,13 +107,6 @@ std::string Script()
            "        objects:SetTolerance(" + kZoneBelong + ", vehicle:GetBelong(), 1)\n"
            "    end\n"
            "end\n"
-           "function settlementTeamSize(name)\n"
-           "    local team = GET_GLOBAL_OBJECT(\"g_ObjContainer\"):GetEntityByObjName(name)\n"
-           "    if team then\n"
-           "        return team:GetNumVehicles()\n"
-           "    end\n"
-           "    return -1\n"
-           "end\n"
            "function settlementWatch()\n"
            "    settlementRelations()\n"
            "    local objects = GET_GLOBAL_OBJECT(\"g_ObjContainer\")\n"
@@ -123,11 +116,13 @@ std::string Script()
            "        health = raider:GetHealth()\n"
            "    end\n"
            "    local zone = objects:GetEntityByObjName(\"settlementZone\")\n"
-           "    local inside = zone and zone:IsPlayerInside()\n"
+           "    local inside = \"no zone\"\n"
+           "    if zone then\n"
+           "        local answer = zone:IsPlayerInside()\n"
+           "        inside = (answer == true or answer == 1) and \"yes\" or \"no\"\n"
+           "    end\n"
            "    LOG(\"settlement: raider health \" .. string.format(\"%.1f\", health) ..\n"
-           "        \", defenders \" .. settlementTeamSize(\"settlementLair_DefendTeam\") ..\n"
-           "        \", attackers \" .. settlementTeamSize(\"settlementLair_AttackTeam\") ..\n"
-           "        \", player in zone \" .. tostring(inside) .. \", objects \" .. objects:size())\n"
+           "        \", player in zone \" .. inside .. \", objects \" .. objects:size())\n"
            "end\n";
 }
 
@@ -144,8 +139,11 @@ LevelContent DemoSettlement()
                        "        <event eventid=\"GE_TIME_PERIOD\" ObjName=\"\" timeout=\"5\" />\n"
                        "        <script>settlementWatch()</script>\n"
                        "    </trigger>\n";
+    // The gun's barrel is the model of the gun's name and "Gun"; its fire
+    // point looks along the barrel. The cannon sits on the base's top.
     content.models = {
-        {"settlement_gun", "settlement_gun", CVector(0.2f, 0.2f, 0.6f), {{"root", CVector(0, 0, 0)}, {"LP_GUN", CVector(0, 0.2f, 0)}}},
+        {"settlement_gun", "settlement_gun", CVector(0.2f, 0.2f, 0.6f),
+         {{"root", CVector(0, 0, 0)}, {"LP_GUN", CVector(0, 0.2f, 0)}}},
         {"settlement_gunGun", "settlement_barrel", CVector(0.1f, 0.1f, 0.5f),
          {{"root", CVector(0, 0, 0)}, {"LP_FIRE01", CVector(0, 0, 0.6f), Quaternion(0.70710677f, 0, 0, 0.70710677f)}}},
         {"settlement_base", "settlement_base", CVector(1.0f, 1.5f, 1.0f),

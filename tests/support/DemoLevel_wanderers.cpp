@@ -115,7 +115,8 @@ LevelContent DemoWanderers()
 // The teams the manager keeps, each at its fullest: a caravan holds its
 // traders and guards (the guard team with its formation beside it once
 // they split off), a vagabond its trucks; every truck with its wares. The
-// lair's two cars; the infection team's cars from the vehicles generator.
+// lair's two cars; the infection team (made at its first drop-out) with
+// the cars of the vehicles generator.
 int DemoGeneratedMost()
 {
     using namespace wanderers;
@@ -124,7 +125,7 @@ int DemoGeneratedMost()
     const int vagabond = kTeamObjects + kVagabondTrucks * truck;
     const int wanderers = kTeamCount * (caravan > vagabond ? caravan : vagabond);
     const int lair = kLairVehicles * kCarObjects;
-    const int infection = kRaidersMost * kCarObjects;
+    const int infection = kTeamObjects + kRaidersMost * kCarObjects;
     return wanderers + lair + infection;
 }
 
