@@ -147,6 +147,11 @@ void CinematicMover::Update(float frameTime, int updateMode)
         m_path->Evaluate(m_currentFlyTime, position, rotation);
         controlled->SetPosition(position);
         controlled->SetRotation(rotation);
+        // The path places the object; its body must not gather the fall
+        // that each physics step adds between placements, or the object
+        // leaves the flight at the speed of all of them.
+        if (controlled->GetBody())
+            controlled->SetLinearVelocity(CVector(0, 0, 0));
     }
     m_currentFlyTime += frameTime;
     // A total time that is no finite number would never be reached.

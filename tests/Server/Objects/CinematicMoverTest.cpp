@@ -131,6 +131,28 @@ TEST_F(CinematicMoverTest, TheLastFrameIsEvaluatedBelowTheTotalTimeAndTheEndIsNo
     EXPECT_GT(std::fabs(object->GetPosition().x - 40.0f), 1.0f) << "the end point (40 20 10) is not forced";
 }
 
+// The flight places a vehicle frame by frame while its body keeps falling
+// in the physics step between: a vehicle let go after a second's flight
+// must not carry a second of free fall into the ground.
+TEST_F(CinematicMoverTest, AVehicleFlownThroughTheFrameIsLetGoWithoutTheFallItWasHeldAgainst)
+{
+    RememberingVehicle* truck = Truck(CVector(5, 1, 5));
+    ASSERT_NE(truck, nullptr);
+    level->world.container->ProcessQueues();
+    truck->SetUpdatingByODE(true);
+    CinematicMover* mover = NewMover();
+    mover->SetObjAndPath(truck->GetId(), CStr("rise"), 1.0f);
+    AIFrameTime::Set(0.02f, 0);
+    for (int frame = 0; frame < 100 && !mover->IsRemoved(); ++frame)
+    {
+        level->world.container->Update(0.02f, 0, false);
+        dynamicScene.PhysicsStep(0.02f);
+    }
+    ASSERT_TRUE(mover->IsRemoved());
+    // One physics step of gravity after the last placement, not fifty.
+    EXPECT_LT(std::fabs(truck->GetLinearVelocity().y), 1.0f) << "vertical speed when let go";
+}
+
 TEST_F(CinematicMoverTest, ASecondSetUpRestartsFromWhereTheObjectIsOnTheNewPath)
 {
     PhysicObj* object = Flown(CVector(5, 1, 5));
