@@ -1,7 +1,10 @@
 #include "DemoRun.h"
 
+#include "TestClip.h"
+#include "support/DemoLevelSections.h"
 #include "support/TestSupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,7 +33,8 @@ DemoRun PlayDemo(const std::string& suffix)
     char cwd[4096];
     demo.folder = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/demo-level-" + suffix;
     std::system(("rm -rf '" + demo.folder + "'").c_str());
-    demo.made = MakeDemoLevel(demo.folder);
+    demo.made = MakeDemoLevel(demo.folder) && mkdir((demo.folder + "/data/video").c_str(), 0755) == 0 &&
+                WriteTestClip(demo.folder + "/" + kDemoWorldVideo, 16, 16, 5, 25).empty();
     if (!demo.made)
         return demo;
     demo.run = RunGame(demo.folder, {"-headless", "-fixedstep", "20", "-frames", std::to_string(DemoFrames()),

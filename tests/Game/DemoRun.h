@@ -14,7 +14,7 @@ int DemoFrames();
 
 struct DemoRun
 {
-    bool made = false;   // make_demo_level wrote the level
+    bool made = false;   // make_demo_level wrote the level, and the run its video
     std::string folder;  // the working folder
     GameRun run;         // the game's exit status, errors and log
     std::string save;    // the saved game's text; empty when none was written

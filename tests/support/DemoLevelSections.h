@@ -20,6 +20,10 @@ LevelContent DemoBosses();
 LevelContent DemoSettlement();
 LevelContent DemoWanderers();
 LevelContent DemoWorld();
+// The start-up video the world section names in game.cfg, below the
+// working folder. make_demo_level writes no video (it builds without the
+// tests' clip writer): the demo's run writes a short clip there.
+extern const char* const kDemoWorldVideo;
 LevelContent DemoTown();
 
 // The most objects the level's generators (the vehicles generator, the
