@@ -13,6 +13,7 @@
 #include "Server/Objects/DummyObject.h"
 #include "Server/Objects/PhysicBodies/PhysicBody.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
+#include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "core/Assert.h"
 #include "core/Client.h"
 #include "core/ConsoleVar.h"
@@ -69,7 +70,8 @@ int PartCountOf(Obj* owner)
 void HitVehiclePart(BlastWave* wave, PhysicBody* body, const dContact& contact)
 {
     Obj* owner = body->GetOwnerObj();
-    if (!owner || !body->GetClass()->IsDerivedFromName("VehiclePart"))
+    VehiclePart* part = dynamic_cast<VehiclePart*>(body);
+    if (!owner || !part)
         return;
     const CVector centre = wave->GetPosition();
     const CVector p = body->GetPosition();
@@ -80,7 +82,9 @@ void HitVehiclePart(BlastWave* wave, PhysicBody* body, const dContact& contact)
     damage.m_hitterId = wave->GetId();
     damage.m_forced = true;
     damage.m_damageType = kBlastDamage;
-    damage.m_partName = body->GetName();
+    // The vehicle finds the part by its part name, which the body's own
+    // object name is not.
+    damage.m_partName = part->GetPartName();
     damage.m_hitPoint = CVector(float(contact.geom.pos[0]), float(contact.geom.pos[1]), float(contact.geom.pos[2]));
     damage.m_hitAxis = CVector(float(contact.geom.normal[0]), float(contact.geom.normal[1]), float(contact.geom.normal[2]));
     damage.m_hitDirection = damage.m_hitAxis;

@@ -145,12 +145,12 @@ TEST(GameDemo, WorldTheFlownCarLandsAliveAtThePathsEndAndTheMoverIsGone)
     const std::vector<float> at = Numbers(Attribute(car, "Pos"));
     ASSERT_EQ(at.size(), 3u);
     EXPECT_NEAR(at[0], 150.0f, 1.0f);
-    EXPECT_NEAR(at[2], 420.0f, 1.0f);
+    EXPECT_NEAR(at[2], 420.0f, 1.0f) << "the blast's push is small";
     EXPECT_LT(at[1], 14.0f) << "standing on the ground at 12";
     EXPECT_EQ(world.Saved("worldMover1"), nullptr);
 }
 
-TEST(GameDemo, WorldTheBlastTakesTheBarrelAndTheFenceWhileThePostsAndTheirRopeHold)
+TEST(GameDemo, WorldOneBlastTakesTheBarrelAndTheFenceAndHurtsTheCarWhileThePostsAndTheirRopeHold)
 {
     WORLD_PLAY();
     EXPECT_EQ(world.Saved("worldBarrel"), nullptr);
@@ -168,6 +168,17 @@ TEST(GameDemo, WorldTheBlastTakesTheBarrelAndTheFenceWhileThePostsAndTheirRopeHo
     EXPECT_EQ(holders, (std::vector<std::string>{"worldPostA", "worldPostB"}));
     for (const auto& object : world.objects)
         EXPECT_NE(Attribute(object.second, "Prototype"), "brokenRope") << object.first;
+    // The car stood within the wave: its chassis took the blast's share.
+    const TiXmlElement* car = world.Saved("worldCar");
+    ASSERT_NE(car, nullptr);
+    const TiXmlElement* runtime = car->FirstChildElement("Runtime");
+    EXPECT_NE(Attribute(runtime, "LastDamageSource"), "") << "the wave named itself the damage's source";
+    const TiXmlElement* parts = car->FirstChildElement("Parts");
+    const TiXmlElement* chassis = parts ? parts->FirstChildElement("CHASSIS") : nullptr;
+    ASSERT_NE(chassis, nullptr);
+    const double health = std::atof(Attribute(chassis, "Health").c_str());
+    EXPECT_GT(health, 50.0);
+    EXPECT_LT(health, 99.0);
 }
 
 TEST(GameDemo, WorldAChestWithALifetimeIsGoneAndOneWithoutStays)

@@ -62,15 +62,16 @@ std::string WorldScene()
            "    <Object Prototype=\"worldPost\" Name=\"worldPostB\" Pos=\"80 12 450\" />\n"
            "    <Object Prototype=\"worldRope\" Name=\"worldRope1\" Pos=\"60 15 450\" Tie1Pos=\"60 15 450\" "
            "Tie2Pos=\"80 15 450\" />\n"
-           "    <Object Prototype=\"worldBarrel\" Name=\"worldBarrel\" Pos=\"150 12 360\" />\n"
-           "    <Object Prototype=\"worldFence\" Name=\"worldFence\" Pos=\"154 12 360\" />\n"
+           "    <Object Prototype=\"worldBarrel\" Name=\"worldBarrel\" Pos=\"150 12 412\" />\n"
+           "    <Object Prototype=\"worldFence\" Name=\"worldFence\" Pos=\"156 12 412\" />\n"
            "    <Object Prototype=\"worldChest\" Name=\"worldChest\" Pos=\"120 12 455\" />\n"
            "    <Object Prototype=\"worldStrongbox\" Name=\"worldStrongbox\" Pos=\"130 12 455\" />\n"
            "    <Object Prototype=\"worldWalker\" Name=\"worldWalker\" Pos=\"60 12 360\" PathsNames=\"worldWalk\" />\n";
 }
 
 // The level's clock stages the play: the flight at its first second, the
-// barrel at its twelfth. The gate's triggers name what enters and leaves,
+// barrel at its twelfth, close enough to the landed car for its blast to
+// reach it. The gate's triggers name what enters and leaves,
 // the deaths' trigger what the blast took.
 std::string WorldTriggers()
 {

@@ -3,6 +3,9 @@
 // them whole and one touched with half of them gets half.
 #include "VehicleTestSupport.h"
 
+#include "Server/Objects/Base/ObjContainer.h"
+#include "support/TestSupport.h"
+
 #include "Server/Objects/BlastWave.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 
@@ -85,6 +88,25 @@ TEST_F(BlastWaveVehicleTest, AllPartsTouchedGiveTheWholePushHalfOfThemHalf)
         expected += u * (wave->GetForceAtDistance(away.Length()) / float(parts.size()) / 0.01f);
     }
     EXPECT_NEAR((PushOf(wave, truck, half) - expected).Length() / expected.Length(), 0.0f, 1e-3f);
+}
+
+// The wave names each touched part by its part name, as every other hit
+// does: the vehicle loses health in the frame that applies the hits, and
+// no hit is refused for a part of no name.
+TEST_F(BlastWaveVehicleTest, TheTouchedPartsLoseHealthInTheNextFrame)
+{
+    Vehicle* truck = MakeVehicle("truck", CVector(64, 2, 64));
+    ASSERT_NE(truck, nullptr);
+    BlastWave* wave = level->Create<BlastWave>("wave");
+    ASSERT_NE(wave, nullptr);
+    wave->SetPosition(CVector(60, 2, 64));
+    const float before = truck->GetHealth();
+    ASSERT_GT(before, 0.0f);
+    test::KernelLog log;
+    PushOf(wave, truck, Parts(truck));
+    level->world.container->Update(0.01f, 0, false);
+    EXPECT_FALSE(log.Contains("vehicle part with empty name damaged"));
+    EXPECT_LT(truck->GetHealth(), before);
 }
 
 }  // namespace
