@@ -1200,10 +1200,10 @@ namespace {
 class VehicleRoadTest : public VehicleDriveTest
 {
 protected:
-    Vehicle* Settle(const CVector& at)
+    Vehicle* Settle(const CVector& at, const char* prototype = "racer")
     {
         level->AddStaticBox(CVector(128, 1, 128), CVector(64, -0.5f, 64), 0, 0);
-        Vehicle* racer = MakeVehicle("racer", at);
+        Vehicle* racer = MakeVehicle(prototype, at);
         level->world.container->ProcessQueues();
         racer->SetPositionImpl(at);
         racer->SetUpdatingByODE(true);
@@ -1322,29 +1322,13 @@ namespace {
 
 // The truck's numbers (tests/data/vehicles): a 400 kg chassis, a 50 kg
 // cabin of 900 N m and 72 km/h, a 50 kg basket and four 20 kg wheels; the
-// five gears with the shift limits 1500 and 3500 rpm. On a floor 128 m a
-// side, placed above it at (64, 1.4, 6) facing +z, settled for a second;
-// each frame is the container's update, the flush, collision and the step
-// at 100 Hz.
-class VehicleCruiseTest : public VehicleDriveTest
+// five gears with the shift limits 1500 and 3500 rpm. Settled as the racer
+// is; then each frame is the container's update, the flush, collision and
+// the step at 100 Hz.
+class VehicleCruiseTest : public VehicleRoadTest
 {
 protected:
-    Vehicle* Settle(const char* prototype)
-    {
-        level->AddStaticBox(CVector(128, 1, 128), CVector(64, -0.5f, 64), 0, 0);
-        const CVector at(64, 1.4f, 6);
-        Vehicle* vehicle = MakeVehicle(prototype, at);
-        level->world.container->ProcessQueues();
-        vehicle->SetPositionImpl(at);
-        vehicle->SetUpdatingByODE(true);
-        vehicle->LinkToCells();
-        for (const WheelSlot& slot : vehicle->GetWheels())
-            slot.m_wheel->LinkToCells();
-        AIFrameTime::Set(0.01f, 0);
-        for (int i = 0; i < 100; ++i)
-            Frame();
-        return vehicle;
-    }
+    Vehicle* Settle(const char* prototype) { return VehicleRoadTest::Settle(CVector(64, 1.4f, 6), prototype); }
     void Frame()
     {
         level->world.container->Update(0.01f, 0, false);
