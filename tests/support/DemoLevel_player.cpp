@@ -90,17 +90,19 @@ std::string Vehicles()
     const std::string drive = "SteeringSpeed=\"2\" DiffRatio=\"3.5\" MaxEngineRpm=\"4000\" LowGearShiftLimit=\"1000\" "
                               "HighGearShiftLimit=\"2500\" ";
     // A player's vehicle without fuel crawls.
-    return "    <Prototype Class=\"Chassis\" Name=\"playerChassis\" ModelFile=\"player_chassis\" Mass=\"2500\" "
+    return "    <Prototype Class=\"Chassis\" Name=\"playerChassis\" ModelFile=\"car_chassis\" Mass=\"2500\" "
            "MaxHealth=\"100000\" MaxFuel=\"1000\" LoadPoints=\"NO_LP\" />\n"
-           "    <Prototype Class=\"Cabin\" Name=\"playerCabin\" ModelFile=\"player_cabin\" Mass=\"50\" MaxSpeed=\"36\" "
+           "    <Prototype Class=\"Cabin\" Name=\"playerCabin\" ModelFile=\"car_cabin\" Mass=\"50\" MaxSpeed=\"36\" "
            "MaxTorque=\"900\">\n"
            "        <GadgetDescription><Slot ResourceType=\"PLAYER_GADGET\" MaxAmount=\"2\" /></GadgetDescription>\n"
            "    </Prototype>\n"
            "    <Prototype Class=\"Basket\" Name=\"playerBasket\" ModelFile=\"player_basket\" Mass=\"50\">\n"
            "        <RepositoryDescription RepositorySize=\"4 3\" />\n"
            "    </Prototype>\n"
-           "    <Prototype Class=\"Wheel\" Name=\"playerWheel\" ModelFile=\"player_wheel\" Mass=\"20\" Radius=\"0.4\" "
-           "SuspensionCFM=\"0.0001\" SuspensionERP=\"0.5\" SuspensionModelFile=\"player_spring\" />\n"
+           // The default suspension is a spring for a vehicle of a few
+           // dozen kilograms: these wheels carry the truck.
+           "    <Prototype Class=\"Wheel\" Name=\"playerWheel\" ModelFile=\"car_wheel\" Mass=\"20\" Radius=\"0.4\" "
+           "SuspensionCFM=\"0.0001\" SuspensionERP=\"0.5\" SuspensionModelFile=\"car_spring\" />\n"
            "    <Prototype Class=\"Vehicle\" Name=\"playerTruck\" IntersectionRadius=\"3\" AdditionalWheelsHover=\"0.3\" " +
            drive + ">\n"
            "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
@@ -139,25 +141,14 @@ std::string Vehicles()
            "Modifications=\"MachineGun Damage 20\" />\n";
 }
 
+// The truck's chassis, cabin, wheels and springs are the tiny level's car's
+// models; its own are the hitch, the trailer, the rig and the gun.
 std::vector<LevelModel> Models()
 {
     return {
-        {"player_chassis", "player_chassis", CVector(1.0f, 0.2f, 1.5f),
-         {{"root", CVector(0, 0, 0)},
-          {"LP_WHL01L", CVector(1.0f, -0.2f, 1.5f)},
-          {"LP_WHL01R", CVector(-1.0f, -0.2f, 1.5f)},
-          {"LP_WHL02L", CVector(1.0f, -0.2f, -1.5f)},
-          {"LP_WHL02R", CVector(-1.0f, -0.2f, -1.5f)},
-          {"LP_SSP01L", CVector(1.0f, -0.2f, 1.5f)},
-          {"LP_SSP01R", CVector(-1.0f, -0.2f, 1.5f)},
-          {"LP_SSP02L", CVector(1.0f, -0.2f, -1.5f)},
-          {"LP_SSP02R", CVector(-1.0f, -0.2f, -1.5f)}}},
-        {"player_cabin", "player_cabin", CVector(0.5f, 0.2f, 0.5f)},
         // The hitch behind the truck.
         {"player_basket", "player_basket", CVector(0.8f, 0.2f, 0.6f),
          {{"root", CVector(0, 0, 0)}, {"LP_TRAIL01", CVector(0, 0, -2.2f)}}},
-        {"player_wheel", "player_wheel", CVector(0.2f, 0.4f, 0.4f)},
-        {"player_spring", "player_spring", CVector(0.05f, 0.05f, 0.05f)},
         // The trailer's chassis (and the rig's rear unit): its hitch ahead,
         // one axle behind.
         {"player_trailer", "player_trailer", CVector(0.9f, 0.2f, 1.2f),

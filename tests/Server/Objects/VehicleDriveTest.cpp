@@ -1200,10 +1200,10 @@ namespace {
 class VehicleRoadTest : public VehicleDriveTest
 {
 protected:
-    Vehicle* Settle(const CVector& at)
+    Vehicle* Settle(const CVector& at, const char* prototype = "racer")
     {
         level->AddStaticBox(CVector(128, 1, 128), CVector(64, -0.5f, 64), 0, 0);
-        Vehicle* racer = MakeVehicle("racer", at);
+        Vehicle* racer = MakeVehicle(prototype, at);
         level->world.container->ProcessQueues();
         racer->SetPositionImpl(at);
         racer->SetUpdatingByODE(true);
@@ -1312,6 +1312,102 @@ TEST_F(VehicleRoadTest, AnExternalPathIsFollowedToItsEnd)
     EXPECT_EQ(index, events.events.front().m_param1.AsInt());
     EXPECT_EQ(1631, frame);
     EXPECT_EQ(5145114725131266565u, hash);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- cruising on flat ground, the container's frame
+
+// The truck's numbers (tests/data/vehicles): a 400 kg chassis, a 50 kg
+// cabin of 900 N m and 72 km/h, a 50 kg basket and four 20 kg wheels; the
+// five gears with the shift limits 1500 and 3500 rpm. Settled as the racer
+// is; then each frame is the container's update, the flush, collision and
+// the step at 100 Hz.
+class VehicleCruiseTest : public VehicleRoadTest
+{
+protected:
+    Vehicle* Settle(const char* prototype) { return VehicleRoadTest::Settle(CVector(64, 1.4f, 6), prototype); }
+    void Frame()
+    {
+        level->world.container->Update(0.01f, 0, false);
+        level->world.container->FlushPhysicStateChanges();
+        dynamicScene.Collide(0.01f);
+        dynamicScene.PhysicsStep(0.01f);
+        level->land->UpdateCollisionCells();
+    }
+    static float Speed(const Vehicle* vehicle) { return vehicle->GetLinearVelocity().Length(); }
+};
+
+TEST_F(VehicleCruiseTest, ATruckOnWheelsThatCarryItReachesItsCruisingSpeedOnFlatGround)
+{
+    Vehicle* truck = Settle("road_truck");
+    EXPECT_NEAR(580.0f, truck->GetMass(), 0.01f);
+    EXPECT_FLOAT_EQ(900.0f, truck->GetMaxTorque());
+    EXPECT_NEAR(20.0f, truck->GetMaxSpeed(), 1e-4f);
+    const float cruising = truck->GetCruisingSpeed();
+    EXPECT_NEAR(20.0f, cruising, 1e-4f) << "its top speed unless told";
+    EXPECT_EQ(0, truck->GetCurrentGear());
+    // The goal lies beyond where the truck will be: it drives on.
+    truck->MoveToPoint(CVector(64, 0, 124));
+    std::vector<int> gears{truck->GetCurrentGear()};
+    int frame = 0;
+    for (; frame < 1000 && Speed(truck) < 0.95f * cruising; ++frame)
+    {
+        Frame();
+        if (truck->GetCurrentGear() != gears.back())
+            gears.push_back(truck->GetCurrentGear());
+    }
+    EXPECT_LT(frame, 500) << "at " << Speed(truck) << " m/s";
+    float slowest = cruising, fastest = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        Frame();
+        slowest = std::min(slowest, Speed(truck));
+        fastest = std::max(fastest, Speed(truck));
+    }
+    EXPECT_GT(slowest, 0.95f * cruising) << "it holds its speed";
+    // The drive lets go 0.1 above the cruising speed; one step adds at
+    // most what the wheels' grip gives.
+    EXPECT_LT(fastest, cruising + 0.2f);
+    EXPECT_EQ(2, truck->GetMoveStatus()) << "still on its way";
+    EXPECT_NEAR(64.0f, truck->GetPosition().x, 0.5f) << "straight on";
+    // Up through the gears to the fourth (ratio 1.0): at 20 m/s its engine
+    // turns 1.0 x 3.5 x 108 x 50 rad/s / 2 pi = 3008 rpm, below the shift
+    // up at 3500, so the fifth gear is not needed.
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), gears);
+    EXPECT_NEAR(1.0f * 3.5f * 108.0f * (Speed(truck) / 0.4f) * 0.15915494f, truck->GetEngineRpm(), 150.0f);
+}
+
+// Why the fixture's plain truck crawls: its wheels keep the default
+// suspension, a spring of ERP / (h CFM) = 0.8 / (0.01 x 0.1) = 800 N/m,
+// which would give way by 580 x 9.81 / (4 x 800) = 1.8 m under it; the body
+// sinks until its cabin, reaching 0.5 below the body, rests on the floor,
+// and the wheels lose their grip. On wheels that carry it the body stands
+// at the load points' 0.2 plus the hover of 0.1 above its wheels' centres.
+TEST_F(VehicleCruiseTest, TheDefaultSuspensionGivesWayUnderTheTruckUntilItRestsOnItsCabin)
+{
+    const struct
+    {
+        const char* prototype;
+        float height;  // of the settled body
+        bool drives;
+    } cases[] = {{"truck", 0.5f, false}, {"road_truck", 0.4f + 0.2f + 0.1f, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.prototype);
+        Vehicle* truck = Settle(c.prototype);
+        for (const WheelSlot& slot : truck->GetWheels())
+            EXPECT_NEAR(0.4f, slot.m_wheel->GetPosition().y, 0.01f) << "each wheel on the floor";
+        EXPECT_NEAR(c.height, truck->GetPosition().y, 0.02f);
+        truck->MoveToPoint(CVector(64, 0, 124));
+        for (int i = 0; i < 300; ++i)
+            Frame();
+        EXPECT_EQ(c.drives, truck->GetPosition().z > 20.0f) << "at z " << truck->GetPosition().z;
+        truck->Remove();
+        level->world.container->ProcessQueues();
+    }
 }
 
 }  // namespace
