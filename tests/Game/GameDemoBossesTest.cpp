@@ -43,30 +43,29 @@ int CountOf(const std::vector<std::string>& lines, const std::string& line)
     return count;
 }
 
-// The saved scene's top-level object of that name; null when none.
-const TiXmlElement* SavedObject(const TiXmlDocument& save, const char* name)
-{
-    const TiXmlElement* root = save.RootElement();
-    const TiXmlElement* scene = root ? root->FirstChildElement("DynamicScene") : nullptr;
-    for (const TiXmlElement* o = scene ? scene->FirstChildElement("Object") : nullptr; o;
-         o = o->NextSiblingElement("Object"))
-        if (const char* each = o->Attribute("Name"))
-            if (std::strcmp(each, name) == 0)
-                return o;
-    return nullptr;
-}
-
-std::vector<const TiXmlElement*> SavedObjectsOf(const TiXmlDocument& save, const char* prototype)
+// The saved scene's top-level objects whose attribute has the value.
+std::vector<const TiXmlElement*> SavedObjectsWith(const TiXmlDocument& save, const char* attribute, const char* value)
 {
     std::vector<const TiXmlElement*> out;
     const TiXmlElement* root = save.RootElement();
     const TiXmlElement* scene = root ? root->FirstChildElement("DynamicScene") : nullptr;
     for (const TiXmlElement* o = scene ? scene->FirstChildElement("Object") : nullptr; o;
          o = o->NextSiblingElement("Object"))
-        if (const char* each = o->Attribute("Prototype"))
-            if (std::strcmp(each, prototype) == 0)
+        if (const char* each = o->Attribute(attribute))
+            if (std::strcmp(each, value) == 0)
                 out.push_back(o);
     return out;
+}
+
+const TiXmlElement* SavedObject(const TiXmlDocument& save, const char* name)
+{
+    const std::vector<const TiXmlElement*> named = SavedObjectsWith(save, "Name", name);
+    return named.empty() ? nullptr : named.front();
+}
+
+std::vector<const TiXmlElement*> SavedObjectsOf(const TiXmlDocument& save, const char* prototype)
+{
+    return SavedObjectsWith(save, "Prototype", prototype);
 }
 
 std::string RuntimeKey(const TiXmlElement* object, const char* key)
@@ -144,6 +143,7 @@ TEST(GameDemo, BossesTheSaveHoldsEachBossInItsLastState)
     BossesPlay play;
     ASSERT_TRUE(Read(play));
     const TiXmlDocument& save = play.save;
+    const DemoRun& demo = play.demo;
     EXPECT_EQ(SavedObject(save, "bossesMetalArm"), nullptr);
     EXPECT_EQ(SavedObject(save, "bossesBoss03"), nullptr);
     const TiXmlElement* boss02 = SavedObject(save, "bossesBoss02");
@@ -157,6 +157,10 @@ TEST(GameDemo, BossesTheSaveHoldsEachBossInItsLastState)
         ASSERT_NE(boss, nullptr) << name;
         EXPECT_EQ(RuntimeKey(boss, "Boss04State"), "2") << name;
     }
+    // The fourth boss launched drones while it lived (two at the most);
+    // its death destroyed them.
+    EXPECT_TRUE(SavedObjectsOf(save, "bossesBoss04Drone").empty());
+    EXPECT_EQ(demo.save.find("Prototype=\"bossesBoss04Drone\""), std::string::npos);
     const std::vector<const TiXmlElement*> stations = SavedObjectsOf(save, "bossesBoss04Station");
     EXPECT_EQ(stations.size(), 6u) << "three stations of each, at the top of the scene";
     for (const TiXmlElement* station : stations)
@@ -218,6 +222,39 @@ TEST(GameDemo, BossesTheThirdBossesDroneTeamOutlivesItsDrones)
     const int died = IndexOf(lines, "bossesBoss03 died");
     ASSERT_NE(died, -1);
     EXPECT_NE(IndexOf(lines, "drone team " + team + " of nobody holds 0", died), -1);
+}
+
+// Without its cabin the third boss flies its wing lap (a path of the
+// level's camera paths) while its wings are hit: it moves from blow to
+// blow, and stays over the lap's ground.
+TEST(GameDemo, BossesTheThirdBossFliesItsWingLapUntilItsWingsAreGone)
+{
+    BossesPlay play;
+    ASSERT_TRUE(Read(play));
+    const std::string prefix = "bossesBoss03 flies at ";
+    std::vector<std::vector<float>> at;
+    for (const std::string& line : play.lines)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+        {
+            float x = 0, y = 0, z = 0;
+            ASSERT_EQ(std::sscanf(line.c_str() + prefix.size(), "(%f, %f, %f)", &x, &y, &z), 3) << line;
+            at.push_back({x, y, z});
+        }
+    ASSERT_GE(at.size(), 3u) << "the wings took fewer blows than they can";
+    for (size_t i = 1; i < at.size(); ++i)
+    {
+        const float dx = at[i][0] - at[i - 1][0], dz = at[i][2] - at[i - 1][2];
+        EXPECT_GT(dx * dx + dz * dz, 1.0f) << "hovered between blows " << i - 1 << " and " << i;
+    }
+    for (const std::vector<float>& p : at)
+    {
+        // The section's ground, the lap's square and its way there.
+        EXPECT_GE(p[0], 180.0f);
+        EXPECT_LE(p[0], 330.0f);
+        EXPECT_GE(p[2], 40.0f);
+        EXPECT_LE(p[2], 200.0f);
+        EXPECT_GT(p[1], 12.0f);
+    }
 }
 
 // The submarine waits at its place for a script to send it off.
