@@ -6,6 +6,8 @@
 // caravan drives to its market. The player's vehicle shoots a drifter once, which turns
 // the drifter's side hostile and makes the gated town offer peace; near the
 // end it sounds its horn in the gated town's entrance, and the gate opens.
+// The town's errand in the quest log is taken with the first quest the
+// level takes and done with the first hunt that completes.
 #include "support/DemoLevelSections.h"
 
 #include <cstdio>
@@ -171,11 +173,24 @@ std::string Script()
                "townKindsSeen = {}\n"
                "townKindCount = 0\n"
                "townKindsTaken = {}\n"
+               "townTaken = {}\n"
                "townTicks = 0\n"
                "townRuinedFor = {}\n"
                "function townRelations()\n"
                "    local objects = GET_GLOBAL_OBJECT(\"g_ObjContainer\")\n"
                "    objects:SetTolerance(") + kTownBelong + ", " + kBanditBelong + ", 0)\n"
+           "end\n"
+           // The town's errand in the quest log: taken with the first quest
+           // the level takes, complete with the first hunt that completes.
+           "function townErrand(change)\n"
+           "    local quests = GET_GLOBAL_OBJECT(\"g_QuestStateManager\")\n"
+           "    if quests and not quests:IsQuestComplete(\"townErrand\") then\n"
+           "        if change == \"TakeQuest\" and not quests:IsQuestTaken(\"townErrand\") then\n"
+           "            quests:TakeQuest(\"townErrand\")\n"
+           "        elseif change == \"CompleteQuest\" then\n"
+           "            quests:CompleteQuest(\"townErrand\")\n"
+           "        end\n"
+           "    end\n"
            "end\n"
            "function townQuestKindsById(objects)\n"
            "    local kinds = {}\n"
@@ -237,7 +252,13 @@ std::string Script()
            "            townKindsTaken[kind] = true\n"
            "            quest:Take()\n"
            "            LOG(\"town: took \" .. kind .. \" quest \" .. id)\n"
+           "            townTaken[id] = kind\n"
+           "            townErrand(\"TakeQuest\")\n"
            "            townSeeThrough(objects, quest, kind)\n"
+           "        elseif townTaken[id] and status ~= \"PROCESSING\" then\n"
+           "            LOG(\"town: \" .. kind .. \" quest \" .. id .. \" ended \" .. status)\n"
+           "            townTaken[id] = nil\n"
+           "            if kind == \"Hunt\" and status == \"COMPLETE\" then townErrand(\"CompleteQuest\") end\n"
            "        end\n"
            "    end)\n"
            "end\n"
@@ -360,6 +381,8 @@ LevelContent DemoTown()
     content.script = Script();
     content.initPlayer = "    townRelations()\n";
     content.triggers = Triggers();
+    content.quests = "    <quest Name=\"townErrand\" OnTake=\"LOG('town: the errand is taken')\" "
+                     "OnComplete=\"LOG('town: the errand is done')\" />\n";
     content.files = {{"data/gamedata/ai/townCaravan.lua", CaravanMatrix()}};
     content.destroyNames = "townBanditAnvil townBanditBrand townBanditCinder townBanditDagger townBanditEmber townBanditFlint";
     // The towns' house with the gate's load point at its front, and the gate.
