@@ -195,6 +195,18 @@ TEST(GameDemo, TownAHuntIsTakenThroughItsScriptAndCompletesWithItsSeason)
     ASSERT_NE(saved, nullptr) << "the completed hunt is not in the saved game";
     EXPECT_EQ(AttributeOf(saved, "Prototype"), "dynamicQuestHunt");
     EXPECT_EQ(AttributeOf(saved, "status"), "COMPLETE");
+    // The level saw it end, and closed the town's errand in the quest log
+    // with it: the quest's own script ran, and the saved state says so.
+    EXPECT_TRUE(Logged(messages, "town: Hunt quest " + id + " ended COMPLETE"));
+    EXPECT_TRUE(Logged(messages, "town: the errand is taken"));
+    EXPECT_TRUE(Logged(messages, "town: the errand is done"));
+    const TiXmlElement* states = play.save.RootElement()->FirstChildElement("QuestStates");
+    const TiXmlElement* errand = states ? states->FirstChildElement("quest") : nullptr;
+    while (errand && AttributeOf(errand, "Name") != "townErrand")
+        errand = errand->NextSiblingElement("quest");
+    ASSERT_NE(errand, nullptr) << "the saved game holds no state of the town's errand";
+    EXPECT_EQ(AttributeOf(errand, "IsTaken"), "1");
+    EXPECT_EQ(AttributeOf(errand, "CompleteStatus"), "complete");
 }
 
 TEST(GameDemo, TownTheDriftersSideShotByThePlayerIsOfferedPeaceWhichItsTakingMakes)

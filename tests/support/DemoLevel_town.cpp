@@ -3,9 +3,12 @@
 // hire out. Every second the level's clock looks for offered quests, takes
 // each one and sees it through: a destroy target is shot, a reach target
 // lies in ruins for a moment, a hunt runs its short season, a convoy's
-// caravan drives to its market. The player's vehicle shoots a drifter once, which turns
-// the drifter's side hostile and makes the gated town offer peace; near the
-// end it sounds its horn in the gated town's entrance, and the gate opens.
+// caravan drives to its market. The player's vehicle shoots a drifter once,
+// which turns the drifter's side hostile and makes the gated town offer
+// peace; near the end it sounds its horn in the gated town's entrance, and
+// the gate opens.
+// The town's errand in the quest log is taken with the first quest the
+// level takes and done with the first hunt that completes.
 #include "support/DemoLevelSections.h"
 
 #include <cstdio>
@@ -27,14 +30,21 @@ bool Holds(const LevelContent& content, const std::string& text)
     return content.prototypes.find(text) != std::string::npos || content.scene.find(text) != std::string::npos;
 }
 
+// What the level's other sections hold.
+LevelContent OtherSections()
+{
+    LevelContent others;
+    for (LevelContent (*section)() : {DemoPlayer, DemoBosses, DemoSettlement, DemoWanderers, DemoWorld})
+        others += section();
+    return others;
+}
+
 // The prototypes the classes ask for by name, which other sections may bring
 // as well: the town brings those nobody else does, so that each is defined
 // once in the joined level.
 std::string SharedPrototypes()
 {
-    LevelContent others;
-    for (LevelContent (*section)() : {DemoPlayer, DemoBosses, DemoSettlement, DemoWanderers, DemoWorld})
-        others += section();
+    const LevelContent others = OtherSections();
     std::string out;
     if (!Holds(others, "Name=\"settlementTeam\""))
         out += "    <Prototype Class=\"Team\" Name=\"settlementTeam\" RemoveWhenChildrenDead=\"0\" "
@@ -53,10 +63,7 @@ std::string SharedPrototypes()
 
 bool LevelHasPlayer()
 {
-    LevelContent others;
-    for (LevelContent (*section)() : {DemoPlayer, DemoBosses, DemoSettlement, DemoWanderers, DemoWorld})
-        others += section();
-    return Holds(others, "Prototype=\"player\"");
+    return Holds(OtherSections(), "Prototype=\"player\"");
 }
 
 std::string Prototypes()
@@ -169,11 +176,24 @@ std::string Script()
                "townKindsSeen = {}\n"
                "townKindCount = 0\n"
                "townKindsTaken = {}\n"
+               "townTaken = {}\n"
                "townTicks = 0\n"
                "townRuinedFor = {}\n"
                "function townRelations()\n"
                "    local objects = GET_GLOBAL_OBJECT(\"g_ObjContainer\")\n"
                "    objects:SetTolerance(") + kTownBelong + ", " + kBanditBelong + ", 0)\n"
+           "end\n"
+           // The town's errand in the quest log: taken with the first quest
+           // the level takes, complete with the first hunt that completes.
+           "function townErrand(change)\n"
+           "    local quests = GET_GLOBAL_OBJECT(\"g_QuestStateManager\")\n"
+           "    if quests and not quests:IsQuestComplete(\"townErrand\") then\n"
+           "        if change == \"TakeQuest\" and not quests:IsQuestTaken(\"townErrand\") then\n"
+           "            quests:TakeQuest(\"townErrand\")\n"
+           "        elseif change == \"CompleteQuest\" then\n"
+           "            quests:CompleteQuest(\"townErrand\")\n"
+           "        end\n"
+           "    end\n"
            "end\n"
            "function townQuestKindsById(objects)\n"
            "    local kinds = {}\n"
@@ -235,7 +255,13 @@ std::string Script()
            "            townKindsTaken[kind] = true\n"
            "            quest:Take()\n"
            "            LOG(\"town: took \" .. kind .. \" quest \" .. id)\n"
+           "            townTaken[id] = kind\n"
+           "            townErrand(\"TakeQuest\")\n"
            "            townSeeThrough(objects, quest, kind)\n"
+           "        elseif townTaken[id] and status ~= \"PROCESSING\" then\n"
+           "            LOG(\"town: \" .. kind .. \" quest \" .. id .. \" ended \" .. status)\n"
+           "            townTaken[id] = nil\n"
+           "            if kind == \"Hunt\" and status == \"COMPLETE\" then townErrand(\"CompleteQuest\") end\n"
            "        end\n"
            "    end)\n"
            "end\n"
@@ -305,36 +331,6 @@ std::string Script()
            "end\n";
 }
 
-// A caravan searches a path to its destination, drives along it and then
-// tells its subscribers it has arrived, each state popped when its function
-// answers 1 (the search also when it finds no way).
-std::string CaravanMatrix()
-{
-    return "local ai = GET_GLOBAL_OBJECT(\"g_AIManager\")\n"
-           "local m = ai:CreateNewDecisionMatrix()\n"
-           "m:AddSignal(\"destination\", \"S1\", \"\")\n"
-           "m:AddState(\"Idle\", \"TeamAIOnIdle\")\n"
-           "m:AddState(\"Search\", \"TeamAIOnStartSearch\")\n"
-           "m:AddState(\"Find\", \"TeamAIOnPathFind\")\n"
-           "m:AddState(\"Move\", \"TeamAIOnMoveAlongPath\")\n"
-           "m:AddState(\"Arrived\", \"TeamAIOnTargetReached\")\n"
-           "m:FitMatrix()\n"
-           "m:SetDefaultState(\"Idle\")\n"
-           "m:SetRetValueInterpretation(\"Search\", \"S1\", \"STACK_POP\")\n"
-           "m:SetRetValueInterpretation(\"Search\", \"S2\", \"STACK_POP\")\n"
-           "m:SetRetValueInterpretation(\"Find\", \"S1\", \"STACK_POP\")\n"
-           "m:SetRetValueInterpretation(\"Find\", \"S3\", \"STACK_POP\")\n"
-           "m:SetRetValueInterpretation(\"Move\", \"S1\", \"STACK_POP\")\n"
-           "m:SetRetValueInterpretation(\"Arrived\", \"S1\", \"STACK_POP\")\n"
-           "m:AddTemporaryParam(\"AIGetCmdParam1\")\n"
-           "m:AddCommand(\"Idle\", \"destination\", \"Search\")\n"
-           "m:ClearTemporaryParams()\n"
-           "m:AddCommand(\"Idle\", \"destination\", \"Find\")\n"
-           "m:AddCommand(\"Idle\", \"destination\", \"Move\")\n"
-           "m:AddCommand(\"Idle\", \"destination\", \"Arrived\")\n"
-           "return m\n";
-}
-
 std::string Triggers()
 {
     return "    <trigger Name=\"townClock\">\n"
@@ -358,7 +354,10 @@ LevelContent DemoTown()
     content.script = Script();
     content.initPlayer = "    townRelations()\n";
     content.triggers = Triggers();
-    content.files = {{"data/gamedata/ai/townCaravan.lua", CaravanMatrix()}};
+    content.quests = "    <quest Name=\"townErrand\" OnTake=\"LOG('town: the errand is taken')\" "
+                     "OnComplete=\"LOG('town: the errand is done')\" />\n";
+    // A caravan tells its subscribers when it has arrived.
+    content.files = {{"data/gamedata/ai/townCaravan.lua", TeamPathMatrix("TeamAIOnTargetReached")}};
     content.destroyNames = "townBanditAnvil townBanditBrand townBanditCinder townBanditDagger townBanditEmber townBanditFlint";
     // The towns' house with the gate's load point at its front, and the gate.
     content.models = {{"town_house", "town_house", CVector(4.0f, 2.0f, 4.0f),

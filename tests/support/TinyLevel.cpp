@@ -226,34 +226,41 @@ bool WriteInterface(LevelWriter& w)
            w.Xml("data/if/diz/model_names.xml", "<ModelNames />\n");
 }
 
+}  // namespace
+
 // The convoy waits until it is given a destination (command 1); then it
 // searches a path there, waits for the search and follows the path in its
 // formation, each state popped when its function answers 1.
-std::string ConvoyMatrix()
+std::string TeamPathMatrix(const std::string& arrival)
 {
+    const std::string arrived = arrival.empty() ? "" : "m:AddState(\"Arrived\", \"" + arrival + "\")\n";
     return "local ai = GET_GLOBAL_OBJECT(\"g_AIManager\")\n"
            "local m = ai:CreateNewDecisionMatrix()\n"
            "m:AddSignal(\"destination\", \"S1\", \"\")\n"
            "m:AddState(\"Idle\", \"TeamAIOnIdle\")\n"
            "m:AddState(\"Search\", \"TeamAIOnStartSearch\")\n"
            "m:AddState(\"Find\", \"TeamAIOnPathFind\")\n"
-           "m:AddState(\"Move\", \"TeamAIOnMoveAlongPath\")\n"
+           "m:AddState(\"Move\", \"TeamAIOnMoveAlongPath\")\n" + arrived +
            "m:FitMatrix()\n"
            "m:SetDefaultState(\"Idle\")\n"
            "m:SetRetValueInterpretation(\"Search\", \"S1\", \"STACK_POP\")\n"
            "m:SetRetValueInterpretation(\"Search\", \"S2\", \"STACK_POP\")\n"
            "m:SetRetValueInterpretation(\"Find\", \"S1\", \"STACK_POP\")\n"
            "m:SetRetValueInterpretation(\"Find\", \"S3\", \"STACK_POP\")\n"
-           "m:SetRetValueInterpretation(\"Move\", \"S1\", \"STACK_POP\")\n"
+           "m:SetRetValueInterpretation(\"Move\", \"S1\", \"STACK_POP\")\n" +
+           (arrival.empty() ? "" : "m:SetRetValueInterpretation(\"Arrived\", \"S1\", \"STACK_POP\")\n") +
            "-- The chain's first state ends on top; the search takes the\n"
            "-- command's destination.\n"
            "m:AddTemporaryParam(\"AIGetCmdParam1\")\n"
            "m:AddCommand(\"Idle\", \"destination\", \"Search\")\n"
            "m:ClearTemporaryParams()\n"
            "m:AddCommand(\"Idle\", \"destination\", \"Find\")\n"
-           "m:AddCommand(\"Idle\", \"destination\", \"Move\")\n"
+           "m:AddCommand(\"Idle\", \"destination\", \"Move\")\n" +
+           (arrival.empty() ? "" : "m:AddCommand(\"Idle\", \"destination\", \"Arrived\")\n") +
            "return m\n";
 }
+
+namespace {
 
 // The passage pair's start: a car that tows a trailer already came from
 // the other level and stops where it was placed (a path of no points);
@@ -301,7 +308,7 @@ bool WriteScripts(LevelWriter& w, bool drives, const LevelContent& content)
                   "-- for a loaded one alike.\n"
                   "function InitPlayer()\n"
                   + (drives ? DriveIntoTheExit() : std::string()) + content.initPlayer + "end\n" + content.script) &&
-           w.File("data/gamedata/ai/convoy.lua", ConvoyMatrix()) &&
+           w.File("data/gamedata/ai/convoy.lua", TeamPathMatrix()) &&
            w.File("data/scripts/DefaultKeyBindings.lua",
                   "IMPULSES:UnbindAll()\n"
                   "IMPULSES:BindKey1(\"Drive\",\"KEY_W\",\"Accelerate\")\n"

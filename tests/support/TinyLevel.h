@@ -84,6 +84,11 @@ extern const char* const kTinyExitName;      // "exit"
 extern const char* const kTinyArrivalName;   // "arrival"
 extern const float kTinyArrival[2];          // the arrival location (x, z)
 
+// The decision matrix of a team that drives where it is sent (command 1):
+// it searches a path, follows it, then runs the native AI function arrival
+// names, when one does (e.g. "TeamAIOnTargetReached").
+std::string TeamPathMatrix(const std::string& arrival = "");
+
 // Writes the tiny level into folder (made when missing; existing files are
 // replaced). False with the reason in error when a file cannot be written.
 bool WriteTinyLevel(const std::string& folder, std::string& error, const TinyLevelOptions& options = {});
