@@ -9,6 +9,7 @@
 // phase from the frame's own profiler groups, and the growth of the ratio
 // from 100 to 1,000 cars.
 // Target: within 3x of bare ODE at 500 cars, growing linearly.
+#include "BenchContacts.h"
 #include "BenchTiming.h"
 #include "Game/FixedStepClock.h"
 #include "Game/GameApplication.h"
@@ -58,28 +59,6 @@ struct GroupTotals
         return it == ticks.end() ? 0 : it->second;
     }
 };
-
-void PlainNearCallback(void*, dGeomID g1, dGeomID g2)
-{
-    if (dGeomIsSpace(g1) || dGeomIsSpace(g2))
-    {
-        dSpaceCollide2(g1, g2, nullptr, &PlainNearCallback);
-        return;
-    }
-    dBodyID b1 = dGeomGetBody(g1), b2 = dGeomGetBody(g2);
-    if (b1 == b2 || (b1 && b2 && dAreConnected(b1, b2)))
-        return;
-    dContact contacts[8];
-    const int n = dCollide(g1, g2, 8, &contacts[0].geom, sizeof(dContact));
-    for (int i = 0; i < n; ++i)
-    {
-        contacts[i].surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-        contacts[i].surface.mu = 0.8;
-        contacts[i].surface.soft_erp = 0.8;
-        contacts[i].surface.soft_cfm = 0.000005;
-        dJointAttach(dJointCreateContact(GetPhysicsWorld(), GetContactGroup(), &contacts[i]), b1, b2);
-    }
-}
 
 struct Figures
 {
@@ -200,7 +179,7 @@ bool TimeSize(int count, Figures& figures)
     start = bench::Now();
     for (int i = 0; i < kFrames; ++i)
     {
-        dSpaceCollide(GetRootCollisionSpace(), nullptr, &PlainNearCallback);
+        dSpaceCollide(GetRootCollisionSpace(), nullptr, &bench::PlainNearCallback);
         dWorldQuickStep(world, kStepMs * 0.001f);
         dJointGroupEmpty(GetContactGroup());
     }
@@ -244,8 +223,17 @@ void PrintShares(const GroupTotals& g)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // Sizes on the command line run only those (for a profile of one).
+    std::vector<int> sizes{100, 500, 1000};
+    if (argc > 1)
+    {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            if (const int n = std::atoi(argv[i]); n > 0)
+                sizes.push_back(n);
+    }
     char folder[] = "/tmp/game_frame_benchXXXXXX";
     if (!mkdtemp(folder))
         return 1;
@@ -260,7 +248,7 @@ int main()
     g_Kernel->GetDataSources()->AddDirectory("data", "*", true);
     double first = 0;
     int status = 0;
-    for (int count : {100, 500, 1000})
+    for (int count : sizes)
     {
         Figures f;
         if (!TimeSize(count, f))
@@ -269,11 +257,11 @@ int main()
             break;
         }
         const double ratio = f.bare > 0 ? f.frame / f.bare : 0;
-        if (count == 100)
+        if (first == 0)
             first = ratio;
         std::printf("%4d cars (%d made, %d bodies, %d joints): %8.3f ms a frame (bare ODE %8.3f): ratio %.2f, "
-                    "growth from 100 cars %.2f\n",
-                    count, f.vehicles, f.bodies, f.joints, f.frame, f.bare, ratio, first > 0 ? ratio / first : 0);
+                    "growth from %d cars %.2f\n",
+                    count, f.vehicles, f.bodies, f.joints, f.frame, f.bare, ratio, sizes.front(), first > 0 ? ratio / first : 0);
         PrintShares(f.groups);
     }
     std::printf("target: within 3x of bare ODE at 500 cars, growing linearly\n");
