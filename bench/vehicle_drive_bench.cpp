@@ -6,6 +6,7 @@
 // frames, in the same run. Prints the milliseconds per frame of both, their
 // ratio at each size and its growth from 10 vehicles.
 // Target: within 2x of bare ODE at 100 vehicles.
+#include "BenchContacts.h"
 #include "BenchTiming.h"
 #include "BenchVehicles.h"
 #include "Server/DynamicScene.h"
@@ -48,31 +49,9 @@ struct Ground
     }
 };
 
-void PlainNearCallback(void*, dGeomID g1, dGeomID g2)
-{
-    if (dGeomIsSpace(g1) || dGeomIsSpace(g2))
-    {
-        dSpaceCollide2(g1, g2, nullptr, &PlainNearCallback);
-        return;
-    }
-    dBodyID b1 = dGeomGetBody(g1), b2 = dGeomGetBody(g2);
-    if (b1 == b2 || (b1 && b2 && dAreConnected(b1, b2)))
-        return;
-    dContact contacts[8];
-    const int n = dCollide(g1, g2, 8, &contacts[0].geom, sizeof(dContact));
-    for (int i = 0; i < n; ++i)
-    {
-        contacts[i].surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-        contacts[i].surface.mu = 0.8;
-        contacts[i].surface.soft_erp = 0.8;
-        contacts[i].surface.soft_cfm = 0.000005;
-        dJointAttach(dJointCreateContact(GetPhysicsWorld(), GetContactGroup(), &contacts[i]), b1, b2);
-    }
-}
-
 void CollideAndStep(bool throughLayer)
 {
-    dSpaceCollide(GetRootCollisionSpace(), nullptr, &PlainNearCallback);
+    dSpaceCollide(GetRootCollisionSpace(), nullptr, &bench::PlainNearCallback);
     if (throughLayer)
         OdeLayer::dWorldQuickStep(GetPhysicsWorld(), kFrameTime);
     else

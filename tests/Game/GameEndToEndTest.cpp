@@ -227,7 +227,8 @@ TEST_F(GameEndToEnd, WithoutADisplayItRunsHeadlessAndSaysSo)
 TEST_F(GameEndToEnd, OptionsItCannotReadEndWithStatusTwo)
 {
     for (const std::vector<std::string>& options :
-         std::vector<std::vector<std::string>>{{"-frames"}, {"-frames", "ten"}, {"-fixedstep", "-5"}})
+         std::vector<std::vector<std::string>>{
+             {"-frames"}, {"-frames", "ten"}, {"-fixedstep", "-5"}, {"-report"}, {"-report", "often"}})
     {
         GameRun run = RunGame(dir.path(), options);
         EXPECT_EQ(2, run.status) << options[0];
