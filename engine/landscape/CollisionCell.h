@@ -14,14 +14,57 @@
 #include "core/OrientedBox.h"
 #include "core/Quaternion.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <ode/ode.h>
 #include <set>
+#include <vector>
 
 class SgNode;
 
 typedef std::set<GeomObject*, std::less<GeomObject*>, KernelAllocator<GeomObject*>> GeomObjectSet;
-typedef std::set<int32_t, std::less<int32_t>, KernelAllocator<int32_t>> ObjectIdSet;
+
+// The ids of the game objects over a cell, in ascending order, held in one
+// array: the ray queries and the cell pass walk them every frame, and a
+// relink adds or takes one. A tree's nodes lie apart in memory, so with
+// tens of ids a cell each step of a walk or search waited on memory; here
+// a walk is one run of memory and a search touches a line or two. The
+// walk's order is the tree's (ascending), and adding or taking an id
+// invalidates the walks under way, as erasing did the erased id's.
+class ObjectIdSet
+{
+public:
+    using const_iterator = const int32_t*;
+
+    // False when the id was there already.
+    bool insert(int32_t id)
+    {
+        auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+        if (at != m_ids.end() && *at == id)
+            return false;
+        m_ids.insert(at, id);
+        return true;
+    }
+    // How many were taken (0 or 1).
+    size_t erase(int32_t id)
+    {
+        auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+        if (at == m_ids.end() || *at != id)
+            return 0;
+        m_ids.erase(at);
+        return 1;
+    }
+    size_t count(int32_t id) const { return std::binary_search(m_ids.begin(), m_ids.end(), id) ? 1 : 0; }
+    size_t size() const { return m_ids.size(); }
+    bool empty() const { return m_ids.empty(); }
+    void clear() { m_ids.clear(); }
+    const_iterator begin() const { return m_ids.data(); }
+    const_iterator end() const { return m_ids.data() + m_ids.size(); }
+
+private:
+    std::vector<int32_t, KernelAllocator<int32_t>> m_ids;
+};
 // Each entry holds one reference to its record.
 typedef std::set<GeomUserData*, std::less<GeomUserData*>, KernelAllocator<GeomUserData*>> ObstacleSet;
 

@@ -25,6 +25,7 @@
 // stays the owner's); destroying the object through the layer drops it.
 // Everything runs on the thread that steps the world.
 #include <ode/ode.h>
+#include <cstdint>
 
 class Object;
 class GeomUserData;
@@ -103,6 +104,11 @@ void dJointDestroy(dJointID joint);
 // resizes or re-bodies the geom (also when nothing changed) and once per
 // step of its body.
 void dGeomSetMovedCallback(dGeomID geom, dGeomMovedCallback callback);
+// While a move of the geom's body is told to each of its geoms, that move's
+// number (the same for every geom of it, never 0); 0 outside such a move.
+// A callback that acts for a whole object (its cells, a part's node) acts
+// once per number: the body's geoms have all moved before the first is told.
+uint32_t dGeomBodyMoveSerial(dGeomID geom);
 dGeomMovedCallback dGeomGetMovedCallback(dGeomID geom);
 void dGeomSetStaticInContacts(dGeomID geom, int flag);
 int dGeomIsStaticInContacts(dGeomID geom);

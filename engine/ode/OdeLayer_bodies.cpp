@@ -2,6 +2,8 @@
 // enabled callback, the idle settings and the placement setters.
 #include "ode/OdeLayerRecords.h"
 
+#include <cstdint>
+
 namespace OdeLayer {
 
 Registry& GetRegistry()
@@ -108,12 +110,36 @@ void SetBodyEnabled(BodyRecord* record, bool enabled)
         record->callback(record->body);
 }
 
+namespace {
+
+// The body whose geoms are being told of one move, and that move's number;
+// a callback may move another body, whose move is told inside this one.
+struct BodyMove
+{
+    dBodyID body = nullptr;
+    uint32_t serial = 0;
+};
+BodyMove g_bodyMove;
+uint32_t g_lastBodyMove = 0;
+
+}  // namespace
+
 void CallBodyGeomsMoved(dBodyID body)
 {
     if (GetRegistry().geoms.empty())
         return;
+    const BodyMove outer = g_bodyMove;
+    if (++g_lastBodyMove == 0)
+        g_lastBodyMove = 1;
+    g_bodyMove = BodyMove{body, g_lastBodyMove};
     for (dGeomID g = ::dBodyGetFirstGeom(body); g; g = ::dBodyGetNextGeom(g))
         CallGeomMoved(g);
+    g_bodyMove = outer;
+}
+
+uint32_t dGeomBodyMoveSerial(dGeomID geom)
+{
+    return geom && g_bodyMove.body && ::dGeomGetBody(geom) == g_bodyMove.body ? g_bodyMove.serial : 0;
 }
 
 dBodyID OtherBody(dJointID joint, dBodyID from)

@@ -17,6 +17,7 @@
 #include "core/Timer.h"
 #include "models/AnimatedModel.h"
 #include "models/AnimatedModelInstance.h"
+#include "ode/OdeLayer.h"
 #include "scene/NodeRecords.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/servers/ResourceServer.h"
@@ -318,16 +319,20 @@ void OnGeomMoved(dGeomID geom)
     Object* data = geom ? OdeLayer::dGeomGetObject(geom) : nullptr;
     if (!data)
         return;
+    // A body's move tells each of its geoms; a part's node and its owner's
+    // cells follow the move once, not once per geom.
+    const uint32_t move = OdeLayer::dGeomBodyMoveSerial(geom);
     PhysicObj* owner = nullptr;
     if (data->IsKindOf(PhysicBody::GetStaticClass()))
     {
         PhysicBody* body = static_cast<PhysicBody*>(data);
-        body->UpdateNodeTransform();
+        if (body->TakeNodeMove(move))
+            body->UpdateNodeTransform();
         owner = body->GetOwner();
     }
     else if (data->IsKindOf(PhysicObj::GetStaticClass()))
         owner = static_cast<PhysicObj*>(data);
-    if (owner && !owner->IsRemoved())
+    if (owner && !owner->IsRemoved() && owner->TakeCellMove(move))
         owner->RefreshCellLinks();
 }
 

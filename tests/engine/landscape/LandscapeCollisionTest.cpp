@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace test {
 namespace {
@@ -517,6 +518,22 @@ TEST_F(CollisionScenario, ANodesObstacleIsLinkedOnlyWithoutAnOwner)
     EXPECT_EQ(0u, Cell(0, 0)->m_obstacles->count(record));
     record->Release();
     delete node;
+}
+
+// The walks over a cell's ids (the cell pass, the queries) meet them in
+// ascending order whatever order they came and went in.
+TEST_F(CollisionScenario, ACellsObjectIdsAreWalkedInAscendingOrder)
+{
+    CollisionCell* cell = Cell(1, 1);
+    for (int32_t id : {40, 7, 19, 3, 7, 25, 1})
+        cell->AddObjectId(id);
+    cell->RemoveObjectId(19);
+    cell->RemoveObjectId(2);
+    cell->AddObjectId(-5);
+    const std::vector<int32_t> walked(cell->m_objectIds.begin(), cell->m_objectIds.end());
+    EXPECT_EQ((std::vector<int32_t>{-5, 1, 3, 7, 25, 40}), walked);
+    EXPECT_EQ(1u, cell->m_objectIds.count(25));
+    EXPECT_EQ(0u, cell->m_objectIds.count(19));
 }
 
 TEST_F(CollisionScenario, ObjectIdsStayUniqueAndAlwaysMarkTheCell)

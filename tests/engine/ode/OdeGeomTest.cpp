@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <limits>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +121,51 @@ TEST(OdeGeom, ABodysGeomsAreToldOncePerStepAndPerBodySetter)
     for (dGeomID g : geoms)
         OdeLayer::dGeomDestroy(g);
     OdeLayer::dGeomDestroy(quiet);
+}
+
+// Callbacks that act for a whole object act once per body move: every geom
+// of one move sees the same number, the next move another, a geom's own
+// move and any geom off the moving body none.
+std::vector<uint32_t> g_movesSeen;
+
+void RecordMoveNumber(dGeomID geom)
+{
+    g_movesSeen.push_back(OdeLayer::dGeomBodyMoveSerial(geom));
+}
+
+TEST(OdeGeom, EveryGeomOfOneBodyMoveSeesTheSameMoveNumber)
+{
+    test::LayerWorld w;
+    dBodyID b = w.Body(0, 0, 0);
+    dGeomID geoms[3] = {dCreateBox(nullptr, 1, 1, 1), dCreateSphere(nullptr, 1), dCreateBox(nullptr, 2, 1, 1)};
+    for (dGeomID g : geoms)
+    {
+        OdeLayer::dGeomSetMovedCallback(g, RecordMoveNumber);
+        OdeLayer::dGeomSetBody(g, b);
+    }
+    dGeomID loose = dCreateSphere(nullptr, 1);
+    g_movesSeen.clear();
+    OdeLayer::dBodySetPosition(b, 1, 0, 0);
+    OdeLayer::dBodySetQuaternion(b, kTurn);
+    dBodySetLinearVel(b, 1, 0, 0);
+    OdeLayer::dWorldStep(w.world, 0.01);
+    ASSERT_EQ(9u, g_movesSeen.size());
+    for (size_t move = 0; move < 3; ++move)
+    {
+        EXPECT_NE(0u, g_movesSeen[3 * move]);
+        EXPECT_EQ(g_movesSeen[3 * move], g_movesSeen[3 * move + 1]);
+        EXPECT_EQ(g_movesSeen[3 * move], g_movesSeen[3 * move + 2]);
+        if (move > 0)
+            EXPECT_NE(g_movesSeen[3 * move], g_movesSeen[3 * move - 1]);
+    }
+    g_movesSeen.clear();
+    OdeLayer::dGeomSetPosition(geoms[0], 0, 1, 0);
+    EXPECT_EQ((std::vector<uint32_t>{0}), g_movesSeen);
+    EXPECT_EQ(0u, OdeLayer::dGeomBodyMoveSerial(geoms[1]));
+    EXPECT_EQ(0u, OdeLayer::dGeomBodyMoveSerial(loose));
+    for (dGeomID g : geoms)
+        OdeLayer::dGeomDestroy(g);
+    OdeLayer::dGeomDestroy(loose);
 }
 
 TEST(OdeGeom, StaticInContactsHidesTheBody)

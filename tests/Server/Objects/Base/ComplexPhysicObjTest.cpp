@@ -6,6 +6,7 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "core/GeomSphere.h"
+#include "scene/NameIndexRegistry.h"
 #include "script/funcStack.h"
 #include "script/ScriptServer.h"
 
@@ -222,6 +223,25 @@ TEST_F(ComplexObjTest, RebuildLeavesTheObjectWhereItWas)
     tank->SetPosition(CVector(30, 4, 40));
     tank->RebuildParts(false);
     ExpectVector(CVector(30, 4, 40), tank->GetPosition());
+    ExpectVector(CVector(30, 6, 40), tank->GetPart(CStr("TURRET"))->GetModelOrigin());
+}
+
+// The parts' geoms sit on the object's one body: a move of the body moves
+// them all at once, and the object's cells follow it once, however many
+// parts it has.
+TEST_F(ComplexObjTest, MovingTheBodyRefreshesTheCellLinksOnceNotOncePerPart)
+{
+    TestComplex* tank = Tank();
+    ASSERT_TRUE(tank);
+    ASSERT_GE(tank->GetParts().size(), 3u);
+    NameIndexRegistry& statistics = messages.statistics;
+    StatCounter* relinks = statistics.GetCounter(statistics.FindOrAdd(CStr("relinks to collision cells")));
+    ASSERT_TRUE(relinks);
+    relinks->value = 0;
+    tank->SetPosition(CVector(30, 4, 40));
+    // One for the body's move, told to every part geom (the object's own
+    // relink after it looks at no cells while its body is awake).
+    EXPECT_EQ(1u, relinks->value);
     ExpectVector(CVector(30, 6, 40), tank->GetPart(CStr("TURRET"))->GetModelOrigin());
 }
 
