@@ -107,7 +107,11 @@ void SceneGraph::LinkNodeToCells(SgNode* node)
     node->GetCellRect(record->x0, record->z0, record->x1, record->z1);
     for (int x = record->x0; x <= record->x1; ++x)
         for (int z = record->z0; z <= record->z1; ++z)
-            GetCell(x, z).lists[list].push_back(node);
+        {
+            SceneCell& cell = GetCell(x, z);
+            cell.lists[list].push_back(node);
+            cell.filledLists |= uint64_t(1) << list;
+        }
     LinkShadowCaster(node, record);
 }
 
@@ -144,13 +148,16 @@ void SceneGraph::UnlinkNodeFromCells(SgNode* node)
     for (int x = record->x0; x <= record->x1; ++x)
         for (int z = record->z0; z <= record->z1; ++z)
         {
-            SceneNodeList& nodes = GetCell(x, z).lists[list];
+            SceneCell& cell = GetCell(x, z);
+            SceneNodeList& nodes = cell.lists[list];
             auto it = std::find(nodes.begin(), nodes.end(), node);
             if (it != nodes.end())
                 nodes.erase(it);
             else if (g_Kernel && g_Kernel->m_Log)
                 g_Kernel->m_Log->WriteAt("include\\scene/SceneGraph", 96,
                                          CStr("Warning, object not found: ") + node->GetName(), LOG_LEVEL_INFO);
+            if (nodes.empty())
+                cell.filledLists &= ~(uint64_t(1) << list);
             if (land)
                 UnlinkFromCollisionCell(land, node, x, z, x == record->x1 && z == record->z1);
         }

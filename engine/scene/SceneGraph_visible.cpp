@@ -130,8 +130,9 @@ void SceneGraph::GatherVisibleNodes(bool reset, const ConvexVolume& volume, bool
         SceneCell& cell = GetCell(x, z);
         cell.visited = true;
         m_gatherScratch.clear();
-        for (SceneNodeList& nodes : cell.lists)
-            for (SgNode* node : nodes)
+        // The lists in class order, as a walk of them all would take them.
+        for (uint64_t filled = cell.filledLists; filled; filled &= filled - 1)
+            for (SgNode* node : cell.lists[__builtin_ctzll(filled)])
             {
                 Prefetch(node);
                 m_gatherScratch.push_back(node);

@@ -17,6 +17,7 @@ const float SCENE_CELL_SIZE = 128.0f;
 const int SCENE_GRID_SIZE = 64;
 // Node class ids that have a list of their own in every cell.
 const int SCENE_CELL_CLASS_LISTS = 64;
+static_assert(SCENE_CELL_CLASS_LISTS <= 64, "a cell keeps one bit per class list");
 
 // The current level's land size, at most the grid's; the whole grid while
 // no world is loaded.
@@ -83,6 +84,11 @@ struct SceneCell
 {
     // Per class id, the nodes listed in this cell in linking order.
     SceneNodeList lists[SCENE_CELL_CLASS_LISTS];
+    // Bit i is set once a link puts a node in lists[i] and cleared when an
+    // unlink empties it, so that a walk of the visible cells reads one word
+    // for a cell instead of every list head (most cells of a level hold a
+    // few kinds or none).
+    uint64_t filledLists = 0;
     // Animated models whose shadow may fall on this cell.
     NodeSet shadowCasters;
     bool visited = false;

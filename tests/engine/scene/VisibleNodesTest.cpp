@@ -3,6 +3,7 @@
 
 #include "scene/SgSoundSourceNode.h"
 
+#include <algorithm>
 #include <utility>
 
 using test::BoxNode;
@@ -207,3 +208,36 @@ TEST_F(GatherTest, ResetOnlyBuildsTheRingsAndClearsTheMask)
 }
 
 }  // namespace
+
+// Moves empty a cell's class list and fill it again: the gather finds what
+// the cells hold after every move, in class order, and nothing that left.
+TEST_F(GatherTest, CellsEmptiedAndRefilledByMovesAreGatheredAsTheyNowAre)
+{
+    BoxNode* a = Box<BoxNode>("a", CVector(640, 0, 640), 10);
+    BoxNode* c = Box<BoxNode>("c", CVector(645, 0, 645), 10);
+    OtherBoxNode* b = Box<OtherBoxNode>("b", CVector(650, 0, 650), 10);
+    MarkAllVisible();
+    using Lists = std::pair<std::vector<std::string>, std::vector<std::string>>;
+    const auto gather = [&] {
+        scene->GatherVisibleNodes(false, everything, true);
+        Lists lists(ClassList(BoxClass()), ClassList(OtherBoxNode::GetStaticClass()));
+        std::sort(lists.first.begin(), lists.first.end());
+        return lists;
+    };
+    EXPECT_EQ(Lists({"a", "c"}, {"b"}), gather());
+
+    // A list that an unlink leaves with nodes in it stays walked.
+    scene->UnlinkNodeFromCells(a);
+    EXPECT_EQ(Lists({"c"}, {"b"}), gather());
+    scene->UnlinkNodeFromCells(b);
+    scene->UnlinkNodeFromCells(c);
+    EXPECT_EQ(Lists({}, {}), gather());
+
+    // Back into the same cells, and a into cells of its own.
+    scene->LinkNodeToCells(b);
+    a->SetPosition(CVector(320, 0, 320));
+    scene->Update();
+    scene->LinkNodeToCells(a);
+    EXPECT_EQ(Lists({"a"}, {"b"}), gather());
+    EXPECT_TRUE(scene->IsCellVisited(2, 2));
+}
