@@ -156,7 +156,9 @@ TEST(OdeGeom, EveryGeomOfOneBodyMoveSeesTheSameMoveNumber)
         EXPECT_EQ(g_movesSeen[3 * move], g_movesSeen[3 * move + 1]);
         EXPECT_EQ(g_movesSeen[3 * move], g_movesSeen[3 * move + 2]);
         if (move > 0)
+        {
             EXPECT_NE(g_movesSeen[3 * move], g_movesSeen[3 * move - 1]);
+        }
     }
     g_movesSeen.clear();
     OdeLayer::dGeomSetPosition(geoms[0], 0, 1, 0);
