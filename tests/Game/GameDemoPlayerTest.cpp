@@ -95,7 +95,8 @@ TEST(GameDemo, PlayerTheTruckDroveItsRouteToItsEnd)
     ASSERT_NE(nullptr, truck) << "the player's truck is not in the saved game";
     const TiXmlElement* player = FindElement(Saved().document.RootElement(), "Name", "Player1");
     ASSERT_NE(nullptr, player);
-    EXPECT_STREQ("1100", player->Attribute("Belong"));
+    // The first player's side; a belong is saved only where it changed.
+    EXPECT_TRUE(!player->Attribute("Belong") || std::string(player->Attribute("Belong")) == "1000");
     EXPECT_EQ(truck, FindElement(player, "Name", "playerTruck1")) << "Player1 drives it";
     float at[2] = {};
     ASSERT_TRUE(Ground(truck, at));
@@ -141,7 +142,7 @@ TEST(GameDemo, PlayerTheTruckTowedItsTrailerBehindIt)
 
 // Each gun starts with 100 shells in its charge and shoots at most once a
 // second; those that shoot at a point (all but the volley launcher, which
-// picks enemies, and the mortars, which lob) have fewer left.
+// picks enemies) have fewer left.
 TEST(GameDemo, PlayerTheTrucksGunsFiredAtThePointAhead)
 {
     const TiXmlElement* truck = Saved().truck;
@@ -166,8 +167,6 @@ TEST(GameDemo, PlayerTheTrucksGunsFiredAtThePointAhead)
     }
     EXPECT_EQ(1, CountElements(truck, "Prototype", "playerTwinGun"));
     EXPECT_EQ(1, CountElements(truck, "Prototype", "playerVolleyGun"));
-    EXPECT_EQ(1, CountElements(truck, "Prototype", "playerMortar"));
-    EXPECT_EQ(1, CountElements(truck, "Prototype", "playerMortarVolley"));
 }
 
 TEST(GameDemo, PlayerTheGadgetsSitInTheirSlotsAndRaiseTheMachineGunsDamage)

@@ -58,7 +58,10 @@ class LevelClasses
 public:
     bool Read(const std::string& folder, std::string& error)
     {
-        TiXmlDocument prototypes, scene;
+        // The prototypes' elements are looked up after the read: their
+        // document lives as long as this.
+        TiXmlDocument& prototypes = m_prototypesFile;
+        TiXmlDocument scene;
         const std::string protoFile = folder + "/data/gamedata/prototypes.xml";
         const std::string sceneFile = folder + "/data/levels/demo/DynamicScene.xml";
         if (!Parse(prototypes, ReadFile(protoFile)) || !Parse(scene, ReadFile(sceneFile)))
@@ -88,6 +91,8 @@ public:
     }
 
 private:
+    TiXmlDocument m_prototypesFile;
+
     void CollectObjects(const TiXmlElement* parent)
     {
         for (const TiXmlElement* o = parent->FirstChildElement(); o; o = o->NextSiblingElement())

@@ -112,7 +112,7 @@ TEST(GameDemo, WorldTheStartUpVideoPlaysToItsEndBeforeTheWorldMoves)
 
 // The triggers' Lua functions write these in the order the play meets them:
 // the clock's flight, the gate's entry and exit as the car passes, the
-// mover's end, then the barrel's one blast wave and what it took.
+// mover's end, then the barrel's destruction and what its blast took.
 TEST(GameDemo, WorldTheTriggersFireTheirLuaFunctionsInThePlaysOrder)
 {
     WORLD_PLAY();
@@ -122,7 +122,7 @@ TEST(GameDemo, WorldTheTriggersFireTheirLuaFunctionsInThePlaysOrder)
         "world: worldCar enters worldGate",
         "world: worldCar leaves worldGate",
         "world: worldMover1 ended its flight",
-        "world: worldBarrel destroyed, blast waves 1",
+        "world: worldBarrel destroyed",
         "world: worldBarrel is gone",
         "world: worldFence is gone",
     };
@@ -177,8 +177,10 @@ TEST(GameDemo, WorldOneBlastTakesTheBarrelAndTheFenceAndHurtsTheCarWhileThePosts
     const TiXmlElement* chassis = parts ? parts->FirstChildElement("CHASSIS") : nullptr;
     ASSERT_NE(chassis, nullptr);
     const double health = std::atof(Attribute(chassis, "Health").c_str());
-    EXPECT_GT(health, 50.0);
-    EXPECT_LT(health, 99.0);
+    // One wave's share leaves about 92; a second wave from the same
+    // explosion would take the chassis below 88.
+    EXPECT_GT(health, 88.0) << "more than one blast wave";
+    EXPECT_LT(health, 96.0);
 }
 
 TEST(GameDemo, WorldAChestWithALifetimeIsGoneAndOneWithoutStays)

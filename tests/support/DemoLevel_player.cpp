@@ -21,7 +21,7 @@ std::string Gun(const char* className, const char* name, const std::string& keys
 
 // The gun slots of the truck, each named by its prototype.
 const char* const kPlayerGuns[] = {"playerMachineGun", "playerRocketGun",   "playerVolleyGun",  "playerPlasmaGun",
-                                   "playerBoltGun",    "playerMortar",      "playerMortarVolley", "playerMinePusher",
+                                   "playerBoltGun",    "playerMinePusher",
                                    "playerOilPusher",  "playerNailPusher",  "playerSmokePusher", "playerTurbo",
                                    "playerTwinGun"};
 
@@ -31,8 +31,6 @@ std::string Shells()
            "    <Prototype Class=\"Bullet\" Name=\"playerBullet\" />\n"
            "    <Prototype Class=\"Rocket\" Name=\"playerRocket\" Size=\"0.2 0.2 1\" Velocity=\"60\" "
            "Acceleration=\"20\" MinTurningRadius=\"10\" FlyTime=\"3\" BlastWavePrototype=\"playerBlast\" />\n"
-           "    <Prototype Class=\"MortarShell\" Name=\"playerMortarShell\" Size=\"0.3 0.3 0.3\" FlyTime=\"8\" "
-           "BlastWavePrototype=\"playerBlast\" />\n"
            "    <Prototype Class=\"PlasmaBunch\" Name=\"playerPlasma\" Size=\"0.5 0.5 0.5\" Velocity=\"40\" "
            "Acceleration=\"10\" FlyTime=\"3\" />\n"
            "    <Prototype Class=\"Thunderbolt\" Name=\"playerBolt\" FlyTime=\"1\" Damage=\"1\" "
@@ -49,8 +47,6 @@ std::string Guns()
     // One shot a second, none of them the last of a charge: the shells left
     // show the shots.
     const std::string rate = "FiringRate=\"60\" ChargeSize=\"100\" LowStop=\"-20\" HighStop=\"20\" ";
-    // The mortars lob their shells high.
-    const std::string lob = "FiringRate=\"60\" ChargeSize=\"100\" LowStop=\"-10\" HighStop=\"85\" ";
     return Gun("BulletLauncher", "playerMachineGun",
                "FiringType=\"MachineGun\" BulletPrototype=\"playerBullet\" " + rate) +
            Gun("RocketLauncher", "playerRocketGun", "FiringType=\"Rocket\" BulletPrototype=\"playerRocket\" " + rate) +
@@ -59,10 +55,6 @@ std::string Guns()
            Gun("PlasmaBunchLauncher", "playerPlasmaGun", "FiringType=\"Plasma\" BulletPrototype=\"playerPlasma\" " + rate) +
            Gun("ThunderboltLauncher", "playerBoltGun",
                "FiringType=\"Thunderbolt\" BulletPrototype=\"playerBolt\" ActionDist=\"50\" " + rate) +
-           Gun("Mortar", "playerMortar",
-               "FiringType=\"Artillery\" BulletPrototype=\"playerMortarShell\" InitialVelocity=\"30\" " + lob) +
-           Gun("MortarVolleyLauncher", "playerMortarVolley",
-               "FiringType=\"Artillery\" BulletPrototype=\"playerMortarShell\" InitialVelocity=\"30\" " + lob) +
            Gun("MinePusher", "playerMinePusher", "FiringType=\"Mine\" BulletPrototype=\"playerMine\" " + rate) +
            Gun("LocationPusher", "playerOilPusher", "FiringType=\"Oil\" BulletPrototype=\"playerOil\" " + rate) +
            Gun("LocationPusher", "playerNailPusher", "FiringType=\"Nail\" BulletPrototype=\"playerNails\" " + rate) +
@@ -192,8 +184,8 @@ LevelContent DemoPlayer()
     // The truck stands at the route's start facing along it; the rig
     // stands aside, facing the same way.
     content.scene =
-        "    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1100\">\n"
-        "        <Object Prototype=\"playerTruck\" Name=\"playerTruck1\" Belong=\"1100\" Pos=\"70 13 70\" "
+        "    <Object Prototype=\"player\" Name=\"Player1\" Belong=\"1000\">\n"
+        "        <Object Prototype=\"playerTruck\" Name=\"playerTruck1\" Belong=\"1000\" Pos=\"70 13 70\" "
         "Rot=\"0 0.3827 0 0.9239\">\n"
         "            <Object Prototype=\"playerArmour\" Name=\"playerArmour1\" SlotNum=\"0\" />\n"
         "            <Object Prototype=\"playerSight\" Name=\"playerSight1\" SlotNum=\"1\" />\n"

@@ -163,7 +163,8 @@ std::string Scene()
 
 // The level's side of the quests. Lua sees no list of a town's quests, so
 // the clock looks them up by id: a slot of the object table under its
-// first few serials (id = slot + serial * 16384). It takes every quest
+// first 64 serials (id = slot + serial * 16384: the guns' shots reuse
+// slots many times in a minute's play). It takes every quest
 // offered until it has seen all five kinds and taken each, so that the
 // towns go on offering (a town offers again only when its quests are
 // closed), and then leaves the last offers standing.
@@ -205,7 +206,7 @@ std::string Script()
            "function townEachQuest(objects, f)\n"
            "    local kinds = townQuestKindsById(objects)\n"
            "    local slots = math.min(16383, objects:size() * 2 + 256)\n"
-           "    for serial = 0, 3 do\n"
+           "    for serial = 0, 63 do\n"
            "        for slot = 0, slots do\n"
            "            local object = objects:GetEntityByObjId(slot + serial * 16384)\n"
            "            if object then\n"
