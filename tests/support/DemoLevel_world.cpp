@@ -20,6 +20,11 @@ namespace {
 std::string WorldPrototypes()
 {
     return "    <Prototype Class=\"CompositeObj\" Name=\"BrokenModel\" />\n"
+           // The street's plain things: a crate that falls and rests, a
+           // scene node standing, and a motion controller with no vehicle.
+           "    <Prototype Class=\"DummyObject\" Name=\"worldCrate\" ModelFile=\"world_chest\" Mass=\"4\" />\n"
+           "    <Prototype Class=\"SgNodeObj\" Name=\"worldMarker\" ModelFile=\"world_post\" />\n"
+           "    <Prototype Class=\"NPCMotionController\" Name=\"worldController\" />\n"
            "    <Prototype Class=\"Location\" Name=\"worldGateLocation\" Radius=\"8\" />\n"
            // The tiny level's car with the sphere the locations see by.
            "    <Prototype Class=\"Vehicle\" Name=\"worldCar\" IntersectionRadius=\"3\" AdditionalWheelsHover=\"0.3\" "
@@ -57,6 +62,9 @@ std::string WorldPrototypes()
 std::string WorldScene()
 {
     return "    <Object Prototype=\"worldGateLocation\" Name=\"worldGate\" Belong=\"1050\" Pos=\"100 13 420\" />\n"
+           "    <Object Prototype=\"worldCrate\" Name=\"worldCrate\" Pos=\"140 14 455\" />\n"
+           "    <Object Prototype=\"worldMarker\" Name=\"worldMarker\" Pos=\"150 12 455\" />\n"
+           "    <Object Prototype=\"worldController\" Name=\"worldController\" />\n"
            "    <Object Prototype=\"worldCar\" Name=\"worldCar\" Belong=\"1050\" Pos=\"50 13 420\" />\n"
            "    <Object Prototype=\"worldPost\" Name=\"worldPostA\" Pos=\"60 12 450\" />\n"
            "    <Object Prototype=\"worldPost\" Name=\"worldPostB\" Pos=\"80 12 450\" />\n"
