@@ -38,17 +38,7 @@ std::string Prototypes()
                // The settlement's car: the tiny level's car with an
                // intersection sphere, which the towers' look and the
                // locations see.
-               "    <Prototype Class=\"Vehicle\" Name=\"settlementCar\" IntersectionRadius=\"3\" "
-               "AdditionalWheelsHover=\"0.3\" SteeringSpeed=\"2\" DiffRatio=\"3.5\" MaxEngineRpm=\"4000\" "
-               "LowGearShiftLimit=\"1000\" HighGearShiftLimit=\"2500\">\n"
-               "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
-               "</MainPartDescription>\n"
-               "        <Parts><Part id=\"CHASSIS\" Prototype=\"carChassis\" /><Part id=\"CABIN\" "
-               "Prototype=\"carCabin\" /></Parts>\n"
-               "        <Wheels><Wheel Prototype=\"carWheel\" steering=\"correct\" />"
-               "<Wheel Prototype=\"carWheel\" steering=\"correct\" /><Wheel Prototype=\"carWheel\" />"
-               "<Wheel Prototype=\"carWheel\" /></Wheels>\n"
-               "    </Prototype>\n"
+               + TinyCarPrototype("settlementCar", "", "IntersectionRadius=\"3\" ") +
                // The location a settlement and a lair keep (the classes name
                // the prototype).
                "    <Prototype Class=\"Location\" Name=\"genericLocation\" Radius=\"30\" />\n"

@@ -71,17 +71,7 @@ std::string Prototypes()
     return SharedPrototypes() +
            // The towns' car: the tiny level's car with an intersection sphere,
            // which the locations see.
-           "    <Prototype Class=\"Vehicle\" Name=\"townCar\" IntersectionRadius=\"3\" "
-           "AdditionalWheelsHover=\"0.3\" SteeringSpeed=\"2\" DiffRatio=\"3.5\" MaxEngineRpm=\"4000\" "
-           "LowGearShiftLimit=\"1000\" HighGearShiftLimit=\"2500\">\n"
-           "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
-           "</MainPartDescription>\n"
-           "        <Parts><Part id=\"CHASSIS\" Prototype=\"carChassis\" /><Part id=\"CABIN\" "
-           "Prototype=\"carCabin\" /></Parts>\n"
-           "        <Wheels><Wheel Prototype=\"carWheel\" steering=\"correct\" />"
-           "<Wheel Prototype=\"carWheel\" steering=\"correct\" /><Wheel Prototype=\"carWheel\" />"
-           "<Wheel Prototype=\"carWheel\" /></Wheels>\n"
-           "    </Prototype>\n"
+           TinyCarPrototype("townCar", "", "IntersectionRadius=\"3\" ") +
            // The gated town opens for two seconds; both towns send their
            // caravans and defenders in the towns' car.
            "    <Prototype Class=\"Town\" Name=\"townGated\" ModelFile=\"town_house\" GateModelFile=\"town_gate\" "

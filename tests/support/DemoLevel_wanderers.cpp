@@ -35,17 +35,7 @@ const int kTeamObjects = 2;
 
 std::string Truck(const std::string& name)
 {
-    return "    <Prototype Class=\"Vehicle\" Name=\"" + name + "\" IntersectionRadius=\"3\" "
-           "AdditionalWheelsHover=\"0.3\" SteeringSpeed=\"2\" DiffRatio=\"3.5\" MaxEngineRpm=\"4000\" "
-           "LowGearShiftLimit=\"1000\" HighGearShiftLimit=\"2500\">\n"
-           "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
-           "<PartDescription id=\"BASKET\" lpName=\"NO_LP\" /></MainPartDescription>\n"
-           "        <Parts><Part id=\"CHASSIS\" Prototype=\"carChassis\" /><Part id=\"CABIN\" Prototype=\"carCabin\" />"
-           "<Part id=\"BASKET\" Prototype=\"wanderersBasket\" /></Parts>\n"
-           "        <Wheels><Wheel Prototype=\"carWheel\" steering=\"correct\" />"
-           "<Wheel Prototype=\"carWheel\" steering=\"correct\" /><Wheel Prototype=\"carWheel\" />"
-           "<Wheel Prototype=\"carWheel\" /></Wheels>\n"
-           "    </Prototype>\n";
+    return TinyCarPrototype(name, "wanderersBasket", "IntersectionRadius=\"3\" ");
 }
 
 // A wanderers generator of that many trucks, one record each.

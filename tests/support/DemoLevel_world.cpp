@@ -27,17 +27,7 @@ std::string WorldPrototypes()
            "    <Prototype Class=\"NPCMotionController\" Name=\"worldController\" />\n"
            "    <Prototype Class=\"Location\" Name=\"worldGateLocation\" Radius=\"8\" />\n"
            // The tiny level's car with the sphere the locations see by.
-           "    <Prototype Class=\"Vehicle\" Name=\"worldCar\" IntersectionRadius=\"3\" AdditionalWheelsHover=\"0.3\" "
-           "SteeringSpeed=\"2\" DiffRatio=\"3.5\" MaxEngineRpm=\"4000\" LowGearShiftLimit=\"1000\" "
-           "HighGearShiftLimit=\"2500\">\n"
-           "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
-           "</MainPartDescription>\n"
-           "        <Parts><Part id=\"CHASSIS\" Prototype=\"carChassis\" /><Part id=\"CABIN\" Prototype=\"carCabin\" />"
-           "</Parts>\n"
-           "        <Wheels><Wheel Prototype=\"carWheel\" steering=\"correct\" />"
-           "<Wheel Prototype=\"carWheel\" steering=\"correct\" /><Wheel Prototype=\"carWheel\" />"
-           "<Wheel Prototype=\"carWheel\" /></Wheels>\n"
-           "    </Prototype>\n"
+           + TinyCarPrototype("worldCar", "", "IntersectionRadius=\"3\" ") +
            // Posts hold the rope and stand whatever happens here.
            "    <Prototype Class=\"BreakableObject\" Name=\"worldPost\" ModelFile=\"world_post\" Mass=\"50\" "
            "Size=\"0.6 6 0.6\" Destroyable=\"0\" CriticalHitEnergy=\"1000000\" />\n"

@@ -61,9 +61,9 @@ std::string U32(uint32_t v)
     return U16(uint16_t(v & 0xFFFF)) + U16(uint16_t(v >> 16));
 }
 
-// A car of that name: a chassis with a cabin on it (and the basket named,
-// when one is), four wheels, two of them steered.
-std::string Car(const std::string& name, const std::string& basket, const std::string& attributes = "")
+}  // namespace
+
+std::string TinyCarPrototype(const std::string& name, const std::string& basket, const std::string& attributes)
 {
     const std::string basketSlot = basket.empty() ? "" : "<PartDescription id=\"BASKET\" lpName=\"NO_LP\" />";
     const std::string basketPart = basket.empty() ? "" : "<Part id=\"BASKET\" Prototype=\"" + basket + "\" />";
@@ -79,6 +79,8 @@ std::string Car(const std::string& name, const std::string& basket, const std::s
            "    </Prototype>\n";
 }
 
+namespace {
+
 // The team of two cars drives in a line.
 std::string Prototypes()
 {
@@ -91,7 +93,7 @@ std::string Prototypes()
            "MaxTorque=\"900\" />\n"
            "    <Prototype Class=\"Wheel\" Name=\"carWheel\" ModelFile=\"car_wheel\" Mass=\"20\" Radius=\"0.4\" "
            "SuspensionCFM=\"0.0001\" SuspensionERP=\"0.5\" SuspensionModelFile=\"car_spring\" />\n"
-           + Car("car", "") +
+           + TinyCarPrototype("car", "") +
            "    <Prototype Class=\"Formation\" Name=\"caravanFormation\">\n"
            "        <Polyline><Point Coord=\"0 0\" /><Point Coord=\"0 -10\" /></Polyline>\n"
            "    </Prototype>\n"
@@ -125,7 +127,7 @@ std::string PassagePrototypes()
            "    <Prototype Class=\"Chassis\" Name=\"trailerChassis\" ModelFile=\"trailer_chassis\" Mass=\"400\" "
            "MaxHealth=\"100\" LoadPoints=\"NO_LP\" />\n"
            // The locations see what has an intersection sphere.
-           + Car("towCar", "towBasket", "IntersectionRadius=\"3\" ") +
+           + TinyCarPrototype("towCar", "towBasket", "IntersectionRadius=\"3\" ") +
            "    <Prototype Class=\"Vehicle\" Name=\"cargoTrailer\" IntersectionRadius=\"2\">\n"
            "        <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"BASKET\" lpName=\"NO_LP\" />"
            "</MainPartDescription>\n"

@@ -89,6 +89,12 @@ extern const float kTinyArrival[2];          // the arrival location (x, z)
 // names, when one does (e.g. "TeamAIOnTargetReached").
 std::string TeamPathMatrix(const std::string& arrival = "");
 
+// The tiny level's car of that name as a prototype: a chassis with a cabin
+// on it (and the basket named, when one is), four wheels on the tiny level's
+// wheel, two of them steered; attributes (each with its trailing space) go
+// before the car's own.
+std::string TinyCarPrototype(const std::string& name, const std::string& basket, const std::string& attributes = "");
+
 // Writes the tiny level into folder (made when missing; existing files are
 // replaced). False with the reason in error when a file cannot be written.
 bool WriteTinyLevel(const std::string& folder, std::string& error, const TinyLevelOptions& options = {});
