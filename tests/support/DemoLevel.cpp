@@ -22,6 +22,20 @@ std::string TagAttribute(const std::string& text, size_t at, const std::string& 
     return text.substr(start, text.find('"', start) - start);
 }
 
+// The prototypes the classes themselves name, which several sections need:
+// the team a settlement, a lair and the third boss make, the location a
+// settlement and a lair keep, the chest a dead vehicle leaves.
+LevelContent DemoShared()
+{
+    LevelContent content;
+    content.prototypes =
+        "    <Prototype Class=\"Team\" Name=\"settlementTeam\" RemoveWhenChildrenDead=\"0\" "
+        "DecisionMatrix=\"convoy.lua\" />\n"
+        "    <Prototype Class=\"Location\" Name=\"genericLocation\" Radius=\"30\" />\n"
+        "    <Prototype Class=\"Chest\" Name=\"vanishingChest\" ModelFile=\"car_cabin\" LifeTime=\"5\" />\n";
+    return content;
+}
+
 // The sections are written apart; a prototype or model two of them define
 // would load once and be the other's, so the joined level refuses it.
 bool OneOfEach(const LevelContent& content, std::string& error)
@@ -52,7 +66,8 @@ bool OneOfEach(const LevelContent& content, std::string& error)
 bool WriteDemoLevel(const std::string& folder, std::string& error)
 {
     LevelContent content;
-    for (LevelContent (*section)() : {DemoPlayer, DemoBosses, DemoSettlement, DemoWanderers, DemoWorld, DemoTown})
+    for (LevelContent (*section)() :
+         {DemoShared, DemoPlayer, DemoBosses, DemoSettlement, DemoWanderers, DemoWorld, DemoTown})
         content += section();
     if (!OneOfEach(content, error))
         return false;

@@ -39,9 +39,6 @@ std::string Prototypes()
                // intersection sphere, which the towers' look and the
                // locations see.
                + TinyCarPrototype("settlementCar", "", "IntersectionRadius=\"3\" ") +
-               // The location a settlement and a lair keep (the classes name
-               // the prototype).
-               "    <Prototype Class=\"Location\" Name=\"genericLocation\" Radius=\"30\" />\n"
                // The lair: one defender and one attacker at a time from a
                // reserve of five.
                "    <Prototype Class=\"Lair\" Name=\"settlementLair\" ModelFile=\"settlement_lair\" "

@@ -22,53 +22,17 @@ namespace {
 // level makes them enemies of each other; both stay neutral to the player.
 const char* const kTownBelong = "1008";
 const char* const kBanditBelong = "1009";
-// The player the town's play needs when the level has none of its own.
-const char* const kStandInPlayerBelong = "1000";
 
-bool Holds(const LevelContent& content, const std::string& text)
+// The caravan team the towns send out; the class names the prototype, and
+// only the towns' caravans use it.
+std::string CaravanTeamPrototype()
 {
-    return content.prototypes.find(text) != std::string::npos || content.scene.find(text) != std::string::npos;
-}
-
-// What the level's other sections hold.
-LevelContent OtherSections()
-{
-    LevelContent others;
-    for (LevelContent (*section)() : {DemoPlayer, DemoBosses, DemoSettlement, DemoWanderers, DemoWorld})
-        others += section();
-    return others;
-}
-
-// The prototypes the classes ask for by name, which other sections may bring
-// as well: the town brings those nobody else does, so that each is defined
-// once in the joined level.
-std::string SharedPrototypes()
-{
-    const LevelContent others = OtherSections();
-    std::string out;
-    if (!Holds(others, "Name=\"settlementTeam\""))
-        out += "    <Prototype Class=\"Team\" Name=\"settlementTeam\" RemoveWhenChildrenDead=\"0\" "
-               "DecisionMatrix=\"convoy.lua\" />\n";
-    if (!Holds(others, "Name=\"genericLocation\""))
-        out += "    <Prototype Class=\"Location\" Name=\"genericLocation\" Radius=\"30\" />\n";
-    if (!Holds(others, "Name=\"caravanTeam\""))
-        out += "    <Prototype Class=\"CaravanTeam\" Name=\"caravanTeam\" DecisionMatrix=\"townCaravan.lua\" />\n";
-    // What a dead vehicle leaves and throws off.
-    if (!Holds(others, "Name=\"vanishingChest\""))
-        out += "    <Prototype Class=\"Chest\" Name=\"vanishingChest\" ModelFile=\"town_gate\" LifeTime=\"5\" />\n";
-    if (!Holds(others, "Name=\"vehicleSplinter\""))
-        out += "    <Prototype Class=\"VehicleSplinter\" Name=\"vehicleSplinter\" Mass=\"1\" />\n";
-    return out;
-}
-
-bool LevelHasPlayer()
-{
-    return Holds(OtherSections(), "Prototype=\"player\"");
+    return "    <Prototype Class=\"CaravanTeam\" Name=\"caravanTeam\" DecisionMatrix=\"townCaravan.lua\" />\n";
 }
 
 std::string Prototypes()
 {
-    return SharedPrototypes() +
+    return CaravanTeamPrototype() +
            // The towns' car: the tiny level's car with an intersection sphere,
            // which the locations see.
            TinyCarPrototype("townCar", "", "IntersectionRadius=\"3\" ") +
@@ -142,12 +106,6 @@ std::string Scene()
         "    <Object Prototype=\"genericLocation\" Name=\"townOutpostMarket\" Pos=\"420 12 435\" Radius=\"8\" />\n"
         + Bandits() +
         "    <Object Prototype=\"townCar\" Name=\"townDrifter\" " + bandit + " Pos=\"350 13 462\" />\n";
-    if (!LevelHasPlayer())
-        out += std::string("    <Object Prototype=\"player\" Name=\"townPlayer\" Belong=\"") + kStandInPlayerBelong +
-               "\">\n"
-               "        <Object Prototype=\"townCar\" Name=\"townPlayerCar\" Belong=\"" + kStandInPlayerBelong +
-               "\" Pos=\"400 13 425\" />\n"
-               "    </Object>\n";
     return out;
 }
 
