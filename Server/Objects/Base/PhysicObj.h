@@ -23,6 +23,7 @@
 #include "core/GeomRay.h"
 #include "core/Quaternion.h"
 #include "landscape/WorldHost.h"
+#include "ode/BodyMoveOnce.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -140,16 +141,9 @@ public:
     virtual void LinkToCells();
     virtual void UnlinkFromCells();
     virtual void RefreshCellLinks();
-    // Whether a geom moved by the body move numbered move (0: a move of
-    // the geom alone) should refresh the cell links: once per body move,
-    // since the body's geoms have all moved before the first is told.
-    bool TakeCellMove(uint32_t move)
-    {
-        if (move != 0 && move == m_cellMove)
-            return false;
-        m_cellMove = move;
-        return true;
-    }
+    // Whether a geom moved by the body move numbered move should refresh
+    // the cell links: once per body move (BodyMoveOnce).
+    bool TakeCellMove(uint32_t move) { return m_cellMove.Take(move); }
     virtual void MarkCellsTouched();
     virtual GeomCellRect GetCellRect();
     // Adopts another object's space; an own space goes.
@@ -267,7 +261,7 @@ protected:
     uint32_t m_physicFlags = PHYSICOBJ_BODY_ENABLED | PHYSICOBJ_COLLISION_ON;
     int32_t m_updatingByODE = 1;
     int32_t m_activeCellCount = 0;
-    uint32_t m_cellMove = 0;  // the body move that last refreshed the cell links
+    BodyMoveOnce m_cellMove;  // the body move that last refreshed the cell links
     bool m_bodyWasEnabled = true;
     int32_t m_skin = 0;
 };

@@ -30,6 +30,7 @@
 #include "core/CVector.h"
 #include "core/GeomRay.h"
 #include "core/Quaternion.h"
+#include "ode/BodyMoveOnce.h"
 #include "scene/NodeRecords.h"
 
 #include <cstdint>
@@ -107,14 +108,9 @@ public:
     void EnableUpdating() override;
     void DisableUpdating() override;
     void UpdateNodeTransform() override;
-    // As PhysicObj::TakeCellMove, for placing the node after its geoms.
-    bool TakeNodeMove(uint32_t move)
-    {
-        if (move != 0 && move == m_nodeMove)
-            return false;
-        m_nodeMove = move;
-        return true;
-    }
+    // Whether the node should be placed after a geom moved by that body
+    // move: once per body move (BodyMoveOnce).
+    bool TakeNodeMove(uint32_t move) { return m_nodeMove.Take(move); }
     void UpdateNodeInScene() override;
     void SyncNode() override;
     void CollectNodes(NodeList& nodes) override;
@@ -223,7 +219,7 @@ protected:
     bool m_trimeshAllowed = false;
     PhysicObj* m_owner = nullptr;
     bool m_nodeDirty = true;
-    uint32_t m_nodeMove = 0;  // the body move that last placed the node
+    BodyMoveOnce m_nodeMove;  // the body move that last placed the node
     int32_t m_animAction = 0;
     int32_t m_effectAction = 0;
     bool m_animationStopped = false;
