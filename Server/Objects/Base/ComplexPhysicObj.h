@@ -172,6 +172,10 @@ public:
 protected:
     // Every part's node updated after a placement.
     void UpdatePartNodes();
+    // After RebuildParts' held moves: the nodes of the other bodies on the
+    // object's body (the compound parts' sub-parts), as the last move would
+    // have placed them.
+    void PlaceHeldNodes();
     // A splinter from the prototype "vehicleSplinter" that takes over the
     // node, flying away from the object; null when none can be made.
     Obj* ThrowOffSplinter(VehiclePart* part, SgNode* node, float force);

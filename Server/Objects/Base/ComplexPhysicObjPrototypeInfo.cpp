@@ -13,6 +13,8 @@
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 
+#include <algorithm>
+
 namespace {
 
 Object* CreatePartDescription()
@@ -51,9 +53,40 @@ rtClass ComplexPhysicObjPartDescription::s_rtClass = {"ComplexPhysicObjPartDescr
                                                       nullptr,
                                                       0};
 
+uint32_t ComplexPhysicObjPartDescription::s_revision = 1;
+
 ComplexPhysicObjPartDescription::ComplexPhysicObjPartDescription() = default;
 
-ComplexPhysicObjPartDescription::~ComplexPhysicObjPartDescription() = default;
+// An index elsewhere may hold this node.
+ComplexPhysicObjPartDescription::~ComplexPhysicObjPartDescription()
+{
+    Changed();
+}
+
+void ComplexPhysicObjPartDescription::Changed()
+{
+    // 0 is "never built".
+    if (++s_revision == 0)
+        s_revision = 1;
+}
+
+void ComplexPhysicObjPartDescription::SetName(const CStr& name)
+{
+    Changed();
+    Object::SetName(name);
+}
+
+bool ComplexPhysicObjPartDescription::AddChild(Object* child)
+{
+    Changed();
+    return Object::AddChild(child);
+}
+
+bool ComplexPhysicObjPartDescription::RemoveChild(Object* child)
+{
+    Changed();
+    return Object::RemoveChild(child);
+}
 
 Object* ComplexPhysicObjPartDescription::Clone()
 {
@@ -65,6 +98,7 @@ bool ComplexPhysicObjPartDescription::LoadFromXML(XmlDocument* doc, XmlNode* ele
 {
     if (!element)
         return true;
+    Changed();
     XmlGetAttributeString(m_name, element, "id");
     ComplexPhysicObjPartDescription* parent = GetParentDescription();
     if (parent)
@@ -110,14 +144,44 @@ bool ComplexPhysicObjPartDescription::LoadFromXML(XmlDocument* doc, XmlNode* ele
     return true;
 }
 
-ComplexPhysicObjPartDescription* ComplexPhysicObjPartDescription::FindDescription(const CStr& name)
+ComplexPhysicObjPartDescription* ComplexPhysicObjPartDescription::SearchDescription(const CStr& name)
 {
     if (GetName() == name)
         return this;
     for (ComplexPhysicObjPartDescription* c = GetFirstChildDescription(); c; c = c->GetNextSiblingDescription())
-        if (ComplexPhysicObjPartDescription* found = c->FindDescription(name))
+        if (ComplexPhysicObjPartDescription* found = c->SearchDescription(name))
             return found;
     return nullptr;
+}
+
+void ComplexPhysicObjPartDescription::CollectIndex(NameIndex& index) const
+{
+    index.emplace_back(GetName(), const_cast<ComplexPhysicObjPartDescription*>(this));
+    for (ComplexPhysicObjPartDescription* c = GetFirstChildDescription(); c; c = c->GetNextSiblingDescription())
+        c->CollectIndex(index);
+}
+
+void ComplexPhysicObjPartDescription::BuildIndex() const
+{
+    m_index.clear();
+    CollectIndex(m_index);
+    // Stable, so that of equal names the first in pre-order leads and stays.
+    std::stable_sort(m_index.begin(), m_index.end(),
+                     [](const IndexEntry& a, const IndexEntry& b) { return a.first < b.first; });
+    m_index.erase(std::unique(m_index.begin(), m_index.end(),
+                              [](const IndexEntry& a, const IndexEntry& b) { return a.first == b.first; }),
+                  m_index.end());
+    m_indexRevision = s_revision;
+}
+
+ComplexPhysicObjPartDescription* ComplexPhysicObjPartDescription::FindDescription(const CStr& name)
+{
+    if (m_indexRevision != s_revision)
+        BuildIndex();
+    NameIndex::const_iterator found =
+        std::lower_bound(m_index.begin(), m_index.end(), name,
+                         [](const IndexEntry& entry, const CStr& key) { return entry.first < key; });
+    return found != m_index.end() && found->first == name ? found->second : nullptr;
 }
 
 const ComplexPhysicObjPartDescription* ComplexPhysicObjPartDescription::FindDescription(const CStr& name) const

@@ -15,7 +15,9 @@
 #include "core/KernelAlloc.h"
 #include "core/ref_ptr.h"
 
+#include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class ComplexPhysicObj;
@@ -46,9 +48,18 @@ public:
     // root description (0 for the root). False, with nothing more read,
     // when a sibling already has the name.
     bool LoadFromXML(XmlDocument* doc, XmlNode* element, int depth = 0);
-    // Pre-order search (this node first) for the name, byte for byte.
+    // The first node of the name, byte for byte, in pre-order (this node
+    // first). Answered from an index of the subtree's names, built on the
+    // first search and rebuilt after any description changed (below).
     ComplexPhysicObjPartDescription* FindDescription(const CStr& name);
     const ComplexPhysicObjPartDescription* FindDescription(const CStr& name) const;
+    // The same answer by walking the tree, without the index.
+    ComplexPhysicObjPartDescription* SearchDescription(const CStr& name);
+    // Renaming goes through here so that the indexes see it.
+    void SetName(const CStr& name);
+    // A child added or removed changes the names its ancestors' indexes hold.
+    bool AddChild(Object* child) override;
+    bool RemoveChild(Object* child) override;
     // This node's name, then each child's names, recursively.
     void CollectNames(NameList& names) const;
 
@@ -62,6 +73,22 @@ public:
 
     int m_partResourceType = -1;  // resource-type id of the parts that fit; -1 none
     NameList m_loadPointNames;    // bones of the parent part's model; a sub-part uses its own index
+
+private:
+    typedef std::pair<CStr, ComplexPhysicObjPartDescription*> IndexEntry;
+    typedef std::vector<IndexEntry, KernelAllocator<IndexEntry>> NameIndex;
+
+    // Any change to any description (a read, a child added or removed, a
+    // rename, a node destroyed) moves the revision on; an index built at an
+    // older one is built again before it answers. Trees change only while
+    // prototypes load, so the indexes are built once per loaded tree.
+    static void Changed();
+    void BuildIndex() const;
+    void CollectIndex(NameIndex& index) const;
+
+    static uint32_t s_revision;
+    mutable NameIndex m_index;           // the subtree's names, sorted; each name's first node in pre-order
+    mutable uint32_t m_indexRevision = 0;  // s_revision the index was built at; 0 never built
 };
 
 class ComplexPhysicObjPrototypeInfo : public PhysicObjPrototypeInfo

@@ -8,6 +8,7 @@
 
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/PhysicBodies/CompoundVehiclePart.h"
+#include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Objects/PhysicBodies/VehiclePart.h"
 #include "Server/Utils.h"
 #include "core/GeomTransform.h"
@@ -15,6 +16,7 @@
 #include "core/MatrixTransform.h"
 #include "models/AnimatedModel.h"
 #include "models/AnimatedModelInstance.h"
+#include "ode/OdeLayer.h"
 #include "scene/SgAnimatedModelNode.h"
 
 #include <cmath>
@@ -97,7 +99,9 @@ void ComplexPhysicObj::AttachPartAtLoadPoint(const CStr& name, VehiclePart* part
 {
     if (!part)
         return;
-    part->SetPartName(name);
+    // Mostly the name it has: no copy then.
+    if (part->GetPartName() != name)
+        part->SetPartName(name);
     const ComplexPhysicObjPrototypeInfo* info = GetPrototypeInfo();
     const ComplexPhysicObjPartDescription* description = info ? info->FindDescription(name) : nullptr;
     if (!description)
@@ -115,7 +119,12 @@ void ComplexPhysicObj::AttachPartAtLoadPoint(const CStr& name, VehiclePart* part
             KLOG(LOG_LEVEL_INFO, "Warning: parent part for child does not exist in object '" + GetName() + "'");
             break;
         }
-        CMatrix local = GetLoadPointMatrix(carrier, description->GetLoadPointName(index));
+        // The name read in place, not copied: "NO_LP" (also outside the
+        // list) is the identity.
+        const ComplexPhysicObjPartDescription::NameList& loadPoints = description->GetLoadPointNames();
+        CMatrix local = index >= 0 && size_t(index) < loadPoints.size()
+                            ? GetLoadPointMatrix(carrier, loadPoints[size_t(index)])
+                            : CMatrix::Identity();
         float lower = 0, upper = 0;
         if (first && gun && !keepGunRotation && GetGunLoadPointAngles(name, 0, lower, upper))
         {
@@ -139,35 +148,91 @@ void ComplexPhysicObj::AttachPartAtLoadPoint(const CStr& name, VehiclePart* part
     part->AddGeomsToSpace(m_space);
 }
 
+namespace {
+
+// The owner's body nodes held for a scope (PhysicObj::HoldsBodyNodes).
+class BodyNodeHold
+{
+public:
+    explicit BodyNodeHold(PhysicObj& owner) : m_owner(owner), m_before(owner.HoldsBodyNodes())
+    {
+        owner.SetHoldBodyNodes(true);
+    }
+    ~BodyNodeHold() { m_owner.SetHoldBodyNodes(m_before); }
+    BodyNodeHold(const BodyNodeHold&) = delete;
+    BodyNodeHold& operator=(const BodyNodeHold&) = delete;
+
+private:
+    PhysicObj& m_owner;
+    bool m_before;
+};
+
+}  // namespace
+
 void ComplexPhysicObj::RebuildParts(bool keepGunRotation)
 {
     const CVector position = GetPosition();
-    CreateOwnSpace(false);
-    // Placing a part puts its geoms where no mass offset shifted them: the
-    // offset goes first so that setting it again shifts every geom once.
-    SetMassCenterOffset(CVector(0, 0, 0));
-    for (const auto& entry : m_parts)
     {
-        VehiclePart* part = entry.second;
-        if (CompoundVehiclePart* compound = dynamic_cast<CompoundVehiclePart*>(part))
+        // The body moves three times below (twice for the mass offset, once
+        // back to the position), and each move would place the node of
+        // every body on it, of which only the last placement stands: the
+        // nodes are held through the moves and placed once, after them.
+        BodyNodeHold hold(*this);
+        CreateOwnSpace(false);
+        // Placing a part puts its geoms where no mass offset shifted them:
+        // the offset goes first so that setting it again shifts every geom
+        // once.
+        SetMassCenterOffset(CVector(0, 0, 0));
+        for (const auto& entry : m_parts)
         {
-            for (const auto& sub : compound->GetParts())
-                if (theObjects && theObjects->GetEntityByObjId(sub.second.Id) == sub.second.Part)
-                    AttachPartAtLoadPoint(entry.first, sub.second.Part, sub.second.Index, keepGunRotation);
+            VehiclePart* part = entry.second;
+            if (CompoundVehiclePart* compound = dynamic_cast<CompoundVehiclePart*>(part))
+            {
+                for (const auto& sub : compound->GetParts())
+                    if (theObjects && theObjects->GetEntityByObjId(sub.second.Id) == sub.second.Part)
+                        AttachPartAtLoadPoint(entry.first, sub.second.Part, sub.second.Index, keepGunRotation);
+            }
+            else
+                AttachPartAtLoadPoint(entry.first, part, 0, keepGunRotation);
         }
-        else
-            AttachPartAtLoadPoint(entry.first, part, 0, keepGunRotation);
+        ApplyMassShape();
+        if (const ComplexPhysicObjPrototypeInfo* info = GetPrototypeInfo())
+            SetMassCenterOffset(info->m_massTranslation);
+        UpdateCellRadius();
+        SetPosition(position);
     }
-    ApplyMassShape();
-    if (const ComplexPhysicObjPrototypeInfo* info = GetPrototypeInfo())
-        SetMassCenterOffset(info->m_massTranslation);
-    UpdateCellRadius();
-    SetPosition(position);
+    PlaceHeldNodes();
     UpdatePartNodes();
     if (m_physicFlags & PHYSICOBJ_BODY_ENABLED)
         EnableBody();
     else
         DisableBody();
+}
+
+void ComplexPhysicObj::PlaceHeldNodes()
+{
+    if (!m_body)
+        return;
+    // What the last move's hook (OnGeomMoved) would have placed, in the
+    // body's geom order, less the parts of the map: UpdatePartNodes places
+    // those next, from the same geoms.
+    PhysicBody* last = nullptr;
+    for (dGeomID g = dBodyGetFirstGeom(m_body); g; g = dBodyGetNextGeom(g))
+    {
+        if (OdeLayer::dGeomGetMovedCallback(g) != &OnGeomMoved)
+            continue;
+        Object* data = OdeLayer::dGeomGetObject(g);
+        if (!data || !data->IsKindOf(PhysicBody::GetStaticClass()))
+            continue;
+        PhysicBody* body = static_cast<PhysicBody*>(data);
+        if (body == last || body->GetOwner() != this)
+            continue;
+        last = body;
+        const VehiclePart* part = dynamic_cast<const VehiclePart*>(body);
+        if (part && GetPart(part->GetPartName()) == part)
+            continue;
+        body->UpdateNodeTransform();
+    }
 }
 
 void ComplexPhysicObj::ApplyMassShape()

@@ -144,6 +144,11 @@ public:
     // Whether a geom moved by the body move numbered move should refresh
     // the cell links: once per body move (BodyMoveOnce).
     bool TakeCellMove(uint32_t move) { return m_cellMove.Take(move); }
+    // While set, moves of the body leave the nodes of the bodies it owns
+    // where they are: an owner that moves its body several times in one
+    // change places them itself, once, after the last move.
+    bool HoldsBodyNodes() const { return m_holdBodyNodes; }
+    void SetHoldBodyNodes(bool hold) { m_holdBodyNodes = hold; }
     virtual void MarkCellsTouched();
     virtual GeomCellRect GetCellRect();
     // Adopts another object's space; an own space goes.
@@ -263,6 +268,7 @@ protected:
     int32_t m_activeCellCount = 0;
     BodyMoveOnce m_cellMove;  // the body move that last refreshed the cell links
     bool m_bodyWasEnabled = true;
+    bool m_holdBodyNodes = false;  // HoldsBodyNodes
     int32_t m_skin = 0;
 };
 

@@ -326,9 +326,9 @@ void OnGeomMoved(dGeomID geom)
     if (data->IsKindOf(PhysicBody::GetStaticClass()))
     {
         PhysicBody* body = static_cast<PhysicBody*>(data);
-        if (body->TakeNodeMove(move))
-            body->UpdateNodeTransform();
         owner = body->GetOwner();
+        if (!(owner && owner->HoldsBodyNodes()) && body->TakeNodeMove(move))
+            body->UpdateNodeTransform();
     }
     else if (data->IsKindOf(PhysicObj::GetStaticClass()))
         owner = static_cast<PhysicObj*>(data);

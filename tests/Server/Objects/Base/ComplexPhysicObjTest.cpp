@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using test::TestComplex;
@@ -243,6 +246,44 @@ TEST_F(ComplexObjTest, MovingTheBodyRefreshesTheCellLinksOnceNotOncePerPart)
     // relink after it looks at no cells while its body is awake).
     EXPECT_EQ(1u, relinks->value);
     ExpectVector(CVector(30, 6, 40), tank->GetPart(CStr("TURRET"))->GetModelOrigin());
+}
+
+// A rebuild moves the body three times (the mass offset twice, then back to
+// the position) with the parts' nodes held, and places them once after the
+// moves: every node, a compound part's sub-parts' too, ends on its geoms,
+// and the moves after the rebuild place the nodes again.
+TEST_F(ComplexObjTest, AfterARebuildEveryNodeStandsOnItsGeomsSubPartsToo)
+{
+    TestComplex* tank = Tank();
+    CompoundVehiclePart* twin = Part<CompoundVehiclePart>("twin_gun");
+    ASSERT_TRUE(tank && twin);
+    tank->SetPart(CStr("GUN2"), twin, false);
+    tank->SetPosition(CVector(30, 4, 40));
+    std::vector<VehiclePart*> parts;
+    for (const auto& entry : tank->GetParts())
+        parts.push_back(entry.second);
+    for (const auto& sub : twin->GetParts())
+        parts.push_back(sub.second.Part);
+    ASSERT_EQ(6u, parts.size());
+    auto expectNodesOnGeoms = [&](const char* step) {
+        for (VehiclePart* part : parts)
+        {
+            SCOPED_TRACE(std::string(step) + ": " + part->GetPartName().c_str());
+            ASSERT_TRUE(part->GetNode());
+            ExpectVector(part->GetModelOrigin(), part->GetNode()->GetPosition());
+            ExpectTurn(part->GetModelWorldRotation(), part->GetNode()->GetRotation());
+        }
+    };
+    // The turret's second load point moves: only the rebuild carries the
+    // sub-part that stands on it, and nothing moves its node but the rebuild.
+    test::PlaceBone(*turretModel, 2, CVector(-0.5f, 0.25f, 1.0f));
+    tank->RebuildParts(false);
+    EXPECT_FALSE(tank->HoldsBodyNodes());
+    ExpectVector(CVector(-0.5f, 2.25f, 1.0f), test::PlaceInObject(tank, twin->GetParts().at(CStr("left")).Part));
+    expectNodesOnGeoms("rebuilt");
+    tank->SetPosition(CVector(10, 4, 12));
+    ExpectVector(CVector(9.5f, 6.25f, 13.0f), twin->GetParts().at(CStr("left")).Part->GetNode()->GetPosition());
+    expectNodesOnGeoms("moved");
 }
 
 TEST_F(ComplexObjTest, SettingATakenNameDetachesTheOldPartAndTellsTheInterface)

@@ -275,6 +275,107 @@ TEST_F(ComplexXmlTest, NestingStopsAtSixtyFourLevels)
     EXPECT_TRUE(tree->Validate());
 }
 
+// FindDescription answers from an index of the tree's names: always the
+// node the pre-order walk finds, also after the tree changed in every way
+// it can (a child added or removed, a rename, nodes destroyed, a new read).
+TEST_F(ComplexXmlTest, IndexedSearchAnswersAsTheTreeWalkThroughEveryChange)
+{
+    doc = test::Parse(
+        "<MainPartDescription id=\"R\">"
+        "<PartDescription id=\"A\"><PartDescription id=\"X\" lpName=\"first\" /></PartDescription>"
+        "<PartDescription id=\"B\"><PartDescription id=\"X\" lpName=\"second\" />"
+        "<PartDescription id=\"A2\" /></PartDescription>"
+        "</MainPartDescription>");
+    ref_ptr<XmlNode> root(doc->CreateNode(XML_NODE_NONE, nullptr));
+    ASSERT_TRUE(doc->FirstChild(root.get(), "MainPartDescription"));
+    ref_ptr<ComplexPhysicObjPartDescription> tree(new ComplexPhysicObjPartDescription);
+    ASSERT_TRUE(tree->LoadFromXML(doc.get(), root.get()));
+    const char* const names[] = {"R", "A", "B", "X", "A2", "C", "Z", "", "x", "A22"};
+    auto expectAsTheWalk = [&](const char* step) {
+        for (const char* name : names)
+            EXPECT_EQ(tree->SearchDescription(CStr(name)), tree->FindDescription(CStr(name)))
+                << step << ": " << name;
+    };
+    expectAsTheWalk("read");
+    // Of two cousins of one name the first in pre-order answers.
+    ComplexPhysicObjPartDescription* a = tree->FindDescription(CStr("A"));
+    ComplexPhysicObjPartDescription* b = tree->FindDescription(CStr("B"));
+    ASSERT_TRUE(a && b && tree->FindDescription(CStr("X")));
+    EXPECT_STREQ("first", tree->FindDescription(CStr("X"))->GetLoadPointNames()[0].c_str());
+    EXPECT_EQ(a, tree->FindDescription(CStr("X"))->GetParentDescription());
+    // A subtree answers for itself only.
+    EXPECT_EQ(nullptr, b->FindDescription(CStr("A")));
+    EXPECT_EQ(b, b->FindDescription(CStr("X"))->GetParentDescription());
+
+    ComplexPhysicObjPartDescription* added = new ComplexPhysicObjPartDescription;
+    added->SetName(CStr("C"));
+    a->AddChild(added);
+    EXPECT_EQ(added, tree->FindDescription(CStr("C")));
+    expectAsTheWalk("added");
+    added->SetName(CStr("Z"));
+    EXPECT_EQ(nullptr, tree->FindDescription(CStr("C")));
+    EXPECT_EQ(added, tree->FindDescription(CStr("Z")));
+    expectAsTheWalk("renamed");
+    ComplexPhysicObjPartDescription* firstX = a->FindDescription(CStr("X"));
+    a->RemoveChild(firstX);
+    delete firstX;
+    EXPECT_STREQ("second", tree->FindDescription(CStr("X"))->GetLoadPointNames()[0].c_str());
+    expectAsTheWalk("removed");
+    // B and its children are destroyed with it.
+    b->GetParentDescription()->RemoveChild(b);
+    delete b;
+    EXPECT_EQ(nullptr, tree->FindDescription(CStr("X")));
+    EXPECT_EQ(nullptr, tree->FindDescription(CStr("A2")));
+    expectAsTheWalk("destroyed");
+
+    doc = test::Parse("<MainPartDescription id=\"R2\"><PartDescription id=\"A2\" /></MainPartDescription>");
+    ASSERT_TRUE(doc->FirstChild(root.get(), "MainPartDescription"));
+    tree->RemoveAllChildren();
+    ASSERT_TRUE(tree->LoadFromXML(doc.get(), root.get()));
+    EXPECT_EQ(nullptr, tree->FindDescription(CStr("R")));
+    EXPECT_EQ(tree.get(), tree->FindDescription(CStr("R2")));
+    EXPECT_EQ(nullptr, tree->FindDescription(CStr("A")));
+    ASSERT_TRUE(tree->FindDescription(CStr("A2")));
+    expectAsTheWalk("read again");
+}
+
+// A prototype read again answers from its new tree: the one it owns is read
+// in place, a shared one is replaced and the other prototypes keep theirs.
+TEST_F(ComplexXmlTest, APrototypeReadAgainIsNotAnsweredFromItsOldTree)
+{
+    test::LoadPrototypeText(level->prototypes,
+                            "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n<Prototypes>\n"
+                            "<Prototype Class=\"TestComplex\" Name=\"own_tree\" ParentPrototype=\"tank\">"
+                            "<MainPartDescription id=\"BODY\"><PartDescription id=\"ARM\" /></MainPartDescription>"
+                            "</Prototype>\n</Prototypes>\n");
+    ComplexPhysicObjPrototypeInfo* own = Info("own_tree");
+    ComplexPhysicObjPrototypeInfo* tank = Info("tank");
+    ComplexPhysicObjPrototypeInfo* ball = Info("ball_tank");
+    ASSERT_TRUE(own && tank && ball);
+    ASSERT_TRUE(own->FindDescription(CStr("ARM")));
+    ASSERT_TRUE(tank->FindDescription(CStr("SIDE")));
+    ASSERT_EQ(tank->GetMainDescription(), ball->GetMainDescription());
+    ComplexPhysicObjPartDescription* ownRoot = own->GetMainDescription();
+
+    auto readAgain = [&](ComplexPhysicObjPrototypeInfo* info, const char* tree) {
+        doc = test::Parse(std::string("<Prototype>") + tree + "<Parts /></Prototype>");
+        ref_ptr<XmlNode> element(doc->CreateNode(XML_NODE_NONE, nullptr));
+        ASSERT_TRUE(doc->FirstChild(element.get(), "Prototype"));
+        EXPECT_TRUE(info->LoadFromXML(doc.get(), element.get()));
+    };
+    readAgain(own, "<MainPartDescription id=\"BODY\"><PartDescription id=\"LEG\" /></MainPartDescription>");
+    EXPECT_EQ(ownRoot, own->GetMainDescription());
+    EXPECT_EQ(nullptr, own->FindDescription(CStr("ARM")));
+    EXPECT_TRUE(own->FindDescription(CStr("LEG")));
+
+    readAgain(tank, "<MainPartDescription id=\"HULL\"><PartDescription id=\"FLANK\" /></MainPartDescription>");
+    EXPECT_NE(tank->GetMainDescription(), ball->GetMainDescription());
+    EXPECT_EQ(nullptr, tank->FindDescription(CStr("SIDE")));
+    EXPECT_TRUE(tank->FindDescription(CStr("FLANK")));
+    EXPECT_TRUE(ball->FindDescription(CStr("SIDE")));
+    EXPECT_EQ(nullptr, ball->FindDescription(CStr("FLANK")));
+}
+
 TEST_F(ComplexXmlTest, InheritedPrototypeReplacesOnlyTheListedParts)
 {
     const ComplexPhysicObjPrototypeInfo* tank = Info("tank");
