@@ -546,8 +546,17 @@ TEST_F(RayQueryTest, ACellsFlatRayListFollowsLinksMovesRebuiltGeomsAndRemovals)
     b->RefreshCellLinks();
     step("moved within", {BoxEntry(b)}, {BoxEntry(a)}, 96);
 
-    // Its geom taken into the query space, which the ray passes over.
+    // A second geom made in the box's space and bound to its body, in
+    // front of the box, then destroyed: no space changes either time.
     const dSpaceID own = b->GetBoxGeom()->GetSpace();
+    dGeomID extra = dCreateBox(own, 2, 2, 2);
+    OdeLayer::dGeomSetBody(extra, b->GetBody());
+    dGeomSetOffsetPosition(extra, -10, 0, 0);
+    step("a geom bound", {{b->GetId(), {extra, b->GetBoxGeom()->GetGeom()}}}, {BoxEntry(a)}, 89);
+    OdeLayer::dGeomDestroy(extra);
+    step("that geom destroyed", {BoxEntry(b)}, {BoxEntry(a)}, 96);
+
+    // Its geom taken into the query space, which the ray passes over.
     ASSERT_TRUE(GetQueryCollisionSpace());
     b->GetBoxGeom()->AddToSpace(GetQueryCollisionSpace());
     step("into the query space", {BoxEntry(b)}, {BoxEntry(a)}, 198);
