@@ -27,6 +27,8 @@
 #include <ode/ode.h>
 #include <vector>
 
+class CellRayGeoms;
+class CollisionCell;
 class Geom;
 class GeomRay;
 class IDestroyQuestNames;
@@ -206,6 +208,14 @@ public:
     // skipped, towns hit at their first contact.
     static bool TraceSegment(const RaySegment& segment, dContactGeom& out, bool onlyMarkedObjects,
                              bool skipSmallGeoms, bool skipPlayerVehicle, bool skipWater, RayQueryFilter* filter);
+    // The cell's flat list of what its objects offer a ray (CellRayGeoms),
+    // filled again first when it is stale. TraceRay reads it so.
+    static const CellRayGeoms& FreshCellRayGeoms(CollisionCell& cell);
+    // Whether the cell's list, when it is fresh, names for each linked id the
+    // object the id resolves to now and exactly that object's body's geoms
+    // in a space, in the body's order, with their spaces. A stale list is
+    // not checked (the next query fills it again).
+    static bool ValidateCellRayGeoms(const CollisionCell& cell);
     // Whether the geom touches the terrain, a static record or an object geom
     // of the collision cell under its position.
     static bool IsGeomColliding(dGeomID geom, bool skipSmallGeoms, bool skipPlayerVehicle, bool skipWater,

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "landscape/CollisionCell.h"
 #include "landscape/Landscape.h"
+#include "ode/OdeLayer.h"
 #include "scene/SceneGraph.h"
 #include "scene/SgNode.h"
 #include "scene/servers/ServerHost.h"
@@ -123,6 +124,22 @@ void ForEachBodyGeom(dBodyID body, bool skipSmall, dSpaceID excluded, Visit visi
         ForEachGeomFrom(dBodyGetFirstGeom(body), skipSmall, excluded, visit);
 }
 
+// The body's geoms that lie in a space, in the body's order, with their
+// spaces: what a cell's flat list keeps of an object (the spaces a query
+// passes over, and the small geoms, are the query's to skip).
+template <class Geoms>
+void AppendBodyGeomsInSpaces(dBodyID body, Geoms& out)
+{
+    for (dGeomID geom = body ? dBodyGetFirstGeom(body) : nullptr; geom; geom = dBodyGetNextGeom(geom))
+        if (const dSpaceID space = dGeomGetSpace(geom))
+        {
+            CellRayGeom entry;
+            entry.geom = geom;
+            entry.space = space;
+            out.push_back(entry);
+        }
+}
+
 bool IsPlayerVehicleOrItsPart(Obj* object)
 {
     Obj* vehicle = DynamicScene::GetPlayerVehicle();
@@ -182,18 +199,10 @@ struct RayTrace
     // once.
     std::vector<dContactGeom> hits;
     PhysicKinds kinds;
-    // A cell's objects, those of them with bodies (each with its range of
-    // the geoms worth colliding), and those geoms, kept likewise.
-    struct Candidate
-    {
-        Obj* object;
-        const PhysicObj* physic;
-        dGeomID head;  // the body's first geom
-        size_t begin, end;
-    };
-    std::vector<Obj*> linked;
-    std::vector<Candidate> bodies;
-    std::vector<dGeomID> geoms;
+    // The geoms of an object that a cell's flat list did not see, read from
+    // its body; kept likewise.
+    std::vector<CellRayGeom> unlisted;
+    const dSpaceID querySpace = GetQueryCollisionSpace();
 
     RayTrace(dGeomID rayGeom, const CVector& from, dContactGeom& result, bool marked, bool small, bool player,
              bool water, bool shells, bool towns, RayQueryFilter* objectFilter)
@@ -258,8 +267,8 @@ struct RayTrace
         return dCollide(ray, geom, kMaxContacts, contacts, sizeof(dContactGeom));
     }
     bool CellStatics(const CollisionCell& cell, int cx, int cz);
-    void CellObjects(const CollisionCell& cell, int cx, int cz);
-    void CollectHits(const Candidate& candidate);
+    void CellObjects(CollisionCell& cell, int cx, int cz);
+    void CollectHits(const CellRayGeom* first, const CellRayGeom* last);
     bool IsObjectSkipped(Obj* object, const PhysicObj& physic) const;
     void Town(const ITown& kind);
     void Terrain(Landscape* land);
@@ -302,14 +311,19 @@ bool RayTrace::IsObjectSkipped(Obj* object, const PhysicObj& physic) const
 }
 
 // The contacts of the ray with one body's geoms (in the body's geom order),
-// each naming the ray and the geom it met.
-void RayTrace::CollectHits(const Candidate& candidate)
+// each naming the ray and the geom it met. Geoms in the query space or in
+// the ray's own are passed over, and small ones when asked.
+void RayTrace::CollectHits(const CellRayGeom* first, const CellRayGeom* last)
 {
     hits.clear();
     dContactGeom contacts[kMaxContacts];
-    for (size_t g = candidate.begin; g < candidate.end; ++g)
+    for (const CellRayGeom* entry = first; entry != last; ++entry)
     {
-        const dGeomID geom = geoms[g];
+        if (entry->space == querySpace || entry->space == raySpace)
+            continue;
+        const dGeomID geom = entry->geom;
+        if (skipSmall && IsSmallGeom(geom))
+            continue;
         const int n = Collide(geom, contacts);
         for (int i = 0; i < n; ++i)
         {
@@ -338,52 +352,44 @@ void RayTrace::Town(const ITown& kind)
     Offer(point);
 }
 
-void RayTrace::CellObjects(const CollisionCell& cell, int cx, int cz)
+void RayTrace::CellObjects(CollisionCell& cell, int cx, int cz)
 {
-    // In passes, each over the whole cell: the objects of the ids, their
-    // bodies' first geoms, the geoms worth colliding, then the collisions.
-    // Each step of one object waits on memory the one before fetched;
-    // passes let those fetches of many objects run at once, where one
-    // object at a time would wait on each in turn.
-    linked.clear();
-    linked.reserve(cell.m_objectIds.size());
-    for (int32_t id : cell.m_objectIds)
+    // The cell's flat list in place of each object's body and geom list:
+    // the id's object is still resolved (a stale id is logged as ever), but
+    // the geoms come from one run of memory.
+    const CellRayGeoms& flat = DynamicScene::FreshCellRayGeoms(cell);
+    for (const CellRayObject& entry : flat.objects)
     {
-        if (filter && !filter->AcceptId(id))
+        if (filter && !filter->AcceptId(entry.id))
             continue;
-        if (Obj* object = ResolveLinkedId(id, cx, cz))
-            linked.push_back(object);
-    }
-    bodies.clear();
-    bodies.reserve(linked.size());
-    for (Obj* object : linked)
-    {
-        const PhysicObj* physic = kinds.AsPhysicObj(object);
-        if (!physic || !physic->GetBody())
+        Obj* object = ResolveLinkedId(entry.id, cx, cz);
+        if (!object)
             continue;
-        const dGeomID head = dBodyGetFirstGeom(physic->GetBody());
-        __builtin_prefetch(head);
-        bodies.push_back(Candidate{object, physic, head, 0, 0});
-    }
-    geoms.clear();
-    for (Candidate& candidate : bodies)
-    {
-        candidate.begin = geoms.size();
-        ForEachGeomFrom(candidate.head, skipSmall, raySpace, [&](dGeomID geom) {
-            geoms.push_back(geom);
-            return true;
-        });
-        candidate.end = geoms.size();
-    }
-    for (const Candidate& candidate : bodies)
-    {
+        const PhysicObj* physic = nullptr;
+        if (object == entry.object)
+        {
+            physic = static_cast<const PhysicObj*>(entry.body);
+            if (!physic)
+                continue;
+            const CellRayGeom* geoms = flat.geoms.data();
+            CollectHits(geoms + entry.begin, geoms + entry.end);
+        }
+        else
+        {
+            // Registered under the id after the list was filled.
+            physic = kinds.AsPhysicObj(object);
+            if (!physic || !physic->GetBody())
+                continue;
+            unlisted.clear();
+            AppendBodyGeomsInSpaces(physic->GetBody(), unlisted);
+            CollectHits(unlisted.data(), unlisted.data() + unlisted.size());
+        }
         // The ray's contacts first: most objects of a cell lie off the ray,
         // and the object's own tests (the filter, its class) are asked only
         // of those it meets.
-        CollectHits(candidate);
-        if (hits.empty() || IsObjectSkipped(candidate.object, *candidate.physic))
+        if (hits.empty() || IsObjectSkipped(object, *physic))
             continue;
-        const ITown* town = useTownLayers ? dynamic_cast<const ITown*>(candidate.object) : nullptr;
+        const ITown* town = useTownLayers ? dynamic_cast<const ITown*>(object) : nullptr;
         if (town)
             Town(*town);
         else
@@ -495,6 +501,65 @@ bool IsSmallGeom(dGeomID geom)
     }
     default: return false;
     }
+}
+
+const CellRayGeoms& DynamicScene::FreshCellRayGeoms(CollisionCell& cell)
+{
+    CellRayGeoms& flat = cell.m_rayGeoms;
+    const uint64_t stamp = OdeLayer::dGeomBindingStamp();
+    if (flat.IsFreshFor(cell.m_objectIds, stamp))
+        return flat;
+    flat.Restart(cell.m_objectIds, stamp);
+    PhysicKinds kinds;
+    for (int32_t id : cell.m_objectIds)
+    {
+        CellRayObject entry;
+        entry.id = id;
+        // Quietly: the query that meets a stale id logs it.
+        const Obj* object = theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
+        entry.object = object;
+        const PhysicObj* physic = kinds.AsPhysicObj(object);
+        entry.begin = entry.end = uint32_t(flat.geoms.size());
+        if (physic && physic->GetBody())
+        {
+            entry.body = physic;
+            AppendBodyGeomsInSpaces(physic->GetBody(), flat.geoms);
+            entry.end = uint32_t(flat.geoms.size());
+        }
+        flat.objects.push_back(entry);
+    }
+    return flat;
+}
+
+bool DynamicScene::ValidateCellRayGeoms(const CollisionCell& cell)
+{
+    const CellRayGeoms& flat = cell.m_rayGeoms;
+    if (!flat.IsFreshFor(cell.m_objectIds, OdeLayer::dGeomBindingStamp()))
+        return true;
+    if (flat.objects.size() != cell.m_objectIds.size())
+        return false;
+    std::vector<CellRayGeom> now;
+    size_t index = 0;
+    for (int32_t id : cell.m_objectIds)
+    {
+        const CellRayObject& entry = flat.objects[index++];
+        const Obj* object = theObjects ? theObjects->GetEntityByObjId(id) : nullptr;
+        const PhysicObj* physic = dynamic_cast<const PhysicObj*>(object);
+        if (entry.id != id || entry.object != object || entry.begin > entry.end || entry.end > flat.geoms.size())
+            return false;
+        const bool hasBody = physic && physic->GetBody();
+        if (hasBody ? entry.body != physic : (entry.body != nullptr || entry.begin != entry.end))
+            return false;
+        now.clear();
+        if (entry.body)
+            AppendBodyGeomsInSpaces(physic->GetBody(), now);
+        if (now.size() != entry.end - entry.begin)
+            return false;
+        for (size_t g = 0; g < now.size(); ++g)
+            if (now[g].geom != flat.geoms[entry.begin + g].geom || now[g].space != flat.geoms[entry.begin + g].space)
+                return false;
+    }
+    return true;
 }
 
 bool DynamicScene::TraceRay(GeomRay* ray, dContactGeom& out, bool onlyMarkedObjects, bool skipSmallGeoms,

@@ -77,6 +77,10 @@ Figures TimeBullets(test::PiecesLevel& level, const std::vector<dGeomID>& boxes,
             // The frame's physics step ends by emptying the contacts the
             // hits made; without it they would pile up frame after frame.
             EmptyContactGroup();
+            // The recording host keeps every message for the tests to read,
+            // where the game's hands each on at once: emptied each frame,
+            // its log does not grow (and reallocate) through the runs.
+            level.host.messages.clear();
         }
     });
     figures.bullets = bullets * 1000.0 / (double(kFrames) * count);

@@ -1,8 +1,8 @@
 // Keeping geoms linked into the level's collision cells while they move: 1k,
 // 10k and 100k spheres on a 64 x 64 grid, each moving 0.64 units a frame
 // along x (about 1 % of them cross a cell border per frame), relinked with
-// Geom::RelinkToCells, against unlinking and linking every geom every frame
-// in the same run. Prints the ratio and how the time per geom grows with the
+// Geom::RelinkToCells after each move, against unlinking and linking every
+// geom every frame in the same run. Prints the ratio and how the time per geom grows with the
 // count. Target: at least 10x faster at 10k geoms.
 #include "BenchHosts.h"
 #include "BenchLevel.h"
@@ -10,6 +10,7 @@
 #include "core/GeomSphere.h"
 #include "core/Random.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -31,7 +32,15 @@ void Place(Mover& m, float x)
 
 // The best of three runs of kFrames frames, every geom back at its start
 // and linked before each run. Only the cell upkeep is timed: the moves are
-// the physics step's work, the same for both ways.
+// the physics step's work, the same for both ways. The product relinks a
+// geom from its moved callback, right after the move, while the move's
+// memory is still at hand; so the geoms move and are kept in runs of
+// kRun, each run's upkeep timed right after its moves. Timing the upkeep
+// in one pass after all the moves would make it fetch again, at 100k
+// geoms from main memory, what the moves had fetched, a cost the product
+// does not pay.
+const size_t kRun = 256;
+
 template <class Keep>
 double TimeFrames(std::vector<Mover>& movers, Keep keep)
 {
@@ -46,17 +55,19 @@ double TimeFrames(std::vector<Mover>& movers, Keep keep)
         }
         double total = 0;
         for (int frame = 1; frame <= kFrames; ++frame)
-        {
-            for (Mover& m : movers)
+            for (size_t first = 0; first < movers.size(); first += kRun)
             {
-                Place(m, m.x + m.step * float(frame));
-                m.geom->GetAABB();  // the step brings the boxes up to date
+                const size_t last = std::min(movers.size(), first + kRun);
+                for (size_t i = first; i < last; ++i)
+                {
+                    Place(movers[i], movers[i].x + movers[i].step * float(frame));
+                    movers[i].geom->GetAABB();  // the step brings the boxes up to date
+                }
+                const double start = bench::Now();
+                for (size_t i = first; i < last; ++i)
+                    keep(*movers[i].geom, int32_t(i));
+                total += bench::Now() - start;
             }
-            double start = bench::Now();
-            for (size_t i = 0; i < movers.size(); ++i)
-                keep(*movers[i].geom, int32_t(i));
-            total += bench::Now() - start;
-        }
         best = std::min(best, total);
     }
     return best;

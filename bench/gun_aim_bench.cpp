@@ -3,8 +3,9 @@
 // collision cells past the level's static boxes and the other carriers),
 // for 100 and 1,000 guns over 200 frames, against bare ODE colliding the
 // same lines (from each gun's fire point to the target) with the same geoms
-// (the boxes and every carrier's, the shooter's own passed over), in the
-// same run. Prints the microseconds per gun and frame of both, their ratio
+// (the boxes and every carrier's, the shooter's own passed over), keeping
+// the nearest contact of each line as the query does over the cell's, in
+// the same run. Prints the microseconds per gun and frame of both, their ratio
 // at each size and its growth from 100 guns. Target: within 3x.
 #include "../tests/Server/Objects/Base/CompositeTestSupport.h"
 #include "../tests/Server/Objects/PhysicBodies/PartModelSupport.h"
@@ -19,6 +20,7 @@
 #include "core/GeomRay.h"
 #include "core/Kernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -143,7 +145,10 @@ Figures TimeAiming(test::PiecesLevel& level, const std::vector<dGeomID>& boxes, 
             OdeLayer::dGeomSetPosition(ray->GetGeom(), f.x, f.y, f.z);
             ray->SetDirection(d * (1.0f / length));
             ray->SetLength(length);
-            bool hit = false;
+            // The nearest contact over every geom, as the query keeps over
+            // the cell's: the line is free when none lies short of the
+            // target.
+            double nearest = 1.0e30;
             for (dGeomID geom : geoms)
             {
                 // The shooter's own geoms are passed over, as the query's
@@ -153,11 +158,11 @@ Figures TimeAiming(test::PiecesLevel& level, const std::vector<dGeomID>& boxes, 
                 dContactGeom contact;
                 if (dCollide(ray->GetGeom(), geom, 1, &contact, sizeof contact) > 0)
                 {
-                    hit = true;
-                    break;
+                    const double dx = contact.pos[0] - f.x, dy = contact.pos[1] - f.y, dz = contact.pos[2] - f.z;
+                    nearest = std::min(nearest, dx * dx + dy * dy + dz * dz);
                 }
             }
-            figures.freeBare += hit ? 0 : 1;
+            figures.freeBare += nearest + 0.01 > double(length) * double(length) ? 1 : 0;
         }
     figures.bare = (bench::Now() - start) * 1000.0 / calls;
     delete ray;

@@ -58,9 +58,9 @@ void Geom::SetBody(dBodyID body)
 void Geom::AddToSpace(dSpaceID space)
 {
     if (dSpaceID current = dGeomGetSpace(m_geom))
-        dSpaceRemove(current, m_geom);
+        OdeLayer::dSpaceRemove(current, m_geom);
     if (space)
-        dSpaceAdd(space, m_geom);
+        OdeLayer::dSpaceAdd(space, m_geom);
 }
 
 AABB Geom::GetAABB() const

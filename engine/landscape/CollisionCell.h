@@ -44,6 +44,7 @@ public:
         if (at != m_ids.end() && *at == id)
             return false;
         m_ids.insert(at, id);
+        ++m_version;
         return true;
     }
     // How many were taken (0 or 1).
@@ -53,17 +54,80 @@ public:
         if (at == m_ids.end() || *at != id)
             return 0;
         m_ids.erase(at);
+        ++m_version;
         return 1;
     }
     size_t count(int32_t id) const { return std::binary_search(m_ids.begin(), m_ids.end(), id) ? 1 : 0; }
     size_t size() const { return m_ids.size(); }
     bool empty() const { return m_ids.empty(); }
-    void clear() { m_ids.clear(); }
+    void clear()
+    {
+        m_ids.clear();
+        ++m_version;
+    }
     const_iterator begin() const { return m_ids.data(); }
     const_iterator end() const { return m_ids.data() + m_ids.size(); }
+    // Changes with every id added or taken (and every clear): what was
+    // copied from the ids holds while it is the same.
+    uint64_t version() const { return m_version; }
 
 private:
     std::vector<int32_t, KernelAllocator<int32_t>> m_ids;
+    uint64_t m_version = 1;
+};
+
+// What the objects linked to a cell offer a ray, kept flat for the ray
+// queries: for each linked id, in the ids' order, the object it named and
+// that object's body's geoms that lie in a space, in the body's order, each
+// with its space. The walk then reads one run of memory in place of each
+// object, its body and its body's geom list.
+//
+// The landscape does not know what an object is: the game server fills the
+// list and reads it back. It is right while the cell's ids and the physics
+// layer's geom bindings (OdeLayer::dGeomBindingStamp) are as they were when
+// it was filled; the first query after either changed fills it again.
+struct CellRayObject
+{
+    int32_t id = -1;
+    const void* object = nullptr;  // what the id named when filled; null for none
+    const void* body = nullptr;    // the filler's view of it with a body; null for none
+    uint32_t begin = 0, end = 0;   // its geoms in CellRayGeoms::geoms
+};
+
+struct CellRayGeom
+{
+    dGeomID geom = nullptr;
+    dSpaceID space = nullptr;  // never null: geoms in no space are left out
+};
+
+class CellRayGeoms
+{
+public:
+    // Whether the list was filled from these ids at this binding stamp.
+    bool IsFreshFor(const ObjectIdSet& ids, uint64_t bindingStamp) const
+    {
+        return m_filled && m_idsVersion == ids.version() && m_bindingStamp == bindingStamp;
+    }
+    // Empties the list and marks it filled from these ids at this stamp;
+    // the filler adds the entries next.
+    void Restart(const ObjectIdSet& ids, uint64_t bindingStamp)
+    {
+        objects.clear();
+        geoms.clear();
+        m_idsVersion = ids.version();
+        m_bindingStamp = bindingStamp;
+        m_filled = true;
+    }
+    // Left to be filled again by the next query.
+    void Invalidate() { m_filled = false; }
+
+    std::vector<CellRayObject, KernelAllocator<CellRayObject>> objects;
+    std::vector<CellRayGeom, KernelAllocator<CellRayGeom>> geoms;
+
+private:
+    uint64_t m_idsVersion = 0;
+    uint64_t m_bindingStamp = 0;
+    bool m_filled = false;
 };
 // Each entry holds one reference to its record.
 typedef std::set<GeomUserData*, std::less<GeomUserData*>, KernelAllocator<GeomUserData*>> ObstacleSet;
@@ -95,6 +159,7 @@ public:
     bool m_dirty = false;
     ObjectIdSet m_objectIds;
     ObstacleSet* m_obstacles = nullptr;  // owned
+    CellRayGeoms m_rayGeoms;             // filled by the ray queries
 };
 
 // A collision mesh of a scene node kept by the landscape for its ray tests:

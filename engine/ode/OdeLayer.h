@@ -137,6 +137,15 @@ void dGeomDestroy(dGeomID geom);
 // With the space's cleanup mode set, the records of the geoms it destroys
 // go with them.
 void dSpaceDestroy(dSpaceID space);
+// Stock ODE's space membership, counted in the binding stamp below.
+void dSpaceAdd(dSpaceID space, dGeomID geom);
+void dSpaceRemove(dSpaceID space, dGeomID geom);
+// A number that changes whenever a geom may have joined or left a body or a
+// space: dGeomSetBody, dGeomDestroy, dSpaceDestroy, dSpaceAdd and
+// dSpaceRemove each advance it. A copy of bodies' geom lists with their
+// spaces (the collision cells' flat lists for the ray queries) is right for
+// as long as the stamp it was taken at is the current one. Never 0.
+uint64_t dGeomBindingStamp();
 
 // ---- reports
 // Error and internal-error reports go to the log and stop the program;

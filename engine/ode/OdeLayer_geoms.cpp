@@ -10,6 +10,17 @@
 
 namespace OdeLayer {
 
+namespace {
+
+uint64_t g_bindingStamp = 1;
+
+void AdvanceBindingStamp()
+{
+    ++g_bindingStamp;
+}
+
+}  // namespace
+
 // ---- geoms
 
 GeomRecord* FindGeom(dGeomID geom)
@@ -99,6 +110,7 @@ void dGeomSetQuaternion(dGeomID geom, const dQuaternion q)
 
 void dGeomSetBody(dGeomID geom, dBodyID body)
 {
+    AdvanceBindingStamp();
     ::dGeomSetBody(geom, body);
     CallGeomMoved(geom);
 }
@@ -172,6 +184,7 @@ void dGeomRaySet(dGeomID geom, dReal px, dReal py, dReal pz, dReal dx, dReal dy,
 
 void dGeomDestroy(dGeomID geom)
 {
+    AdvanceBindingStamp();
     GetRegistry().geoms.Erase(geom);
     ::dGeomDestroy(geom);
 }
@@ -198,10 +211,28 @@ void DropSpaceRecords(dSpaceID space)
 
 void dSpaceDestroy(dSpaceID space)
 {
+    AdvanceBindingStamp();
     if (!GetRegistry().geoms.empty())
         DropSpaceRecords(space);
     GetRegistry().geoms.Erase(reinterpret_cast<dGeomID>(space));
     ::dSpaceDestroy(space);
+}
+
+void dSpaceAdd(dSpaceID space, dGeomID geom)
+{
+    AdvanceBindingStamp();
+    ::dSpaceAdd(space, geom);
+}
+
+void dSpaceRemove(dSpaceID space, dGeomID geom)
+{
+    AdvanceBindingStamp();
+    ::dSpaceRemove(space, geom);
+}
+
+uint64_t dGeomBindingStamp()
+{
+    return g_bindingStamp;
 }
 
 }  // namespace OdeLayer

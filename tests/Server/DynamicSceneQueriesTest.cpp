@@ -5,6 +5,7 @@
 #include "core/GeomBox.h"
 #include "core/GeomObject.h"
 #include "core/Random.h"
+#include "landscape/CollisionCell.h"
 #include "scene/SgNode.h"
 #include "support/TestSupport.h"
 
@@ -487,6 +488,174 @@ TEST_F(RayQueryTest, GeomsCollideWithWhatIsInTheirCell)
     }
     // The object's own geom does not collide with itself.
     EXPECT_FALSE(DynamicScene::IsGeomColliding(object->GetBoxGeom()->GetGeom(), false, false, false, false));
+}
+
+// The ids of a cell's flat ray list, each with the geoms it keeps.
+std::vector<std::pair<int, std::vector<dGeomID>>> FlatRayList(CollisionCell& cell)
+{
+    const CellRayGeoms& flat = DynamicScene::FreshCellRayGeoms(cell);
+    std::vector<std::pair<int, std::vector<dGeomID>>> list;
+    for (const CellRayObject& entry : flat.objects)
+    {
+        list.push_back({entry.id, {}});
+        for (uint32_t g = entry.begin; g < entry.end; ++g)
+            list.back().second.push_back(flat.geoms[g].geom);
+    }
+    return list;
+}
+
+std::pair<int, std::vector<dGeomID>> BoxEntry(GeomObj* box)
+{
+    return {box->GetId(), {box->GetBoxGeom()->GetGeom()}};
+}
+
+TEST_F(RayQueryTest, ACellsFlatRayListFollowsLinksMovesRebuiltGeomsAndRemovals)
+{
+    GeomObj* a = Box(CVector(4, 4, 4), CVector(40, 5, 64));
+    GeomObj* b = Box(CVector(4, 4, 4), CVector(80, 5, 64));
+    CollisionCell& first = *level.Cell(0, 0);
+    CollisionCell& second = *level.Cell(1, 0);
+    using List = std::vector<std::pair<int, std::vector<dGeomID>>>;
+    // Each step: both cells' lists as the objects now hold them, the check
+    // of the structure agreeing, and the ray's answer.
+    auto step = [&](const char* what, const List& inFirst, const List& inSecond, float hitX) {
+        EXPECT_EQ(inFirst, FlatRayList(first)) << what;
+        EXPECT_EQ(inSecond, FlatRayList(second)) << what;
+        EXPECT_TRUE(DynamicScene::ValidateCellRayGeoms(first)) << what;
+        EXPECT_TRUE(DynamicScene::ValidateCellRayGeoms(second)) << what;
+        if (std::isnan(hitX))
+            EXPECT_TRUE(std::isnan(HitX())) << what;
+        else
+            EXPECT_NEAR(hitX, HitX(), 1e-4) << what;
+    };
+    step("linked", {BoxEntry(a), BoxEntry(b)}, {}, 38);
+
+    // Moved into the next cell and relinked: it leaves the first list.
+    a->SetPosition(CVector(200, 5, 64));
+    a->RefreshCellLinks();
+    step("moved across", {BoxEntry(b)}, {BoxEntry(a)}, 78);
+
+    // A new box geom in place of the old one (the old one is destroyed).
+    b->SetBox(CVector(8, 8, 8), 1, 1, true);
+    b->SetPosition(CVector(80, 5, 64));
+    b->LinkToCells();
+    step("rebuilt", {BoxEntry(b)}, {BoxEntry(a)}, 76);
+
+    // Moved within its cell: the list stays, the ray meets it where it is.
+    b->SetPosition(CVector(100, 5, 64));
+    b->RefreshCellLinks();
+    step("moved within", {BoxEntry(b)}, {BoxEntry(a)}, 96);
+
+    // A second geom made in the box's space and bound to its body, in
+    // front of the box, then destroyed: no space changes either time.
+    const dSpaceID own = b->GetBoxGeom()->GetSpace();
+    dGeomID extra = dCreateBox(own, 2, 2, 2);
+    OdeLayer::dGeomSetBody(extra, b->GetBody());
+    dGeomSetOffsetPosition(extra, -10, 0, 0);
+    step("a geom bound", {{b->GetId(), {extra, b->GetBoxGeom()->GetGeom()}}}, {BoxEntry(a)}, 89);
+    OdeLayer::dGeomDestroy(extra);
+    step("that geom destroyed", {BoxEntry(b)}, {BoxEntry(a)}, 96);
+
+    // Its geom taken into the query space, which the ray passes over.
+    ASSERT_TRUE(GetQueryCollisionSpace());
+    b->GetBoxGeom()->AddToSpace(GetQueryCollisionSpace());
+    step("into the query space", {BoxEntry(b)}, {BoxEntry(a)}, 198);
+    b->GetBoxGeom()->AddToSpace(own);
+    step("back in its own space", {BoxEntry(b)}, {BoxEntry(a)}, 96);
+
+    // Unlinked, then removed through the container's frame.
+    b->UnlinkFromCells();
+    step("unlinked", {}, {BoxEntry(a)}, 198);
+    a->Remove();
+    level.world.container->Update(0.02f, 0, false);
+    step("removed", {}, {}, std::numeric_limits<float>::quiet_NaN());
+
+    // A new box where the first stood, linked again.
+    GeomObj* c = Box(CVector(4, 4, 4), CVector(40, 5, 64));
+    step("made again", {BoxEntry(c)}, {}, 38);
+}
+
+// The trace against colliding the ray with the geom of every box linked to
+// the cell, over rays in every direction, with the boxes moved, rebuilt,
+// removed and made anew between batches of rays, so that a flat list filled
+// by one batch is met by the next after each kind of change.
+TEST_F(RayQueryTest, TheNearestObjectHitStaysRightAsTheCellsObjectsChange)
+{
+    EngineSrand(31);
+    auto uniform = [](double low, double high) {
+        return low + (high - low) * double(EngineRand()) / double(ENGINE_RAND_MAX);
+    };
+    auto somewhere = [&] {
+        return CVector(float(uniform(25, 103)), float(uniform(15, 40)), float(uniform(25, 103)));
+    };
+    auto size = [&] { return CVector(float(uniform(1, 8)), float(uniform(1, 8)), float(uniform(1, 8))); };
+    std::vector<GeomObj*> boxes;
+    for (int i = 0; i < 12; ++i)
+        boxes.push_back(Box(size(), somewhere()));
+    int hits = 0, rays = 0;
+    for (int batch = 0; batch < 12; ++batch)
+    {
+        GeomObj*& changed = boxes[size_t(batch) % boxes.size()];
+        switch (batch % 4)
+        {
+        case 0:
+            changed->SetPosition(somewhere());
+            changed->RefreshCellLinks();
+            break;
+        case 1:
+        {
+            const CVector at = changed->GetPosition();
+            changed->SetBox(size(), 1, 1, true);
+            changed->SetPosition(at);
+            changed->LinkToCells();
+            break;
+        }
+        case 2:
+            changed->Remove();
+            level.world.container->Update(0.02f, 0, false);
+            changed = Box(size(), somewhere());
+            break;
+        default:
+            // A box in the next cell, linked to this one as well.
+            boxes.push_back(Box(size(), CVector(130, 20, 64)));
+            level.Cell(0, 0)->AddObjectId(boxes.back()->GetId());
+            break;
+        }
+        for (int i = 0; i < 40; ++i)
+        {
+            const CVector from(float(uniform(15, 113)), float(uniform(5, 45)), float(uniform(15, 113)));
+            CVector direction = i % 2 ? boxes[size_t(i) % boxes.size()]->GetPosition() - from
+                                      : CVector(float(uniform(-1, 1)), float(uniform(0, 1)), float(uniform(-1, 1)));
+            if (direction.Length() < 1e-3f)
+                continue;
+            // An aimed ray a little past its mark.
+            const float length = i % 2 ? 1.1f * direction.Length() : 30.0f;
+            direction = direction * (1.0f / direction.Length());
+            // Inside the first cell and above the ground.
+            const CVector to = from + direction * length;
+            if (to.y < 1 || to.x < 1 || to.x > 127 || to.z < 1 || to.z > 127)
+                continue;
+            auto ray = Ray(from, direction, length);
+            double expected = 1e30;
+            dContactGeom contact;
+            for (GeomObj* box : boxes)
+                if (dCollide(ray->GetGeom(), box->GetBoxGeom()->GetGeom(), 1, &contact, sizeof contact) > 0)
+                    expected = std::min(expected, contact.depth);
+            dContactGeom hit;
+            const bool found =
+                DynamicScene::TraceRay(ray.get(), hit, false, false, false, false, nullptr, false, false);
+            ASSERT_EQ(expected < 1e30, found) << batch << " " << i;
+            if (found)
+            {
+                EXPECT_DOUBLE_EQ(expected, hit.depth) << batch << " " << i;
+                ++hits;
+            }
+            ++rays;
+        }
+        EXPECT_TRUE(DynamicScene::ValidateCellRayGeoms(*level.Cell(0, 0))) << batch;
+    }
+    EXPECT_GT(hits, rays / 5);
+    EXPECT_LT(hits, rays - rays / 5);
 }
 
 TEST_F(RayQueryTest, TheGroundRayOfTheLandscapeStandsOnAStaticBox)

@@ -12,6 +12,7 @@
 #include "core/rtClass.h"
 #include "landscape/CollisionCell.h"
 #include "models/AnimatedModel.h"
+#include "ode/OdeLayer.h"
 #include "scene/SceneGraph.h"
 
 #include <cmath>
@@ -129,9 +130,9 @@ void JointedObj::SetCollisionSpace(dSpaceID parent)
     if (m_space)
     {
         if (dSpaceID old = dGeomGetSpace(reinterpret_cast<dGeomID>(m_space)))
-            dSpaceRemove(old, reinterpret_cast<dGeomID>(m_space));
+            OdeLayer::dSpaceRemove(old, reinterpret_cast<dGeomID>(m_space));
         if (parent)
-            dSpaceAdd(parent, reinterpret_cast<dGeomID>(m_space));
+            OdeLayer::dSpaceAdd(parent, reinterpret_cast<dGeomID>(m_space));
     }
     else
     {

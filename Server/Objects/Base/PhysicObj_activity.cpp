@@ -12,6 +12,7 @@
 #include "landscape/CollisionCell.h"
 #include "landscape/Landscape.h"
 #include "landscape/WorldHost.h"
+#include "ode/OdeLayer.h"
 #include "scene/servers/ServerHost.h"
 
 #include <vector>
@@ -323,8 +324,8 @@ void PhysicObj::RetireSpace(dSpaceID previous, dSpaceID successor)
     while (dSpaceGetNumGeoms(previous) > 0)
     {
         dGeomID g = dSpaceGetGeom(previous, 0);
-        dSpaceRemove(previous, g);
-        dSpaceAdd(successor, g);
+        OdeLayer::dSpaceRemove(previous, g);
+        OdeLayer::dSpaceAdd(successor, g);
     }
     OdeLayer::dSpaceDestroy(previous);
 }
@@ -340,9 +341,9 @@ void PhysicObj::RelinkToSpace(dSpaceID parent)
         return;
     dGeomID geom = reinterpret_cast<dGeomID>(m_space);
     if (dSpaceID current = dGeomGetSpace(geom))
-        dSpaceRemove(current, geom);
+        OdeLayer::dSpaceRemove(current, geom);
     if (parent)
-        dSpaceAdd(parent, geom);
+        OdeLayer::dSpaceAdd(parent, geom);
 }
 
 // ---- in and out of the physics world

@@ -3,6 +3,7 @@
 #include "core/Kernel.h"
 #include "support/TestSupport.h"
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -269,6 +270,49 @@ TEST(OdeGeom, ANewGeomInheritsNothingFromADestroyedOne)
         for (dGeomID g : loose)
             OdeLayer::dGeomDestroy(g);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What a copy of a body's geom list with their spaces depends on moves the
+// stamp; moving, turning and resizing do not.
+TEST(OdeGeom, TheBindingStampMovesWithEveryChangeOfBodiesGeomsOrTheirSpaces)
+{
+    dWorldID world = OdeLayer::dWorldCreate();
+    dBodyID body = OdeLayer::dBodyCreate(world);
+    dSpaceID space = dSimpleSpaceCreate(nullptr);
+    dSpaceSetCleanup(space, 0);
+    dGeomID box = dCreateBox(nullptr, 1, 1, 1);
+    dGeomID sphere = dCreateSphere(space, 1);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        bool moves;
+    } steps[] = {
+        {"bound to a body", [&] { OdeLayer::dGeomSetBody(box, body); }, true},
+        {"placed", [&] { OdeLayer::dGeomSetPosition(box, 1, 2, 3); }, false},
+        {"turned", [&] { OdeLayer::dGeomSetQuaternion(box, kTurn); }, false},
+        {"resized", [&] { OdeLayer::dGeomBoxSetLengths(box, 2, 2, 2); }, false},
+        {"body moved", [&] { OdeLayer::dBodySetPosition(body, 4, 5, 6); }, false},
+        {"into a space", [&] { OdeLayer::dSpaceAdd(space, box); }, true},
+        {"out of it", [&] { OdeLayer::dSpaceRemove(space, box); }, true},
+        {"unbound", [&] { OdeLayer::dGeomSetBody(box, nullptr); }, true},
+        {"destroyed", [&] { OdeLayer::dGeomDestroy(box); }, true},
+        {"its space destroyed", [&] { OdeLayer::dSpaceDestroy(space); }, true},
+    };
+    for (const Step& step : steps)
+    {
+        const uint64_t before = OdeLayer::dGeomBindingStamp();
+        EXPECT_NE(0u, before);
+        step.act();
+        EXPECT_EQ(step.moves, OdeLayer::dGeomBindingStamp() != before) << step.name;
+    }
+    OdeLayer::dGeomDestroy(sphere);
+    OdeLayer::dBodyDestroy(body);
+    OdeLayer::dWorldDestroy(world);
 }
 
 }  // namespace
