@@ -5,10 +5,15 @@
 // device), with 100, 500 and 1,000 cars added, each driving by its AI to a
 // point across the map. Against it, in the same run: bare ODE colliding and
 // stepping the same bodies and joints on a plane at the ground's height.
-// Prints the milliseconds per frame of both, their ratio, the share of each
+// The peer steps with ODE's standard stepper (dWorldStep), the one the
+// physics layer steps every island with, also for a quick step; the
+// iterative quick step is timed too and printed for information only.
+// Prints the milliseconds per frame of both (the best of twenty blocks of
+// ten frames), their ratio, the share of each
 // phase from the frame's own profiler groups, and the growth of the ratio
 // from 100 to 1,000 cars.
-// Target: within 3x of bare ODE at 500 cars, growing linearly.
+// Target: within 3x of bare ODE's standard step at 500 cars, growing
+// linearly.
 #include "BenchContacts.h"
 #include "BenchTiming.h"
 #include "Game/FixedStepClock.h"
@@ -37,6 +42,9 @@ namespace {
 
 const int kWarmUpFrames = 50;
 const int kFrames = 200;
+// The frames run in blocks; the best block gives the time per frame, so a
+// block slowed by the rest of a shared machine stays out of the figures.
+const int kBlocks = 20;
 const int kStepMs = 20;
 const float kGroundHeight = 12.0f;
 const char kLevel[] = "data\\levels\\demo";
@@ -62,11 +70,24 @@ struct GroupTotals
 
 struct Figures
 {
-    double frame = 0, bare = 0;  // milliseconds per frame
+    double frame = 0, bare = 0;  // milliseconds per frame; bare: dWorldStep
+    double bareQuick = 0;        // the same with dWorldQuickStep, for information
     int vehicles = 0;            // cars the level took
     int bodies = 0, joints = 0;  // of the ODE world
     GroupTotals groups;          // the timed frames' ticks
 };
+
+// The best block's milliseconds per frame over kFrames frames.
+template <class F>
+double PerFrame(F frame)
+{
+    const int perBlock = kFrames / kBlocks;
+    return bench::Best(kBlocks, [&] {
+               for (int i = 0; i < perBlock; ++i)
+                   frame();
+           }) /
+           perBlock;
+}
 
 // The main loop's frame, with the profilers' frame around it.
 void Frame(GameApplication& app)
@@ -163,10 +184,7 @@ bool TimeSize(int count, Figures& figures)
 
     GroupTotals before;
     before.Read(app.GetProfilers());
-    double start = bench::Now();
-    for (int i = 0; i < kFrames; ++i)
-        Frame(app);
-    figures.frame = (bench::Now() - start) / kFrames;
+    figures.frame = PerFrame([&] { Frame(app); });
     figures.groups.Read(app.GetProfilers());
     for (auto& entry : figures.groups.ticks)
         entry.second -= before[entry.first.c_str()];
@@ -176,14 +194,15 @@ bool TimeSize(int count, Figures& figures)
     dWorldID world = GetPhysicsWorld();
     figures.joints = CountJoints(figures.bodies);
     dGeomID ground = dCreatePlane(GetRootCollisionSpace(), 0, 1, 0, kGroundHeight);
-    start = bench::Now();
-    for (int i = 0; i < kFrames; ++i)
-    {
-        dSpaceCollide(GetRootCollisionSpace(), nullptr, &bench::PlainNearCallback);
-        dWorldQuickStep(world, kStepMs * 0.001f);
-        dJointGroupEmpty(GetContactGroup());
-    }
-    figures.bare = (bench::Now() - start) / kFrames;
+    auto timeBare = [&](int (*step)(dWorldID, dReal)) {
+        return PerFrame([&] {
+            dSpaceCollide(GetRootCollisionSpace(), nullptr, &bench::PlainNearCallback);
+            step(world, kStepMs * 0.001f);
+            dJointGroupEmpty(GetContactGroup());
+        });
+    };
+    figures.bare = timeBare(&::dWorldStep);
+    figures.bareQuick = timeBare(&::dWorldQuickStep);
     dGeomDestroy(ground);
     app.Shutdown();
     return true;
@@ -259,12 +278,14 @@ int main(int argc, char** argv)
         const double ratio = f.bare > 0 ? f.frame / f.bare : 0;
         if (first == 0)
             first = ratio;
-        std::printf("%4d cars (%d made, %d bodies, %d joints): %8.3f ms a frame (bare ODE %8.3f): ratio %.2f, "
-                    "growth from %d cars %.2f\n",
+        std::printf("%4d cars (%d made, %d bodies, %d joints): %8.3f ms a frame (bare ODE dWorldStep %8.3f): "
+                    "ratio %.2f, growth from %d cars %.2f\n",
                     count, f.vehicles, f.bodies, f.joints, f.frame, f.bare, ratio, sizes.front(), first > 0 ? ratio / first : 0);
+        std::printf("      for information, bare ODE dWorldQuickStep %8.3f ms: ratio %.2f\n", f.bareQuick,
+                    f.bareQuick > 0 ? f.frame / f.bareQuick : 0);
         PrintShares(f.groups);
     }
-    std::printf("target: within 3x of bare ODE at 500 cars, growing linearly\n");
+    std::printf("target: within 3x of bare ODE's dWorldStep at 500 cars, growing linearly\n");
     std::system((std::string("rm -rf '") + folder + "'").c_str());
     return status;
 }

@@ -3,9 +3,14 @@
 // point far ahead for 600 frames at 100 Hz (the vehicles' updates, the
 // physics layer's step, collision through a plain near callback), against
 // bare ODE colliding and stepping the same bodies and joints for as many
-// frames, in the same run. Prints the milliseconds per frame of both, their
-// ratio at each size and its growth from 10 vehicles.
-// Target: within 2x of bare ODE at 100 vehicles.
+// frames, in the same run. The peer steps with ODE's standard stepper
+// (dWorldStep), the one the physics layer steps every island with, also for
+// a quick step; the iterative quick step is timed too and printed for
+// information only. Prints the milliseconds per frame of both (the best of
+// thirty blocks of twenty frames), their ratio at each size and its growth from
+// 10 vehicles.
+// Target: within 2x of bare ODE's standard step at 100 vehicles, 2.5x at
+// 500, the cost per vehicle within 1.2x from 10 to 500.
 #include "BenchContacts.h"
 #include "BenchTiming.h"
 #include "BenchVehicles.h"
@@ -26,6 +31,9 @@
 namespace {
 
 const int kFrames = 600;
+// The frames run in blocks; the best block gives the time per frame, so a
+// block slowed by the rest of a shared machine stays out of the figures.
+const int kBlocks = 30;
 const float kFrameTime = 0.01f;
 
 // Two triangles 500 m a side at height 0, in the root collision space.
@@ -49,19 +57,31 @@ struct Ground
     }
 };
 
-void CollideAndStep(bool throughLayer)
+void CollideAndStep(int (*step)(dWorldID, dReal))
 {
     dSpaceCollide(GetRootCollisionSpace(), nullptr, &bench::PlainNearCallback);
-    if (throughLayer)
-        OdeLayer::dWorldQuickStep(GetPhysicsWorld(), kFrameTime);
-    else
-        dWorldQuickStep(GetPhysicsWorld(), kFrameTime);
+    step(GetPhysicsWorld(), kFrameTime);
     dJointGroupEmpty(GetContactGroup());
+}
+
+// The best block's milliseconds per frame over kFrames frames.
+template <class F>
+double PerFrame(F frame)
+{
+    const int perBlock = kFrames / kBlocks;
+    return bench::Best(kBlocks, [&] {
+               for (int i = 0; i < perBlock; ++i)
+                   frame();
+           }) /
+           perBlock;
 }
 
 struct Figures
 {
-    double vehicles = 0, bare = 0;  // milliseconds per frame
+    double vehicles = 0, bare = 0;  // milliseconds per frame; bare: dWorldStep
+    double bareQuick = 0;           // the same with dWorldQuickStep, for information
+    double perVehicle = 0;          // the vehicles' frame per vehicle
+    double barePerVehicle = 0;      // the bare frame per vehicle
     double speed = 0;               // mean speed after the vehicles' frames, m/s
 };
 
@@ -69,23 +89,21 @@ Figures TimeDriving(test::PiecesLevel& level, int count)
 {
     std::vector<Vehicle*> vehicles = bench::PlaceDrivingCars(level, count);
     for (int frame = 0; frame < 50; ++frame)
-        CollideAndStep(true);
+        CollideAndStep(&OdeLayer::dWorldQuickStep);
     Figures figures;
-    double start = bench::Now();
-    for (int frame = 0; frame < kFrames; ++frame)
-    {
+    figures.vehicles = PerFrame([&] {
         for (Vehicle* vehicle : vehicles)
             vehicle->Update(kFrameTime, 0);
         level.Container().FlushPhysicStateChanges();
-        CollideAndStep(true);
-    }
-    figures.vehicles = (bench::Now() - start) / kFrames;
+        CollideAndStep(&OdeLayer::dWorldQuickStep);
+    });
     for (Vehicle* vehicle : vehicles)
         figures.speed += vehicle->GetLinearVelocity().Length() / double(vehicles.size());
-    start = bench::Now();
-    for (int frame = 0; frame < kFrames; ++frame)
-        CollideAndStep(false);
-    figures.bare = (bench::Now() - start) / kFrames;
+    auto timeBare = [](int (*step)(dWorldID, dReal)) { return PerFrame([&] { CollideAndStep(step); }); };
+    figures.bare = timeBare(&::dWorldStep);
+    figures.bareQuick = timeBare(&::dWorldQuickStep);
+    figures.perVehicle = figures.vehicles / count;
+    figures.barePerVehicle = figures.bare / count;
     level.Container().RemoveAllObjects(true);
     return figures;
 }
@@ -97,17 +115,26 @@ int main()
     test::PiecesLevel level;
     bench::SetUpDriving(level);
     Ground ground;
-    double first = 0;
+    double first = 0, firstPerVehicle = 0, firstBare = 0;
     for (int count : {10, 100, 500})
     {
         const Figures f = TimeDriving(level, count);
         const double ratio = f.bare > 0 ? f.vehicles / f.bare : 0;
         if (count == 10)
+        {
             first = ratio;
-        printf("%4d vehicles: %8.3f ms a frame (bare ODE %8.3f): ratio %.2f, growth from 10 vehicles %.2f "
-               "(mean speed %.1f m/s)\n",
+            firstPerVehicle = f.perVehicle;
+            firstBare = f.barePerVehicle;
+        }
+        printf("%4d vehicles: %8.3f ms a frame (bare ODE dWorldStep %8.3f): ratio %.2f, growth from 10 vehicles "
+               "%.2f (mean speed %.1f m/s)\n",
                count, f.vehicles, f.bare, ratio, first > 0 ? ratio / first : 0, f.speed);
+        printf("      %.4f ms a vehicle (%.2f times that at 10; bare ODE %.4f, %.2f times); for information, bare "
+               "ODE dWorldQuickStep %8.3f ms: ratio %.2f\n",
+               f.perVehicle, firstPerVehicle > 0 ? f.perVehicle / firstPerVehicle : 0, f.barePerVehicle,
+               firstBare > 0 ? f.barePerVehicle / firstBare : 0, f.bareQuick, f.bareQuick > 0 ? f.vehicles / f.bareQuick : 0);
     }
-    printf("target: within 2x of bare ODE at 100 vehicles\n");
+    printf("target: within 2x of bare ODE's dWorldStep at 100 vehicles, 2.5x at 500, the cost per vehicle within "
+           "1.2x from 10 to 500\n");
     return 0;
 }

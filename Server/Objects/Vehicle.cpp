@@ -21,6 +21,7 @@
 #include "core/Kernel.h"
 #include "core/Log.h"
 #include "core/MatrixTransform.h"
+#include "ode/OdeLayer.h"
 #include "scene/servers/ServerHost.h"
 
 #include <algorithm>
@@ -307,7 +308,12 @@ void Vehicle::CarryWheels(const CVector& oldPosition, const Quaternion& oldRotat
     };
     for (WheelSlot& slot : m_wheels)
         if (slot.m_present && slot.m_wheel)
+        {
+            // Three moves of the wheel's body; its node and cells follow
+            // the last.
+            OdeLayer::BodyMoveHold hold(slot.m_wheel->GetBody());
             carry(slot.m_wheel);
+        }
     if (PhysicObj* trailer =
             theObjects && m_trailerId != -1 ? dynamic_cast<PhysicObj*>(theObjects->GetEntityByObjId(m_trailerId))
                                             : nullptr)

@@ -15,6 +15,7 @@
 #include "core/Assert.h"
 #include "core/Log.h"
 #include "landscape/Landscape.h"
+#include "ode/OdeLayer.h"
 #include "scene/SceneGraph.h"
 #include "scene/SceneWorld.h"
 #include "scene/SgAnimatedModelNode.h"
@@ -150,6 +151,10 @@ void Vehicle::SeatWheel(WheelSlot& slot)
     const CVector P = GetPosition();
     const Quaternion Q = GetRotation();
     const Quaternion Qi = Q.GetInversed();
+    // The turn and the placement below move the wheel's body three times
+    // (the rotation keeps the wheel's origin, then the seat sets it); its
+    // node and cells follow once, to where the seat leaves it.
+    OdeLayer::BodyMoveHold hold(wheel->GetBody());
     // A wheel's direction is its axle (Wheel::GetDirection), the axis it
     // rolls about; seating keeps the roll about it.
     const Quaternion restInverse = wheel->m_restRotation.GetInversed();

@@ -151,8 +151,14 @@ float Wheel::GetRadius() const
 {
     if (!m_physicBody || m_physicBody->GetGeoms().empty())
         return 0.0f;
-    const GeomSphere* sphere = dynamic_cast<const GeomSphere*>(m_physicBody->GetGeoms().front()->GetInner());
-    return sphere ? sphere->GetRadius() : 0.0f;
+    // Read for every contact and every driven wheel in a frame: only the
+    // sphere wrapper makes sphere geoms, so the geom's class answers without
+    // a type look-up.
+    const Geom* inner = m_physicBody->GetGeoms().front()->GetInner();
+    dGeomID geom = inner ? inner->GetGeom() : nullptr;
+    if (!geom || dGeomGetClass(geom) != dSphereClass)
+        return 0.0f;
+    return static_cast<const GeomSphere*>(inner)->GetRadius();
 }
 
 // ---- joint

@@ -84,10 +84,30 @@ int dBodyGetAutoDisableSteps(dBodyID body);
 void dBodySetAutoDisableTime(dBodyID body, dReal time);
 dReal dBodyGetAutoDisableTime(dBodyID body);
 void dBodySetAutoDisableDefaults(dBodyID body);
-// The placement setters tell the body's geoms they moved.
+// The placement setters tell the body's geoms they moved (see BodyMoveHold).
 void dBodySetPosition(dBodyID body, dReal x, dReal y, dReal z);
 void dBodySetRotation(dBodyID body, const dMatrix3 r);
 void dBodySetQuaternion(dBodyID body, const dQuaternion q);
+// While one lives, the placement setters of its body leave the geoms
+// untold; when it ends, a body that moved under it tells its geoms once.
+// A body placed by several setters in one go so places its node and
+// relinks its cells once, from where it ends up. Holds nest (an inner hold
+// of the same body hands its move to the outer one) and end in the reverse
+// order of their making; a body destroyed under a hold is not told. Past
+// kMaxBodyMoveHolds open at once a hold holds nothing: its moves are told
+// at once, as without it.
+class BodyMoveHold
+{
+public:
+    static const int kMaxBodyMoveHolds = 16;
+    explicit BodyMoveHold(dBodyID body);
+    ~BodyMoveHold();
+    BodyMoveHold(const BodyMoveHold&) = delete;
+    BodyMoveHold& operator=(const BodyMoveHold&) = delete;
+
+private:
+    int m_slot;  // in the layer's stack of holds; -1 holding nothing
+};
 // Parks the body and every body reached from it through non-contact joints;
 // contact joints made through the layer without a group are destroyed.
 void dBodyRemoveGroupFromWorld(dBodyID body);

@@ -122,11 +122,61 @@ struct BodyMove
 BodyMove g_bodyMove;
 uint32_t g_lastBodyMove = 0;
 
+// The open holds, innermost last.
+struct HeldBody
+{
+    dBodyID body = nullptr;  // null once the body is destroyed
+    bool moved = false;
+};
+HeldBody g_holds[BodyMoveHold::kMaxBodyMoveHolds];
+int g_holdCount = 0;
+
+// Whether a hold takes the body's move; the innermost hold of the body
+// takes it.
+bool HoldMove(dBodyID body)
+{
+    for (int i = g_holdCount - 1; i >= 0; --i)
+        if (g_holds[i].body == body)
+        {
+            g_holds[i].moved = true;
+            return true;
+        }
+    return false;
+}
+
+void ForgetHeldBody(dBodyID body)
+{
+    for (int i = 0; i < g_holdCount; ++i)
+        if (g_holds[i].body == body)
+            g_holds[i].body = nullptr;
+}
+
 }  // namespace
+
+BodyMoveHold::BodyMoveHold(dBodyID body)
+    : m_slot(body && g_holdCount < kMaxBodyMoveHolds ? g_holdCount : -1)
+{
+    if (m_slot < 0)
+        return;
+    g_holds[m_slot] = HeldBody{body, false};
+    ++g_holdCount;
+}
+
+BodyMoveHold::~BodyMoveHold()
+{
+    if (m_slot < 0)
+        return;
+    const HeldBody held = g_holds[m_slot];
+    g_holdCount = m_slot;
+    if (held.body && held.moved)
+        CallBodyGeomsMoved(held.body);
+}
 
 void CallBodyGeomsMoved(dBodyID body)
 {
     if (GetRegistry().geoms.empty())
+        return;
+    if (g_holdCount > 0 && HoldMove(body))
         return;
     const BodyMove outer = g_bodyMove;
     if (++g_lastBodyMove == 0)
@@ -313,6 +363,7 @@ dBodyID dBodyCreate(dWorldID world)
 
 void dBodyDestroy(dBodyID body)
 {
+    ForgetHeldBody(body);
     if (BodyRecord* record = FindBody(body))
     {
         UnlinkBody(record);

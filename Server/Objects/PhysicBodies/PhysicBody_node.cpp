@@ -6,6 +6,7 @@
 #include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/Base/PhysicObj.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
+#include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "core/Assert.h"
 #include "core/Client.h"
 #include "core/GeomTransform.h"
@@ -152,8 +153,12 @@ void PhysicBody::CollectNodes(NodeList& nodes)
 
 void PhysicBody::UpdateNodeTransform()
 {
-    if (m_node)
-        PlaceNode(GetModelOrigin(), GetModelWorldRotation());
+    if (!m_node)
+        return;
+    // GetModelOrigin and GetModelWorldRotation, with the body's rotation
+    // read from its geom once for both: every move of the body comes here.
+    const Quaternion rotation = GetRotation();
+    PlaceNode(GetPosition() + RotateVector(rotation, GetGeomOrigin()), rotation * GetModelRotation());
 }
 
 void PhysicBody::PlaceNode(const CVector& position, const Quaternion& rotation)

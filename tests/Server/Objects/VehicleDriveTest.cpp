@@ -779,6 +779,43 @@ TEST_F(VehicleDriveTest, SeatingAWheelKeepsItsRollAndSetsItsYawToItsAngle)
     }
 }
 
+// Seating turns and places the wheel's body in three moves; its node and
+// its cells follow once, from where the seat leaves the wheel.
+TEST_F(VehicleDriveTest, SeatingAWheelPlacesItsNodeAndCellsOnceWhereItEnds)
+{
+    Vehicle* truck = Place("truck");
+    Quaternion tilt;
+    tilt.FromAxisAngle(CVector(0.6f, 0, 0.8f), 0.3f);
+    truck->SetRotation(tilt);
+    WheelSlot& slot = const_cast<WheelSlot&>(truck->GetWheels()[1]);
+    Wheel* wheel = slot.m_wheel;
+    PhysicBody* body = wheel->GetPhysicBody();
+    ASSERT_TRUE(body && body->GetNode());
+    StatCounter* relinks = messages.statistics.GetCounter(messages.statistics.FindOrAdd(CStr("relinks to collision cells")));
+    ASSERT_TRUE(relinks);
+    const struct
+    {
+        float angle;
+        float pitch;
+    } cases[] = {{0.0f, 0.0f}, {0.4f, 0.2f}, {-0.5f, -0.3f}};
+    for (const auto& c : cases)
+    {
+        Quaternion pitch;
+        pitch.FromAxisAngle(CVector(1, 0, 0), c.pitch);
+        wheel->SetRotation(pitch * truck->GetRotation());
+        wheel->m_curAngle = c.angle;
+        relinks->value = 0;
+        truck->SeatWheel(slot);
+        EXPECT_EQ(1u, relinks->value) << "angle " << c.angle << ": the body's three moves are told as one";
+        EXPECT_TRUE(Same(body->GetModelOrigin(), body->GetNode()->GetPosition())) << "angle " << c.angle;
+        const Quaternion placed = body->GetNode()->GetRotation();
+        const Quaternion model = body->GetModelWorldRotation();
+        EXPECT_NEAR(1.0f, std::fabs(placed.x * model.x + placed.y * model.y + placed.z * model.z + placed.w * model.w),
+                    1e-5f)
+            << "angle " << c.angle << ": the node turned with the seat";
+    }
+}
+
 TEST_F(VehicleDriveTest, ThrottleLimitsAndTheHandBrake)
 {
     Vehicle* truck = Place("truck");

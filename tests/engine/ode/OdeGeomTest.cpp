@@ -171,6 +171,117 @@ TEST(OdeGeom, EveryGeomOfOneBodyMoveSeesTheSameMoveNumber)
     OdeLayer::dGeomDestroy(loose);
 }
 
+// A hold gathers the body's setters into one move, told after the last of
+// them with the placement they left; other bodies and a geom's own setters
+// are told at once as ever.
+struct SeenMove
+{
+    dGeomID geom;
+    uint32_t move;
+    dReal x;
+};
+std::vector<SeenMove> g_heldMoves;
+
+void RecordHeldMove(dGeomID geom)
+{
+    g_heldMoves.push_back({geom, OdeLayer::dGeomBodyMoveSerial(geom), dGeomGetPosition(geom)[0]});
+}
+
+TEST(OdeGeom, AHoldTellsTheBodysGeomsOnceWhereTheSettersLeftIt)
+{
+    test::LayerWorld w;
+    dBodyID held = w.Body(0, 0, 0);
+    dBodyID other = w.Body(5, 0, 0);
+    dGeomID geoms[3] = {dCreateBox(nullptr, 1, 1, 1), dCreateSphere(nullptr, 1), dCreateBox(nullptr, 1, 1, 1)};
+    for (dGeomID g : geoms)
+        OdeLayer::dGeomSetMovedCallback(g, RecordHeldMove);
+    OdeLayer::dGeomSetBody(geoms[0], held);
+    OdeLayer::dGeomSetBody(geoms[1], held);
+    OdeLayer::dGeomSetBody(geoms[2], other);
+    g_heldMoves.clear();
+    {
+        OdeLayer::BodyMoveHold hold(held);
+        OdeLayer::dBodySetQuaternion(held, kTurn);
+        OdeLayer::dBodySetPosition(held, 1, 0, 0);
+        OdeLayer::dBodySetRotation(held, kIdentity);
+        OdeLayer::dBodySetPosition(held, 2, 0, 0);
+        ASSERT_EQ(0u, g_heldMoves.size()) << "held moves wait for the hold's end";
+        OdeLayer::dBodySetPosition(other, 6, 0, 0);
+        ASSERT_EQ(1u, g_heldMoves.size()) << "another body is told at once";
+        EXPECT_EQ(geoms[2], g_heldMoves[0].geom);
+        OdeLayer::dGeomSetPosition(geoms[0], 2, 0, 0);
+        ASSERT_EQ(2u, g_heldMoves.size()) << "a geom's own setter is told at once";
+        EXPECT_EQ(0u, g_heldMoves[1].move);
+        g_heldMoves.clear();
+    }
+    ASSERT_EQ(2u, g_heldMoves.size()) << "one move, each geom of the body told once";
+    EXPECT_NE(0u, g_heldMoves[0].move);
+    EXPECT_EQ(g_heldMoves[0].move, g_heldMoves[1].move);
+    EXPECT_DOUBLE_EQ(2.0, g_heldMoves[0].x) << "told where the last setter left the body";
+    EXPECT_DOUBLE_EQ(2.0, g_heldMoves[1].x);
+
+    // Nothing moved under a hold: nothing told.
+    g_heldMoves.clear();
+    {
+        OdeLayer::BodyMoveHold hold(held);
+    }
+    EXPECT_EQ(0u, g_heldMoves.size());
+    for (dGeomID g : geoms)
+        OdeLayer::dGeomDestroy(g);
+}
+
+TEST(OdeGeom, NestedHoldsTellOnceAtTheOutermostEnd)
+{
+    test::LayerWorld w;
+    dBodyID a = w.Body(0, 0, 0);
+    dBodyID b = w.Body(5, 0, 0);
+    dGeomID ga = dCreateBox(nullptr, 1, 1, 1);
+    dGeomID gb = dCreateBox(nullptr, 1, 1, 1);
+    OdeLayer::dGeomSetMovedCallback(ga, RecordHeldMove);
+    OdeLayer::dGeomSetMovedCallback(gb, RecordHeldMove);
+    OdeLayer::dGeomSetBody(ga, a);
+    OdeLayer::dGeomSetBody(gb, b);
+    g_heldMoves.clear();
+    {
+        OdeLayer::BodyMoveHold outer(a);
+        {
+            OdeLayer::BodyMoveHold inner(a);
+            OdeLayer::BodyMoveHold other(b);
+            OdeLayer::dBodySetPosition(a, 1, 0, 0);
+            OdeLayer::dBodySetPosition(b, 6, 0, 0);
+        }
+        ASSERT_EQ(1u, g_heldMoves.size()) << "b's hold ended; a's inner hold handed its move on";
+        EXPECT_EQ(gb, g_heldMoves[0].geom);
+        OdeLayer::dBodySetPosition(a, 3, 0, 0);
+        EXPECT_EQ(1u, g_heldMoves.size());
+    }
+    ASSERT_EQ(2u, g_heldMoves.size());
+    EXPECT_EQ(ga, g_heldMoves[1].geom);
+    EXPECT_DOUBLE_EQ(3.0, g_heldMoves[1].x);
+    OdeLayer::dGeomDestroy(ga);
+    OdeLayer::dGeomDestroy(gb);
+}
+
+TEST(OdeGeom, ABodyDestroyedUnderAHoldIsNotToldAfterwards)
+{
+    test::LayerWorld w;
+    dBodyID doomed = w.Body(0, 0, 0);
+    dGeomID g = dCreateBox(nullptr, 1, 1, 1);
+    OdeLayer::dGeomSetMovedCallback(g, RecordHeldMove);
+    OdeLayer::dGeomSetBody(g, doomed);
+    g_heldMoves.clear();
+    {
+        OdeLayer::BodyMoveHold hold(doomed);
+        OdeLayer::dBodySetPosition(doomed, 1, 0, 0);
+        OdeLayer::dBodyDestroy(doomed);
+        // The geom, off its body now, is told by the destroy itself.
+        ASSERT_EQ(1u, g_heldMoves.size());
+        EXPECT_EQ(0u, g_heldMoves[0].move);
+    }
+    EXPECT_EQ(1u, g_heldMoves.size());
+    OdeLayer::dGeomDestroy(g);
+}
+
 TEST(OdeGeom, StaticInContactsHidesTheBody)
 {
     test::LayerWorld w;
