@@ -30,6 +30,12 @@ namespace {
 
 const char kFallbackSoilType[] = "GRASS_GENERAL";
 
+const CStr& FallbackSoilType()
+{
+    static const CStr name(kFallbackSoilType);
+    return name;
+}
+
 const CStr& EmptyName()
 {
     static const CStr empty;
@@ -76,16 +82,28 @@ const EffectNameList* RowAt(const SoilVector<EffectNameList>& rows, int index)
     return i < rows.size() ? &rows[i] : nullptr;
 }
 
-// One allocation per name: the tables hold thousands of them.
+// One allocation per name: the tables hold thousands of them, and the
+// string's append takes a new buffer at every step. The parts are joined
+// on the stack first; a name too long for it is joined by appends.
 CStr EffectName(const CStr& a, const CStr& b, const char* suffix)
 {
-    CStr name;
-    name.Reserve(6 + a.length() + b.length() + int(std::strlen(suffix)));
-    name += "ET_PS_";
-    name += a;
-    name += b;
-    name += suffix;
-    return name;
+    static const char kPrefix[] = "ET_PS_";
+    const size_t lp = sizeof kPrefix - 1, la = size_t(a.length()), lb = size_t(b.length());
+    const size_t ls = std::strlen(suffix);
+    char joined[256];
+    if (lp + la + lb + ls >= sizeof joined)
+    {
+        CStr name(kPrefix);
+        name += a;
+        name += b;
+        name += suffix;
+        return name;
+    }
+    std::memcpy(joined, kPrefix, lp);
+    std::memcpy(joined + lp, a.c_str(), la);
+    std::memcpy(joined + lp + la, b.c_str(), lb);
+    std::memcpy(joined + lp + la + lb, suffix, ls);
+    return CStr(joined, int(lp + la + lb + ls));
 }
 
 // The position of the name in the list; -1 when it is not there.
@@ -95,6 +113,15 @@ int FindName(const EffectNameList& names, const CStr& name)
         if (names[i] == name)
             return int(i);
     return -1;
+}
+
+// The position of the name in a list sorted by byte order and holding each
+// name once; -1 when it is not there.
+int FindSortedName(const EffectNameList& names, const CStr& name)
+{
+    EffectNameList::const_iterator at = std::lower_bound(
+        names.begin(), names.end(), name, [](const CStr& a, const CStr& b) { return CompareText(a.c_str(), b.c_str()) < 0; });
+    return at != names.end() && *at == name ? int(at - names.begin()) : -1;
 }
 
 // The four soil attributes an element gives, each only when present.
@@ -132,15 +159,46 @@ struct SoilAttributes
     }
 };
 
-// What one "tiles" entry says: its type and its own overrides, read once
-// so that every tile kind finds its entry without a walk of the list.
+// What one "tiles" entry says: its element name, its type and its own
+// overrides, read once so that every tile kind finds its entry without a
+// walk of the list.
 struct TileEntry
 {
+    CStr name;
     CStr type;
     SoilAttributes overrides;
 };
 
-typedef std::map<CStr, TileEntry, std::less<CStr>, KernelAllocator<std::pair<const CStr, TileEntry>>> TileEntryMap;
+// The entries in file order and their positions sorted by name, searched
+// by halves: a level has hundreds of tile kinds, and a tree would take a
+// node of its own for each.
+struct TileEntryIndex
+{
+    SoilVector<TileEntry> entries;
+    SoilVector<uint32_t> byName;
+
+    const char* NameAt(uint32_t position) const { return entries[position].name.c_str(); }
+
+    // Stable: of two entries of one name the first in the file comes first,
+    // and it is the one found.
+    void Sort()
+    {
+        byName.resize(entries.size());
+        for (size_t i = 0; i < byName.size(); ++i)
+            byName[i] = uint32_t(i);
+        std::stable_sort(byName.begin(), byName.end(),
+                         [this](uint32_t a, uint32_t b) { return CompareText(NameAt(a), NameAt(b)) < 0; });
+    }
+    const TileEntry* Find(const CStr& name) const
+    {
+        SoilVector<uint32_t>::const_iterator at =
+            std::lower_bound(byName.begin(), byName.end(), name, [this](uint32_t position, const CStr& key) {
+                return CompareText(NameAt(position), key.c_str()) < 0;
+            });
+        return at != byName.end() && entries[*at].name == name ? &entries[*at] : nullptr;
+    }
+};
+
 typedef std::map<CStr, SoilType, std::less<CStr>, KernelAllocator<std::pair<const CStr, SoilType>>> SoilTypeMap;
 
 SoilTypeMap ReadSoilTypes(XmlDocument* doc, XmlNode* root)
@@ -159,26 +217,26 @@ SoilTypeMap ReadSoilTypes(XmlDocument* doc, XmlNode* root)
 
 // Every element under "tiles" by its name; the first of a name is the one
 // a lookup finds.
-TileEntryMap ReadTileEntries(XmlDocument* doc, XmlNode* root)
+TileEntryIndex ReadTileEntries(XmlDocument* doc, XmlNode* root)
 {
-    TileEntryMap entries;
+    TileEntryIndex index;
     ref_ptr<XmlNode> list = FirstChildElement(doc, root, "tiles");
     if (!list)
-        return entries;
+        return index;
     ref_ptr<XmlNode> child(doc->CreateNode(XML_NODE_NONE, nullptr));
     for (bool more = child && list->FirstChild(child.get(), nullptr); more;
          more = child->NextSibling(child.get(), nullptr))
     {
         if (!child->IsType(XML_NODE_ELEMENT))
             continue;
-        auto added = entries.emplace(CStr(child->GetValue()), TileEntry());
-        if (!added.second)
-            continue;
-        TileEntry& entry = added.first->second;
+        index.entries.emplace_back();
+        TileEntry& entry = index.entries.back();
+        entry.name = CStr(child->GetValue());
         XmlGetAttributeString(entry.type, child.get(), "type");
         entry.overrides.Read(child.get());
     }
-    return entries;
+    index.Sort();
+    return index;
 }
 
 // The lookup name of a texture: its file name, lower case, without folder
@@ -228,27 +286,24 @@ namespace {
 
 // The record of tile kind o: its type's, merged with its own entry. A
 // texture that failed to load has no name to look up: it is plain grass.
-SoilType ResolveTileSoil(const SoilTypeMap& types, const TileEntryMap& entries, int textureId)
+SoilType ResolveTileSoil(const SoilTypeMap& types, const TileEntryIndex& entries, int textureId)
 {
-    CStr typeName(kFallbackSoilType);
+    const CStr* typeName = &FallbackSoilType();
     CStr name;
     const TileEntry* entry = nullptr;
     if (textureId >= 0)
     {
         name = TileLookupName(textureId);
-        TileEntryMap::const_iterator found = entries.find(name);
-        if (found == entries.end())
+        entry = entries.Find(name);
+        if (!entry)
             KLOG(LOG_LEVEL_ERROR, CStr("Error: couldn't load tile props for tile '") + name + "'");
         else
-        {
-            entry = &found->second;
-            typeName = entry->type;
-        }
+            typeName = &entry->type;
     }
-    SoilTypeMap::const_iterator type = types.find(typeName);
+    SoilTypeMap::const_iterator type = types.find(*typeName);
     if (type == types.end())
     {
-        KLOG(LOG_LEVEL_ERROR, CStr("Error: invalid tile type: '") + typeName + "' for texture '" + name + "'");
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: invalid tile type: '") + *typeName + "' for texture '" + name + "'");
         AssertFailed("Error reading tileprops, see log", __FILE__, __LINE__);
         return SoilType();
     }
@@ -279,22 +334,35 @@ void DynamicScene::ReadSoilProps(const char* path)
     if (!root)
         return;
     const SoilTypeMap types = ReadSoilTypes(doc.get(), root.get());
-    const TileEntryMap entries = ReadTileEntries(doc.get(), root.get());
+    const TileEntryIndex entries = ReadTileEntries(doc.get(), root.get());
 
     Landscape* land = LandscapeOfWorld(m_world);
     const size_t n = land ? land->GetTileTextures().size() : 0;
-    m_tileSoilTypes.assign(n, SoilType());
-    m_splashNames.assign(n, CStr());
+    // Every kind gets its record from the walk below, so none is made
+    // first as a default only to be replaced.
+    m_tileSoilTypes.clear();
+    m_tileSoilTypes.reserve(n);
     for (size_t o = 0; o < n; ++o)
     {
-        m_tileSoilTypes[o] = ResolveTileSoil(types, entries, land->GetTileTextures()[o].textureId);
+        m_tileSoilTypes.push_back(ResolveTileSoil(types, entries, land->GetTileTextures()[o].textureId));
         m_tileSoilTypes[o].m_index = int32_t(o);
-        m_splashNames[o] = m_tileSoilTypes[o].m_splash;
     }
-    std::sort(m_splashNames.begin(), m_splashNames.end());
-    m_splashNames.erase(std::unique(m_splashNames.begin(), m_splashNames.end()), m_splashNames.end());
+    // The distinct splash names in byte order: the kinds' names are sorted
+    // through pointers, and only the distinct ones are copied.
+    SoilVector<const CStr*> splashes;
+    splashes.reserve(n);
+    for (const SoilType& soil : m_tileSoilTypes)
+        splashes.push_back(&soil.m_splash);
+    std::sort(splashes.begin(), splashes.end(),
+              [](const CStr* a, const CStr* b) { return CompareText(a->c_str(), b->c_str()) < 0; });
+    splashes.erase(std::unique(splashes.begin(), splashes.end(), [](const CStr* a, const CStr* b) { return *a == *b; }),
+                   splashes.end());
+    m_splashNames.clear();
+    m_splashNames.reserve(splashes.size());
+    for (const CStr* splash : splashes)
+        m_splashNames.push_back(*splash);
     for (SoilType& soil : m_tileSoilTypes)
-        soil.m_splashIndex = int16_t(FindName(m_splashNames, soil.m_splash));
+        soil.m_splashIndex = int16_t(FindSortedName(m_splashNames, soil.m_splash));
 
     RegisterWheelTraceTextures();
     BuildSoilGrid();

@@ -10,6 +10,8 @@
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
 
+#include <iterator>
+
 ProcessManager* g_ProcessManager = nullptr;
 
 namespace {
@@ -111,6 +113,7 @@ void ProcessManager::Init()
 void ProcessManager::Clear()
 {
     m_pending.clear();
+    m_spare.clear();
     m_names.clear();
 }
 
@@ -156,29 +159,54 @@ CStr ProcessManager::GetEventName(int id) const
     return CStr("Unknown");
 }
 
+GameEventRecord& ProcessManager::AppendRecord()
+{
+    if (m_spare.empty())
+        m_pending.emplace_back();
+    else
+        m_pending.splice(m_pending.end(), m_spare, m_spare.begin());
+    return m_pending.back();
+}
+
+void ProcessManager::Stamp(GameEventRecord& posted)
+{
+    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
+    posted.m_timeStamp = timer ? float(timer->GetTime()) * 0.001f : 0.0f;
+    posted.m_debugNum = ++m_eventDebugNum;
+}
+
+ProcessManager::EventList::iterator ProcessManager::Retire(EventList::iterator it)
+{
+    EventList::iterator next = std::next(it);
+    m_spare.splice(m_spare.begin(), m_pending, it);
+    return next;
+}
+
 void ProcessManager::PostEvent(int eventId, int receiverId, int senderId, float delay, const AIParam& param1,
                                const AIParam& param2, int frames)
 {
-    GameEventRecord event;
-    event.m_eventId = eventId;
-    event.m_receiverId = receiverId;
-    event.m_senderId = senderId;
-    event.m_delay = delay;
-    event.m_frames = frames;
-    event.m_param1 = param1;
-    event.m_param2 = param2;
-    PostEventCopy(event);
+    if (receiverId == -1)
+        return;
+    // Filled in place, every field: a spare record still holds its last
+    // event.
+    GameEventRecord& posted = AppendRecord();
+    posted.m_eventId = eventId;
+    posted.m_receiverId = receiverId;
+    posted.m_senderId = senderId;
+    posted.m_delay = delay;
+    posted.m_frames = frames;
+    posted.m_param1 = param1;
+    posted.m_param2 = param2;
+    Stamp(posted);
 }
 
 void ProcessManager::PostEventCopy(const GameEventRecord& event)
 {
     if (event.m_receiverId == -1)
         return;
-    m_pending.push_back(event);
-    GameEventRecord& posted = m_pending.back();
-    Timer* timer = g_Kernel ? g_Kernel->GetTimer() : nullptr;
-    posted.m_timeStamp = timer ? float(timer->GetTime()) * 0.001f : 0.0f;
-    posted.m_debugNum = ++m_eventDebugNum;
+    GameEventRecord& posted = AppendRecord();
+    posted = event;
+    Stamp(posted);
 }
 
 void ProcessManager::Deliver(const GameEventRecord& event)
@@ -215,7 +243,7 @@ void ProcessManager::Update(float timeStep, int frameStep, int)
         GameEventRecord event = *it;
         Deliver(event);
         ++m_numProcessedEvents;
-        it = m_pending.erase(it);
+        it = Retire(it);
     }
 }
 
@@ -230,7 +258,7 @@ void ProcessManager::DeliverObjectDieEvents()
         }
         GameEventRecord event = *it;
         Deliver(event);
-        it = m_pending.erase(it);
+        it = Retire(it);
     }
 }
 

@@ -198,9 +198,19 @@ private:
     typedef std::list<GameEventRecord, KernelAllocator<GameEventRecord>> EventList;
 
     void Deliver(const GameEventRecord& event);
+    // A record at the end of the pending list: a spare one when there is
+    // one (its old contents still in it), else a new default record.
+    GameEventRecord& AppendRecord();
+    // Time stamp and debug number of a record just appended.
+    void Stamp(GameEventRecord& posted);
+    // Unlinks the pending record into the spares; answers the next one.
+    EventList::iterator Retire(EventList::iterator it);
 
     std::vector<EventName, KernelAllocator<EventName>> m_names;
     EventList m_pending;
+    // Records already delivered, kept for the next posts: timers re-post
+    // every frame, and a record taken from here costs no allocation.
+    EventList m_spare;
     int m_numProcessedEvents = 0;
     int m_eventDebugNum = 0;
     GameEventReceivers* m_receivers = nullptr;

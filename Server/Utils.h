@@ -11,6 +11,7 @@
 #include "core/stringqel.h"
 #include "core/XmlAttributes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -156,6 +157,10 @@ void DrawDebugPath(const IPathPoints* path, uint32_t colour);
 // array comes from the kernel. Each entry keeps a copy of its item's key,
 // read when the item is pushed or sifted up, so comparisons stay inside the
 // heap's array: a key the caller changes counts from its SiftUp on.
+//
+// Keys and positions may also be fields of one record per item (the path
+// search keeps all of a cell's state together, so a visit touches one cache
+// line, not five): the stride is then the record's size in bytes.
 class IndexedHeap
 {
 public:
@@ -169,6 +174,10 @@ public:
     // Empties the heap and makes room for capacity items; false (capacity
     // 0) when arity is 0 or the room cannot be had.
     bool Init(uint8_t arity, unsigned capacity, const uint32_t* keys, int* positions);
+    // The same over records of stride bytes: item i's key lies stride * i
+    // bytes after keys, its position as far after positions. A stride below
+    // 4 bytes is refused like a zero arity.
+    bool Init(uint8_t arity, unsigned capacity, const uint32_t* keys, int* positions, size_t stride);
     // Ignored when the heap is full.
     void Push(uint32_t item);
     // The item of the smallest key; false when empty.
@@ -190,8 +199,13 @@ private:
     void MoveUp(unsigned at, Entry entry);
     void SiftDown(unsigned at, Entry entry);
     void Place(unsigned at, Entry entry);
+    uint32_t KeyOf(uint32_t item) const
+    {
+        return *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(m_keys) + m_stride * item);
+    }
 
     uint8_t m_arity = 2;
+    size_t m_stride = sizeof(uint32_t);
     unsigned m_capacity = 0;
     unsigned m_count = 0;
     const uint32_t* m_keys = nullptr;

@@ -8,6 +8,11 @@ IndexedHeap::~IndexedHeap()
 
 bool IndexedHeap::Init(uint8_t arity, unsigned capacity, const uint32_t* keys, int* positions)
 {
+    return Init(arity, capacity, keys, positions, sizeof(uint32_t));
+}
+
+bool IndexedHeap::Init(uint8_t arity, unsigned capacity, const uint32_t* keys, int* positions, size_t stride)
+{
     KFree(m_heap);
     m_heap = nullptr;
     m_count = 0;
@@ -15,7 +20,8 @@ bool IndexedHeap::Init(uint8_t arity, unsigned capacity, const uint32_t* keys, i
     m_arity = arity;
     m_keys = keys;
     m_positions = positions;
-    if (arity == 0 || !keys)
+    m_stride = stride;
+    if (arity == 0 || !keys || stride < sizeof(uint32_t))
         return false;
     if (capacity)
         m_heap = static_cast<Entry*>(KAlloc(sizeof(Entry) * size_t(capacity)));
@@ -29,7 +35,7 @@ void IndexedHeap::Push(uint32_t item)
 {
     if (m_count >= m_capacity)
         return;
-    MoveUp(m_count++, Entry{m_keys[item], item});
+    MoveUp(m_count++, Entry{KeyOf(item), item});
 }
 
 bool IndexedHeap::Top(uint32_t& item) const
@@ -53,14 +59,14 @@ bool IndexedHeap::Pop(uint32_t& item)
 void IndexedHeap::SiftUp(uint32_t item, unsigned slot)
 {
     if (slot < m_count && m_heap[slot].item == item)
-        MoveUp(slot, Entry{m_keys[item], item});
+        MoveUp(slot, Entry{KeyOf(item), item});
 }
 
 void IndexedHeap::Place(unsigned at, Entry entry)
 {
     m_heap[at] = entry;
     if (m_positions)
-        m_positions[entry.item] = static_cast<int>(at);
+        *reinterpret_cast<int*>(reinterpret_cast<char*>(m_positions) + m_stride * entry.item) = static_cast<int>(at);
 }
 
 void IndexedHeap::MoveUp(unsigned at, Entry entry)

@@ -18,8 +18,11 @@ namespace {
 
 const uint32_t kUnreached = 0xFFFFFFFFu;
 const int kFirstDiagonal = 4;
-// m_inOpen: never in the heap, in it, taken out of it.
-const uint8_t kNew = 0, kOpen = 1, kClosed = 2;
+// Cell::state: never in the heap, in it, taken out of it. A fresh record
+// is all one bytes (unreached, no parent, new), so one fill starts a search.
+const uint8_t kNew = 0xFF, kOpen = 1, kClosed = 2;
+const unsigned char kFreshCellByte = 0xFF;
+static_assert(kNew == kFreshCellByte && kUnreached == 0xFFFFFFFFu, "a fresh cell is one fill of its bytes");
 
 uint32_t RealTime()
 {
@@ -76,11 +79,7 @@ void SearchPath::Reset()
     m_bv = 255;
     m_radius = 0;
     m_heap = nullptr;
-    m_cost = nullptr;
-    m_heapPos = nullptr;
-    m_inOpen = nullptr;
-    m_parent = nullptr;
-    m_depth = nullptr;
+    m_cells = nullptr;
     m_bestDist = 0;
     m_bestCell = 0;
 }
@@ -129,30 +128,17 @@ void SearchPath::FreeSearchBuffers()
 {
     delete m_heap;
     m_heap = nullptr;
-    KFree(m_cost);
-    KFree(m_heapPos);
-    KFree(m_inOpen);
-    KFree(m_parent);
-    KFree(m_depth);
-    m_cost = nullptr;
-    m_heapPos = nullptr;
-    m_inOpen = nullptr;
-    m_parent = nullptr;
-    m_depth = nullptr;
+    KFree(m_cells);
+    m_cells = nullptr;
 }
 
 bool SearchPath::AllocateSearchBuffers(int cells)
 {
-    const size_t n = size_t(cells);
-    m_cost = static_cast<uint32_t*>(KAlloc(n * sizeof(uint32_t)));
-    m_heapPos = static_cast<int*>(KAlloc(n * sizeof(int)));
-    m_inOpen = static_cast<uint8_t*>(KAlloc(n));
-    m_parent = static_cast<int*>(KAlloc(n * sizeof(int)));
-    m_depth = static_cast<int*>(KAlloc(n * sizeof(int)));
-    if (!m_cost || !m_heapPos || !m_inOpen || !m_parent || !m_depth)
+    m_cells = static_cast<Cell*>(KAlloc(size_t(cells) * sizeof(Cell)));
+    if (!m_cells)
         return false;
     m_heap = new IndexedHeap;
-    return m_heap && m_heap->Init(2, unsigned(cells), m_cost, m_heapPos);
+    return m_heap && m_heap->Init(2, unsigned(cells), &m_cells[0].cost, &m_cells[0].heapPos, sizeof(Cell));
 }
 
 // ---- starting
@@ -268,15 +254,10 @@ void SearchPath::BeginSearch()
     const int start = m_startCell[1] * m_rectRight + m_startCell[0];
     m_current = m_bestCell = start;
     m_bestDist = GoalDistance(start);
-    for (int i = 0; i < cells; ++i)
-    {
-        m_cost[i] = kUnreached;
-        m_parent[i] = -1;
-    }
-    std::memset(m_inOpen, kNew, size_t(cells));
-    m_cost[start] = 0;
-    m_inOpen[start] = kOpen;
-    m_depth[start] = 1;
+    std::memset(m_cells, kFreshCellByte, size_t(cells) * sizeof(Cell));
+    m_cells[start].cost = 0;
+    m_cells[start].state = kOpen;
+    m_cells[start].depth = 1;
 }
 
 void SearchPath::EndSearch()
@@ -325,8 +306,8 @@ void SearchPath::ExpandCell(int index)
             const bool inside = x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h;
             block[dy + 1][dx + 1] = inside ? m_map->GetCell(x + dx + m_rectLeft, y + dy + m_rectTop) : 255;
         }
-    const uint64_t base = m_cost[index];
-    const int depth = m_depth[index] + 1;
+    const uint64_t base = m_cells[index].cost;
+    const int depth = m_cells[index].depth + 1;
     for (int d = 0; d < 8; ++d)
     {
         const SearchPathDirection& move = SearchPathDirections[d];
@@ -340,18 +321,19 @@ void SearchPath::ExpandCell(int index)
         m_neighbour = n;
         // 64 bits: a long path over costly cells must not wrap to cheap.
         const uint64_t cost = base + value + move.cost;
-        if (cost >= m_cost[n])
+        Cell& cell = m_cells[n];
+        if (cost >= cell.cost)
             continue;
-        m_cost[n] = uint32_t(cost);
-        m_parent[n] = index;
-        m_depth[n] = depth;
-        if (m_inOpen[n] == kOpen)
+        cell.cost = uint32_t(cost);
+        cell.parent = index;
+        cell.depth = depth;
+        if (cell.state == kOpen)
         {
-            m_heap->SiftUp(uint32_t(n), unsigned(m_heapPos[n]));
+            m_heap->SiftUp(uint32_t(n), unsigned(cell.heapPos));
         }
         else
         {
-            m_inOpen[n] = kOpen;
+            cell.state = kOpen;
             m_heap->Push(uint32_t(n));
         }
     }
@@ -360,9 +342,10 @@ void SearchPath::ExpandCell(int index)
 void SearchPath::ExpandCellGreedy(int index)
 {
     const int left = m_rectLeft, top = m_rectTop;
-    const int depth = m_depth[index] + 1;
+    const int depth = m_cells[index].depth + 1;
     ForEachNeighbour(index, [&](int d, int x, int y, int nx, int ny, int n) {
-        if (m_inOpen[n] != kNew)
+        Cell& cell = m_cells[n];
+        if (cell.state != kNew)
             return;
         m_neighbour = n;
         const SearchPathDirection& move = SearchPathDirections[d];
@@ -372,10 +355,10 @@ void SearchPath::ExpandCellGreedy(int index)
             (m_map->IsCellBlockedForSize(x + left, ny + top, StraightDirection(0, move.dy), m_radius, m_bv) ||
              m_map->IsCellBlockedForSize(nx + left, y + top, StraightDirection(move.dx, 0), m_radius, m_bv)))
             return;
-        m_cost[n] = GoalDistance(n);
-        m_parent[n] = index;
-        m_depth[n] = depth;
-        m_inOpen[n] = kOpen;
+        cell.cost = GoalDistance(n);
+        cell.parent = index;
+        cell.depth = depth;
+        cell.state = kOpen;
         m_heap->Push(uint32_t(n));
     });
 }
@@ -387,7 +370,7 @@ bool SearchPath::TakeNext()
     if (popped)
     {
         m_current = int(item);
-        m_inOpen[m_current] = kClosed;
+        m_cells[m_current].state = kClosed;
     }
     const uint32_t d2 = GoalDistance(m_current);
     if (d2 < m_bestDist)
@@ -423,13 +406,13 @@ bool SearchPath::Expand(uint32_t budgetMs, bool greedy, bool& reached)
 bool SearchPath::BuildPath(int cell, bool reached)
 {
     FreePoints();
-    if (m_parent[cell] == -1)
+    if (m_cells[cell].parent == -1)
         return false;
-    if (!AllocatePoints(unsigned(m_depth[cell])))
+    if (!AllocatePoints(unsigned(m_cells[cell].depth)))
         return false;
     const float sizeX = m_map->GetCellSizeX(), sizeZ = m_map->GetCellSizeZ();
     int k = int(m_numPoints) - 1;
-    for (int c = cell; c != -1 && k >= 0; c = m_parent[c], --k)
+    for (int c = cell; c != -1 && k >= 0; c = m_cells[c].parent, --k)
     {
         m_points[k].x = (float(c % m_rectRight + m_rectLeft) + 0.5f) * sizeX;
         m_points[k].z = (float(c / m_rectRight + m_rectTop) + 0.5f) * sizeZ;

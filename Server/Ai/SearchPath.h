@@ -12,10 +12,11 @@
 // leads to the reachable cell closest to it (result 1). The found cell path
 // is then straightened against the grid's corridor test.
 //
-// While a search runs the object holds five arrays of one entry per cell of
-// its rectangle and an indexed heap of open cells, all from the kernel's
-// allocator; they are freed when the search ends. A failed allocation ends
-// the search with result 1 and no points.
+// While a search runs the object holds one record per cell of its
+// rectangle (cost, heap slot, open state, parent and depth together, so a
+// visit of a neighbour touches one cache line) and an indexed heap of open
+// cells, both from the kernel's allocator; they are freed when the search
+// ends. A failed allocation ends the search with result 1 and no points.
 //
 // Saved form (attributes of the node the owner gives): "Map", "InSearching"
 // and either the pending search ("Start", "End", "radius", "BV" and the
@@ -185,12 +186,17 @@ private:
     int m_rectLeft = 0, m_rectTop = 0, m_rectRight = 0, m_rectBottom = 0;
     uint8_t m_bv = 255;
     int m_radius = 0;
+    // What the search knows of one cell of its rectangle.
+    struct Cell
+    {
+        uint32_t cost;  // from the start; 0xFFFFFFFF unreached
+        int heapPos;    // its slot while open
+        int parent;     // -1 none
+        int depth;      // cells from the start, the start counting 1
+        uint8_t state;  // never opened, open, taken out of the heap
+    };
     IndexedHeap* m_heap = nullptr;
-    uint32_t* m_cost = nullptr;
-    int* m_heapPos = nullptr;
-    uint8_t* m_inOpen = nullptr;
-    int* m_parent = nullptr;
-    int* m_depth = nullptr;
+    Cell* m_cells = nullptr;
     uint32_t m_bestDist = 0;
     int m_bestCell = 0;
     Point m_start, m_end;

@@ -19,7 +19,10 @@ void Trigger::RecordCallEvent(const GameEventRecord& event)
     Obj* sender = theObjects ? theObjects->GetEntityByObjId(event.m_senderId) : nullptr;
     if (sender)
     {
-        m_callObjName = sender->GetName();
+        // The name as the object holds it: Obj's own GetName answers a
+        // copy, a new string for every event a trigger hears.
+        const Object* named = sender;
+        m_callObjName = named->GetName();
         m_callObjId = sender->GetId();
     }
     else

@@ -20,7 +20,17 @@ public:
         float v = Value.value + Rate.value * dt;
         if (UpdateGuard(&v))
             return;
-        Value.Store(v);
+        // What Value.Store does, without the hop through the member's
+        // listener slot: the range bound that slot to ValueStored itself
+        // and a slot is never set twice. Timers and fuel update every frame.
+        if (!Value.OnChanged.IsSet())
+        {
+            Value.Store(v);
+            return;
+        }
+        const float old = Value.value;
+        Value.value = v;
+        ValueStored(old);
     }
 
     SetGuardSlot<float> UpdateGuard;

@@ -102,6 +102,59 @@ TEST_F(SoilTest, SplashNamesAreSortedAndEachHeldOnce)
     EXPECT_EQ(indices, (std::vector<int>{1, 0, 0, 2}));
 }
 
+TEST_F(SoilTest, TheFirstTileElementOfANameIsTheOneFound)
+{
+    // The elements out of name order, sand01 twice and names that sort
+    // around the looked-up ones, so neither file order nor a neighbour in
+    // name order can stand in for the entry.
+    scene.ReadSoilProps(Put("twice.xml", "<tileprops><types>"
+                                         "<type name=\"GRASS_GENERAL\" splash=\"Grass\" friction=\"0.9\"/>"
+                                         "<type name=\"SAND\" splash=\"Sand\" friction=\"0.6\"/>"
+                                         "<type name=\"MUD\" splash=\"Mud\" friction=\"0.5\"/></types><tiles>"
+                                         "<sand02 type=\"MUD\"/><sand01 type=\"SAND\" friction=\"0.4\"/>"
+                                         "<mud01 type=\"MUD\"/><sand01 type=\"MUD\" friction=\"0.1\"/>"
+                                         "<grass01 type=\"SAND\"/><sand00 type=\"MUD\"/><mud00 type=\"SAND\"/>"
+                                         "</tiles></tileprops>")
+                            .c_str());
+    const auto& soils = scene.GetTileSoilTypes();
+    ASSERT_EQ(soils.size(), 4u);
+    const struct
+    {
+        const char* splash;
+        float friction;
+    } rows[] = {{"Sand", 0.4f}, {"Mud", 0.5f}, {"Grass", 0.9f}, {"Sand", 0.6f}};
+    for (int o = 0; o < 4; ++o)
+    {
+        SCOPED_TRACE(o);
+        EXPECT_EQ(Name(soils[o].m_splash), rows[o].splash);
+        EXPECT_FLOAT_EQ(soils[o].m_friction, rows[o].friction);
+    }
+}
+
+TEST_F(SoilTest, EverySplashIndexPointsAtItsOwnNameAmongMany)
+{
+    // As many distinct splashes as kinds and more types than kinds, named
+    // so that byte order differs from file order.
+    std::string file = "<tileprops><types>";
+    const char* const splashes[] = {"b", "Z", "a", "B"};
+    for (int t = 0; t < 4; ++t)
+        file += std::string("<type name=\"T") + char('0' + t) + "\" splash=\"" + splashes[t] + "\"/>";
+    file += "<type name=\"GRASS_GENERAL\" splash=\"B\"/></types><tiles>"
+            "<sand01 type=\"T0\"/><mud01 type=\"T1\"/><grass01 type=\"T2\"/></tiles></tileprops>";
+    scene.ReadSoilProps(Put("many.xml", file).c_str());
+    std::vector<std::string> names;
+    for (const CStr& name : scene.GetSplashNames())
+        names.push_back(name.c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "Z", "a", "b"}));
+    for (const SoilType& soil : scene.GetTileSoilTypes())
+    {
+        SCOPED_TRACE(soil.m_index);
+        ASSERT_GE(soil.m_splashIndex, 0);
+        ASSERT_LT(size_t(soil.m_splashIndex), names.size());
+        EXPECT_EQ(names[size_t(soil.m_splashIndex)], Name(soil.m_splash));
+    }
+}
+
 TEST_F(SoilTest, ATextureThatNeverLoadedIsPlainGrassWithoutALine)
 {
     test::KernelLog log;

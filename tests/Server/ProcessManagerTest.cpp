@@ -147,6 +147,66 @@ TEST_F(ProcessManagerTest, AnEventPostedDuringADeliveryArrivesInTheSameWalk)
     g_posting = nullptr;
 }
 
+std::vector<GameEventRecord>* g_delivered = nullptr;
+
+TEST_F(ProcessManagerTest, AnEventPostedAfterADeliveryCarriesOnlyItsOwnFields)
+{
+    std::vector<GameEventRecord> delivered;
+    g_delivered = &delivered;
+    receivers.onReceive = [](int, const GameEventRecord& event) { g_delivered->push_back(event); };
+    AIParam text, id;
+    text.SetString(CStr("left behind"));
+    id.SetId(42);
+    events.PostEvent(GE_END_TTL, 1, 2, 0.0f, text, id, 0);
+    events.PostEvent(GE_FREE, 2, 0, 0.0f, id, text, 0);
+    events.Update(0, 0);
+    ASSERT_EQ(2u, delivered.size());
+    // Posted after two deliveries, by value and as a record.
+    events.PostEvent(GE_GAME_START, 0, -1, 0.0f, AIParam(), AIParam(), 0);
+    GameEventRecord copy;
+    copy.m_eventId = GE_SUBSCRIBE;
+    copy.m_receiverId = 2;
+    copy.m_param2 = text;
+    copy.m_frames = 0;
+    events.PostEventCopy(copy);
+    events.PostEvent(GE_FREE, 1, 5, 3.0f, AIParam(), AIParam(), 1);  // stays pending
+    events.Update(0, 0);
+    ASSERT_EQ(4u, delivered.size());
+    const GameEventRecord& plain = delivered[2];
+    EXPECT_EQ(GE_GAME_START, plain.m_eventId);
+    EXPECT_EQ(0, plain.m_receiverId);
+    EXPECT_EQ(-1, plain.m_senderId);
+    EXPECT_EQ(AIPARAM_UNDEFINE, plain.m_param1.GetType());
+    EXPECT_EQ(AIPARAM_UNDEFINE, plain.m_param2.GetType());
+    EXPECT_EQ(3, plain.m_debugNum);
+    const GameEventRecord& copied = delivered[3];
+    EXPECT_EQ(GE_SUBSCRIBE, copied.m_eventId);
+    EXPECT_EQ(-1, copied.m_senderId);
+    EXPECT_EQ(AIPARAM_UNDEFINE, copied.m_param1.GetType());
+    EXPECT_EQ(AIPARAM_STRING, copied.m_param2.GetType());
+    EXPECT_EQ(4, copied.m_debugNum);
+    // The one left pending is saved with its own values.
+    ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+    ref_ptr<XmlNode> node(doc->CreateNode(XML_NODE_ELEMENT, "Events"));
+    ASSERT_TRUE(events.SaveToXml(doc.get(), node.get()));
+    ProcessManager loaded;
+    loaded.Init();
+    ASSERT_TRUE(loaded.LoadFromXml(doc.get(), node.get()));
+    ASSERT_EQ(1u, loaded.GetPendingCount());
+    std::vector<GameEventRecord> reloaded;
+    g_delivered = &reloaded;
+    RecordingReceivers more;
+    more.onReceive = receivers.onReceive;
+    loaded.SetReceivers(&more);
+    loaded.Update(3.0f, 1);
+    ASSERT_EQ(1u, reloaded.size());
+    EXPECT_EQ(GE_FREE, reloaded[0].m_eventId);
+    EXPECT_EQ(5, reloaded[0].m_senderId);
+    EXPECT_EQ(AIPARAM_UNDEFINE, reloaded[0].m_param1.GetType());
+    EXPECT_EQ(AIPARAM_UNDEFINE, reloaded[0].m_param2.GetType());
+    g_delivered = nullptr;
+}
+
 TEST_F(ProcessManagerTest, DyingEventsGoAtOnceUncounted)
 {
     Post(GE_OBJECT_DIE, 1, 5.0f, 3);

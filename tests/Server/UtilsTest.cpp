@@ -230,6 +230,66 @@ TEST(IndexedHeap, WideAritiesAndUnsignedKeysSortLikeASort)
     EXPECT_EQ(0u, none.GetCount());
 }
 
+TEST(IndexedHeap, KeysAndPositionsInsideRecords)
+{
+    // Key and slot are fields of one record per item, with a neighbour
+    // field on each side that the heap must never touch.
+    struct Record
+    {
+        uint32_t before;
+        uint32_t key;
+        int slot;
+        uint32_t after;
+    };
+    std::vector<Record> records(40);
+    EngineSrand(11);
+    for (Record& r : records)
+        r = Record{0xA5A5A5A5u, uint32_t(EngineRand()) % 50u, -1, 0x5A5A5A5Au};
+    IndexedHeap heap;
+    ASSERT_TRUE(heap.Init(2, unsigned(records.size()), &records[0].key, &records[0].slot, sizeof(Record)));
+    for (uint32_t i = 0; i < records.size(); ++i)
+        heap.Push(i);
+    // A lowered key moves up from the slot its record holds.
+    records[33].key = 0;
+    heap.SiftUp(33, unsigned(records[33].slot));
+    uint32_t top = 0;
+    ASSERT_TRUE(heap.Top(top));
+    EXPECT_EQ(0u, records[top].key);
+    EXPECT_EQ(0, records[top].slot);
+    std::vector<uint32_t> popped;
+    std::vector<bool> out(records.size(), false);
+    uint32_t item = 0;
+    while (heap.Pop(item))
+    {
+        popped.push_back(records[item].key);
+        out[item] = true;
+        // The slots of the items still in the heap are its slots, each once.
+        std::vector<int> slots;
+        for (uint32_t i = 0; i < records.size(); ++i)
+            if (!out[i])
+                slots.push_back(records[i].slot);
+        std::sort(slots.begin(), slots.end());
+        ASSERT_EQ(heap.GetCount(), slots.size());
+        for (size_t k = 0; k < slots.size(); ++k)
+            ASSERT_EQ(int(k), slots[k]);
+    }
+    std::vector<uint32_t> sorted;
+    for (const Record& r : records)
+        sorted.push_back(r.key);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, popped);
+    for (const Record& r : records)
+    {
+        EXPECT_EQ(0xA5A5A5A5u, r.before);
+        EXPECT_EQ(0x5A5A5A5Au, r.after);
+    }
+    // A stride too small for a key is refused like a zero arity.
+    IndexedHeap narrow;
+    EXPECT_FALSE(narrow.Init(2, 4, &records[0].key, &records[0].slot, 2));
+    narrow.Push(0);
+    EXPECT_EQ(0u, narrow.GetCount());
+}
+
 }  // namespace
 
 namespace {
