@@ -24,4 +24,17 @@ double Best(int runs, F f)
     return best;
 }
 
+// The best block's milliseconds per call, over blocks blocks of perBlock
+// calls each: a block is long enough to time, short enough that one busy
+// moment of the machine spoils only it.
+template <class F>
+double BestPerCall(int blocks, int perBlock, F f)
+{
+    return Best(blocks, [&] {
+               for (int i = 0; i < perBlock; ++i)
+                   f();
+           }) /
+           perBlock;
+}
+
 }  // namespace bench

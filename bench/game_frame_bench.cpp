@@ -81,12 +81,7 @@ struct Figures
 template <class F>
 double PerFrame(F frame)
 {
-    const int perBlock = kFrames / kBlocks;
-    return bench::Best(kBlocks, [&] {
-               for (int i = 0; i < perBlock; ++i)
-                   frame();
-           }) /
-           perBlock;
+    return bench::BestPerCall(kBlocks, kFrames / kBlocks, frame);
 }
 
 // The main loop's frame, with the profilers' frame around it.

@@ -68,12 +68,7 @@ void CollideAndStep(int (*step)(dWorldID, dReal))
 template <class F>
 double PerFrame(F frame)
 {
-    const int perBlock = kFrames / kBlocks;
-    return bench::Best(kBlocks, [&] {
-               for (int i = 0; i < perBlock; ++i)
-                   frame();
-           }) /
-           perBlock;
+    return bench::BestPerCall(kBlocks, kFrames / kBlocks, frame);
 }
 
 struct Figures
