@@ -335,6 +335,28 @@ bool HoldsNone(const CStr& text, const char* set)
     return s[plain] == 0 && plain == static_cast<size_t>(text.length());
 }
 
+// One segment of the stored form (JoinScriptLines' rule); s is the text the
+// segment indexes.
+void AppendJoined(std::string& out, const std::string& s, const Segment& seg)
+{
+    if (seg.kind != SEG_LINE_COMMENT && !HasBreak(s, seg.begin, seg.end))
+    {
+        out.append(s, seg.begin, seg.end - seg.begin);
+        return;
+    }
+    std::string piece = Text(s, seg);
+    switch (seg.kind)
+    {
+    case SEG_CODE: out += BreaksToSpaces(piece); break;
+    case SEG_STRING: out += JoinString(s, seg); break;
+    case SEG_LONG_STRING:
+        out += piece.find_first_of("\r\n") == std::string::npos ? piece : LongStringToQuoted(s, seg);
+        break;
+    case SEG_LINE_COMMENT: out += BracketComment(piece.substr(2)); break;
+    case SEG_LONG_COMMENT: out += BreaksToSpaces(piece); break;
+    }
+}
+
 }  // namespace
 
 CStr FixScriptTextOnSave(const CStr& text)
@@ -376,25 +398,7 @@ CStr JoinScriptLines(const CStr& text)
     std::string out;
     out.reserve(s.size() + 16);
     for (const Segment& seg : segs)
-    {
-        // Only line breaks and "--" comments change; the rest goes as it is.
-        if (seg.kind != SEG_LINE_COMMENT && !HasBreak(s, seg.begin, seg.end))
-        {
-            out.append(s, seg.begin, seg.end - seg.begin);
-            continue;
-        }
-        std::string piece = Text(s, seg);
-        switch (seg.kind)
-        {
-        case SEG_CODE: out += BreaksToSpaces(piece); break;
-        case SEG_STRING: out += JoinString(s, seg); break;
-        case SEG_LONG_STRING:
-            out += piece.find_first_of("\r\n") == std::string::npos ? piece : LongStringToQuoted(s, seg);
-            break;
-        case SEG_LINE_COMMENT: out += BracketComment(piece.substr(2)); break;
-        case SEG_LONG_COMMENT: out += BreaksToSpaces(piece); break;
-        }
-    }
+        AppendJoined(out, s, seg);
     return ToCStr(out);
 }
 
@@ -415,7 +419,28 @@ CStr BreakScriptLines(const CStr& text)
 
 CStr ScriptTextToStored(const CStr& shown)
 {
-    return JoinScriptLines(FixScriptTextOnSave(shown));
+    // Requoting keeps every segment where it is (a short string stays one
+    // string with the other quotes), so one reading of the shown text serves
+    // both steps; a text that does not read as Lua takes them one by one.
+    if (HoldsNone(shown, "\"\r\n") && !strstr(shown.c_str(), "--"))
+        return shown;
+    std::string s = shown.c_str();
+    std::vector<Segment> segs;
+    if (!Lex(s, segs))
+        return JoinScriptLines(FixScriptTextOnSave(shown));
+    std::string out;
+    out.reserve(s.size() + 16);
+    for (const Segment& seg : segs)
+    {
+        if (seg.kind != SEG_STRING || s[seg.begin] == '\'')
+        {
+            AppendJoined(out, s, seg);
+            continue;
+        }
+        std::string requoted = Requote(s, seg, '\'');
+        AppendJoined(out, requoted, Segment{SEG_STRING, 0, requoted.size(), 0});
+    }
+    return ToCStr(out);
 }
 
 CStr ScriptTextToShown(const CStr& stored)

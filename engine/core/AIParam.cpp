@@ -58,16 +58,23 @@ bool IsNumeric(const CStr& token)
 
 // Saved values are read back on machines of any locale: "%.3f" in the C
 // locale, whatever the process's numeric locale is.
+// The components go into one buffer and become one string: saves write
+// thousands of these.
 CStr Fixed3(const float* v, int count, const char* tail = "")
 {
-    CStr text;
-    char buffer[64];
+    // A float in fixed notation with three decimals takes at most 39 + 1 + 3
+    // characters and a sign.
+    char text[4 * 48 + 8];
+    int n = 0;
     for (int i = 0; i < count; ++i)
     {
-        FormatFixed(buffer, int(sizeof(buffer)), v[i], 3);
-        text += (i ? CStr(" ") : CStr()) + CStr(buffer);
+        if (i)
+            text[n++] = ' ';
+        n += FormatFixed(text + n, int(sizeof(text)) - n, v[i], 3);
     }
-    return text + CStr(tail);
+    for (; *tail && n + 1 < int(sizeof(text)); ++tail)
+        text[n++] = *tail;
+    return CStr(text, n);
 }
 
 float TextToFloat(const CStr& text) { return float(TextToDouble(text.c_str())); }
@@ -243,7 +250,7 @@ CStr AIParam::ToString() const
     {
     case AIPARAM_VECTOR: return Fixed3(m_v, 3);
     case AIPARAM_QUATERNION: return Fixed3(m_v, 4);
-    case AIPARAM_ID: return StrFormat("%d", m_id);
+    case AIPARAM_ID: return CStr(m_id);
     case AIPARAM_FLOAT: return Fixed3(m_v, 1);
     case AIPARAM_STRING: return m_Str ? *m_Str : CStr();
     case AIPARAM_RANGE: return Fixed3(m_v, 2, " ");

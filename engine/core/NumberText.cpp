@@ -114,6 +114,35 @@ int FormatFixed(char* buffer, int size, double value, int decimals)
     return n;
 }
 
+namespace {
+
+template <class T>
+int FormatInteger(char* buffer, int size, T value)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    char text[24];  // 20 digits and a sign
+    auto r = std::to_chars(text, text + sizeof text, value);
+    int n = static_cast<int>(r.ptr - text);
+    if (n >= size)
+        n = size - 1;
+    memcpy(buffer, text, n);
+    buffer[n] = 0;
+    return n;
+}
+
+}  // namespace
+
+int FormatInt(char* buffer, int size, long long value)
+{
+    return FormatInteger(buffer, size, value);
+}
+
+int FormatUInt(char* buffer, int size, unsigned long long value)
+{
+    return FormatInteger(buffer, size, value);
+}
+
 int StringToInt(const char* text)
 {
     if (!text)

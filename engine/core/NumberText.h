@@ -24,6 +24,12 @@ double TextToDouble(const char* text);
 // is too small (size 0 writes nothing).
 int FormatFixed(char* buffer, int size, double value, int decimals);
 
+// snprintf(buffer, size, "%lld", value) and "%llu": the same cut to
+// size - 1 characters. For the writers of saved files, which format
+// thousands of numbers and need neither a format string nor the locale.
+int FormatInt(char* buffer, int size, long long value);
+int FormatUInt(char* buffer, int size, unsigned long long value);
+
 // sscanf(text, "%d"): white space, an optional sign and decimal digits; 0
 // for a null or empty text or one that does not start with a number. A
 // number beyond the 32-bit range saturates.

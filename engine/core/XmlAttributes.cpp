@@ -178,8 +178,12 @@ CStr CStrFromFloatExact(float value)
 
 CStr CStrFromUInt(unsigned value)
 {
-    return StrFormat("%u", value);
+    char text[24];
+    return CStr(text, FormatUInt(text, sizeof text, value));
 }
+
+// The writers format into the stack: a save writes thousands of numbers,
+// and the document copies the text anyway.
 
 bool WriteBoolAttribute(XmlNode* node, const char* name, bool value)
 {
@@ -188,27 +192,58 @@ bool WriteBoolAttribute(XmlNode* node, const char* name, bool value)
 
 bool WriteIntAttribute(XmlNode* node, const char* name, int value)
 {
-    return node && node->SetAttribute(name, CStr(value).c_str());
+    if (!node)
+        return false;
+    char text[24];
+    FormatInt(text, sizeof text, value);
+    return node->SetAttribute(name, text);
 }
 
 bool WriteFloatAttribute(XmlNode* node, const char* name, float value)
 {
-    return node && node->SetAttribute(name, CStrFromFloat(value).c_str());
+    if (!node)
+        return false;
+    char text[64];
+    FormatFixed(text, sizeof text, value, 3);
+    return node->SetAttribute(name, text);
 }
 
 bool WriteVectorAttribute(XmlNode* node, const char* name, const CVector& value)
 {
     if (!node)
         return false;
-    // Each number through CStrFromFloat: a plain "%.3f" would follow the
-    // process locale's decimal comma.
-    CStr text = CStrFromFloat(value.x) + " " + CStrFromFloat(value.y) + " " + CStrFromFloat(value.z);
-    return node->SetAttribute(name, text.c_str());
+    // Each number as CStrFromFloat writes it: a plain "%.3f" would follow
+    // the process locale's decimal comma.
+    char text[3 * 64];
+    int n = FormatFixed(text, 64, value.x, 3);
+    text[n++] = ' ';
+    n += FormatFixed(text + n, 64, value.y, 3);
+    text[n++] = ' ';
+    FormatFixed(text + n, 64, value.z, 3);
+    return node->SetAttribute(name, text);
 }
 
 bool WriteStringAttribute(XmlNode* node, const char* name, const CStr& value)
 {
     return node && node->SetAttribute(name, value.c_str());
+}
+
+bool WriteFixedAttribute(XmlNode* node, const char* name, const double* values, int count, int decimals)
+{
+    // A double in fixed notation takes up to 309 digits before the point.
+    const int kMost = 8, kWidest = 309 + 1 + 9 + 2;
+    if (!node || !values || count < 0 || count > kMost || decimals < 0 || decimals > 9)
+        return false;
+    char text[kMost * kWidest];
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i)
+            text[n++] = ' ';
+        n += FormatFixed(text + n, kWidest, values[i], decimals);
+    }
+    text[n] = 0;
+    return node->SetAttribute(name, text);
 }
 
 // ---- the checked readers (core/CheckedAttributes.h)

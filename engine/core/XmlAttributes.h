@@ -51,6 +51,10 @@ bool WriteIntAttribute(XmlNode* node, const char* name, int value);
 bool WriteFloatAttribute(XmlNode* node, const char* name, float value);
 bool WriteVectorAttribute(XmlNode* node, const char* name, const CVector& value);
 bool WriteStringAttribute(XmlNode* node, const char* name, const CStr& value);
+// count numbers (at most 8) each as "%.*f" with decimals (0 to 9), joined by
+// single spaces, as StrFormat("%.3f %.3f %.3f", ...) writes them in the C
+// locale; more numbers or decimals write nothing and answer false.
+bool WriteFixedAttribute(XmlNode* node, const char* name, const double* values, int count, int decimals);
 
 // Each number as "%.3f", joined by single spaces; "" for an empty list.
 template <class A>

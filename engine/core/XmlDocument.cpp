@@ -335,8 +335,11 @@ bool TinyXmlNode::SetAttribute(const char* name, const char* value)
     TiXmlElement* e = m_node && name ? m_node->ToElement() : nullptr;
     if (!e)
         return false;
+    // TinyXML finds the attribute or makes it; it answers nothing, and a
+    // failed allocation throws, so looking the name up again to confirm
+    // would only walk the list a second time.
     e->SetAttribute(name, value ? value : "");
-    return e->Attribute(name) != nullptr;
+    return true;
 }
 
 bool TinyXmlNode::RemoveAttribute(const char* name)

@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -186,21 +185,29 @@ void PrintCData(Printer& out, const char* s)
 }
 
 // A node that cannot be written so that it reads back the same, or null.
+// The walk follows the tree's own links: it visits every node of a save, so
+// it allocates nothing.
 const TiXmlNode* Unwritable(const TiXmlNode* node)
 {
-    std::vector<const TiXmlNode*, KernelAllocator<const TiXmlNode*>> todo{node};
-    while (!todo.empty())
+    for (const TiXmlNode* n = node; n;)
     {
-        const TiXmlNode* n = todo.back();
-        todo.pop_back();
-        const char* v = n->Value();
-        size_t len = strlen(v);
-        if (n->ToComment() && (strstr(v, "--") || (len && v[len - 1] == '-')))
+        if (n->Type() == TiXmlNode::TINYXML_COMMENT)
+        {
+            const char* v = n->Value();
+            size_t len = strlen(v);
+            if (strstr(v, "--") || (len && v[len - 1] == '-'))
+                return n;
+        }
+        else if (n->Type() == TiXmlNode::TINYXML_UNKNOWN && strchr(n->Value(), '>'))
             return n;
-        if (n->Type() == TiXmlNode::TINYXML_UNKNOWN && strchr(v, '>'))
-            return n;
-        for (const TiXmlNode* c = n->FirstChild(); c; c = c->NextSibling())
-            todo.push_back(c);
+        if (n->FirstChild())
+        {
+            n = n->FirstChild();
+            continue;
+        }
+        while (n != node && !n->NextSibling())
+            n = n->Parent();
+        n = n == node ? nullptr : n->NextSibling();
     }
     return nullptr;
 }

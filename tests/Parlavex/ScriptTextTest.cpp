@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +139,49 @@ TEST(ScriptText, ConversionsKeepWhatAScriptMeans)
         std::string reshown = S(ScriptTextToShown(stored.c_str()));
         EXPECT_EQ(RunLua(reshown), want) << "shown again: " << reshown;
         EXPECT_EQ(S(ScriptTextToStored(reshown.c_str())), stored) << "a second save stores the same";
+    }
+}
+
+// The stored form is made in one reading of the shown text; it must be the
+// requoting followed by the joining, step by step, for any text: scripts,
+// texts that are not Lua, and generated ones over the characters that the
+// two steps look at.
+TEST(ScriptText, StoredFormIsTheRequotingThenTheJoining)
+{
+    std::vector<std::string> texts = {
+        "IsQuestTaken(\"q1\") and x > 1",
+        "AddPlayerMoney(-1);\r\nLOG(\"paid 5\")",
+        "r = \"it's\" -- note \"q\"\r\nr = r .. \"\\\"\"",
+        "r = \"two\\\r\nlines\" .. 'x'",
+        "r = [[a \"b\"\r\nc]] .. \"d\"",
+        "r = \"\xc0\xe1\xe2\" --[==[ \"k\" ]==] .. \"\"",
+        "LOG(\"open",
+        "LOG(\"open\r\n",
+        "a = 'x\r\n",
+        "\"\"",
+        "",
+        "--",
+        "x = 1 --[[ \"",
+    };
+    // Every text of up to five characters over the alphabet is too many;
+    // a fixed generator walks a broad sample of longer ones.
+    const char alphabet[] = {'"', '\'', '\\', '\r', '\n', '-', '[', ']', '=', ';', 'a', ' '};
+    unsigned seed = 12345;
+    for (int i = 0; i < 20000; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        std::string t;
+        for (int n = 1 + (seed >> 16) % 12; n > 0; --n)
+        {
+            seed = seed * 1103515245u + 12345u;
+            t += alphabet[(seed >> 16) % sizeof alphabet];
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts)
+    {
+        const CStr shown(t.c_str());
+        EXPECT_EQ(S(ScriptTextToStored(shown)), S(JoinScriptLines(FixScriptTextOnSave(shown)))) << t;
     }
 }
 

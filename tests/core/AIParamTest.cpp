@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,29 @@ TEST(AIParam, TextForms)
     AIParam names;
     names.SetStringList({CStr("x"), CStr("y")});
     EXPECT_STREQ(names.ToString().c_str(), "x y");
+}
+
+// The number forms are built in one buffer: the widest values of every
+// kind must come out whole, as "%.3f" and "%d" write them.
+TEST(AIParam, TextFormsOfTheWidestValues)
+{
+    const float big = 3.4028235e38f;
+    char one[64];
+    snprintf(one, sizeof one, "%.3f", double(-big));
+    const std::string wide = one;
+    AIParam q, r, v, id, low;
+    q.SetQuaternion(Quaternion(-big, -big, -big, -big));
+    EXPECT_EQ(q.ToString().c_str(), wide + " " + wide + " " + wide + " " + wide);
+    r.SetRange(AIParamRange{-big, -big});
+    EXPECT_EQ(r.ToString().c_str(), wide + " " + wide + " ");
+    v.SetVector(CVector(-0.0f, 0.0005f, -1e-7f));
+    char small[64];
+    snprintf(small, sizeof small, "%.3f %.3f %.3f", -0.0, double(0.0005f), double(-1e-7f));
+    EXPECT_STREQ(v.ToString().c_str(), small);
+    id.SetId(-2147483647 - 1);
+    EXPECT_STREQ(id.ToString().c_str(), "-2147483648");
+    low.SetId(0);
+    EXPECT_STREQ(low.ToString().c_str(), "0");
 }
 
 TEST(AIParam, Getters)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,62 @@ TEST(XmlAttributes, WritersGiveTheirTextsInTheCLocaleAndReadBack)
     EXPECT_FLOAT_EQ(0.667f, f);
     EXPECT_FLOAT_EQ(-0.25f, v.y);
     EXPECT_FALSE(WriteIntAttribute(nullptr, "i", 1));
+}
+
+// The writers format into their own buffers: at the ends of the ranges
+// they must still give the texts of the C library's "%d" and "%.3f".
+TEST(XmlAttributes, WritersAtTheEndsOfTheRangesGiveThePrintfTexts)
+{
+    Element e(nullptr);
+    XmlNode* node = e.node.get();
+    const int ints[] = {0, -1, 2147483647, -2147483647 - 1, 1000000};
+    for (int v : ints)
+    {
+        char want[32];
+        snprintf(want, sizeof want, "%d", v);
+        ASSERT_TRUE(WriteIntAttribute(node, "i", v));
+        EXPECT_STREQ(want, node->GetAttribute("i"));
+    }
+    const float floats[] = {0.0f, -0.0f, 0.0005f, -0.0015f, 123456.789f, 3.4028235e38f, -3.4028235e38f, 1e-30f};
+    for (float v : floats)
+    {
+        char want[64];
+        snprintf(want, sizeof want, "%.3f", double(v));
+        ASSERT_TRUE(WriteFloatAttribute(node, "f", v));
+        EXPECT_STREQ(want, node->GetAttribute("f")) << want;
+        char vector[200];
+        snprintf(vector, sizeof vector, "%.3f %.3f %.3f", double(v), double(-v), double(v));
+        ASSERT_TRUE(WriteVectorAttribute(node, "v", CVector(v, -v, v)));
+        EXPECT_STREQ(vector, node->GetAttribute("v"));
+    }
+    EXPECT_STREQ("4294967295", CStrFromUInt(4294967295u).c_str());
+    EXPECT_STREQ("0", CStrFromUInt(0).c_str());
+}
+
+TEST(XmlAttributes, FixedListsGiveThePrintfTexts)
+{
+    Element e(nullptr);
+    XmlNode* node = e.node.get();
+    const double values[8] = {0.0625, -0.0, 2.5, 1.0005, -123.45678, 1e300, -1e-9, 0.99995};
+    for (int decimals = 0; decimals <= 9; ++decimals)
+        for (int count = 0; count <= 8; ++count)
+        {
+            std::string want;
+            for (int i = 0; i < count; ++i)
+            {
+                char one[400];
+                snprintf(one, sizeof one, "%.*f", decimals, values[i]);
+                want += (i ? " " : "") + std::string(one);
+            }
+            ASSERT_TRUE(WriteFixedAttribute(node, "v", values, count, decimals));
+            EXPECT_EQ(want, node->GetAttribute("v")) << count << " numbers, " << decimals << " decimals";
+        }
+    EXPECT_FALSE(WriteFixedAttribute(node, "w", values, 9, 3));
+    EXPECT_FALSE(WriteFixedAttribute(node, "w", values, 3, 10));
+    EXPECT_FALSE(WriteFixedAttribute(node, "w", values, -1, 3));
+    EXPECT_FALSE(WriteFixedAttribute(node, "w", nullptr, 3, 3));
+    EXPECT_FALSE(WriteFixedAttribute(nullptr, "w", values, 3, 3));
+    EXPECT_EQ(nullptr, node->GetAttribute("w"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -185,6 +186,38 @@ TEST(XmlDocument, ACommentXmlCannotHoldFailsTheSaveAndKeepsTheOldFile)
         EXPECT_EQ("old file", test::ReadFile(target)) << bad;
         EXPECT_TRUE(log.Contains("XmlDocument::SaveToFile error")) << bad;
     }
+}
+
+// The check before the print walks the whole tree by its links: a node
+// that cannot be written is found wherever it sits (deep, last, behind
+// siblings and their subtrees), and a clean tree of the same shape saves.
+TEST(XmlDocument, AnUnwritableNodeIsFoundAnywhereInTheTree)
+{
+    const char* shapes[] = {
+        "<a><b><c><d>%s</d></c></b></a>",
+        "<a><b/><c><d/><e/></c><f><g><h/></g>%s</f></a>",
+        "<a><b><c/></b><b><c/></b>%s</a>",
+        "<a>%s<b><c><d/></c></b><e/></a>",
+        "<a><b x='1'><c/>t<d>%s</d></b><e/><f/></a>",
+    };
+    for (const char* shape : shapes)
+        for (const char* node : {"<!--bad--comment-->", "<!--bad-->", "<!DOCTYPE x>"})
+        {
+            char text[256];
+            snprintf(text, sizeof text, shape, node);
+            ref_ptr<XmlDocument> doc = Parse(text);
+            ASSERT_TRUE(doc) << text;
+            // The parser takes a comment with "--" inside, which XML cannot
+            // write back; the other two are written as they were read.
+            const bool bad = std::string(node) == "<!--bad--comment-->";
+            bool ok = !bad;
+            test::KernelLog log;
+            std::string saved = Save(doc.get(), &ok);
+            EXPECT_EQ(!bad, ok) << text;
+            EXPECT_EQ(bad, log.Contains("cannot write the node")) << text;
+            if (!bad)
+                EXPECT_NE(std::string::npos, saved.find(std::string(node).substr(0, 6))) << saved;
+        }
 }
 
 TEST(XmlDocument, AFailedWriteFailsTheSaveAndKeepsTheOldFile)

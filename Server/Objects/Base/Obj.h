@@ -140,17 +140,19 @@ public:
     virtual void Remove();
 
     // ---- properties (Obj_properties.cpp); the name operations read the
-    // class level's table (GetPropertyTable) and its bases
+    // class level's table (GetPropertyTable) and its bases, and only it: the
+    // state XML saves through the table's plan, so a class changes names and
+    // modes in its table, never by overriding these
     virtual const PropertyTable* GetPropertyTable() const { return &s_properties; }
-    virtual int GetPropertySaveMode(int id) const;
+    int GetPropertySaveMode(int id) const;
     virtual void CollectPropertyNames(NameSet& names) const;
-    virtual void CollectPropertyIds(IdSet& ids) const;
+    void CollectPropertyIds(IdSet& ids) const;
     virtual AIParam GetProperty(const char* name);
     virtual AIParam GetDefaultProperty(const char* name);
     virtual AIParam GetDefaultPropertyById(int id);
     virtual AIParam GetPropertyById(int id);
     virtual int GetPropertyId(const char* name) const;
-    virtual CStr GetPropertyNameById(int id) const;
+    CStr GetPropertyNameById(int id) const;
     virtual bool SetPropertyById(int id, const AIParam& value);
 
     // ---- update, modifiers, damage

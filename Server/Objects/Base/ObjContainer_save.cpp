@@ -65,8 +65,8 @@ void ObjContainer::SaveToXML(XmlDocument* doc, XmlNode* parent)
             if (serial <= 0)
                 continue;
             ref_ptr<XmlNode> node = NewElement(doc, "Node");
-            node->SetAttribute("Id", CStr(slot).c_str());
-            node->SetAttribute("TotalObjects", CStr(serial).c_str());
+            WriteIntAttribute(node.get(), "Id", slot);
+            WriteIntAttribute(node.get(), "TotalObjects", serial);
             table->AppendChild(node.get());
         }
         if (table)

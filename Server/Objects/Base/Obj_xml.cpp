@@ -60,10 +60,10 @@ bool Obj::SaveToXML(XmlDocument* doc, XmlNode* element)
     }
     m_savedToXml = true;
     if (m_flags != OBJ_FLAGS_INITIAL)
-        element->SetAttribute("Flags", StrFormat("%u", m_flags).c_str());
+        element->SetAttribute("Flags", CStrFromUInt(m_flags).c_str());
     const bool runtime = GetObjectsRuntimeMode() == 1;
     if (runtime)
-        element->SetAttribute("ObjectId", CStr(m_id).c_str());
+        WriteIntAttribute(element, "ObjectId", m_id);
     if (!m_name.empty())
         element->SetAttribute("Name", m_name.c_str());
     SaveProperties(element);
@@ -87,19 +87,18 @@ bool Obj::SaveToXML(XmlDocument* doc, XmlNode* element)
 
 void Obj::SaveProperties(XmlNode* element)
 {
-    IdSet ids;
-    CollectPropertyIds(ids);
-    for (int id : ids)
+    const PropertyTable* table = GetPropertyTable();
+    if (!table)
+        return;
+    for (const PropertyTable::SaveEntry& entry : table->GetSavePlan())
     {
-        int mode = GetPropertySaveMode(id);
-        if (mode != PROPERTY_SAVE_IF_CHANGED && mode != PROPERTY_SAVE_ALWAYS)
+        if (entry.mode != PROPERTY_SAVE_IF_CHANGED && entry.mode != PROPERTY_SAVE_ALWAYS)
             continue;
-        AIParam value = GetPropertyById(id);
-        if (mode == PROPERTY_SAVE_IF_CHANGED && value == GetDefaultPropertyById(id))
+        AIParam value = GetPropertyById(entry.id);
+        if (entry.mode == PROPERTY_SAVE_IF_CHANGED && value == GetDefaultPropertyById(entry.id))
             continue;
-        CStr name = GetPropertyNameById(id);
-        if (!name.empty())
-            element->SetAttribute(name.c_str(), value.ToString().c_str());
+        if (!entry.name.empty())
+            element->SetAttribute(entry.name.c_str(), value.ToString().c_str());
     }
 }
 
@@ -110,7 +109,7 @@ bool Obj::SaveRuntimeToXML(XmlDocument* doc, XmlNode* element)
     if (std::fabs(m_timeOut) > 0.001f)
         element->SetAttribute("TimeOut", CStrFromFloatExact(m_timeOut).c_str());
     if (m_lastDamageSource != -1)
-        element->SetAttribute("LastDamageSource", CStr(m_lastDamageSource).c_str());
+        WriteIntAttribute(element, "LastDamageSource", m_lastDamageSource);
     SaveEventRecipients(doc, element);
     for (const Modifier& modifier : m_modifiers)
     {
@@ -257,13 +256,14 @@ bool Obj::IsInDefaultState()
 {
     if (!m_name.empty() || m_flags != OBJ_FLAGS_INITIAL)
         return false;
-    IdSet ids;
-    CollectPropertyIds(ids);
-    for (int id : ids)
+    const PropertyTable* table = GetPropertyTable();
+    if (!table)
+        return true;
+    for (const PropertyTable::SaveEntry& entry : table->GetSavePlan())
     {
-        if (id == OBJ_PROPERTY_BELONG || GetPropertySaveMode(id) != PROPERTY_SAVE_IF_CHANGED)
+        if (entry.id == OBJ_PROPERTY_BELONG || entry.mode != PROPERTY_SAVE_IF_CHANGED)
             continue;
-        if (!(GetPropertyById(id) == GetDefaultPropertyById(id)))
+        if (!(GetPropertyById(entry.id) == GetDefaultPropertyById(entry.id)))
             return false;
     }
     return true;

@@ -1,7 +1,21 @@
 #include "Server/Objects/Base/PropertyTable.h"
 
+unsigned PropertyTable::s_version = 1;
+
+namespace {
+
+// 0 stays the mark of a plan never made.
+void Bump(unsigned& version)
+{
+    if (++version == 0)
+        version = 1;
+}
+
+}  // namespace
+
 void PropertyTable::RegisterProperty(const char* name, int id, int saveMode)
 {
+    Bump(s_version);
     m_names[CStr(name ? name : "")] = id;
     if (saveMode != PROPERTY_SAVE_IF_CHANGED)
         m_saveModes[id] = saveMode;
@@ -9,6 +23,7 @@ void PropertyTable::RegisterProperty(const char* name, int id, int saveMode)
 
 void PropertyTable::Clear()
 {
+    Bump(s_version);
     m_names.clear();
     m_saveModes.clear();
 }
@@ -70,4 +85,18 @@ void PropertyTable::CollectPropertyIds(IdSet& ids) const
     for (const PropertyTable* level = this; level; level = level->m_base)
         for (const auto& entry : level->m_names)
             ids.insert(entry.second);
+}
+
+const PropertyTable::SavePlan& PropertyTable::GetSavePlan() const
+{
+    if (m_planVersion == s_version)
+        return m_plan;
+    IdSet ids;
+    CollectPropertyIds(ids);
+    m_plan.clear();
+    m_plan.reserve(ids.size());
+    for (int id : ids)
+        m_plan.push_back(SaveEntry{id, GetPropertySaveMode(id), GetPropertyNameById(id)});
+    m_planVersion = s_version;
+    return m_plan;
 }

@@ -17,6 +17,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 // Save modes of the property pass of an object's XML.
 enum PropertySaveMode
@@ -34,6 +35,14 @@ public:
     typedef std::map<int, int, std::less<int>, KernelAllocator<std::pair<const int, int>>> PropertySaveModeMap;
     typedef std::set<CStr, std::less<CStr>, KernelAllocator<CStr>> NameSet;
     typedef std::set<int, std::less<int>, KernelAllocator<int>> IdSet;
+    // One id of the chain as the property pass of an object's XML needs it.
+    struct SaveEntry
+    {
+        int id;
+        int mode;  // GetPropertySaveMode(id)
+        CStr name;  // GetPropertyNameById(id)
+    };
+    typedef std::vector<SaveEntry, KernelAllocator<SaveEntry>> SavePlan;
 
     // base: the table of the nearest base level, null for the root level.
     // Only the address is kept, so a base defined in another file may be
@@ -58,6 +67,12 @@ public:
     // Every name and id of every level; duplicates collapse.
     void CollectPropertyNames(NameSet& names) const;
     void CollectPropertyIds(IdSet& ids) const;
+    // Every id of CollectPropertyIds in ascending order with its mode and
+    // name. Every object of a class saves through the same chain, and the
+    // name of an id is a walk over every level's names, so the answer is
+    // kept until any table changes again (which is also how long the
+    // reference holds).
+    const SavePlan& GetSavePlan() const;
 
     // ---- this level only
     bool FindLocalId(const char* name, int& id) const;
@@ -70,4 +85,8 @@ private:
     PropertyNameMap m_names;
     PropertySaveModeMap m_saveModes;
     const PropertyTable* m_base;
+    mutable SavePlan m_plan;
+    mutable unsigned m_planVersion = 0;  // s_version when m_plan was made; 0 never
+    // Bumped by every change of any table: a level's plan reads its bases.
+    static unsigned s_version;
 };

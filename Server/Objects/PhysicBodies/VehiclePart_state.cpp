@@ -88,9 +88,11 @@ bool VehiclePart::SaveRuntimeToXML(XmlDocument* doc, XmlNode* element)
         if (ref_ptr<XmlNode> geom = AppendElement(doc, element, "Geom"))
         {
             const dReal* p = dGeomGetPosition(inner->GetGeom());
-            geom->SetAttribute("Position", StrFormat("%.3f %.3f %.3f", p[0], p[1], p[2]).c_str());
+            const double position[3] = {double(p[0]), double(p[1]), double(p[2])};
+            WriteFixedAttribute(geom.get(), "Position", position, 3, 3);
             const Quaternion q = inner->GetQuaternion();
-            geom->SetAttribute("Rotation", StrFormat("%.4f %.4f %.4f %.4f", q.x, q.y, q.z, q.w).c_str());
+            const double rotation[4] = {double(q.x), double(q.y), double(q.z), double(q.w)};
+            WriteFixedAttribute(geom.get(), "Rotation", rotation, 4, 4);
         }
     for (size_t i = 0; i < m_groups.size(); ++i)
     {

@@ -86,4 +86,45 @@ TEST(PropertyTableTest, NameByIdAndRepeatedRegistration)
     EXPECT_EQ(0, levels.derived.GetPropertyId("belong"));
 }
 
+// What the chain answers, id by id, as the save plan must hold it.
+std::vector<std::string> AskedOneByOne(const PropertyTable& table)
+{
+    std::vector<std::string> rows;
+    PropertyTable::IdSet ids;
+    table.CollectPropertyIds(ids);
+    for (int id : ids)
+        rows.push_back(std::to_string(id) + " " + std::to_string(table.GetPropertySaveMode(id)) + " " +
+                       table.GetPropertyNameById(id).c_str());
+    return rows;
+}
+
+std::vector<std::string> Planned(const PropertyTable& table)
+{
+    std::vector<std::string> rows;
+    for (const PropertyTable::SaveEntry& entry : table.GetSavePlan())
+        rows.push_back(std::to_string(entry.id) + " " + std::to_string(entry.mode) + " " + entry.name.c_str());
+    return rows;
+}
+
+TEST(PropertyTableTest, TheSavePlanIsTheChainsAnswersAndFollowsEveryChange)
+{
+    Levels levels;
+    EXPECT_EQ((std::vector<std::string>{"0 2 Belong", "1 1 Prototype", "2 2 PrototypeId", "3 2 Name",
+                                         "64 0 MaxDefenders"}),
+              Planned(levels.derived));
+    EXPECT_EQ(AskedOneByOne(levels.root), Planned(levels.root));
+    // A change of a base level reaches the plan a derived level made
+    // before; so do a change of its own level and a cleared base.
+    levels.root.RegisterProperty("Armor", 5, PROPERTY_SAVE_ALWAYS);
+    EXPECT_EQ(AskedOneByOne(levels.derived), Planned(levels.derived));
+    EXPECT_EQ("5 1 Armor", Planned(levels.derived)[4]);
+    levels.derived.RegisterProperty("Armor", 5, PROPERTY_SAVE_NEVER);
+    EXPECT_EQ("5 2 Armor", Planned(levels.derived)[4]);
+    levels.root.Clear();
+    EXPECT_EQ((std::vector<std::string>{"0 2 Belong", "5 2 Armor", "64 0 MaxDefenders"}), Planned(levels.derived));
+    EXPECT_EQ(AskedOneByOne(levels.derived), Planned(levels.derived));
+    PropertyTable empty;
+    EXPECT_TRUE(empty.GetSavePlan().empty());
+}
+
 }  // namespace
