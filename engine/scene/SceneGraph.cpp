@@ -70,6 +70,8 @@ SceneGraph::SceneGraph()
     : m_drawLists(static_cast<size_t>(SCENE_CELL_CLASS_LISTS * kDrawListCapacity), nullptr),
       m_nearNodes(kNearListCapacity, nullptr),
       m_cells(static_cast<size_t>(SCENE_GRID_SIZE * SCENE_GRID_SIZE)),
+      m_cellFilled(static_cast<size_t>(SCENE_GRID_SIZE * SCENE_GRID_SIZE), 0),
+      m_cellVisited(static_cast<size_t>(SCENE_GRID_SIZE * SCENE_GRID_SIZE), 0),
       m_visibleMask(256 * 256, 0),
       m_ringX(RING_TABLE_BYTES, 0xFF),
       m_ringZ(RING_TABLE_BYTES, 0)

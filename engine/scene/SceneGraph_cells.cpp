@@ -3,10 +3,11 @@
 // view volume, and the ring table that walks the cells from the camera out.
 //
 //   grid geometry  . . . . SceneLandSize, ClampCell, CellOfCoordinate
+//   cell lists . . . . . . SceneNodeList::remove
 //   linking  . . . . . . . LinkNodeToCells .. InvalidateCellRect
 //   statistics . . . . . . CellStatistics
 //   visibility mask  . . . MarkVisibleCells, MarkVisibleBox, MarkCellRect
-//   ring table . . . . . . BuildRingTable, BeginVisibleCells, NextVisibleCell
+//   ring table . . . . . . BuildRingTable, BeginVisibleCells (the step, NextVisibleCell, is inline in the header)
 //   check  . . . . . . . . ValidateCells
 #include "scene/SceneGraph.h"
 
@@ -27,8 +28,8 @@
 
 namespace {
 
-const int RING_COUNT = 101;
-const uint8_t RING_END = 0xFF;
+const int RING_COUNT = SceneGraph::kRingCount;
+const uint8_t RING_END = SceneGraph::kRingEnd;
 const int PROPERTY_CAST_SHADOW = 8721;
 
 SceneWorld* CurrentWorld()
@@ -40,11 +41,6 @@ SceneTerrain* CurrentLandscape()
 {
     SceneWorld* world = CurrentWorld();
     return world ? world->GetLandscape() : nullptr;
-}
-
-int RingStart(int d)
-{
-    return (6 * d + 2) * d;
 }
 
 int ClassList(const SgNode* node)
@@ -80,6 +76,11 @@ int ClampCell(int cell)
     return std::clamp(cell, 0, SceneLandSize() - 1);
 }
 
+void SceneNodeList::remove(const SgNode* node)
+{
+    m_nodes.erase(std::remove(m_nodes.begin(), m_nodes.end(), node), m_nodes.end());
+}
+
 int CellOfCoordinate(float v)
 {
     float cell = std::trunc(v / SCENE_CELL_SIZE);
@@ -108,9 +109,8 @@ void SceneGraph::LinkNodeToCells(SgNode* node)
     for (int x = record->x0; x <= record->x1; ++x)
         for (int z = record->z0; z <= record->z1; ++z)
         {
-            SceneCell& cell = GetCell(x, z);
-            cell.lists[list].push_back(node);
-            cell.filledLists |= uint64_t(1) << list;
+            GetCell(x, z).lists[list].push_back(node);
+            m_cellFilled[CellIndex(x, z)] |= uint64_t(1) << list;
         }
     LinkShadowCaster(node, record);
 }
@@ -157,7 +157,7 @@ void SceneGraph::UnlinkNodeFromCells(SgNode* node)
                 g_Kernel->m_Log->WriteAt("include\\scene/SceneGraph", 96,
                                          CStr("Warning, object not found: ") + node->GetName(), LOG_LEVEL_INFO);
             if (nodes.empty())
-                cell.filledLists &= ~(uint64_t(1) << list);
+                m_cellFilled[CellIndex(x, z)] &= ~(uint64_t(1) << list);
             if (land)
                 UnlinkFromCollisionCell(land, node, x, z, x == record->x1 && z == record->z1);
         }
@@ -181,7 +181,7 @@ bool SceneGraph::IsCellSpawnBlocked(int x, int z) const
 {
     if (x < 0 || z < 0 || x >= SCENE_GRID_SIZE || z >= SCENE_GRID_SIZE)
         return false;
-    return m_cells[static_cast<size_t>(z * SCENE_GRID_SIZE + x)].spawnBlocked;
+    return m_cells[CellIndex(x, z)].spawnBlocked;
 }
 
 bool SceneGraph::RelinkNode(SgNode* node, bool force)
@@ -249,7 +249,7 @@ void SceneGraph::CellStatistics(std::vector<CellStatisticsRecord, KernelAllocato
         for (int z = 0; z < size; ++z)
         {
             SceneCell& cell = GetCell(x, z);
-            cell.visited = true;
+            m_cellVisited[CellIndex(x, z)] = 1;
             CellStatisticsRecord& record = out[static_cast<size_t>(x) * size + z];
             int nodes = 0;
             for (const SceneNodeList& list : cell.lists)
@@ -351,7 +351,7 @@ void SceneGraph::BuildRingTable()
     for (int x = 0; x < size; ++x)
         for (int z = 0; z < size; ++z)
         {
-            GetCell(x, z).visited = false;
+            m_cellVisited[CellIndex(x, z)] = 0;
             double dx = cx - x, dz = cz - z;
             int d = static_cast<int>(std::floor(std::sqrt(dz * dz + dx * dx)));
             // the last entry of a ring's room stays its end mark
@@ -369,26 +369,6 @@ bool SceneGraph::BeginVisibleCells(int firstRing, int ringLimit)
     m_ringLimit = ringLimit;
     m_ringPos = 0;
     return m_ringTableValid;
-}
-
-bool SceneGraph::NextVisibleCell(int& x, int& z, int& visible, int& ring)
-{
-    ring = m_ringIndex;
-    if (m_ringIndex < 0 || m_ringIndex >= RING_COUNT)
-        return false;
-    while (m_ringX[static_cast<size_t>(RingStart(m_ringIndex) + m_ringPos)] == RING_END)
-    {
-        ++m_ringIndex;
-        m_ringPos = 0;
-        if (m_ringIndex >= m_ringLimit || m_ringIndex >= RING_COUNT)
-            return false;
-    }
-    size_t at = static_cast<size_t>(RingStart(m_ringIndex) + m_ringPos);
-    x = m_ringX[at];
-    z = m_ringZ[at];
-    visible = (m_visibleMask[static_cast<size_t>(z * 256 + x)] & m_visibleBit) ? 1 : 0;
-    ++m_ringPos;
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -424,7 +404,7 @@ bool SceneGraph::ValidateCells() const
         for (int x = r.x0; x <= r.x1; ++x)
             for (int z = r.z0; z <= r.z1; ++z)
             {
-                const SceneNodeList& nodes = m_cells[static_cast<size_t>(z * SCENE_GRID_SIZE + x)].lists[list];
+                const SceneNodeList& nodes = m_cells[CellIndex(x, z)].lists[list];
                 if (std::count(nodes.begin(), nodes.end(), node) != 1)
                     return false;
                 ++expected;

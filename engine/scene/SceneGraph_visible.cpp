@@ -119,19 +119,26 @@ void SceneGraph::GatherVisibleNodes(bool reset, const ConvexVolume& volume, bool
 
     BeginVisibleCells(0, ViewDistanceSquares());
     int x = 0, z = 0, visible = 0, ring = 0;
-    float reach = CELL_HALF_DIAGONAL + m_nearRadius;
+    const float reach = CELL_HALF_DIAGONAL + m_nearRadius;
     while (NextVisibleCell(x, z, visible, ring))
     {
         if (visible != 1)
             continue;
-        float dx = (static_cast<float>(x) + 0.5f) * SCENE_CELL_SIZE - m_gatherCamera.x;
-        float dz = (static_cast<float>(z) + 0.5f) * SCENE_CELL_SIZE - m_gatherCamera.z;
+        // Most visible cells of a sparse level hold nothing: they cost the
+        // step, the flag and the word of filled lists, and their large
+        // record is never read.
+        const size_t index = CellIndex(x, z);
+        m_cellVisited[index] = 1;
+        uint64_t filled = m_cellFilled[index];
+        if (!filled)
+            continue;
+        const float dx = (static_cast<float>(x) + 0.5f) * SCENE_CELL_SIZE - m_gatherCamera.x;
+        const float dz = (static_cast<float>(z) + 0.5f) * SCENE_CELL_SIZE - m_gatherCamera.z;
         m_nearCell = nearTest && reach * reach > dx * dx + dz * dz;
-        SceneCell& cell = GetCell(x, z);
-        cell.visited = true;
+        const SceneCell& cell = m_cells[index];
         m_gatherScratch.clear();
         // The lists in class order, as a walk of them all would take them.
-        for (uint64_t filled = cell.filledLists; filled; filled &= filled - 1)
+        for (; filled; filled &= filled - 1)
             for (SgNode* node : cell.lists[__builtin_ctzll(filled)])
             {
                 Prefetch(node);

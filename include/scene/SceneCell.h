@@ -43,7 +43,33 @@ struct CellRect
     bool IsValid() const { return x1 >= x0 && z1 >= z0; }
 };
 
-typedef std::list<SgNode*, KernelAllocator<SgNode*>> SceneNodeList;
+// The nodes of one class listed in one cell, in linking order. A flat
+// array: the walks over the visible cells read a list from one block
+// instead of chasing a heap node per entry, which at tens of thousands of
+// nodes was most of a gather. Nothing may link or unlink while a walk
+// holds an iterator into a list.
+class SceneNodeList
+{
+public:
+    typedef std::vector<SgNode*, KernelAllocator<SgNode*>> Nodes;
+    typedef Nodes::iterator iterator;
+    typedef Nodes::const_iterator const_iterator;
+
+    void push_back(SgNode* node) { m_nodes.push_back(node); }
+    iterator erase(const_iterator at) { return m_nodes.erase(at); }
+    // Takes out every entry that points at the node.
+    void remove(const SgNode* node);
+    void clear() { m_nodes.clear(); }
+    bool empty() const { return m_nodes.empty(); }
+    size_t size() const { return m_nodes.size(); }
+    iterator begin() { return m_nodes.begin(); }
+    iterator end() { return m_nodes.end(); }
+    const_iterator begin() const { return m_nodes.begin(); }
+    const_iterator end() const { return m_nodes.end(); }
+
+private:
+    Nodes m_nodes;
+};
 
 // Insertion-ordered set of nodes: runs and recorded orders repeat, whatever
 // the addresses the allocator hands out.
@@ -58,16 +84,19 @@ public:
     void Clear();
     // The nodes in order, copied: callers may change the set meanwhile.
     std::vector<SgNode*, KernelAllocator<SgNode*>> Snapshot() const;
-    SceneNodeList::const_iterator begin() const { return m_order.begin(); }
-    SceneNodeList::const_iterator end() const { return m_order.end(); }
+    // The order is a linked list so that an erase keeps the other entries'
+    // places in the index.
+    typedef std::list<SgNode*, KernelAllocator<SgNode*>> Order;
+    Order::const_iterator begin() const { return m_order.begin(); }
+    Order::const_iterator end() const { return m_order.end(); }
     SgNode* Front() const { return m_order.empty() ? nullptr : m_order.front(); }
     // Whether the order and the index agree.
     bool Validate() const;
 
 private:
-    SceneNodeList m_order;
-    std::unordered_map<SgNode*, SceneNodeList::iterator, std::hash<SgNode*>, std::equal_to<SgNode*>,
-                       KernelAllocator<std::pair<SgNode* const, SceneNodeList::iterator>>>
+    Order m_order;
+    std::unordered_map<SgNode*, Order::iterator, std::hash<SgNode*>, std::equal_to<SgNode*>,
+                       KernelAllocator<std::pair<SgNode* const, Order::iterator>>>
         m_index;
 };
 
@@ -80,18 +109,16 @@ struct CellStatisticsRecord
     int16_t parts = 0;      // skin meshes of those nodes and their descendants
 };
 
+// What the scene graph keeps of a cell beyond its lists lies in small
+// arrays of its own (which lists hold nodes, whether the visibility pass
+// walked it): a gather reads and writes those for every visible cell and
+// reaches this large record only for the cells that hold nodes.
 struct SceneCell
 {
     // Per class id, the nodes listed in this cell in linking order.
     SceneNodeList lists[SCENE_CELL_CLASS_LISTS];
-    // Bit i is set once a link puts a node in lists[i] and cleared when an
-    // unlink empties it, so that a walk of the visible cells reads one word
-    // for a cell instead of every list head (most cells of a level hold a
-    // few kinds or none).
-    uint64_t filledLists = 0;
     // Animated models whose shadow may fall on this cell.
     NodeSet shadowCasters;
-    bool visited = false;
     // Nothing may be spawned here (game logic asks before dropping teams);
     // clear when the grid is built.
     bool spawnBlocked = false;

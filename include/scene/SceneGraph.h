@@ -133,8 +133,8 @@ public:
     // One record per cell of the level, cell (x, z) at x × land size + z;
     // every cell is marked visited.
     void CellStatistics(std::vector<CellStatisticsRecord, KernelAllocator<CellStatisticsRecord>>& out);
-    SceneCell& GetCell(int x, int z) { return m_cells[static_cast<size_t>(z * SCENE_GRID_SIZE + x)]; }
-    bool IsCellVisited(int x, int z) { return GetCell(x, z).visited; }
+    SceneCell& GetCell(int x, int z) { return m_cells[CellIndex(x, z)]; }
+    bool IsCellVisited(int x, int z) const { return m_cellVisited[CellIndex(x, z)] != 0; }
     // Cells outside the grid are never blocked and cannot be blocked.
     void SetCellSpawnBlocked(int x, int z, bool blocked);
     bool IsCellSpawnBlocked(int x, int z) const;
@@ -149,7 +149,14 @@ public:
     void ClearVisibleMask();
     void BuildRingTable();
     bool BeginVisibleCells(int firstRing, int ringLimit);
+    // Inline below: the gather takes one step per visible cell, and for a
+    // sparse level the step is most of what an empty cell costs.
     bool NextVisibleCell(int& x, int& z, int& visible, int& ring);
+    // The ring table: ring d (0 … kRingCount − 1) starts at RingStart(d)
+    // and has room for 12·d + 8 entries; kRingEnd in the x table ends it.
+    static constexpr int kRingCount = 101;
+    static constexpr uint8_t kRingEnd = 0xFF;
+    static constexpr int RingStart(int d) { return (6 * d + 2) * d; }
 
     // ---- the sun light and the fade of drawn models (SceneGraph_light.cpp)
     // Switches every device light off.
@@ -331,7 +338,15 @@ private:
     void DropFromDrawLists(SgNode* node);
     bool ValidateCells() const;
 
+    static size_t CellIndex(int x, int z) { return static_cast<size_t>(z * SCENE_GRID_SIZE + x); }
+
     std::vector<SceneCell, KernelAllocator<SceneCell>> m_cells;
+    // Per cell, at CellIndex: bit i set while lists[i] holds a node (a link
+    // sets it, the unlink that empties the list clears it), so that a walk
+    // reads one word for a cell instead of every list head; and the visited
+    // flag of the visibility pass.
+    std::vector<uint64_t, KernelAllocator<uint64_t>> m_cellFilled;
+    std::vector<uint8_t, KernelAllocator<uint8_t>> m_cellVisited;
     bool m_ringTableValid = false;
     SceneWorld* m_world = nullptr;
     bool m_clearing = false;
@@ -356,3 +371,23 @@ private:
     SgNode m_root;
     Object m_staticObstacles;
 };
+
+inline bool SceneGraph::NextVisibleCell(int& x, int& z, int& visible, int& ring)
+{
+    ring = m_ringIndex;
+    if (m_ringIndex < 0 || m_ringIndex >= kRingCount)
+        return false;
+    while (m_ringX[static_cast<size_t>(RingStart(m_ringIndex) + m_ringPos)] == kRingEnd)
+    {
+        ++m_ringIndex;
+        m_ringPos = 0;
+        if (m_ringIndex >= m_ringLimit || m_ringIndex >= kRingCount)
+            return false;
+    }
+    const size_t at = static_cast<size_t>(RingStart(m_ringIndex) + m_ringPos);
+    x = m_ringX[at];
+    z = m_ringZ[at];
+    visible = (m_visibleMask[static_cast<size_t>(z * 256 + x)] & m_visibleBit) ? 1 : 0;
+    ++m_ringPos;
+    return true;
+}

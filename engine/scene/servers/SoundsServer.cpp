@@ -177,26 +177,28 @@ void SoundsServer::ReadSoundModel(XmlNode* model)
 {
     if (!model)
         return;
-    CStr id = XmlAttributeText(model, "id");
-    CStr type = XmlAttributeText(model, "type");
-    CStr group = XmlAttributeText(model, "group", "SOUND3D");
-    CStr file;
+    // The document's own texts: the load reads every model of a file that
+    // may hold tens of thousands, and only the item keeps copies.
+    const char* id = XmlAttributeText(model, "id");
+    const char* type = XmlAttributeText(model, "type");
+    const char* group = XmlAttributeText(model, "group", "SOUND3D");
+    const char* file = "";
     int result = 0;
-    if (type.empty() || type == g_SoundTypeNames[0])
+    if (!*type || type == g_SoundTypeNames[0])
     {
         file = XmlAttributeText(model, "file");
-        result = AddSingleSound(file.c_str(), id.c_str(), group.c_str());
+        result = AddSingleSound(file, id, group);
     }
     else if (type == g_SoundTypeNames[1])
     {
         file = XmlAttributeText(model, "file_start");
-        result = AddDoubleSound(file.c_str(), XmlAttributeText(model, "file_end"), group.c_str(), id.c_str());
+        result = AddDoubleSound(file, XmlAttributeText(model, "file_end"), group, id);
     }
     else if (type == g_SoundTypeNames[2])
     {
         file = XmlAttributeText(model, "file_start");
-        result = AddTripleSound(file.c_str(), XmlAttributeText(model, "file_loop"),
-                                XmlAttributeText(model, "file_end"), group.c_str(), id.c_str());
+        result = AddTripleSound(file, XmlAttributeText(model, "file_loop"), XmlAttributeText(model, "file_end"), group,
+                                id);
     }
     else if (type == g_SoundTypeNames[3])
     {
@@ -210,9 +212,9 @@ void SoundsServer::ReadSoundModel(XmlNode* model)
         KLOG(LOG_LEVEL_INFO, CStr("DataServer: cannot read ") + file + " id = " + id);
 }
 
-void SoundsServer::DropUnnamedItems(ItemRefs& refs, int& found)
+void SoundsServer::DropUnnamedItems(ItemRefs& refs, ItemRefIndex& index, int& found)
 {
-    KeepNamedItems(m_items, refs, found, [this](ResourceItem& item) {
+    KeepNamedItems(m_items, index, refs, found, [this](ResourceItem& item) {
         SoundItem* record = static_cast<SoundItem*>(item.payload);
         if (!record)
             KLOG(LOG_LEVEL_INFO, "Warning: Something goes wrong!");
@@ -225,7 +227,7 @@ void SoundsServer::DropUnnamedItems(ItemRefs& refs, int& found)
     });
 }
 
-void SoundsServer::ReadNamedModels(ItemRefs& refs, int remaining)
+void SoundsServer::ReadNamedModels(ItemRefs& refs, ItemRefIndex& index, int remaining)
 {
     const CStr& path = g_Kernel->GetClient()->snd_pathToSounds.GetText();
     CStr error;
@@ -235,7 +237,6 @@ void SoundsServer::ReadNamedModels(ItemRefs& refs, int remaining)
         KLOG(LOG_LEVEL_ERROR, CStr("ServerMusic: ") + error);
         return;
     }
-    ItemRefIndex index(refs);
     ref_ptr<XmlNode> cursor(doc->CreateNode(XML_NODE_NONE, nullptr));
     bool found = cursor && doc->FirstChild(cursor.get(), "sounds") && cursor->FirstChild(cursor.get(), "model");
     int done = 0;
@@ -243,8 +244,9 @@ void SoundsServer::ReadNamedModels(ItemRefs& refs, int remaining)
     {
         if (m_progress && done < remaining)
             m_progress(done * 100 / remaining, m_progressUser);
-        CStr id = XmlAttributeText(cursor.get(), "id");
-        if (FindByScan(id.c_str()) != -1)
+        // The document's own text: nothing below changes the document.
+        const char* id = XmlAttributeText(cursor.get(), "id");
+        if (FindByScan(id) != -1)
         {
             ++done;
             continue;
@@ -279,7 +281,8 @@ void SoundsServer::LoadItemRefs(ItemRefs& refs)
     refs.insert(refs.begin(), fake);
     const int n = static_cast<int>(refs.size());
     int found = 0;
-    DropUnnamedItems(refs, found);
+    ItemRefIndex index(refs);
+    DropUnnamedItems(refs, index, found);
     int remaining = n - found;
     if (!ShouldOpenRemainingRefs(*this, refs, remaining))
         return;
@@ -287,7 +290,7 @@ void SoundsServer::LoadItemRefs(ItemRefs& refs)
     for (int i = 0; i < GetItemCount(); ++i)
         names.Add(m_items[static_cast<size_t>(i)].name, i);
     m_loadNames = &names;
-    ReadNamedModels(refs, remaining);
+    ReadNamedModels(refs, index, remaining);
     m_loadNames = nullptr;
 }
 

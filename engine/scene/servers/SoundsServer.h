@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class ItemNameIndex;
+class ItemRefIndex;
 class SoundDevice;
 
 // Sound-source node properties the server reads and writes.
@@ -82,8 +83,9 @@ private:
     int FindByScan(const char* name) const;
     void ReleaseSounds(const SoundItem& record);
     // Keeps the items the references name and releases the sounds of the rest.
-    void DropUnnamedItems(ItemRefs& refs, int& found);
-    void ReadNamedModels(ItemRefs& refs, int remaining);
+    // Both take the load's one index over refs.
+    void DropUnnamedItems(ItemRefs& refs, ItemRefIndex& index, int& found);
+    void ReadNamedModels(ItemRefs& refs, ItemRefIndex& index, int remaining);
     void PlaceListener();
     void PlayNode(int id, const SoundPlayRecord& params);
 

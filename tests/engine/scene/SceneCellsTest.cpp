@@ -315,7 +315,9 @@ TEST_F(SceneCells, RingsWalkFromTheCameraCellOutwardByXThenZ)
     view.m[3][0] = -130;  // camera at (130, 0, 10): cell (1, 0)
     view.m[3][2] = -10;
     host.device.SetViewMatrix(view);
-    scene->GetCell(2, 2).visited = true;
+    std::vector<CellStatisticsRecord, KernelAllocator<CellStatisticsRecord>> records;
+    scene->CellStatistics(records);  // marks every cell visited
+    ASSERT_TRUE(scene->IsCellVisited(2, 2));
     scene->BuildRingTable();
     EXPECT_FALSE(scene->IsCellVisited(2, 2));
     const float cell[6] = {0, 0, 128, 128, 0, 256};
