@@ -161,8 +161,8 @@ void dSpaceDestroy(dSpaceID space);
 void dSpaceAdd(dSpaceID space, dGeomID geom);
 void dSpaceRemove(dSpaceID space, dGeomID geom);
 // A number that changes whenever a geom may have joined or left a body or a
-// space: dGeomSetBody, dGeomDestroy, dSpaceDestroy, dSpaceAdd and
-// dSpaceRemove each advance it. A copy of bodies' geom lists with their
+// space: dGeomSetBody, dGeomDestroy, dBodyDestroy, dSpaceDestroy,
+// dSpaceAdd and dSpaceRemove each advance it. A copy of bodies' geom lists with their
 // spaces (the collision cells' flat lists for the ray queries) is right for
 // as long as the stamp it was taken at is the current one. Never 0.
 uint64_t dGeomBindingStamp();

@@ -258,6 +258,8 @@ void RestartIdleCounters(BodyRecord* record);
 void SetBodyEnabled(BodyRecord* record, bool enabled);
 void CallBodyGeomsMoved(dBodyID body);
 void CallGeomMoved(dGeomID geom);
+// Moves dGeomBindingStamp: a geom may have joined or left a body or space.
+void AdvanceBindingStamp();
 // The other body of a joint seen from one of its bodies (null for the
 // static environment).
 dBodyID OtherBody(dJointID joint, dBodyID from);

@@ -370,7 +370,9 @@ void dBodyDestroy(dBodyID body)
         GetRegistry().bodies.Erase(body);
         delete record;
     }
-    // ODE takes the geoms off the body: they are told once it has.
+    // ODE takes the geoms off the body: they are told once it has, and
+    // copies of the body's geom list are stale.
+    AdvanceBindingStamp();
     RecordVector<dGeomID> geoms;
     for (dGeomID g = ::dBodyGetFirstGeom(body); g; g = ::dBodyGetNextGeom(g))
         geoms.push_back(g);

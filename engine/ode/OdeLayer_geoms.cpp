@@ -14,12 +14,12 @@ namespace {
 
 uint64_t g_bindingStamp = 1;
 
+}  // namespace
+
 void AdvanceBindingStamp()
 {
     ++g_bindingStamp;
 }
-
-}  // namespace
 
 // ---- geoms
 

@@ -397,6 +397,10 @@ TEST(OdeGeom, TheBindingStampMovesWithEveryChangeOfBodiesGeomsOrTheirSpaces)
     dSpaceSetCleanup(space, 0);
     dGeomID box = dCreateBox(nullptr, 1, 1, 1);
     dGeomID sphere = dCreateSphere(space, 1);
+    // A geom whose body goes before it: ODE takes it off the body.
+    dBodyID carrier = OdeLayer::dBodyCreate(world);
+    dGeomID held = dCreateBox(nullptr, 1, 1, 1);
+    OdeLayer::dGeomSetBody(held, carrier);
     struct Step
     {
         const char* name;
@@ -413,6 +417,7 @@ TEST(OdeGeom, TheBindingStampMovesWithEveryChangeOfBodiesGeomsOrTheirSpaces)
         {"unbound", [&] { OdeLayer::dGeomSetBody(box, nullptr); }, true},
         {"destroyed", [&] { OdeLayer::dGeomDestroy(box); }, true},
         {"its space destroyed", [&] { OdeLayer::dSpaceDestroy(space); }, true},
+        {"the body under a geom destroyed", [&] { OdeLayer::dBodyDestroy(carrier); }, true},
     };
     for (const Step& step : steps)
     {
@@ -422,6 +427,7 @@ TEST(OdeGeom, TheBindingStampMovesWithEveryChangeOfBodiesGeomsOrTheirSpaces)
         EXPECT_EQ(step.moves, OdeLayer::dGeomBindingStamp() != before) << step.name;
     }
     OdeLayer::dGeomDestroy(sphere);
+    OdeLayer::dGeomDestroy(held);
     OdeLayer::dBodyDestroy(body);
     OdeLayer::dWorldDestroy(world);
 }
