@@ -69,6 +69,16 @@ protected:
         vehicle->SetUpdatingByODE(true);
         return vehicle;
     }
+    // A truck turned off the upright, so that seating a wheel has a tilt to
+    // level out.
+    Vehicle* PlaceTiltedTruck()
+    {
+        Vehicle* truck = Place("truck");
+        Quaternion tilt;
+        tilt.FromAxisAngle(CVector(0.6f, 0, 0.8f), 0.3f);
+        truck->SetRotation(tilt);
+        return truck;
+    }
     // Records every event of the kind the vehicle sends from now on.
     void Listen(Vehicle* vehicle, int eventId)
     {
@@ -750,10 +760,7 @@ float RandomUnit()
 
 TEST_F(VehicleDriveTest, SeatingAWheelKeepsItsRollAndSetsItsYawToItsAngle)
 {
-    Vehicle* truck = Place("truck");
-    Quaternion tilt;
-    tilt.FromAxisAngle(CVector(0.6f, 0, 0.8f), 0.3f);
-    truck->SetRotation(tilt);
+    Vehicle* truck = PlaceTiltedTruck();
     WheelSlot& slot = const_cast<WheelSlot&>(truck->GetWheels()[1]);
     Wheel* wheel = slot.m_wheel;
     EngineSrand(7);
@@ -783,10 +790,7 @@ TEST_F(VehicleDriveTest, SeatingAWheelKeepsItsRollAndSetsItsYawToItsAngle)
 // its cells follow once, from where the seat leaves the wheel.
 TEST_F(VehicleDriveTest, SeatingAWheelPlacesItsNodeAndCellsOnceWhereItEnds)
 {
-    Vehicle* truck = Place("truck");
-    Quaternion tilt;
-    tilt.FromAxisAngle(CVector(0.6f, 0, 0.8f), 0.3f);
-    truck->SetRotation(tilt);
+    Vehicle* truck = PlaceTiltedTruck();
     WheelSlot& slot = const_cast<WheelSlot&>(truck->GetWheels()[1]);
     Wheel* wheel = slot.m_wheel;
     PhysicBody* body = wheel->GetPhysicBody();
