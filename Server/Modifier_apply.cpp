@@ -11,7 +11,7 @@ namespace {
 
 // target op c, where MO_MULT and MO_DIV scale the base; false for an
 // operation outside the six.
-bool ApplyScalar(int operation, float& target, float base, float c)
+inline bool ApplyScalar(int operation, float& target, float base, float c)
 {
     switch (operation)
     {
@@ -40,6 +40,14 @@ void Report(const CStr& line)
     KLOG(LOG_LEVEL_INFO, line);
 }
 
+// The log lines are built out of line, so that a float property's every
+// application, which runs each frame for timers and health, carries no text
+// temporaries.
+[[gnu::cold, gnu::noinline]] void ReportLine(const CStr& start, const char* rest)
+{
+    Report(start + rest);
+}
+
 }  // namespace
 
 void Modifier::ApplyToFloat(float& target, float base) const
@@ -47,15 +55,17 @@ void Modifier::ApplyToFloat(float& target, float base) const
     AIParamType type = m_value.GetType();
     if (type == AIPARAM_VECTOR)
     {
-        Report(Incorrect() + ". Couldn't apply CVector to float property");
+        ReportLine(Incorrect(), ". Couldn't apply CVector to float property");
         return;
     }
     if (!IsNumber(type) && type != AIPARAM_STRING && type != AIPARAM_RANGE)
         return;
     // A range operand draws a fresh number at every application.
-    float c = type == AIPARAM_RANGE ? m_value.GetRange().GetRandom() : m_value.AsFloat();
+    float c = type == AIPARAM_FLOAT   ? m_value.GetFloat()
+              : type == AIPARAM_RANGE ? m_value.GetRange().GetRandom()
+                                      : m_value.AsFloat();
     if (!ApplyScalar(m_operation, target, base, c))
-        Report(IncorrectOperation());
+        ReportLine(IncorrectOperation(), "");
 }
 
 void Modifier::ApplyToVector(CVector& target, const CVector& base) const

@@ -1,7 +1,9 @@
 // 1M RangeEx::Update steps and 1M FloatProperty::ApplyModifier calls, each
 // with an owner listener and guard installed, against a plain float with an
-// inline clamp and a direct call of the same listener, in the same run.
-// Prints both ratios. Target: within 3x of the plain float.
+// inline clamp and direct calls of the same guard and listener, in the same
+// run: a value with a guard installed must ask it before every change, so
+// the plain pass asks it too. Prints both ratios. Target: within 3x of the
+// plain float.
 #include "BenchTiming.h"
 #include "Server/Modifier.h"
 #include "Server/components/RangeEx.h"
@@ -39,8 +41,11 @@ double TimePlainUpdate(Owner& owner)
         const float rate = 1, low = 0, high = 1e9f;
         for (int i = 0; i < kCalls; ++i)
         {
+            float next = value + rate * 0.5f;
+            if (owner.Guard(&next))
+                continue;
             const float old = value;
-            value = std::min(std::max(value + rate * 0.5f, low), high);
+            value = std::min(std::max(next, low), high);
             owner.Heard(old);
         }
     });
@@ -57,14 +62,17 @@ double TimeApplyModifier(Owner& owner, const Modifier& m)
     });
 }
 
-double TimePlainModify(Owner& owner)
+double TimePlainModify(Owner& owner, const Modifier& m)
 {
-    return bench::Best(5, [&owner] {
+    return bench::Best(5, [&owner, &m] {
         float value = 0;
         for (int i = 0; i < kCalls; ++i)
         {
+            float next = value + 0.001f;
+            if (owner.ModifyGuard(&m, &next))
+                continue;
             const float old = value;
-            value = std::min(std::max(value + 0.001f, 0.0f), 1e9f);
+            value = std::min(std::max(next, 0.0f), 1e9f);
             owner.Heard(old);
         }
     });
@@ -80,7 +88,7 @@ int main()
     v.SetFloat(0.001f);
     m.Set("hp", MO_ADD, v);
     const double range = TimeRangeEx(owner), plainRange = TimePlainUpdate(owner);
-    const double modify = TimeApplyModifier(owner, m), plainModify = TimePlainModify(owner);
+    const double modify = TimeApplyModifier(owner, m), plainModify = TimePlainModify(owner, m);
     printf("RangeEx::Update: %.3f ms, plain float: %.3f ms, ratio %.2f\n", range, plainRange, range / plainRange);
     printf("FloatProperty::ApplyModifier: %.3f ms, plain float: %.3f ms, ratio %.2f\n", modify, plainModify,
            modify / plainModify);
