@@ -28,27 +28,18 @@ enum CounterIndex
     COUNT_OVERLAPS,
 };
 
-// The counters of the current host's table. The indexes are looked up
-// again whenever the table, or the counter an index names, is not the one
-// seen last (a new table may sit where an old one was).
+// The counters of the current host's table.
 StatCounter** Counters()
 {
-    static NameIndexRegistry* table = nullptr;
-    static uint32_t indexes[4] = {};
+    static StatCounterRef kept[4] = {StatCounterRef(kIntersectionCounterNames[0]),
+                                     StatCounterRef(kIntersectionCounterNames[1]),
+                                     StatCounterRef(kIntersectionCounterNames[2]),
+                                     StatCounterRef(kIntersectionCounterNames[3])};
     static StatCounter* counters[4] = {};
     ServerHost* host = GetServerHost();
     NameIndexRegistry* current = host ? host->GetStatistics() : nullptr;
     for (int i = 0; i < 4; ++i)
-    {
-        StatCounter* counter = current && current == table ? current->GetCounter(indexes[i]) : nullptr;
-        if (current && (!counter || counter->name != kIntersectionCounterNames[i]))
-        {
-            indexes[i] = current->FindOrAdd(CStr(kIntersectionCounterNames[i]));
-            counter = current->GetCounter(indexes[i]);
-        }
-        counters[i] = counter;
-    }
-    table = current;
+        counters[i] = kept[i].Get(current, true);
     return counters;
 }
 

@@ -10,44 +10,68 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The slot names, made once: the drive asks for its parts every frame.
+struct PartName
+{
+    static const CStr& Chassis()
+    {
+        static const CStr name("CHASSIS");
+        return name;
+    }
+    static const CStr& Cabin()
+    {
+        static const CStr name("CABIN");
+        return name;
+    }
+    static const CStr& Basket()
+    {
+        static const CStr name("BASKET");
+        return name;
+    }
+};
+
+}  // namespace
+
 Chassis* Vehicle::GetChassis() const
 {
-    return dynamic_cast<Chassis*>(GetPartByName(CStr("CHASSIS")));
+    return dynamic_cast<Chassis*>(GetPartByName(PartName::Chassis()));
 }
 
 Cabin* Vehicle::GetCabin() const
 {
-    return dynamic_cast<Cabin*>(GetPartByName(CStr("CABIN")));
+    return dynamic_cast<Cabin*>(GetPartByName(PartName::Cabin()));
 }
 
 Basket* Vehicle::GetBasket() const
 {
-    return dynamic_cast<Basket*>(GetPartByName(CStr("BASKET")));
+    return dynamic_cast<Basket*>(GetPartByName(PartName::Basket()));
 }
 
 Chassis* Vehicle::GetOwnChassis() const
 {
-    return dynamic_cast<Chassis*>(GetPart(CStr("CHASSIS")));
+    return dynamic_cast<Chassis*>(GetPart(PartName::Chassis()));
 }
 
 Cabin* Vehicle::GetOwnCabin() const
 {
-    return dynamic_cast<Cabin*>(GetPart(CStr("CABIN")));
+    return dynamic_cast<Cabin*>(GetPart(PartName::Cabin()));
 }
 
 Basket* Vehicle::GetOwnBasket() const
 {
-    return dynamic_cast<Basket*>(GetPart(CStr("BASKET")));
+    return dynamic_cast<Basket*>(GetPart(PartName::Basket()));
 }
 
 void Vehicle::SetCabin(VehiclePart* part)
 {
-    SetPart(CStr("CABIN"), part, false);
+    SetPart(PartName::Cabin(), part, false);
 }
 
 void Vehicle::SetBasket(VehiclePart* part)
 {
-    SetPart(CStr("BASKET"), part, false);
+    SetPart(PartName::Basket(), part, false);
 }
 
 float Vehicle::GetHealth() const

@@ -18,10 +18,9 @@ Landscape* CurrentLandscape()
 // count into it.
 void CountRelink()
 {
-    static const CStr kName("relinks to collision cells");
+    static StatCounterRef kept("relinks to collision cells");
     ServerHost* host = GetServerHost();
-    NameIndexRegistry* statistics = host ? host->GetStatistics() : nullptr;
-    if (StatCounter* counter = statistics ? statistics->Find(kName) : nullptr)
+    if (StatCounter* counter = kept.Get(host ? host->GetStatistics() : nullptr, false))
         ++counter->value;
 }
 

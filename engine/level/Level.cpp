@@ -103,6 +103,12 @@ int Level::GetInt(const char* key) const
     return value ? value->integer : 0;
 }
 
+int Level::GetLevelSize() const
+{
+    static const int index = FindLevelKey("LEVELSIZE");
+    return index >= 0 && g_LevelKeys[index].type == LEVEL_KEY_INT ? m_values[index].integer : 0;
+}
+
 uint32_t Level::GetColor(const char* key) const
 {
     const Value* value = Find(key, LEVEL_KEY_COLOR);

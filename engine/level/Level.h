@@ -64,7 +64,8 @@ public:
     void SetNumber(const char* key, float value);
     void SetText(const char* key, const CStr& value);
 
-    int GetLevelSize() const { return GetInt("LEVELSIZE"); }
+    // Asked on every relink of a moving node: its key is found once.
+    int GetLevelSize() const;
     const CStr& GetLevelName() const { return GetText("LEVELNAME"); }
     const CStr& GetPath() const { return GetText("PATH"); }
 

@@ -1,6 +1,12 @@
 #include "scene/NameIndexRegistry.h"
 
-NameIndexRegistry::NameIndexRegistry() : m_lines(STAT_LINE_CAPACITY) {}
+namespace {
+
+uint64_t g_lastStamp = 0;
+
+}  // namespace
+
+NameIndexRegistry::NameIndexRegistry() : m_stamp(++g_lastStamp), m_lines(STAT_LINE_CAPACITY) {}
 
 NameIndexRegistry::~NameIndexRegistry()
 {
@@ -34,6 +40,7 @@ void NameIndexRegistry::Clear()
         delete counter;
     m_counters.clear();
     m_count = 0;
+    m_stamp = ++g_lastStamp;
 }
 
 void NameIndexRegistry::AddLine(const CStr& line)
@@ -41,4 +48,17 @@ void NameIndexRegistry::AddLine(const CStr& line)
     if (m_lineCount >= STAT_LINE_CAPACITY)
         return;
     m_lines[static_cast<size_t>(m_lineCount++)] = line;
+}
+
+StatCounter* StatCounterRef::Get(NameIndexRegistry* registry, bool add)
+{
+    if (!registry)
+        return nullptr;
+    if (m_counter && registry == m_registry && registry->GetStamp() == m_stamp)
+        return m_counter;
+    const CStr name(m_name);
+    m_counter = add ? registry->GetCounter(registry->FindOrAdd(name)) : registry->Find(name);
+    m_registry = registry;
+    m_stamp = registry->GetStamp();
+    return m_counter;
 }

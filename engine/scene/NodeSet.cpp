@@ -1,21 +1,54 @@
 #include "scene/SceneCell.h"
 
+#include "scene/SgNode.h"
+
+ptrdiff_t NodeSet::Place(SgNode* node) const
+{
+    if (!node)
+        return -1;
+    if (m_slot)
+    {
+        const int32_t place = node->*m_slot;
+        return place >= 0 && size_t(place) < m_order.size() && m_order[size_t(place)] == node ? place : -1;
+    }
+    auto it = m_index.find(node);
+    return it == m_index.end() ? -1 : ptrdiff_t(it->second);
+}
+
+void NodeSet::SetPlace(SgNode* node, size_t place)
+{
+    if (m_slot)
+        node->*m_slot = int32_t(place);
+    else
+        m_index[node] = place;
+}
+
 bool NodeSet::Insert(SgNode* node)
 {
-    if (!node || m_index.count(node))
+    if (!node || Place(node) >= 0)
         return false;
+    // Holes outnumbering the members are closed up before the array grows.
+    if (m_order.size() - m_count > m_count + 16)
+        CloseHoles();
+    SetPlace(node, m_order.size());
     m_order.push_back(node);
-    m_index.emplace(node, std::prev(m_order.end()));
+    ++m_count;
     return true;
 }
 
 bool NodeSet::Erase(SgNode* node)
 {
-    auto it = m_index.find(node);
-    if (it == m_index.end())
+    const ptrdiff_t place = Place(node);
+    if (place < 0)
         return false;
-    m_order.erase(it->second);
-    m_index.erase(it);
+    m_order[size_t(place)] = nullptr;
+    if (!m_slot)
+        m_index.erase(node);
+    if (--m_count == 0)
+        m_order.clear();
+    else
+        while (!m_order.back())
+            m_order.pop_back();
     return true;
 }
 
@@ -23,22 +56,54 @@ void NodeSet::Clear()
 {
     m_order.clear();
     m_index.clear();
+    m_count = 0;
 }
 
-std::vector<SgNode*, KernelAllocator<SgNode*>> NodeSet::Snapshot() const
+void NodeSet::CloseHoles()
 {
-    return std::vector<SgNode*, KernelAllocator<SgNode*>>(m_order.begin(), m_order.end());
+    size_t to = 0;
+    for (SgNode* node : m_order)
+        if (node)
+        {
+            SetPlace(node, to);
+            m_order[to++] = node;
+        }
+    m_order.resize(to);
+}
+
+NodeSet::Nodes NodeSet::Snapshot() const
+{
+    Nodes nodes;
+    CopyTo(nodes);
+    return nodes;
+}
+
+void NodeSet::CopyTo(Nodes& out) const
+{
+    out.clear();
+    out.reserve(m_count);
+    for (SgNode* node : *this)
+        out.push_back(node);
+}
+
+SgNode* NodeSet::Front() const
+{
+    const_iterator first = begin();
+    return first != end() ? *first : nullptr;
 }
 
 bool NodeSet::Validate() const
 {
-    if (m_index.size() != m_order.size())
+    if (!m_slot && m_index.size() != m_count)
         return false;
-    for (auto it = m_order.begin(); it != m_order.end(); ++it)
-    {
-        auto found = m_index.find(*it);
-        if (found == m_index.end() || found->second != it)
-            return false;
-    }
-    return true;
+    size_t live = 0;
+    for (size_t i = 0; i < m_order.size(); ++i)
+        if (SgNode* node = m_order[i])
+        {
+            ++live;
+            if (Place(node) != ptrdiff_t(i))
+                return false;
+        }
+    // The array never ends in a hole.
+    return live == m_count && (m_order.empty() || m_order.back());
 }

@@ -214,7 +214,12 @@ void SceneGraph::UpdateNodes()
     int32_t now = static_cast<int32_t>(SceneTime());
     // A node's update may create or destroy nodes: walk a copy and skip the
     // nodes that left the set meanwhile.
-    for (SgNode* node : m_updatingNodes.Snapshot())
+    // The copy lives in a buffer kept between frames; a walk nested in
+    // this one (a node's update updating the nodes) takes a fresh one.
+    NodeSet::Nodes nodes;
+    nodes.swap(m_updatingWalk);
+    m_updatingNodes.CopyTo(nodes);
+    for (SgNode* node : nodes)
     {
         if (!m_updatingNodes.Contains(node) || node->m_updateFrom <= 0 || node->m_updateFrom >= now)
             continue;
@@ -223,6 +228,9 @@ void SceneGraph::UpdateNodes()
         if (m_updatingNodes.Contains(node))
             node->m_lastUpdate = now;
     }
+    nodes.clear();
+    if (nodes.capacity() > m_updatingWalk.capacity())
+        nodes.swap(m_updatingWalk);
 }
 
 void SceneGraph::Update()

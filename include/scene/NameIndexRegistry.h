@@ -54,10 +54,33 @@ public:
     const CStr& GetLine(int i) const { return m_lines[static_cast<size_t>(i)]; }
     // After the overlay printed the frame's lines.
     void ResetLines() { m_lineCount = 0; }
+    // Unique to this registry between its making or last Clear and the
+    // next: what a kept counter is checked against.
+    uint64_t GetStamp() const { return m_stamp; }
 
 private:
+    uint64_t m_stamp = 0;
     std::vector<StatCounter*, KernelAllocator<StatCounter*>> m_counters;
     uint32_t m_count = 0;
     std::vector<CStr, KernelAllocator<CStr>> m_lines;
     int m_lineCount = 0;
+};
+
+// A counter looked up by name once and then kept, for code that counts
+// into it many times a frame: each look-up compares the name with every
+// counter's. A registry cleared, or another in the host's place, is looked
+// up in again. A counter not found (without add) is looked for again on
+// the next call.
+class StatCounterRef
+{
+public:
+    explicit StatCounterRef(const char* name) : m_name(name) {}
+    // The named counter of the registry; with add, made when missing.
+    StatCounter* Get(NameIndexRegistry* registry, bool add);
+
+private:
+    const char* m_name;
+    const NameIndexRegistry* m_registry = nullptr;
+    uint64_t m_stamp = 0;
+    StatCounter* m_counter = nullptr;
 };

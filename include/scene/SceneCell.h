@@ -6,8 +6,9 @@
 #include "core/KernelAlloc.h"
 #include "core/clazz.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -72,32 +73,87 @@ private:
 };
 
 // Insertion-ordered set of nodes: runs and recorded orders repeat, whatever
-// the addresses the allocator hands out.
+// the addresses the allocator hands out. A flat array keeps the order; an
+// erased entry leaves a hole that iteration skips and a later insertion
+// closes up, so an erase keeps the other entries' places. A set given a
+// field of the node keeps each member's place there instead of in an index:
+// no look-up and, once its array has grown, no allocation. Such a field
+// serves one set only; a place that does not point back at the node means
+// "not in the set", so a stale field needs no clearing.
 class NodeSet
 {
 public:
+    typedef std::vector<SgNode*, KernelAllocator<SgNode*>> Nodes;
+
+    NodeSet() = default;
+    explicit NodeSet(int32_t SgNode::*slot) : m_slot(slot) {}
+
     bool Insert(SgNode* node);
     bool Erase(SgNode* node);
-    bool Contains(SgNode* node) const { return m_index.count(node) != 0; }
-    size_t Size() const { return m_order.size(); }
-    bool Empty() const { return m_order.empty(); }
+    bool Contains(SgNode* node) const { return Place(node) >= 0; }
+    size_t Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    // Keeps the array's capacity: a set cleared every frame allocates nothing.
     void Clear();
     // The nodes in order, copied: callers may change the set meanwhile.
-    std::vector<SgNode*, KernelAllocator<SgNode*>> Snapshot() const;
-    // The order is a linked list so that an erase keeps the other entries'
-    // places in the index.
-    typedef std::list<SgNode*, KernelAllocator<SgNode*>> Order;
-    Order::const_iterator begin() const { return m_order.begin(); }
-    Order::const_iterator end() const { return m_order.end(); }
-    SgNode* Front() const { return m_order.empty() ? nullptr : m_order.front(); }
+    Nodes Snapshot() const;
+    // The same into a buffer the caller keeps, so a walk every frame
+    // allocates nothing once the buffer has grown.
+    void CopyTo(Nodes& out) const;
+    SgNode* Front() const;
     // Whether the order and the index agree.
     bool Validate() const;
 
+    // Walks the members in order. A node inserted during the walk is walked
+    // too; one erased is skipped. An insertion may close up the holes,
+    // which moves members: a walk that inserts walks a Snapshot.
+    class const_iterator
+    {
+    public:
+        typedef std::input_iterator_tag iterator_category;
+        typedef SgNode* value_type;
+        typedef ptrdiff_t difference_type;
+        typedef SgNode* const* pointer;
+        typedef SgNode* reference;
+
+        SgNode* operator*() const { return (*m_nodes)[m_at]; }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            Skip();
+            return *this;
+        }
+        // Only the end is ever compared with: it is reached when the walk
+        // passes the array's current end.
+        bool operator!=(const const_iterator&) const { return m_at < m_nodes->size(); }
+        bool operator==(const const_iterator& other) const { return !(*this != other); }
+
+    private:
+        friend class NodeSet;
+        const_iterator(const Nodes* nodes, size_t at) : m_nodes(nodes), m_at(at) { Skip(); }
+        void Skip()
+        {
+            while (m_at < m_nodes->size() && !(*m_nodes)[m_at])
+                ++m_at;
+        }
+        const Nodes* m_nodes;
+        size_t m_at;
+    };
+    const_iterator begin() const { return const_iterator(&m_order, 0); }
+    const_iterator end() const { return const_iterator(&m_order, m_order.size()); }
+
 private:
-    Order m_order;
-    std::unordered_map<SgNode*, Order::iterator, std::hash<SgNode*>, std::equal_to<SgNode*>,
-                       KernelAllocator<std::pair<SgNode* const, Order::iterator>>>
-        m_index;
+    // The node's place in m_order, or -1.
+    ptrdiff_t Place(SgNode* node) const;
+    void SetPlace(SgNode* node, size_t place);
+    void CloseHoles();
+
+    Nodes m_order;  // null: an erased entry
+    size_t m_count = 0;
+    int32_t SgNode::*m_slot = nullptr;
+    std::unordered_map<SgNode*, size_t, std::hash<SgNode*>, std::equal_to<SgNode*>,
+                       KernelAllocator<std::pair<SgNode* const, size_t>>>
+        m_index;  // only without a slot
 };
 
 // What one cell holds, for level statistics.

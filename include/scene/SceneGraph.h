@@ -322,11 +322,14 @@ public:
     int32_t m_nearCount = 0;
     int32_t m_gatherFrame = 0;  // the frame the lists were gathered in
 
-    NodeSet m_updatingNodes;
+    // The two sets every frame walks keep their members' places in the
+    // nodes.
+    NodeSet m_updatingNodes{&SgNode::m_updatingPlace};
     NodeSet m_scheduledNodes;
     NodeSet m_selfRemovingNodes;
     NodeSet m_outlinedNodes;
-    NodeSet m_movedNodes;
+    NodeSet m_movedNodes{&SgNode::m_movedPlace};
+    NodeSet::Nodes m_updatingWalk;  // UpdateNodes' copy of m_updatingNodes
 
 private:
     void LoadShaders();

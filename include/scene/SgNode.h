@@ -181,6 +181,10 @@ public:
     intptr_t m_extraProps[SGNODE_EXTRA_WORDS] = {0, 1000, 0, 0, 0, 0, 0, 0, 1, 0};
     CellRect* m_cellRect = nullptr;  // owned by the scene graph
     uint32_t m_registrations = 0;    // SgNodeRegistrations
+    // The node's places in the scene graph's moved and updating sets, which
+    // every frame walks and fills: kept here, they need no look-up.
+    int32_t m_movedPlace = -1;
+    int32_t m_updatingPlace = -1;
 
 protected:
     // Marks every ancestor, from the parent up, changed until one already is.

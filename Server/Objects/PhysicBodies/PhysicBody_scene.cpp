@@ -11,13 +11,11 @@
 
 namespace {
 
-const char kNodeRelinks[] = "node relinks in server";
-
 StatCounter* NodeRelinkCounter()
 {
+    static StatCounterRef counter("node relinks in server");
     ServerHost* host = GetServerHost();
-    NameIndexRegistry* statistics = host ? host->GetStatistics() : nullptr;
-    return statistics ? statistics->GetCounter(statistics->FindOrAdd(CStr(kNodeRelinks))) : nullptr;
+    return counter.Get(host ? host->GetStatistics() : nullptr, true);
 }
 
 }  // namespace

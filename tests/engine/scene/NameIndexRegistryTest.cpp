@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(NameIndexRegistry, OneNameOneIndexAndCaseCounts)
@@ -43,6 +45,43 @@ TEST(NameIndexRegistry, TheFiftyFirstLineOfAFrameIsDropped)
     registry.AddLine("next frame");
     EXPECT_EQ(registry.GetLineCount(), 1);
     EXPECT_EQ(std::string(registry.GetLine(0).c_str()), "next frame");
+}
+
+TEST(StatCounterRef, KeepsTheCounterUntilItsRegistryIsClearedOrAnotherTakesItsPlace)
+{
+    StatCounterRef kept("relinks to collision cells");
+    EXPECT_EQ(kept.Get(nullptr, true), nullptr);
+    auto registry = std::make_unique<NameIndexRegistry>();
+    registry->FindOrAdd("PhysicObjs in cells");
+    StatCounter* first = kept.Get(registry.get(), true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, registry->Find("relinks to collision cells"));
+    EXPECT_EQ(kept.Get(registry.get(), true), first);
+    EXPECT_EQ(registry->GetCount(), 2u);
+
+    // Cleared and filled again in another order: the name finds its new counter.
+    registry->Clear();
+    registry->FindOrAdd("node relinks in server");
+    registry->FindOrAdd("relinks to collision cells");
+    StatCounter* again = kept.Get(registry.get(), true);
+    EXPECT_EQ(again, registry->Find("relinks to collision cells"));
+    EXPECT_EQ(registry->GetCount(), 2u);
+
+    // A new registry, wherever the allocator puts it, is looked up in.
+    registry = std::make_unique<NameIndexRegistry>();
+    StatCounter* fresh = kept.Get(registry.get(), true);
+    EXPECT_EQ(fresh, registry->Find("relinks to collision cells"));
+    EXPECT_EQ(fresh->name, CStr("relinks to collision cells"));
+}
+
+TEST(StatCounterRef, WithoutAddAMissingCounterIsLookedForAgainAndNeverMade)
+{
+    NameIndexRegistry registry;
+    StatCounterRef kept("relinks to collision cells");
+    EXPECT_EQ(kept.Get(&registry, false), nullptr);
+    EXPECT_EQ(registry.GetCount(), 0u);
+    registry.FindOrAdd("relinks to collision cells");
+    EXPECT_EQ(kept.Get(&registry, false), registry.Find("relinks to collision cells"));
 }
 
 }  // namespace
