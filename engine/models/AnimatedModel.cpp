@@ -126,6 +126,7 @@ void AnimatedModel::Clear()
 {
     RenderDevice* device = m_noRenderResources ? nullptr : s_device;
     m_bones.clear();
+    BonesChanged();
     for (uint32_t i = m_meshCount; i-- > 0;)
         m_meshes[i].Release(device);
     delete[] m_meshes;

@@ -390,6 +390,10 @@ public:
     // ---- actions and bind pose (AnimatedModel_actions.cpp)
     // The id of the first bone whose name equals name exactly; -1 for none.
     int GetBoneIdByName(const char* name) const;
+    // Drops the name index the look-ups keep. Growing, shrinking or moving
+    // m_bones is noticed by itself; renaming a bone in place, or refilling
+    // the bones to the same count, must call this.
+    void BonesChanged() { m_boneIndexValid = false; }
     // The bone's bind-pose matrix in model space: its rest matrix times its
     // ancestors' up to a root, in row-vector order. The identity for a bone
     // outside the model.
@@ -450,11 +454,31 @@ public:
     bool m_passable = false;  // the model's nodes are passable unless their world file says otherwise
 
 private:
+    // A bone's name as the index keys it: the field up to its terminator,
+    // zero after it, so that equal keys are names strncmp finds equal.
+    struct BoneNameKey
+    {
+        char name[kBoneNameSize];
+        int32_t bone;  // index into m_bones
+    };
+    // The index of the first of the counted bones named name; -1 for none.
+    // Looks the name up in a sorted index of the names, built on the first
+    // look-up after the bones changed: models with many load points are
+    // asked for each of them whenever their parts are placed.
+    int FindBone(const char* name) const;
+
     // m_fileName and m_folder from a load path ('\\' read as '/').
     void TakeLoadPath(const CStr& path);
     bool IsSetLoaded(int set) const;
     // Clear, then the counts and box of an empty model.
     void MakeEmpty();
+
+    // The bone name index and what it was built from.
+    mutable ModelVector<BoneNameKey> m_boneIndex;
+    mutable const ModelBone* m_boneIndexData = nullptr;
+    mutable size_t m_boneIndexSize = 0;
+    mutable int16_t m_boneIndexCount = 0;
+    mutable bool m_boneIndexValid = false;
 };
 
 // One entry of the action-name table.

@@ -5,6 +5,7 @@
 #include "core/Kernel.h"
 #include "core/Timer.h"
 
+#include <algorithm>
 #include <cstring>
 
 const ActionName g_ActionNameTable[kActionCount + 1] = {
@@ -89,25 +90,75 @@ int AnimatedModel::GetActionLastFrame(int action, bool want) const
 
 namespace {
 
-// The index of the first of the first count bones named name; -1 for none.
-// Names are zero-terminated inside their field, so a longer name never
-// equals one.
-int FindBone(const ModelVector<ModelBone>& bones, int count, const char* name)
+// The key of a name: its bytes up to the terminator or the field's end,
+// zeros after. Two names strncmp finds equal over the field have one key.
+template <class Key>
+void MakeBoneKey(const char* name, Key& key)
 {
-    if (!name || count <= 0)
-        return -1;
-    size_t n = bones.size() < size_t(count) ? bones.size() : size_t(count);
-    for (size_t i = 0; i < n; ++i)
-        if (strncmp(bones[i].name, name, kBoneNameSize) == 0)
-            return static_cast<int>(i);
-    return -1;
+    size_t n = 0;
+    for (; n < sizeof(key.name) && name[n]; ++n)
+        key.name[n] = name[n];
+    std::memset(key.name + n, 0, sizeof(key.name) - n);
+}
+
+template <class Key>
+bool KeyBefore(const Key& a, const Key& b)
+{
+    const int order = std::memcmp(a.name, b.name, sizeof(a.name));
+    return order < 0 || (order == 0 && a.bone < b.bone);
 }
 
 }  // namespace
 
+int AnimatedModel::FindBone(const char* name) const
+{
+    if (!name || m_boneCount <= 0)
+        return -1;
+    const size_t n = m_bones.size() < size_t(m_boneCount) ? m_bones.size() : size_t(m_boneCount);
+    if (!m_boneIndexValid || m_boneIndexData != m_bones.data() || m_boneIndexSize != m_bones.size() ||
+        m_boneIndexCount != m_boneCount)
+    {
+        m_boneIndex.resize(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            MakeBoneKey(m_bones[i].name, m_boneIndex[i]);
+            m_boneIndex[i].bone = int32_t(i);
+        }
+        // Equal names stay in bone order: the first of them answers.
+        std::sort(m_boneIndex.begin(), m_boneIndex.end(), KeyBefore<BoneNameKey>);
+        m_boneIndexData = m_bones.data();
+        m_boneIndexSize = m_bones.size();
+        m_boneIndexCount = m_boneCount;
+        m_boneIndexValid = true;
+    }
+    BoneNameKey key;
+    MakeBoneKey(name, key);
+    key.bone = -1;
+    auto at = std::lower_bound(m_boneIndex.begin(), m_boneIndex.end(), key, KeyBefore<BoneNameKey>);
+    if (at != m_boneIndex.end() && std::memcmp(at->name, key.name, sizeof(key.name)) == 0)
+    {
+        // The bone still carries the name: a bone renamed in place without
+        // BonesChanged is caught here rather than answered.
+        BoneNameKey now;
+        MakeBoneKey(m_bones[size_t(at->bone)].name, now);
+        if (std::memcmp(now.name, key.name, sizeof(key.name)) == 0)
+            return at->bone;
+    }
+    // Not in the index, or the index is stale: the bones in order decide,
+    // and a name found so is indexed again on the next look-up. A missing
+    // load point is an error the callers log, so this is not the usual way.
+    for (size_t i = 0; i < n; ++i)
+        if (std::strncmp(m_bones[i].name, name, kBoneNameSize) == 0)
+        {
+            m_boneIndexValid = false;
+            return int(i);
+        }
+    return -1;
+}
+
 int AnimatedModel::GetBoneIdByName(const char* name) const
 {
-    int bone = FindBone(m_bones, m_boneCount, name);
+    int bone = FindBone(name);
     return bone < 0 ? -1 : m_bones[bone].id;
 }
 
@@ -141,7 +192,7 @@ CMatrix AnimatedModel::GetBoneMatrix(int bone) const
 bool AnimatedModel::GetBoneMatrixByName(const char* name, bool local, CMatrix& out) const
 {
     out = CMatrix::Identity();
-    int bone = FindBone(m_bones, m_boneCount, name);
+    int bone = FindBone(name);
     if (bone < 0)
         return false;
     out = local ? RestMatrix(m_bones[bone]) : GetBoneMatrix(bone);

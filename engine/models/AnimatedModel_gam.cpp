@@ -199,6 +199,7 @@ bool GamReader::ReadBones(const ChunkInfo& chunk)
         return Fail("bones chunk is truncated");
     m_model.m_bones.resize(size_t(count));
     m_model.m_inverseBindMatrices.resize(size_t(count));
+    m_model.BonesChanged();
     for (int b = 0; b < count; ++b)
     {
         const uint8_t* p = in.Take(kBoneRecord);

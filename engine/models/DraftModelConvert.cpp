@@ -653,6 +653,7 @@ bool Converter::Run(bool chainActions)
 void Converter::BuildBones()
 {
     m_model.m_bones.resize(m_bones.size());
+    m_model.BonesChanged();
     for (size_t b = 0; b < m_bones.size(); ++b)
     {
         const DraftBone& draft = m_bones[b];

@@ -188,7 +188,27 @@ protected:
                 f(entry.second);
     }
 
+    // Set while a loop attaches parts and places them all once after it
+    // (creation and loading): a SetPart that asks for a rebuild then leaves
+    // it to the loop's, which places every part the same way.
+    class DeferredRebuild
+    {
+    public:
+        explicit DeferredRebuild(ComplexPhysicObj& object) : m_object(object), m_before(object.m_rebuildDeferred)
+        {
+            object.m_rebuildDeferred = true;
+        }
+        ~DeferredRebuild() { m_object.m_rebuildDeferred = m_before; }
+        DeferredRebuild(const DeferredRebuild&) = delete;
+        DeferredRebuild& operator=(const DeferredRebuild&) = delete;
+
+    private:
+        ComplexPhysicObj& m_object;
+        bool m_before;
+    };
+
     PartMap m_parts;
+    bool m_rebuildDeferred = false;
     uint32_t m_contourColor = 0xFFFF0000u;  // g_contourColor at construction
     float m_contourWidth = 0.005f;          // g_contourWidth at construction
     bool m_contourShown = false;

@@ -27,6 +27,9 @@ void ComplexPhysicObj::CreateParts()
     const ComplexPhysicObjPrototypeInfo* info = GetPrototypeInfo();
     if (!info || !theObjects)
         return;
+    // An override that always asks for a rebuild (the vehicle's) would
+    // otherwise place every part once per part attached.
+    DeferredRebuild once(*this);
     for (const auto& entry : info->m_partPrototypes)
     {
         const CStr& name = entry.first;
@@ -95,7 +98,7 @@ void ComplexPhysicObj::SetPart(const CStr& name, VehiclePart* part, bool noRebui
             }
         }
     }
-    if (!noRebuild)
+    if (!noRebuild && !m_rebuildDeferred)
     {
         RebuildParts(false);
         UpdatePartNodes();

@@ -22,6 +22,8 @@ bool ComplexPhysicObj::LoadFromXML(XmlDocument* doc, XmlNode* element)
         return true;
     ref_ptr<XmlNode> parts = FirstChildElement(doc, element, "Parts");
     const bool full = IsFullSaveMode();
+    // Every part is placed once, after the loop.
+    DeferredRebuild once(*this);
     for (const CStr& name : info->m_allPartNames)
     {
         ComplexPhysicObjPrototypeInfo::PartPrototypeMap::const_iterator prototype = info->m_partPrototypes.find(name);

@@ -192,6 +192,101 @@ TEST_F(VehicleAssemblyTest, TakingOffAllGunsOfAVehicleWithoutGunsAnswersNone)
 
 namespace {
 
+// A vehicle whose cabin sits on a load point of the chassis and whose
+// basket names one the chassis model lacks: each placement of the parts
+// logs the missing one once.
+class VehiclePartPlacementTest : public VehicleAssemblyTest
+{
+protected:
+    VehiclePartPlacementTest()
+    {
+        const std::string path = test::VehicleData("placed_parts.xml");
+        level->prototypes.LoadPrototypes(path.c_str());
+        level->prototypes.RefreshPrototypes(path.c_str());
+    }
+    static int MissingLoadPointLines(const test::KernelLog& log)
+    {
+        const std::vector<std::string> lines = log.Since();
+        return int(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("Error: LoadPoint not found! Model = 'chassis', lp = LP_NONE") != std::string::npos;
+        }));
+    }
+    int PartsChangedPosts(int id) const
+    {
+        return int(std::count_if(messages.messages.begin(), messages.messages.end(), [id](const auto& m) {
+            return m.type == APPMSG_COMPLEX_PARTS_CHANGED && m.p1 == id;
+        }));
+    }
+    static float BodyMass(const Vehicle& vehicle)
+    {
+        dMass mass;
+        dBodyGetMass(vehicle.GetBody(), &mass);
+        return float(mass.mass);
+    }
+    struct Placement
+    {
+        CVector position, massOffset;
+        std::vector<CVector> parts;
+    };
+    static Placement PlacementOf(const Vehicle& vehicle)
+    {
+        Placement p{vehicle.GetPosition(), vehicle.GetMassCenterOffset(), {}};
+        for (const auto& entry : vehicle.GetParts())
+            p.parts.push_back(entry.second->GetModelOrigin());
+        return p;
+    }
+};
+
+TEST_F(VehiclePartPlacementTest, CreationPlacesThePartsOnceAsAFullPlacementWould)
+{
+    test::KernelLog log;
+    Vehicle* truck = MakeVehicle("placed_truck", CVector(0, 0, 0));
+    ASSERT_TRUE(truck);
+    ASSERT_EQ(3u, truck->GetParts().size());
+    EXPECT_EQ(1, MissingLoadPointLines(log)) << "the parts are placed once, after all are attached";
+    EXPECT_EQ(3, PartsChangedPosts(truck->GetId())) << "one post per part attached";
+    EXPECT_FLOAT_EQ(500.0f, BodyMass(*truck));
+    const Placement made = PlacementOf(*truck);
+    VehiclePart* chassis = truck->GetPart(CStr("CHASSIS"));
+    VehiclePart* cabin = truck->GetPart(CStr("CABIN"));
+    ASSERT_TRUE(chassis && cabin);
+    EXPECT_LT(Distance(cabin->GetModelOrigin() - chassis->GetModelOrigin(), LoadPointPosition("LP_SSP01L")), 1e-4f);
+    EXPECT_LT(Distance(CVector(0, -0.3f, 0), made.massOffset), 1e-5f);
+
+    truck->RebuildParts(false);
+    const Placement again = PlacementOf(*truck);
+    EXPECT_LT(Distance(made.position, again.position), 1e-5f);
+    EXPECT_LT(Distance(made.massOffset, again.massOffset), 1e-6f);
+    ASSERT_EQ(made.parts.size(), again.parts.size());
+    for (size_t i = 0; i < made.parts.size(); ++i)
+        EXPECT_LT(Distance(made.parts[i], again.parts[i]), 1e-5f) << i;
+}
+
+TEST_F(VehiclePartPlacementTest, ASetPartAfterCreationPlacesThePartsAgain)
+{
+    Vehicle* truck = MakeVehicle("placed_truck", CVector(0, 0, 0));
+    ASSERT_TRUE(truck);
+    const CVector cabinAt = truck->GetPart(CStr("CABIN"))->GetModelOrigin();
+
+    Cabin* cabin = dynamic_cast<Cabin*>(level->world.container->GetEntityByObjId(level->world.container->CreateNewObject(
+        level->prototypes.GetPrototypeId(CStr("truck_cabin")), CStr(), -1, -1)));
+    ASSERT_TRUE(cabin);
+    cabin->SetPosition(CVector(30, 0, 30));
+    {
+        test::KernelLog log;
+        truck->SetPart(CStr("CABIN"), cabin, false);
+        EXPECT_LE(1, MissingLoadPointLines(log)) << "the parts were placed again";
+    }
+    EXPECT_LT(Distance(cabinAt, cabin->GetModelOrigin()), 1e-4f) << "the new cabin is on the old one's load point";
+
+    test::KernelLog log;
+    const int posts = PartsChangedPosts(truck->GetId());
+    truck->SetPart(CStr("BASKET"), nullptr, false);
+    EXPECT_EQ(0, MissingLoadPointLines(log)) << "the part on the missing load point is gone";
+    EXPECT_FLOAT_EQ(450.0f, BodyMass(*truck));
+    EXPECT_EQ(posts + 1, PartsChangedPosts(truck->GetId()));
+}
+
 class VehicleLifeTest : public VehicleAssemblyTest
 {
 protected:

@@ -240,6 +240,91 @@ TEST(BoneLookup, FirstOfRepeatedNamesAndTheBonesId)
     EXPECT_EQ(model.GetBoneIdByName(nullptr), -1);
 }
 
+// The look-ups answer from an index of the names: each case changes the
+// bones after a first look-up and asks again, so that an index kept from
+// before the change would answer the old bones.
+struct BoneChange
+{
+    const char* what;
+    void (*change)(AnimatedModel&);
+    const char* name;
+    int id;
+};
+
+void FourBones(AnimatedModel& model)
+{
+    model.m_bones = {Bone("root", 0, -1, CVector(0, 0, 0)), Bone("LP_A", 1, 0, CVector(0, 0, 0)),
+                     Bone("LP_B", 2, 0, CVector(0, 0, 0)), Bone("LP_A", 3, 0, CVector(0, 0, 0))};
+    model.m_boneCount = 4;
+}
+
+const BoneChange kBoneChanges[] = {
+    {"unchanged: the first of two", [](AnimatedModel&) {}, "LP_A", 1},
+    {"unchanged: unknown", [](AnimatedModel&) {}, "LP_C", -1},
+    {"a bone added",
+     [](AnimatedModel& m) {
+         m.m_bones.push_back(Bone("LP_C", 4, 0, CVector(0, 0, 0)));
+         m.m_boneCount = 5;
+     },
+     "LP_C", 4},
+    {"the count lowered", [](AnimatedModel& m) { m.m_boneCount = 1; }, "LP_A", -1},
+    {"the same count refilled",
+     [](AnimatedModel& m) {
+         m.m_bones = {Bone("LP_A", 7, -1, CVector(0, 0, 0)), Bone("x", 8, 0, CVector(0, 0, 0)),
+                      Bone("y", 9, 0, CVector(0, 0, 0)), Bone("z", 10, 0, CVector(0, 0, 0))};
+         m.BonesChanged();
+     },
+     "LP_A", 7},
+    {"the first renamed in place, told",
+     [](AnimatedModel& m) {
+         strcpy(m.m_bones[1].name, "LP_Z");
+         m.BonesChanged();
+     },
+     "LP_A", 3},
+    {"the first renamed in place, not told", [](AnimatedModel& m) { strcpy(m.m_bones[1].name, "LP_Z"); }, "LP_A",
+     3},
+    {"an unknown name given to a bone, not told", [](AnimatedModel& m) { strcpy(m.m_bones[2].name, "LP_C"); },
+     "LP_C", 2},
+    {"cleared", [](AnimatedModel& m) { m.Clear(); }, "root", -1},
+};
+
+class BoneLookupAfterChange : public ::testing::TestWithParam<BoneChange>
+{
+};
+
+TEST_P(BoneLookupAfterChange, AnswersTheBonesAsTheyAre)
+{
+    AnimatedModel model;
+    FourBones(model);
+    // Fill the index with every name first.
+    EXPECT_EQ(model.GetBoneIdByName("root"), 0);
+    EXPECT_EQ(model.GetBoneIdByName("LP_A"), 1);
+    EXPECT_EQ(model.GetBoneIdByName("LP_B"), 2);
+    EXPECT_EQ(model.GetBoneIdByName("LP_C"), -1);
+    GetParam().change(model);
+    EXPECT_EQ(model.GetBoneIdByName(GetParam().name), GetParam().id) << GetParam().what;
+    // Twice: the second answer comes from an index built after the change.
+    EXPECT_EQ(model.GetBoneIdByName(GetParam().name), GetParam().id) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bones, BoneLookupAfterChange, ::testing::ValuesIn(kBoneChanges));
+
+// A name filling the whole field has no terminator in the bone: it equals
+// every name that starts with the same 40 bytes, as a bounded compare does.
+TEST(BoneLookup, NameFillingTheField)
+{
+    AnimatedModel model;
+    FourBones(model);
+    const std::string full(kBoneNameSize, 'q');
+    memcpy(model.m_bones[2].name, full.data(), kBoneNameSize);
+    model.BonesChanged();
+    EXPECT_EQ(model.GetBoneIdByName(full.c_str()), 2);
+    EXPECT_EQ(model.GetBoneIdByName((full + "tail").c_str()), 2);
+    EXPECT_EQ(model.GetBoneIdByName(full.substr(1).c_str()), -1);
+    CMatrix out;
+    EXPECT_TRUE(model.GetBoneMatrixByName(full.c_str(), true, out));
+}
+
 // root: a quarter turn about z at (1, 2, 3); mid: at (4, 0, 0); tip: a
 // quarter turn about x at (0, 0, 5).
 class BindPose : public ::testing::Test
