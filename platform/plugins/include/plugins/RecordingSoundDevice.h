@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 class RecordingSoundDevice : public SoundDevice
 {
@@ -93,7 +94,9 @@ private:
     std::set<std::string> m_failingLoads;
     int m_nextId = 1;
     int m_nextVoice = 1;
-    std::map<int, Sound> m_sounds;
+    // Looked up by id on every load and play: a hash keeps that flat when a
+    // level loads tens of thousands of sounds.
+    std::unordered_map<int, Sound> m_sounds;
     std::map<int, std::string> m_music;
     std::map<int, Voice> m_voices;
 };
