@@ -12,6 +12,7 @@
 #include "plugins/CallLog.h"
 #include "plugins/SoundDevice.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -91,7 +92,7 @@ private:
     int m_refs = 0;
     bool m_initWorks = true;
     PluginLogFn m_pluginLog = nullptr;
-    std::set<std::string> m_failingLoads;
+    std::set<std::string, std::less<>> m_failingLoads;  // found by a file name without a copy of it
     int m_nextId = 1;
     int m_nextVoice = 1;
     // Looked up by id on every load and play: a hash keeps that flat when a
