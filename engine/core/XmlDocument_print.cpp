@@ -73,18 +73,27 @@ public:
     }
     bool Flush()
     {
-        if (m_used && m_file->Write(m_buffer, static_cast<uint32_t>(m_used)) != m_used)
+        if (m_used && !m_unwritable && m_file->Write(m_buffer, static_cast<uint32_t>(m_used)) != m_used)
             m_failed = true;
         m_used = 0;
-        return !m_failed;
+        return !m_failed && !m_unwritable;
     }
     bool Failed() const { return m_failed; }
+    // The first node met that cannot be written so that it reads back the
+    // same: nothing more is written, and the save fails.
+    void Refuse(const TiXmlNode* node)
+    {
+        if (!m_unwritable)
+            m_unwritable = node;
+    }
+    const TiXmlNode* Unwritable() const { return m_unwritable; }
 
 private:
     FileObject* m_file;
     char m_buffer[64 * 1024];
     size_t m_used = 0;
     bool m_failed = false;
+    const TiXmlNode* m_unwritable = nullptr;
 };
 
 void PrintAttribute(Printer& out, const TiXmlAttribute* a, int depth)
@@ -104,6 +113,13 @@ void PrintAttribute(Printer& out, const TiXmlAttribute* a, int depth)
 
 void PrintNode(Printer& out, const TiXmlNode* node, int depth);
 
+// XML cannot hold "--" inside a comment nor "-" at its end.
+bool CommentWritable(const char* text)
+{
+    size_t len = strlen(text);
+    return !strstr(text, "--") && !(len && text[len - 1] == '-');
+}
+
 void PrintElement(Printer& out, const TiXmlElement* e, int depth)
 {
     out.Put('\n');
@@ -118,7 +134,7 @@ void PrintElement(Printer& out, const TiXmlElement* e, int depth)
     {
         out.Put('>');
         bool text = false;
-        for (const TiXmlNode* c = e->FirstChild(); c; c = c->NextSibling())
+        for (const TiXmlNode* c = e->FirstChild(); c && !out.Unwritable(); c = c->NextSibling())
         {
             text = text || c->ToText();
             PrintNode(out, c, depth + 1);
@@ -155,11 +171,21 @@ void PrintNode(Printer& out, const TiXmlNode* node, int depth)
     case TiXmlNode::TINYXML_ELEMENT: PrintElement(out, node->ToElement(), depth); break;
     case TiXmlNode::TINYXML_TEXT: out.Escaped(node->Value(), 0); break;
     case TiXmlNode::TINYXML_COMMENT:
+        if (!CommentWritable(node->Value()))
+        {
+            out.Refuse(node);
+            break;
+        }
         out.Put("<!--");
         out.Put(node->Value());
         out.Put("-->");
         break;
     case TiXmlNode::TINYXML_UNKNOWN:
+        if (strchr(node->Value(), '>'))
+        {
+            out.Refuse(node);
+            break;
+        }
         out.Put('<');
         out.Put(node->Value());
         out.Put('>');
@@ -184,51 +210,10 @@ void PrintCData(Printer& out, const char* s)
     out.Put("]]>");
 }
 
-// A node that cannot be written so that it reads back the same, or null.
-// The walk follows the tree's own links: it visits every node of a save, so
-// it allocates nothing.
-const TiXmlNode* Unwritable(const TiXmlNode* node)
-{
-    for (const TiXmlNode* n = node; n;)
-    {
-        if (n->Type() == TiXmlNode::TINYXML_COMMENT)
-        {
-            const char* v = n->Value();
-            size_t len = strlen(v);
-            if (strstr(v, "--") || (len && v[len - 1] == '-'))
-                return n;
-        }
-        else if (n->Type() == TiXmlNode::TINYXML_UNKNOWN && strchr(n->Value(), '>'))
-            return n;
-        if (n->FirstChild())
-        {
-            n = n->FirstChild();
-            continue;
-        }
-        while (n != node && !n->NextSibling())
-            n = n->Parent();
-        n = n == node ? nullptr : n->NextSibling();
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 bool PrintXmlDocument(TiXmlDocument& doc, FileObject* file)
 {
-    // Only the nodes up to the root element are written.
-    for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling())
-    {
-        if (const TiXmlNode* bad = Unwritable(n))
-        {
-            KLOG(LOG_LEVEL_INFO, CStr("XmlDocument::SaveToFile error - cannot write the node \"") + bad->Value() +
-                                     "\" so that it reads back the same");
-            file->Discard();
-            return false;
-        }
-        if (n->ToElement())
-            break;
-    }
     void* memory = KAlloc(sizeof(Printer));
     if (!memory)
     {
@@ -237,7 +222,10 @@ bool PrintXmlDocument(TiXmlDocument& doc, FileObject* file)
         return false;
     }
     Printer* out = new (memory) Printer(file);
-    for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling())
+    // Only the nodes up to the root element are written. The checks for
+    // what cannot be written ride along the print, so a save walks its tree
+    // once; a refused node discards what was written.
+    for (const TiXmlNode* n = doc.FirstChild(); n && !out->Unwritable(); n = n->NextSibling())
     {
         if (n->ToText())
             PrintCData(*out, n->Value());
@@ -247,13 +235,16 @@ bool PrintXmlDocument(TiXmlDocument& doc, FileObject* file)
             break;
     }
     bool ok = out->Flush();
+    const TiXmlNode* bad = out->Unwritable();
     out->~Printer();
     KFree(out);
-    if (!ok)
-    {
+    if (bad)
+        KLOG(LOG_LEVEL_INFO, CStr("XmlDocument::SaveToFile error - cannot write the node \"") + bad->Value() +
+                                 "\" so that it reads back the same");
+    else if (!ok)
         KLOG(LOG_LEVEL_INFO, "XmlDocument::SaveToFile error - a write failed");
+    if (!ok)
         file->Discard();
-    }
     return ok;
 }
 

@@ -74,9 +74,12 @@ bool GSModel::CheckModelling(const char*, int baseVertex, int firstIndex)
     // The indices already carry the base of the last placement (0 after a
     // load): moving by the difference lets the static scene place a model
     // again when it rebuilds, instead of adding one base onto another.
+    // A rebuild that keeps the model where it was leaves its indices as
+    // they are, so it does not walk every model's memory twice.
     int delta = baseVertex - m_baseVertex;
-    for (uint32_t i = 0; i < m_triangleCount * 3; ++i)
-        m_indices[i] = static_cast<uint16_t>(m_indices[i] + delta);
+    if (delta != 0)
+        for (uint32_t i = 0; i < m_triangleCount * 3; ++i)
+            m_indices[i] = static_cast<uint16_t>(m_indices[i] + delta);
     m_baseVertex = baseVertex;
     m_firstIndex = firstIndex;
     return true;

@@ -220,6 +220,39 @@ TEST(XmlDocument, AnUnwritableNodeIsFoundAnywhereInTheTree)
         }
 }
 
+// What cannot be written is found while the tree is printed: a bad node
+// met after the printer has already written a buffer or more still fails
+// the save, keeps the old file and writes nothing after itself.
+TEST(XmlDocument, AnUnwritableNodeBehindManyWrittenBytesKeepsTheOldFile)
+{
+    for (int elements : {0, 5000})  // 5,000 elements print well past one buffer
+    {
+        test::TempDir dir;
+        std::string target = dir.file("big.xml");
+        test::WriteFile(target, "old file");
+        ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
+        ref_ptr<XmlNode> root = Element(doc.get(), "DialogsResource");
+        doc->AppendChild(root.get());
+        for (int i = 0; i < elements; ++i)
+        {
+            ref_ptr<XmlNode> reply = Element(doc.get(), "Reply");
+            reply->SetAttribute("text", "a line long enough to fill the printer's buffer soon");
+            root->AppendChild(reply.get());
+        }
+        ref_ptr<XmlNode> comment(doc->CreateNode(XML_NODE_COMMENT, nullptr));
+        comment->SetValue("a--b");
+        root->AppendChild(comment.get());
+        test::KernelLog log;
+        RawFile f;
+        ASSERT_EQ(0, f.Open(target.c_str(), FILE_MODE_WRITE));
+        EXPECT_FALSE(doc->SaveToFile(&f)) << elements;
+        EXPECT_NE(0, f.Close());
+        EXPECT_EQ("old file", test::ReadFile(target)) << elements;
+        EXPECT_TRUE(log.Contains("cannot write the node \"a--b\"")) << elements;
+        EXPECT_FALSE(log.Contains("a write failed")) << elements;
+    }
+}
+
 TEST(XmlDocument, AFailedWriteFailsTheSaveAndKeepsTheOldFile)
 {
     test::TempDir dir;

@@ -23,6 +23,48 @@ typename Map::mapped_type* FindById(Map& items, int id, CallLog& log, const char
     return &it->second;
 }
 
+// Released storage kept for reuse; past this many pieces the smallest goes.
+const size_t kSpareStorageKept = 8;
+
+// Storage for a new buffer of count elements, all zero as a new buffer
+// reads: the smallest spare piece that holds it, else fresh storage.
+template <class T>
+std::vector<T> TakeStorage(std::vector<std::vector<T>>& spares, size_t count)
+{
+    size_t best = spares.size();
+    for (size_t i = 0; i < spares.size(); ++i)
+        if (spares[i].capacity() >= count && (best == spares.size() || spares[i].capacity() < spares[best].capacity()))
+            best = i;
+    std::vector<T> storage;
+    if (best < spares.size())
+    {
+        storage = std::move(spares[best]);
+        spares[best] = std::move(spares.back());
+        spares.pop_back();
+    }
+    storage.resize(count);
+    if (count)
+        memset(storage.data(), 0, count * sizeof(T));
+    return storage;
+}
+
+template <class T>
+void KeepStorage(std::vector<std::vector<T>>& spares, std::vector<T>&& storage)
+{
+    if (storage.capacity() == 0)
+        return;
+    if (spares.size() < kSpareStorageKept)
+    {
+        spares.push_back(std::move(storage));
+        return;
+    }
+    auto smallest = std::min_element(spares.begin(), spares.end(), [](const std::vector<T>& a, const std::vector<T>& b) {
+        return a.capacity() < b.capacity();
+    });
+    if (smallest->capacity() < storage.capacity())
+        *smallest = std::move(storage);
+}
+
 }  // namespace
 
 // ---- lookups
@@ -390,7 +432,7 @@ int RecordingRenderDevice::CreateResource(int format, int vertexCount, const CSt
         vb.format = format;
         vb.stride = GetFormatStride(format);
         vb.count = vertexCount;
-        vb.bytes.resize(size_t(vertexCount) * vb.stride);
+        vb.bytes = TakeStorage(m_spareVertexStorage, size_t(vertexCount) * vb.stride);
         m_vertexBuffers[id] = std::move(vb);
     }
     Rec("CreateResource").I(format).I(vertexCount).T(name.c_str()).I(flags).Result(id);
@@ -423,6 +465,7 @@ void RecordingRenderDevice::ReleaseVertexBuffer(int* buffer)
         {
             if (m_boundVertexBuffer == *buffer)
                 m_boundVertexBuffer = -1;
+            KeepStorage(m_spareVertexStorage, std::move(vb->bytes));
             m_vertexBuffers.erase(*buffer);
         }
     }
@@ -454,7 +497,7 @@ int RecordingRenderDevice::CreateIndexBuffer(int indexCount, int flags)
         id = m_nextId++;
         IndexBuffer ib;
         ib.count = indexCount;
-        ib.indices.assign(size_t(indexCount), 0);
+        ib.indices = TakeStorage(m_spareIndexStorage, size_t(indexCount));
         m_indexBuffers[id] = std::move(ib);
     }
     Rec("CreateIndexBuffer").I(indexCount).I(flags).Result(id);
@@ -509,10 +552,11 @@ void RecordingRenderDevice::ReleaseIndexBuffer(int* buffer)
     Rec("ReleaseIndexBuffer").I(buffer ? *buffer : -1);
     if (!buffer || *buffer < 0)
         return;
-    if (FindIndexBuffer(*buffer, "ReleaseIndexBuffer"))
+    if (IndexBuffer* ib = FindIndexBuffer(*buffer, "ReleaseIndexBuffer"))
     {
         if (m_boundIndexBuffer == *buffer)
             m_boundIndexBuffer = -1;
+        KeepStorage(m_spareIndexStorage, std::move(ib->indices));
         m_indexBuffers.erase(*buffer);
     }
     *buffer = -1;

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -120,6 +122,56 @@ TEST(RecordingRenderDevice, StaticBuffersKeepWhatWasWritten)
     EXPECT_TRUE(d.Log().Errors().empty());
 }
 
+
+// A buffer made after one was released may get its storage; it must read as
+// a new buffer does (zero where nothing was written), never the old bytes.
+TEST(RecordingRenderDevice, ABufferOnReleasedStorageHoldsOnlyItsOwnData)
+{
+    struct Case
+    {
+        int first, second;  // element counts of the released and the new buffer
+    };
+    for (const Case c : {Case{8, 8}, Case{8, 3}, Case{3, 8}})
+    {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        RecordingRenderDevice d;
+        int vb = d.CreateResource(RENDER_FORMAT_TEXTURED, c.first, "ModelMesh", 0);
+        auto* bytes = static_cast<uint8_t*>(d.LockVertexBuffer(vb, 0, nullptr, 0));
+        ASSERT_NE(bytes, nullptr);
+        std::fill(bytes, bytes + c.first * sizeof(TexturedVertex), uint8_t(0xAB));
+        d.UnlockBuffer(vb);
+        int ib = d.CreateIndexBuffer(c.first, 0);
+        uint16_t* indices = d.LockIndexBuffer(ib, 0, nullptr, 0);
+        ASSERT_NE(indices, nullptr);
+        std::fill(indices, indices + c.first, uint16_t(0xABCD));
+        d.UnlockIndexBuffer(ib);
+        d.ReleaseVertexBuffer(&vb);
+        d.ReleaseIndexBuffer(&ib);
+
+        int vb2 = d.CreateResource(RENDER_FORMAT_TEXTURED, c.second, "ModelMesh", 0);
+        auto* v = static_cast<TexturedVertex*>(d.LockVertexBuffer(vb2, 0, nullptr, 0));
+        ASSERT_NE(v, nullptr);
+        v[0].u = 0.5f;
+        d.UnlockBuffer(vb2);
+        int ib2 = d.CreateIndexBuffer(c.second, 0);
+        uint16_t* idx = d.LockIndexBuffer(ib2, 0, nullptr, 0);
+        ASSERT_NE(idx, nullptr);
+        idx[0] = 7;
+        d.UnlockIndexBuffer(ib2);
+
+        std::vector<uint8_t> expectedBytes(size_t(c.second) * sizeof(TexturedVertex), 0);
+        TexturedVertex first{};
+        first.u = 0.5f;
+        memcpy(expectedBytes.data(), &first, sizeof first);
+        ASSERT_NE(d.GetVertexBytes(vb2), nullptr);
+        EXPECT_EQ(*d.GetVertexBytes(vb2), expectedBytes);
+        std::vector<uint16_t> expectedIndices(size_t(c.second), 0);
+        expectedIndices[0] = 7;
+        EXPECT_EQ(*d.GetIndices(ib2), expectedIndices);
+        EXPECT_EQ(d.Log().Find("UnlockIndexBuffer", 1)->Array<uint16_t>(1), expectedIndices);
+        EXPECT_TRUE(d.Log().Errors().empty());
+    }
+}
 TEST(RecordingRenderDevice, MeshBuffersOfAPoolGetRunningFirstPositions)
 {
     RecordingRenderDevice d;

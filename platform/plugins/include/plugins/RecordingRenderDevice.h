@@ -466,6 +466,11 @@ private:
     std::map<int, VertexBuffer> m_vertexBuffers;
     std::map<int, int> m_dynamicBuffers;  // format -> buffer
     std::map<int, IndexBuffer> m_indexBuffers;
+    // Storage of released vertex and index buffers, handed to the next
+    // buffer it holds: a scene that rebuilds its buffers reuses warm memory
+    // instead of having fresh pages cleared and faulted in every time.
+    std::vector<std::vector<uint8_t>> m_spareVertexStorage;
+    std::vector<std::vector<uint16_t>> m_spareIndexStorage;
     std::map<std::pair<int, int>, MeshBuffer> m_meshBuffers;  // (pool, first)
     std::map<int, int> m_meshVertexPools;                     // format -> pool
     std::map<int, int> m_meshPoolNext;                        // pool -> next first

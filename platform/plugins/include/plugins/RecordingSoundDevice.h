@@ -12,9 +12,11 @@
 #include "plugins/CallLog.h"
 #include "plugins/SoundDevice.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 class RecordingSoundDevice : public SoundDevice
 {
@@ -90,10 +92,12 @@ private:
     int m_refs = 0;
     bool m_initWorks = true;
     PluginLogFn m_pluginLog = nullptr;
-    std::set<std::string> m_failingLoads;
+    std::set<std::string, std::less<>> m_failingLoads;  // found by a file name without a copy of it
     int m_nextId = 1;
     int m_nextVoice = 1;
-    std::map<int, Sound> m_sounds;
+    // Looked up by id on every load and play: a hash keeps that flat when a
+    // level loads tens of thousands of sounds.
+    std::unordered_map<int, Sound> m_sounds;
     std::map<int, std::string> m_music;
     std::map<int, Voice> m_voices;
 };

@@ -189,6 +189,53 @@ TEST_F(StaticScene, ARebuildPlacesModelsAgainFromTheirOwnIndices)
     EXPECT_EQ(2u, m_host.device.GetLiveVertexBufferCount() + m_host.device.GetLiveIndexBufferCount());
 }
 
+// The device hands a rebuild the storage its released buffers had: a scene
+// built after a larger one (more and fuller buffers) holds exactly the
+// bytes a fresh device gets for the same models, nothing of the old scene.
+TEST_F(StaticScene, ARebuildAfterALargerSceneHoldsWhatAFreshBuildHolds)
+{
+    const std::vector<ModelSize> small = {{30000, 2}, {7, 3}, {50000, 1}};
+    auto buffers = [](const StaticModelsServer& server, const RecordingRenderDevice& device) {
+        std::vector<std::vector<uint8_t>> vertices;
+        std::vector<std::vector<uint16_t>> indices;
+        for (int i = 0; i < server.GetVertexBufferCount(); ++i)
+            if (const std::vector<uint8_t>* bytes = device.GetVertexBytes(server.GetVertexBufferId(i)))
+                vertices.push_back(*bytes);
+        for (int i = 0; i < server.GetIndexBufferCount(); ++i)
+            if (const std::vector<uint16_t>* values = device.GetIndices(server.GetIndexBufferId(i)))
+                indices.push_back(*values);
+        return std::make_pair(vertices, indices);
+    };
+
+    Load({{60000, 20000}, {60000, 20000}, {60000, 20000}, {9, 4}});
+    ASSERT_TRUE(m_server.BuildStaticScene());
+    Load(small);
+    ASSERT_TRUE(m_server.BuildStaticScene());
+    const auto rebuilt = buffers(m_server, m_host.device);
+
+    test::StaticHost freshHost;
+    test::ScopedHost scoped(&freshHost);
+    StaticModelsServer fresh;
+    ResourceServer::ItemRefs refs;
+    for (size_t i = 0; i < small.size(); ++i)
+    {
+        ResourceItemRef ref;
+        ref.id = ("m" + std::to_string(i)).c_str();
+        ref.fileRef = ("file:" + m_dir.file("scene.xml")).c_str();
+        refs.push_back(ref);
+    }
+    fresh.LoadItemRefs(refs);
+    ASSERT_EQ(int(small.size()), fresh.GetItemCount());
+    ASSERT_TRUE(fresh.BuildStaticScene());
+    const auto expected = buffers(fresh, freshHost.device);
+
+    ASSERT_EQ(2u, expected.first.size());
+    ASSERT_EQ(1u, expected.second.size());
+    EXPECT_TRUE(rebuilt.first == expected.first);
+    EXPECT_TRUE(rebuilt.second == expected.second);
+    EXPECT_TRUE(m_host.device.Log().Errors().empty());
+}
+
 TEST_F(StaticScene, AModelLargerThanABufferIsLeftOut)
 {
     Load({{5, 1}, {65537, 1}, {3, 21846}, {4, 1}});
