@@ -4,7 +4,7 @@
 // same rays with the same geoms (the level's static boxes), in the same
 // run. Prints the microseconds per bullet of both (each the best of a few
 // runs), their ratio at each size and its growth from 100. Target: within
-// 4x at 1,000.
+// 4x at 10,000.
 #include "../tests/Server/Objects/Base/CompositeTestSupport.h"
 #include "BenchTiming.h"
 #include "Server/AIFrameTime.h"
@@ -143,6 +143,6 @@ int main()
                "(bare hits %d)\n",
                count, f.bullets, f.bare, ratio, first > 0 ? ratio / first : 0, f.bareHits);
     }
-    printf("target: within 4x of bare ODE at 1,000\n");
+    printf("target: within 4x of bare ODE at 10,000\n");
     return 0;
 }
