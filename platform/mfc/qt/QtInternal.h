@@ -216,6 +216,10 @@ private:
     void SyncIcon(Peer& peer);
     void SyncVisible(Peer& peer);
     void SyncTreeItem(Peer& peer, HTREEITEM item);
+    // An item's text and picture, then its expansion, selection and drop
+    // highlight, from the facade's item in the given state.
+    void ShowTreeItemLook(Peer& peer, CTreeCtrl& tree, HTREEITEM handle, UINT state, QTreeWidgetItem* item);
+    void ShowTreeItemState(Peer& peer, UINT state, QTreeWidgetItem* item);
     void InsertTreeItem(Peer& peer, HTREEITEM item);
     void RemoveTreeItem(Peer& peer, HTREEITEM item);
     void SyncTreeIcons(Peer& peer);

@@ -501,6 +501,43 @@ TEST_F(QtBackend, TreeItemsShowTheirOwnPictureAndTheDropHighlight)
     EXPECT_EQ(colour(0), 0x0000FFu);
 }
 
+// Items inserted anywhere among their siblings stand in the widget where
+// they stand in the facade, and an item inserted expanded or selected shows
+// so at once.
+TEST_F(QtBackend, InsertedTreeItemsStandInTheWidgetAsInTheFacade)
+{
+    auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
+    auto* widget = static_cast<QTreeWidget*>(Control(kTree));
+    HTREEITEM root = tree.InsertItem("Root", 0, 0);
+    HTREEITEM b = tree.InsertItem("b", 0, 0, root);
+    tree.InsertItem("a", 0, 0, root, TVI_FIRST);
+    tree.InsertItem("d", 0, 0, root, TVI_LAST);
+    tree.InsertItem("c", 0, 0, root, b);
+    tree.InsertItem("bb", 0, 0, root, TVI_SORT);
+    HTREEITEM open = tree.InsertItem(TVIF_TEXT | TVIF_STATE, "Открыта", 0, 0, TVIS_EXPANDED, TVIS_EXPANDED, 0,
+                                     TVI_ROOT, TVI_FIRST);
+    tree.InsertItem("внутри", 0, 0, open);
+    auto texts = [&](QTreeWidgetItem* parent) {
+        std::vector<std::string> out;
+        for (int i = 0; i < parent->childCount(); ++i)
+            out.push_back(mfc::qt::FromQString(parent->child(i)->text(0)));
+        return out;
+    };
+    auto facade = [&](HTREEITEM parent) {
+        std::vector<std::string> out;
+        for (HTREEITEM i = tree.GetChildItem(parent); i; i = tree.GetNextSiblingItem(i))
+            out.push_back(tree.GetItemText(i).GetString());
+        return out;
+    };
+    EXPECT_EQ(texts(widget->invisibleRootItem()), facade(TVI_ROOT));
+    EXPECT_EQ(facade(TVI_ROOT), std::vector<std::string>({"Открыта", "Root"}));
+    ASSERT_EQ(widget->topLevelItemCount(), 2);
+    EXPECT_EQ(texts(widget->topLevelItem(1)), facade(root));
+    EXPECT_EQ(facade(root), std::vector<std::string>({"a", "b", "bb", "c", "d"}));
+    EXPECT_TRUE(widget->topLevelItem(0)->isExpanded());
+    EXPECT_FALSE(widget->topLevelItem(1)->isExpanded());
+}
+
 TEST_F(QtBackend, AScreenshotOfTheDialog)
 {
     auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
