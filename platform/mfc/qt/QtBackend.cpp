@@ -993,14 +993,19 @@ void Backend::TreeChanged(HWND hwnd, TreeChange change, HTREEITEM item)
         break;
     case TreeChange::kSelection:
     case TreeChange::kDropTarget:
-        for (auto& entry : peer.items)
-            SyncTreeItem(peer, entry.first);
+    {
+        HTREEITEM& shown = change == TreeChange::kSelection ? peer.shownSelection : peer.shownDropTarget;
+        // The one shown before may be gone: then it is no longer in items.
+        SyncTreeItem(peer, shown);
+        shown = item;
+        SyncTreeItem(peer, item);
         if (change == TreeChange::kSelection)
         {
             auto selected = peer.items.find(item);
             widget->setCurrentItem(selected == peer.items.end() ? nullptr : selected->second);
         }
         break;
+    }
     case TreeChange::kEnsureVisible:
         if (auto shown = peer.items.find(item); shown != peer.items.end())
             widget->scrollToItem(shown->second);

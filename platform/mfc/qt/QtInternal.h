@@ -138,6 +138,10 @@ struct Peer
     // Null once Qt deleted the widget (an owned window goes with its owner).
     QPointer<QWidget> alive;
     std::unordered_map<HTREEITEM, QTreeWidgetItem*> items;
+    // The items the widget shows selected and drop-highlighted: a move of
+    // either changes those two items, not the whole tree.
+    HTREEITEM shownSelection = nullptr;
+    HTREEITEM shownDropTarget = nullptr;
     // A tree's pictures as icons, made once per picture: a fill of
     // thousands of items shows the same few. Kept with the pixels they were
     // made from, so a changed picture gets a new icon.

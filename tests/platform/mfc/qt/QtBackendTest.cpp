@@ -538,6 +538,53 @@ TEST_F(QtBackend, InsertedTreeItemsStandInTheWidgetAsInTheFacade)
     EXPECT_FALSE(widget->topLevelItem(1)->isExpanded());
 }
 
+// Moving the selection or the drop highlight from one item to another
+// leaves the first shown as it now is: its own picture, not selected, not
+// highlighted.
+TEST_F(QtBackend, TheSelectionAndTheDropHighlightLeaveTheItemTheyMoveFrom)
+{
+    auto solid = [](uint32_t argb) {
+        mfc::Image image;
+        image.width = image.height = 16;
+        image.pixels.assign(256, argb);
+        return mfc::CreateIconFromImage(image);
+    };
+    HICON red = solid(0xFFFF0000), blue = solid(0xFF0000FF);
+    CImageList images;
+    images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 0);
+    images.Add(red);
+    images.Add(blue);
+    DestroyIcon(red);
+    DestroyIcon(blue);
+    auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
+    tree.SetImageList(&images, TVSIL_NORMAL);
+    HTREEITEM root = tree.InsertItem("Root", 0, 0);
+    HTREEITEM a = tree.InsertItem("a", 0, 1, root);
+    HTREEITEM b = tree.InsertItem("b", 0, 1, root);
+    tree.InsertItem("c", 0, 1, root);
+    auto* widget = static_cast<QTreeWidget*>(Control(kTree));
+    auto shown = [&](int child) { return widget->topLevelItem(0)->child(child); };
+    auto colour = [&](int child) { return shown(child)->icon(0).pixmap(16, 16).toImage().pixel(8, 8) & 0xFFFFFF; };
+
+    tree.SelectItem(a);
+    tree.SelectItem(b);
+    EXPECT_FALSE(shown(0)->isSelected());
+    EXPECT_EQ(colour(0), 0xFF0000u);
+    EXPECT_TRUE(shown(1)->isSelected());
+    EXPECT_EQ(colour(1), 0x0000FFu);
+    EXPECT_EQ(widget->currentItem(), shown(1));
+    // The selected item deleted, the next selection still shows alone.
+    tree.DeleteItem(b);
+    tree.SelectItem(a);
+    for (int i = 0; i < widget->topLevelItem(0)->childCount(); ++i)
+        EXPECT_EQ(shown(i)->isSelected(), i == 0) << i;
+
+    tree.SelectDropTarget(a);
+    tree.SelectDropTarget(root);
+    EXPECT_EQ(shown(0)->background(0), QBrush());
+    EXPECT_EQ(widget->topLevelItem(0)->background(0), widget->palette().brush(QPalette::Highlight));
+}
+
 TEST_F(QtBackend, AScreenshotOfTheDialog)
 {
     auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
