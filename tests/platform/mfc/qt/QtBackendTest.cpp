@@ -152,6 +152,23 @@ public:
     }
 };
 
+// An image list of two plain pictures: 0 red, 1 blue.
+void RedAndBlue(CImageList& images)
+{
+    auto solid = [](uint32_t argb) {
+        mfc::Image image;
+        image.width = image.height = 16;
+        image.pixels.assign(256, argb);
+        return mfc::CreateIconFromImage(image);
+    };
+    HICON red = solid(0xFFFF0000), blue = solid(0xFF0000FF);
+    images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 0);
+    images.Add(red);
+    images.Add(blue);
+    DestroyIcon(red);
+    DestroyIcon(blue);
+}
+
 class QtBackend : public ::testing::Test
 {
 protected:
@@ -455,20 +472,8 @@ TEST_F(QtBackend, TheTreeShowsItemsPicturesAndTheSelection)
 
 TEST_F(QtBackend, TreeItemsShowTheirOwnPictureAndTheDropHighlight)
 {
-    // Two plain pictures, red and blue.
-    auto solid = [](uint32_t argb) {
-        mfc::Image image;
-        image.width = image.height = 16;
-        image.pixels.assign(256, argb);
-        return mfc::CreateIconFromImage(image);
-    };
-    HICON red = solid(0xFFFF0000), blue = solid(0xFF0000FF);
     CImageList images;
-    images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 0);
-    images.Add(red);
-    images.Add(blue);
-    DestroyIcon(red);
-    DestroyIcon(blue);
+    RedAndBlue(images);
     auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
     tree.SetImageList(&images, TVSIL_NORMAL);
     HTREEITEM root = tree.InsertItem("Root", 0, 0);
@@ -543,19 +548,8 @@ TEST_F(QtBackend, InsertedTreeItemsStandInTheWidgetAsInTheFacade)
 // highlighted.
 TEST_F(QtBackend, TheSelectionAndTheDropHighlightLeaveTheItemTheyMoveFrom)
 {
-    auto solid = [](uint32_t argb) {
-        mfc::Image image;
-        image.width = image.height = 16;
-        image.pixels.assign(256, argb);
-        return mfc::CreateIconFromImage(image);
-    };
-    HICON red = solid(0xFFFF0000), blue = solid(0xFF0000FF);
     CImageList images;
-    images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 0);
-    images.Add(red);
-    images.Add(blue);
-    DestroyIcon(red);
-    DestroyIcon(blue);
+    RedAndBlue(images);
     auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
     tree.SetImageList(&images, TVSIL_NORMAL);
     HTREEITEM root = tree.InsertItem("Root", 0, 0);
