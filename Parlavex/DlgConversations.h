@@ -31,9 +31,9 @@
 #include "TreeCtrlFolderTree.h"
 #include "mfc/mfc.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -202,30 +202,56 @@ protected:
 private:
     // What a fill of the whole tree keeps so that each reply is placed in
     // constant time: what the model's lookups by name would answer, worked
-    // out once per fill (the model does not change during a fill). The fill
-    // walks the folders depth first, so a reply shown since a folder's fill
-    // began is shown below that folder: each reply keeps the tick of its
-    // last showing, each folder being filled the tick at which it began.
-    struct ReplyFacts
+    // out once per fill (the model does not change during a fill). A reply
+    // is known by its place in the model's list, an index into replies, so
+    // the walk looks nothing up by pointer, and each reply's fields are read
+    // from the model once, into one flat record. The fill walks the folders
+    // depth first, so a reply shown since a folder's fill began is shown
+    // below that folder: each reply keeps the tick of its last showing, each
+    // folder being filled the tick at which it began.
+    struct FillReply
     {
-        PvReply* named = nullptr;         // the first reply of its name, as FindReply finds it
-        std::vector<PvReply*> following;  // its following list, names resolved, unknown names left out
-        std::vector<const Object*> parentFolders;  // of the replies naming it (for the first of a name)
+        PvReply* reply = nullptr;
+        const char* name = nullptr;  // the reply's name bytes, which stay put during the fill
+        size_t nameLength = 0;
+        size_t nameHash = 0;
+        const char* text = nullptr;  // the reply's text, as its items show it
+        const Object* folder = nullptr;
+        ReplyRole role = ROLE_INVALID;
+        uint32_t named = 0;        // the first reply of its name, as FindReply finds it
+        uint32_t firstNext = 0;    // its following list in FillState::following: names
+        uint32_t nextCount = 0;    //   resolved, unknown names left out
+        uint32_t firstParent = 0;  // the folders of the replies naming it, in
+        uint32_t parentCount = 0;  //   FillState::parentFolders (for the first of a name)
+        uint32_t searched = 0;     // the last reachability search that met it
         unsigned long long lastShown = 0;
+        bool valid = false;
     };
+    static constexpr uint32_t kNoFillReply = 0xFFFFFFFFu;
     struct FillState
     {
-        std::unordered_map<std::string_view, PvReply*> byName;
-        std::unordered_map<const PvReply*, ReplyFacts> facts;
-        std::unordered_map<const Object*, std::vector<PvReply*>> byFolder;
+        std::vector<FillReply> replies;  // in the model's list order
+        std::vector<uint32_t> following;
+        std::vector<const Object*> parentFolders;
+        // Open addressing on the name's hash: a reply's index + 1, 0 free.
+        std::vector<uint32_t> nameSlots;
+        std::unordered_map<const Object*, std::vector<uint32_t>> byFolder;
         unsigned long long clock = 0;
+        uint32_t searches = 0;
         std::vector<std::pair<HTREEITEM, unsigned long long>> folders;
+
+        // The first reply of the name, kNoFillReply when none has it.
+        uint32_t Find(const char* name, size_t length, size_t hash) const;
+        uint32_t Find(const CStr& name) const;
     };
     void BuildFillState(FillState& fill);
     PvReply* ResolveName(const CStr& name);
     // The model's IsReachable (the reply's name met again following the
-    // lists), from the fill's facts.
-    bool FillReachesItself(PvReply* reply);
+    // lists), from the fill's records.
+    bool FillReachesItself(uint32_t index);
+    // AddReplyToTree; during a fill, index is the reply's place in the
+    // fill's records.
+    HTREEITEM AddReplyItems(PvReply* reply, HTREEITEM parent, uint32_t index);
 
     HTREEITEM RootFolderItem();
     Object* FolderOfItem(HTREEITEM item);
@@ -233,10 +259,9 @@ private:
     CStr ItemFolderPath(HTREEITEM item);
     HTREEITEM FindItemByPath(const CStr& path);
     HTREEITEM FindItemForFolder(const Object* folder);
-    bool OccursBelowFolderItem(const PvReply* reply, HTREEITEM folderItem);
-    bool BelongsAtFolderRoot(PvReply* reply, HTREEITEM folderItem);
-    HTREEITEM InsertReplyItem(PvReply* reply, HTREEITEM parent, bool looped);
-    void NoteShown(const PvReply* reply);
+    bool OccursBelowFolderItem(const PvReply* reply, HTREEITEM folderItem, uint32_t index);
+    bool BelongsAtFolderRoot(PvReply* reply, HTREEITEM folderItem, uint32_t index);
+    HTREEITEM InsertReplyItem(PvReply* reply, HTREEITEM parent, bool looped, uint32_t index);
     bool IsLoopedItem(HTREEITEM item);
     // One step of DeleteOccurrence: the reply leaves the model or only the
     // parent; answers what follows it and under which name to cut it.

@@ -7,7 +7,7 @@
 #include "core/clazz.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstring>
 
 // ---------------------------------------------------------------------------
 // Paths and lookups
@@ -113,25 +113,16 @@ void CDlgConversations::CollectOccurrences(PvReply* reply, HTREEITEM start, std:
     }
 }
 
-bool CDlgConversations::OccursBelowFolderItem(const PvReply* reply, HTREEITEM folderItem)
+bool CDlgConversations::OccursBelowFolderItem(const PvReply* reply, HTREEITEM folderItem, uint32_t index)
 {
     if (m_Fill)
         for (const auto& folder : m_Fill->folders)
             if (folder.first == folderItem)
-            {
-                auto facts = m_Fill->facts.find(reply);
-                return facts != m_Fill->facts.end() && facts->second.lastShown >= folder.second;
-            }
+                return m_Fill->replies[index].lastShown >= folder.second;
     std::vector<HTREEITEM> found;
     for (HTREEITEM c = m_Tree.GetChildItem(folderItem); c && found.empty(); c = m_Tree.GetNextSiblingItem(c))
         CollectOccurrences(const_cast<PvReply*>(reply), c, found);
     return !found.empty();
-}
-
-void CDlgConversations::NoteShown(const PvReply* reply)
-{
-    if (m_Fill)
-        m_Fill->facts[reply].lastShown = ++m_Fill->clock;
 }
 
 // ---------------------------------------------------------------------------
@@ -139,60 +130,141 @@ void CDlgConversations::NoteShown(const PvReply* reply)
 
 namespace {
 
-std::string_view NameKey(const CStr& name)
+// FNV-1a over a NUL-terminated name, measuring it on the way: one pass over
+// bytes that are read here for the first time in the fill.
+size_t HashName(const char* name, size_t& length)
 {
-    return std::string_view(name.c_str(), static_cast<size_t>(name.length()));
+    uint64_t hash = 14695981039346656037ull;
+    const char* c = name;
+    for (; *c; ++c)
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    length = static_cast<size_t>(c - name);
+    return static_cast<size_t>(hash);
 }
 
 }  // namespace
 
+uint32_t CDlgConversations::FillState::Find(const char* name, size_t length, size_t hash) const
+{
+    const size_t mask = nameSlots.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+    {
+        const uint32_t entry = nameSlots[slot];
+        if (!entry)
+            return kNoFillReply;
+        const FillReply& r = replies[entry - 1];
+        if (r.nameHash == hash && r.nameLength == length && std::memcmp(r.name, name, length) == 0)
+            return entry - 1;
+    }
+}
+
+uint32_t CDlgConversations::FillState::Find(const CStr& name) const
+{
+    size_t length = 0;
+    const size_t hash = HashName(name.c_str(), length);
+    return Find(name.c_str(), length, hash);
+}
+
 void CDlgConversations::BuildFillState(FillState& fill)
 {
     const PvRepliesManager::ReplyList& all = m_Replies.GetReplies();
-    fill.byName.reserve(all.size());
-    fill.facts.reserve(all.size());
+    fill.replies.resize(all.size());
+    size_t slots = 16;
+    while (slots < 2 * all.size())
+        slots *= 2;
+    fill.nameSlots.assign(slots, 0);
+    const size_t mask = slots - 1;
+    // One pass over the model: each reply's fields, and its name indexed
+    // unless an earlier reply holds it already.
+    uint32_t index = 0;
     for (PvReply* reply : all)
     {
-        fill.byName.emplace(NameKey(reply->GetName()), reply);
-        fill.facts[reply];
-        fill.byFolder[reply->GetFolder()].push_back(reply);
-    }
-    for (PvReply* reply : all)
-    {
-        ReplyFacts& facts = fill.facts.find(reply)->second;
-        facts.named = fill.byName.find(NameKey(reply->GetName()))->second;
-        for (const CStr& name : reply->GetNextReplies())
+        FillReply& r = fill.replies[index];
+        r.reply = reply;
+        r.name = reply->GetName().c_str();
+        r.nameHash = HashName(r.name, r.nameLength);
+        r.text = reply->GetText().c_str();
+        r.folder = reply->GetFolder();
+        r.role = reply->GetRole();
+        r.valid = r.nameLength > 0 && r.role != ROLE_INVALID;
+        r.named = index;
+        for (size_t slot = r.nameHash & mask;; slot = (slot + 1) & mask)
         {
-            auto child = fill.byName.find(NameKey(name));
-            if (child == fill.byName.end())
-                continue;
-            facts.following.push_back(child->second);
-            fill.facts.find(child->second)->second.parentFolders.push_back(facts.named->GetFolder());
+            uint32_t& entry = fill.nameSlots[slot];
+            if (!entry)
+            {
+                entry = index + 1;
+                break;
+            }
+            const FillReply& held = fill.replies[entry - 1];
+            if (held.nameHash == r.nameHash && held.nameLength == r.nameLength &&
+                std::memcmp(held.name, r.name, r.nameLength) == 0)
+            {
+                r.named = entry - 1;
+                break;
+            }
         }
+        fill.byFolder[r.folder].push_back(index);
+        ++index;
     }
+    // The following lists resolved, then the parents' folders gathered per
+    // reply named, counted first so that each lands in one flat array.
+    std::vector<uint32_t> parentCounts(fill.replies.size() + 1, 0);
+    for (FillReply& r : fill.replies)
+    {
+        r.firstNext = static_cast<uint32_t>(fill.following.size());
+        for (const CStr& name : r.reply->GetNextReplies())
+        {
+            const uint32_t child = fill.Find(name);
+            if (child == kNoFillReply)
+                continue;
+            fill.following.push_back(child);
+            ++parentCounts[child];
+        }
+        r.nextCount = static_cast<uint32_t>(fill.following.size()) - r.firstNext;
+    }
+    uint32_t start = 0;
+    for (size_t i = 0; i < fill.replies.size(); ++i)
+    {
+        fill.replies[i].firstParent = start;
+        start += parentCounts[i];
+        parentCounts[i] = fill.replies[i].firstParent;
+    }
+    fill.parentFolders.resize(start);
+    for (const FillReply& r : fill.replies)
+        for (uint32_t k = 0; k < r.nextCount; ++k)
+        {
+            FillReply& child = fill.replies[fill.following[r.firstNext + k]];
+            fill.parentFolders[parentCounts[fill.following[r.firstNext + k]]++] = fill.replies[r.named].folder;
+            ++child.parentCount;
+        }
 }
 
 PvReply* CDlgConversations::ResolveName(const CStr& name)
 {
     if (!m_Fill)
         return m_Replies.FindReply(name);
-    auto found = m_Fill->byName.find(NameKey(name));
-    return found == m_Fill->byName.end() ? nullptr : found->second;
+    const uint32_t found = m_Fill->Find(name);
+    return found == kNoFillReply ? nullptr : m_Fill->replies[found].reply;
 }
 
-bool CDlgConversations::FillReachesItself(PvReply* reply)
+bool CDlgConversations::FillReachesItself(uint32_t index)
 {
-    const PvReply* target = m_Fill->facts.find(reply)->second.named;
-    std::unordered_set<const PvReply*> searched;
-    std::vector<PvReply*> stack(1, reply);
+    FillState& fill = *m_Fill;
+    const uint32_t target = fill.replies[index].named;
+    // Each search stamps the records it met, so none needs clearing.
+    const uint32_t search = ++fill.searches;
+    std::vector<uint32_t> stack(1, index);
     while (!stack.empty())
     {
-        PvReply* r = stack.back();
+        FillReply& r = fill.replies[stack.back()];
         stack.pop_back();
-        if (!searched.insert(r).second)
+        if (r.searched == search)
             continue;
-        for (PvReply* next : m_Fill->facts.find(r)->second.following)
+        r.searched = search;
+        for (uint32_t k = 0; k < r.nextCount; ++k)
         {
+            const uint32_t next = fill.following[r.firstNext + k];
             if (next == target)
                 return true;
             stack.push_back(next);
@@ -276,10 +348,9 @@ HTREEITEM CDlgConversations::AddFolderToTree(Object* folder)
         AddFolderToTree(child);
     if (m_Fill)
     {
-        // A copy: the replies' folders stay as they are during a fill.
-        const std::vector<PvReply*> inFolder = m_Fill->byFolder[folder];
-        for (PvReply* reply : inFolder)
-            AddReplyToTree(reply, item);
+        if (auto inFolder = m_Fill->byFolder.find(folder); inFolder != m_Fill->byFolder.end())
+            for (uint32_t index : inFolder->second)
+                AddReplyItems(m_Fill->replies[index].reply, item, index);
         m_Fill->folders.pop_back();
     }
     else
@@ -288,7 +359,7 @@ HTREEITEM CDlgConversations::AddFolderToTree(Object* folder)
     return item;
 }
 
-bool CDlgConversations::BelongsAtFolderRoot(PvReply* reply, HTREEITEM folderItem)
+bool CDlgConversations::BelongsAtFolderRoot(PvReply* reply, HTREEITEM folderItem, uint32_t index)
 {
     bool anyInOwnFolder = false;
     bool allInOwnFolder = true;
@@ -302,9 +373,9 @@ bool CDlgConversations::BelongsAtFolderRoot(PvReply* reply, HTREEITEM folderItem
     {
         // Parents are found through the reply's name, so a duplicate name
         // shares the first one's parents, as the model's lookups do.
-        const ReplyFacts& named = m_Fill->facts.find(m_Fill->facts.find(reply)->second.named)->second;
-        for (const Object* folder : named.parentFolders)
-            judge(folder);
+        const FillReply& named = m_Fill->replies[m_Fill->replies[index].named];
+        for (uint32_t k = 0; k < named.parentCount; ++k)
+            judge(m_Fill->parentFolders[named.firstParent + k]);
     }
     else
         for (const CStr& name : m_Replies.GetParents(reply))
@@ -317,34 +388,40 @@ bool CDlgConversations::BelongsAtFolderRoot(PvReply* reply, HTREEITEM folderItem
     // The item of the reply's own folder: during a fill the folder being
     // filled, which is the one the reply was found in.
     HTREEITEM own = m_Fill ? folderItem : FindItemForFolder(reply->GetFolder());
-    if (own && OccursBelowFolderItem(reply, own))
+    if (own && OccursBelowFolderItem(reply, own, index))
         return false;
-    return m_Fill ? FillReachesItself(reply) : m_Replies.IsReachable(reply->GetName(), reply);
+    return m_Fill ? FillReachesItself(index) : m_Replies.IsReachable(reply->GetName(), reply);
 }
 
-HTREEITEM CDlgConversations::InsertReplyItem(PvReply* reply, HTREEITEM parent, bool looped)
+HTREEITEM CDlgConversations::InsertReplyItem(PvReply* reply, HTREEITEM parent, bool looped, uint32_t index)
 {
+    FillReply* record = m_Fill ? &m_Fill->replies[index] : nullptr;
     int image;
-    if (reply->GetRole() == PLAYER)
+    if ((record ? record->role : reply->GetRole()) == PLAYER)
         image = looped ? IMAGE_PLAYER_LOOP : IMAGE_PLAYER;
     else
         image = looped ? IMAGE_NPC_LOOP : IMAGE_NPC;
     HTREEITEM item = m_Tree.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
-                                       reply->GetText().c_str(), image, image, 0, 0, reinterpret_cast<LPARAM>(reply),
-                                       parent, TVI_LAST);
-    if (item)
-        NoteShown(reply);
+                                       record ? record->text : reply->GetText().c_str(), image, image, 0, 0,
+                                       reinterpret_cast<LPARAM>(reply), parent, TVI_LAST);
+    if (item && record)
+        record->lastShown = ++m_Fill->clock;
     return item;
 }
 
 HTREEITEM CDlgConversations::AddReplyToTree(PvReply* reply, HTREEITEM parent)
 {
-    if (!reply || !reply->IsValid() || !parent)
+    return AddReplyItems(reply, parent, kNoFillReply);
+}
+
+HTREEITEM CDlgConversations::AddReplyItems(PvReply* reply, HTREEITEM parent, uint32_t index)
+{
+    if (!reply || !parent || !(m_Fill ? m_Fill->replies[index].valid : reply->IsValid()))
         return nullptr;
-    if (IsFolderItem(parent) && !BelongsAtFolderRoot(reply, parent))
+    if (IsFolderItem(parent) && !BelongsAtFolderRoot(reply, parent, index))
         return nullptr;
     const bool looped = IsLoopedAt(reply, parent);
-    HTREEITEM first = InsertReplyItem(reply, parent, looped);
+    HTREEITEM first = InsertReplyItem(reply, parent, looped, index);
     if (!first || looped)
         return first;
 
@@ -353,7 +430,9 @@ HTREEITEM CDlgConversations::AddReplyToTree(PvReply* reply, HTREEITEM parent)
     // Whether a reply comes back to an ancestor is asked of the chain of
     // replies this walk has shown (each known by the reply its name finds,
     // so equal names are equal) and of the ancestors the first item has in
-    // the tree already, collected once.
+    // the tree already, collected once. During a fill every step goes
+    // through the fill's records by index, never through a lookup.
+    FillState* fill = m_Fill;
     std::vector<const PvReply*> above;
     for (HTREEITEM i = parent; i && !IsFolderItem(i); i = m_Tree.GetParentItem(i))
         if (PvReply* shown = ReplyOf(i))
@@ -363,32 +442,36 @@ HTREEITEM CDlgConversations::AddReplyToTree(PvReply* reply, HTREEITEM parent)
         const PvReply* reply;
         int up;  // index of the parent's link, -1 for the first item
     };
-    auto named = [&](PvReply* r) -> const PvReply* {
-        return m_Fill ? m_Fill->facts.find(r)->second.named : m_Replies.FindReply(r->GetName());
+    auto named = [&](PvReply* r, uint32_t at) -> const PvReply* {
+        return fill ? fill->replies[fill->replies[at].named].reply : m_Replies.FindReply(r->GetName());
     };
     std::vector<Link> chain;
-    chain.push_back({named(reply), -1});
+    chain.push_back({named(reply, index), -1});
     struct Pending
     {
         PvReply* reply;
+        uint32_t index;  // in the fill's records
         HTREEITEM parent;
         int link;  // the parent's link
     };
     std::vector<Pending> stack;
-    auto pushFollowing = [&](PvReply* r, HTREEITEM item, int link) {
-        if (m_Fill)
+    auto pushFollowing = [&](PvReply* r, uint32_t at, HTREEITEM item, int link) {
+        if (fill)
         {
-            const std::vector<PvReply*>& next = m_Fill->facts.find(r)->second.following;
-            for (auto it = next.rbegin(); it != next.rend(); ++it)
-                if ((*it)->IsValid())
-                    stack.push_back({*it, item, link});
+            const FillReply& record = fill->replies[at];
+            for (uint32_t k = record.nextCount; k-- > 0;)
+            {
+                const uint32_t next = fill->following[record.firstNext + k];
+                if (fill->replies[next].valid)
+                    stack.push_back({fill->replies[next].reply, next, item, link});
+            }
             return;
         }
         const std::vector<CStr>& next = r->GetNextReplies();
         for (auto it = next.rbegin(); it != next.rend(); ++it)
             if (PvReply* child = m_Replies.FindReply(*it))
                 if (child->IsValid())
-                    stack.push_back({child, item, link});
+                    stack.push_back({child, kNoFillReply, item, link});
     };
     auto comesBack = [&](const PvReply* target, int link) {
         for (int i = link; i >= 0; i = chain[i].up)
@@ -396,18 +479,18 @@ HTREEITEM CDlgConversations::AddReplyToTree(PvReply* reply, HTREEITEM parent)
                 return true;
         return std::find(above.begin(), above.end(), target) != above.end();
     };
-    pushFollowing(reply, first, 0);
+    pushFollowing(reply, index, first, 0);
     while (!stack.empty())
     {
         Pending p = stack.back();
         stack.pop_back();
-        const PvReply* asNamed = named(p.reply);
+        const PvReply* asNamed = named(p.reply, p.index);
         const bool back = comesBack(asNamed, p.link);
-        HTREEITEM item = InsertReplyItem(p.reply, p.parent, back);
+        HTREEITEM item = InsertReplyItem(p.reply, p.parent, back, p.index);
         if (!item || back)
             continue;
         chain.push_back({asNamed, p.link});
-        pushFollowing(p.reply, item, static_cast<int>(chain.size()) - 1);
+        pushFollowing(p.reply, p.index, item, static_cast<int>(chain.size()) - 1);
     }
     return first;
 }

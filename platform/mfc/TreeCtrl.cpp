@@ -112,22 +112,69 @@ TreeItem* ResolveItem(HWND tree, HTREEITEM handle)
 namespace mfc {
 
 namespace {
-void FreeSubtree(TreeItem* item)
+
+// Every item at or below the given one, with a stack of our own: a tree can
+// be deeper than the thread's stack allows.
+template <class Visit>
+void ForSubtree(TreeItem* item, Visit visit)
 {
-    for (TreeItem* child : item->children)
-        FreeSubtree(child);
-    item->children.clear();
-    FreeItemHandle(item->handle);
-    delete item;
+    std::vector<TreeItem*> stack(1, item);
+    while (!stack.empty())
+    {
+        TreeItem* i = stack.back();
+        stack.pop_back();
+        for (TreeItem* c = i->firstChild; c; c = c->next)
+            stack.push_back(c);
+        visit(i);
+    }
 }
+
+void FreeSubtree(TreeState* t, TreeItem* item)
+{
+    ForSubtree(item, [t](TreeItem* i) {
+        FreeItemHandle(i->handle);
+        t->FreeItem(i);
+    });
+}
+
+const size_t kItemBlock = 256;
+
 }  // namespace
 
 TreeState::TreeState() { root.handle = TVI_ROOT; }
 
 TreeState::~TreeState()
 {
-    for (TreeItem* child : root.children)
-        FreeSubtree(child);
+    // The blocks go with the state; only the handles need letting go.
+    for (TreeItem* child = root.firstChild; child; child = child->next)
+        ForSubtree(child, [](TreeItem* i) { FreeItemHandle(i->handle); });
+}
+
+TreeItem* TreeState::NewItem()
+{
+    if (TreeItem* item = m_free)
+    {
+        m_free = item->next;
+        item->next = nullptr;
+        return item;
+    }
+    if (m_blocks.empty() || m_usedInLast == kItemBlock)
+    {
+        m_blocks.push_back(std::make_unique<TreeItem[]>(kItemBlock));
+        m_usedInLast = 0;
+    }
+    return &m_blocks.back()[m_usedInLast++];
+}
+
+void TreeState::FreeItem(TreeItem* item)
+{
+    // The text keeps its buffer for the item made next.
+    std::string text = std::move(item->text);
+    text.clear();
+    *item = TreeItem{};
+    item->text = std::move(text);
+    item->next = m_free;
+    m_free = item;
 }
 
 namespace detail {
@@ -149,32 +196,36 @@ bool IsAncestorOrSelf(const TreeItem* ancestor, const TreeItem* item)
     return false;
 }
 
-int IndexInParent(const TreeItem* item)
+void LinkChild(TreeItem* parent, TreeItem* item, TreeItem* after)
 {
-    const auto& siblings = item->parent->children;
-    return static_cast<int>(std::find(siblings.begin(), siblings.end(), item) - siblings.begin());
+    item->parent = parent;
+    item->prev = after;
+    item->next = after ? after->next : parent->firstChild;
+    if (item->next)
+        item->next->prev = item;
+    else
+        parent->lastChild = item;
+    if (after)
+        after->next = item;
+    else
+        parent->firstChild = item;
 }
 
-TreeItem* NextSibling(const TreeItem* item)
+void UnlinkChild(TreeItem* item)
 {
-    if (!item->parent)
-        return nullptr;
-    int i = IndexInParent(item);
-    const auto& siblings = item->parent->children;
-    return i + 1 < static_cast<int>(siblings.size()) ? siblings[i + 1] : nullptr;
+    TreeItem* parent = item->parent;
+    (item->prev ? item->prev->next : parent->firstChild) = item->next;
+    (item->next ? item->next->prev : parent->lastChild) = item->prev;
+    item->prev = item->next = nullptr;
 }
 
-TreeItem* PrevSibling(const TreeItem* item)
-{
-    if (!item->parent)
-        return nullptr;
-    int i = IndexInParent(item);
-    return i > 0 ? item->parent->children[i - 1] : nullptr;
-}
+TreeItem* NextSibling(const TreeItem* item) { return item->parent ? item->next : nullptr; }
+
+TreeItem* PrevSibling(const TreeItem* item) { return item->parent ? item->prev : nullptr; }
 
 void VisibleItems(const TreeItem* from, std::vector<TreeItem*>& out)
 {
-    for (TreeItem* child : from->children)
+    for (TreeItem* child = from->firstChild; child; child = child->next)
     {
         out.push_back(child);
         if (child->state & TVIS_EXPANDED)
@@ -269,7 +320,7 @@ bool ExpandItem(HWND tree, TreeItem* item, UINT code, bool byUser)
     if (code == TVE_TOGGLE)
         code = (item->state & TVIS_EXPANDED) ? TVE_COLLAPSE : TVE_EXPAND;
     bool expand = code == TVE_EXPAND;
-    if (expand && item->children.empty())
+    if (expand && !item->firstChild)
         return false;
     if (expand == ((item->state & TVIS_EXPANDED) != 0))
         return true;
@@ -346,20 +397,22 @@ void RemoveItem(HWND tree, TreeItem* item)
         t->dropHilite = nullptr;
     }
     TreeChanged(tree, TreeChange::kDeleting, handle);
-    // TVN_DELETEITEM, children before their parent.
+    // TVN_DELETEITEM, children before their parent, each set of children in
+    // order: the walk from the last child first, read backwards.
     std::vector<std::pair<HTREEITEM, LPARAM>> order;
-    struct Walk
     {
-        static void Run(TreeItem* i, std::vector<std::pair<HTREEITEM, LPARAM>>& out)
+        std::vector<TreeItem*> stack(1, item);
+        while (!stack.empty())
         {
-            for (TreeItem* c : i->children)
-                Run(c, out);
-            out.push_back({i->handle, i->param});
+            TreeItem* i = stack.back();
+            stack.pop_back();
+            order.push_back({i->handle, i->param});
+            for (TreeItem* c = i->firstChild; c; c = c->next)
+                stack.push_back(c);
         }
-    };
-    Walk::Run(item, order);
-    auto& siblings = item->parent->children;
-    siblings.erase(std::find(siblings.begin(), siblings.end(), item));
+        std::reverse(order.begin(), order.end());
+    }
+    UnlinkChild(item);
     t->count -= order.size();
     for (const auto& [h, param] : order)
     {
@@ -370,9 +423,15 @@ void RemoveItem(HWND tree, TreeItem* item)
         nm.itemOld.lParam = param;
         NotifyParent(tree, nm.hdr);
         if (!IsLive(tree))
+        {
+            // The items went with the tree's state; their handles must not
+            // lead anywhere.
+            for (const auto& entry : order)
+                FreeItemHandle(entry.first);
             return;
+        }
     }
-    FreeSubtree(item);
+    FreeSubtree(t, item);
 }
 
 bool TreeUserSelect(HWND tree, HTREEITEM handle, UINT action)
@@ -386,7 +445,7 @@ bool TreeUserSelect(HWND tree, HTREEITEM handle, UINT action)
 bool TreeUserExpand(HWND tree, HTREEITEM handle, UINT code)
 {
     TreeItem* item = ResolveItem(tree, handle);
-    if (!item || !item->parent || item->children.empty())
+    if (!item || !item->parent || !item->firstChild)
         return false;
     return ExpandItem(tree, item, code, true);
 }
@@ -447,12 +506,12 @@ LRESULT TreeProc(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
                 target = caret->parent;
             break;
         case VK_RIGHT:
-            if (caret && !caret->children.empty())
+            if (caret && caret->firstChild)
             {
                 if (!(caret->state & TVIS_EXPANDED))
                     ExpandItem(tree, caret, TVE_EXPAND, true);
                 else
-                    target = caret->children.front();
+                    target = caret->firstChild;
             }
             break;
         case VK_ADD:
@@ -538,8 +597,23 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT insert)
                            : &t->root;
     if (!parent)
         return nullptr;
+    // Where it goes: after this sibling, first when null.
+    TreeItem* before = parent->lastChild;
+    HTREEITEM after = insert->hInsertAfter;
+    if (after == TVI_FIRST)
+        before = nullptr;
+    else if (after && after != TVI_LAST && after != TVI_SORT)
+    {
+        before = Lookup(this, after, "CTreeCtrl::InsertItem");
+        if (!before || before->parent != parent)
+        {
+            if (before)
+                Misuse("the item to insert after is not a child of the parent", "CTreeCtrl::InsertItem");
+            return nullptr;
+        }
+    }
     const TVITEM& src = insert->item;
-    auto item = std::make_unique<TreeItem>();
+    TreeItem* item = t->NewItem();
     if ((src.mask & TVIF_TEXT) && src.pszText)
         item->text = src.pszText;
     if (src.mask & TVIF_IMAGE)
@@ -550,33 +624,15 @@ HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT insert)
         item->param = src.lParam;
     if (src.mask & TVIF_STATE)
         item->state = src.state & src.stateMask & ~(TVIS_SELECTED | TVIS_DROPHILITED);
-
-    auto& siblings = parent->children;
-    size_t at = siblings.size();
-    HTREEITEM after = insert->hInsertAfter;
-    if (after == TVI_FIRST)
-        at = 0;
-    else if (after == TVI_SORT)
+    if (after == TVI_SORT)
     {
-        at = 0;
-        while (at < siblings.size() && CompareNoCase(siblings[at]->text, item->text) <= 0)
-            ++at;
+        before = nullptr;
+        for (TreeItem* c = parent->firstChild; c && CompareNoCase(c->text, item->text) <= 0; c = c->next)
+            before = c;
     }
-    else if (after && after != TVI_LAST)
-    {
-        TreeItem* prev = Lookup(this, after, "CTreeCtrl::InsertItem");
-        if (!prev || prev->parent != parent)
-        {
-            if (prev)
-                Misuse("the item to insert after is not a child of the parent", "CTreeCtrl::InsertItem");
-            return nullptr;
-        }
-        at = IndexInParent(prev) + 1;
-    }
-    item->parent = parent;
-    item->handle = mfc::detail::NewItemHandle(item.get(), m_hWnd);
-    TreeItem* raw = item.release();
-    siblings.insert(siblings.begin() + at, raw);
+    mfc::detail::LinkChild(parent, item, before);
+    item->handle = mfc::detail::NewItemHandle(item, m_hWnd);
+    TreeItem* raw = item;
     ++t->count;
     TreeChanged(m_hWnd, mfc::TreeChange::kInserted, raw->handle);
     return raw->handle;
@@ -627,8 +683,8 @@ BOOL CTreeCtrl::DeleteAllItems()
     if (!CheckClass(mfc::WindowClass::kTreeView, "CTreeCtrl::DeleteAllItems"))
         return FALSE;
     HWND tree = m_hWnd;
-    while (IsLive(tree) && !StateOf<TreeState>(tree)->root.children.empty())
-        RemoveItem(tree, StateOf<TreeState>(tree)->root.children.front());
+    while (IsLive(tree) && StateOf<TreeState>(tree)->root.firstChild)
+        RemoveItem(tree, StateOf<TreeState>(tree)->root.firstChild);
     return TRUE;
 }
 
@@ -651,7 +707,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM handle, UINT code) const
     switch (code)
     {
     case TVGN_ROOT:
-        return t->root.children.empty() ? nullptr : t->root.children.front()->handle;
+        return HandleOf(t->root.firstChild);
     case TVGN_CARET:
         return HandleOf(ResolveItem(m_hWnd, t->selected));
     case TVGN_DROPHILITE:
@@ -680,7 +736,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM handle, UINT code) const
     case TVGN_PARENT:
         return item->parent && item->parent->parent ? item->parent->handle : nullptr;
     case TVGN_CHILD:
-        return item->children.empty() ? nullptr : item->children.front()->handle;
+        return HandleOf(item->firstChild);
     case TVGN_NEXTVISIBLE:
     case TVGN_PREVIOUSVISIBLE:
     {
@@ -704,7 +760,7 @@ BOOL CTreeCtrl::ItemHasChildren(HTREEITEM handle) const
         return FALSE;
     TreeItem* item = handle == TVI_ROOT ? &StateOf<TreeState>(m_hWnd)->root
                                         : Lookup(this, handle, "CTreeCtrl::ItemHasChildren");
-    return item && !item->children.empty();
+    return item && item->firstChild;
 }
 
 UINT CTreeCtrl::GetCount() const
@@ -822,7 +878,7 @@ BOOL CTreeCtrl::GetItem(TVITEM* out) const
     if (out->mask & TVIF_STATE)
         out->state = item->state & out->stateMask;
     if (out->mask & TVIF_CHILDREN)
-        out->cChildren = item->children.empty() ? 0 : 1;
+        out->cChildren = item->firstChild ? 1 : 0;
     return TRUE;
 }
 
@@ -930,11 +986,14 @@ bool CTreeCtrl::Validate() const
         static void Run(HWND tree, const TreeItem* item, size_t& count, size_t& sel, size_t& drop,
                         const std::function<void(const char*)>& fail)
         {
-            for (const TreeItem* child : item->children)
+            const TreeItem* last = nullptr;
+            for (const TreeItem* child = item->firstChild; child; last = child, child = child->next)
             {
                 ++count;
                 if (child->parent != item)
                     fail("a child's parent link is wrong");
+                if (child->prev != last)
+                    fail("a sibling's link back is wrong");
                 if (ResolveItem(tree, child->handle) != child)
                     fail("an item's handle does not lead back to it");
                 if (child->state & TVIS_SELECTED)
@@ -943,6 +1002,8 @@ bool CTreeCtrl::Validate() const
                     ++drop;
                 Run(tree, child, count, sel, drop, fail);
             }
+            if (item->lastChild != last)
+                fail("a parent's last child is wrong");
         }
     };
     if (t->root.handle != TVI_ROOT || t->root.parent)

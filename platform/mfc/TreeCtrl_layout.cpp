@@ -182,7 +182,7 @@ HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* info) const
         info->flags = TVHT_ONITEMRIGHT;
     else if (l.iconWidth > 0 && p.x >= label.left - l.iconWidth)
         info->flags = TVHT_ONITEMICON;
-    else if ((m_hWnd->style & TVS_HASBUTTONS) && !hit->children.empty() &&
+    else if ((m_hWnd->style & TVS_HASBUTTONS) && hit->firstChild &&
              p.x >= label.left - l.iconWidth - l.indent)
         info->flags = TVHT_ONITEMBUTTON;
     else

@@ -7,7 +7,10 @@
 #include "ModelTest.h"
 #include "ReplyPageIds.h"
 
+#include "core/Random.h"
 #include "mfc/User.h"
+
+#include <deque>
 
 using namespace replytest;
 
@@ -272,5 +275,137 @@ TEST_F(ReplyTree, ResizingAndSizingBackPutsEveryControlWhereItStood)
     page->MoveWindow(0, 0, client.Width(), client.Height());
     EXPECT_EQ(rects(), before);
 }
+
+// Replies as designers write them, drawn from the engine's generator:
+// dialogues of twelve under an NPC opening, two blocks to a folder (one
+// folder nested), each reply now and then also naming its dialogue's
+// opening (a loop), a name no reply has, a reply of the next dialogue in
+// another folder (a shared part), or a pair in the root folder that loops
+// between themselves. Every odd dialogue holds a second reply of an earlier
+// name, and some replies share a text.
+struct GeneratedReplies
+{
+    std::deque<std::string> strings;  // what the rows point into
+    std::vector<Row> rows;
+
+    const char* Keep(std::string s)
+    {
+        strings.push_back(std::move(s));
+        return strings.back().c_str();
+    }
+
+    explicit GeneratedReplies(unsigned seed)
+    {
+        EngineSrand(seed);
+        const char* folders[] = {"Root", "Root/Бар", "Root/Бар/Подвал", "Root/Мастерская"};
+        const int kBlocks = 8, kPerBlock = 12;
+        rows.push_back({"Root", "common", "PLAYER", "common_end", "До встречи."});
+        rows.push_back({"Root", "common_end", "NPC", "common", "Одинаковый текст"});
+        int serial = 0;
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            auto name = [b](int k) { return "b" + std::to_string(b) + "_" + std::to_string(k); };
+            // Breadth first: an NPC reply gets two options, an option one answer.
+            std::vector<std::vector<std::string>> next(kPerBlock);
+            std::vector<bool> npc(kPerBlock, false);
+            npc[0] = true;
+            for (int k = 1, parent = 0; k < kPerBlock; ++parent)
+                for (int c = 0; c < (npc[parent] ? 2 : 1) && k < kPerBlock; ++c, ++k)
+                {
+                    next[parent].push_back(name(k));
+                    npc[k] = !npc[parent];
+                }
+            for (int k = 0; k < kPerBlock; ++k)
+            {
+                switch (EngineRand() % 8)
+                {
+                case 0: next[k].push_back(name(0)); break;
+                case 1: next[k].push_back("ghost"); break;
+                case 2:
+                    if (b + 1 < kBlocks)
+                        next[k].push_back("b" + std::to_string(b + 1) + "_" + std::to_string(1 + EngineRand() % 11));
+                    break;
+                case 3: next[k].push_back("common"); break;
+                default: break;
+                }
+                std::string list;
+                for (const std::string& n : next[k])
+                    list += (list.empty() ? "" : " ") + n;
+                // The second of a name stands in another folder than the
+                // first, with a reply that only it names.
+                const bool duplicate = b % 2 == 1 && k == kPerBlock - 1;
+                if (duplicate)
+                    list += (list.empty() ? "" : " ") + name(kPerBlock);
+                const char* text = ++serial % 5 == 0 ? "Одинаковый текст" : nullptr;
+                const std::string shownName = !duplicate ? name(k) : "b" + std::to_string(b < 2 ? b : b - 2) + "_3";
+                rows.push_back({folders[b / 2], Keep(shownName), npc[k] ? "NPC" : "PLAYER", Keep(list),
+                                text ? text : Keep("Текст " + name(k))});
+                if (duplicate)
+                    rows.push_back({folders[b / 2], Keep(name(kPerBlock)), "NPC", "", Keep("Текст " + name(kPerBlock))});
+            }
+        }
+    }
+};
+
+class GeneratedTree : public ReplyPageTest, public ::testing::WithParamInterface<unsigned>
+{
+public:
+    // Every item from the top in display order: depth, text, both
+    // pictures, the item's data and its state.
+    Lines Items()
+    {
+        Lines out;
+        std::vector<std::pair<HTREEITEM, int>> stack;
+        for (HTREEITEM i = Tree().GetChildItem(TVI_ROOT); i; i = Tree().GetNextSiblingItem(i))
+            stack.insert(stack.begin(), {i, 0});
+        while (!stack.empty())
+        {
+            auto [item, depth] = stack.back();
+            stack.pop_back();
+            int image = -1, selected = -1;
+            Tree().GetItemImage(item, image, selected);
+            char data[64];
+            snprintf(data, sizeof data, " %d %d %p %x", image, selected,
+                     reinterpret_cast<void*>(Tree().GetItemData(item)), Tree().GetItemState(item, 0xFFFF));
+            out.push_back(std::string(depth * 2, ' ') + Tree().GetItemText(item).GetString() + data);
+            std::vector<HTREEITEM> children;
+            for (HTREEITEM c = Tree().GetChildItem(item); c; c = Tree().GetNextSiblingItem(c))
+                children.push_back(c);
+            for (auto c = children.rbegin(); c != children.rend(); ++c)
+                stack.push_back({*c, depth + 1});
+        }
+        return out;
+    }
+};
+
+// A refill places each reply through what it works out once for the whole
+// fill; adding the root folder outside a refill asks the model's lookups at
+// every step. Both must build the same tree.
+TEST_P(GeneratedTree, ARefillBuildsWhatTheModelsLookupsBuild)
+{
+    GeneratedReplies generated(GetParam());
+    Open(generated.rows);
+    // A file cannot hold a reply without a role, an edit can: such a reply
+    // and what follows only it are left out.
+    Reply("b5_2")->SetRole(ROLE_INVALID);
+    page->RefillTree();
+    const Lines filled = Items();
+    // Shared parts stand under each of their parents, so the tree holds
+    // more items than the file replies; loops end as leaves.
+    ASSERT_GT(filled.size(), generated.rows.size());
+    EXPECT_TRUE(Tree().Validate());
+
+    Tree().DeleteAllItems();
+    ASSERT_NE(page->AddFolderToTree(replies.GetFolderList()->GetRootFolder()), nullptr);
+    EXPECT_EQ(Items(), filled);
+
+    // A second refill over the first builds it again.
+    page->RefillTree();
+    page->RefillTree();
+    EXPECT_EQ(Items(), filled);
+    EXPECT_TRUE(Tree().Validate());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplyTree, GeneratedTree, ::testing::Values(1u, 7u, 2024u, 31337u));
 
 }  // namespace

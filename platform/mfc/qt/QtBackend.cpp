@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mfc {
 namespace qt {
 
@@ -701,12 +703,17 @@ void Backend::SyncTreeItem(Peer& peer, HTREEITEM handle)
     if (it == peer.items.end())
         return;
     auto* tree = static_cast<CTreeCtrl*>(WrapperOf(peer.hwnd));
-    QTreeWidgetItem* item = it->second;
-    item->setText(0, ToQString(tree->GetItemText(handle).str()));
-    UINT state = tree->GetItemState(handle, 0xFFFF);
+    const UINT state = tree->GetItemState(handle, 0xFFFF);
+    ShowTreeItemLook(peer, *tree, handle, state, it->second);
+    ShowTreeItemState(peer, state, it->second);
+}
+
+void Backend::ShowTreeItemLook(Peer& peer, CTreeCtrl& tree, HTREEITEM handle, UINT state, QTreeWidgetItem* item)
+{
+    item->setText(0, ToQString(tree.GetItemText(handle).str()));
     int image = 0, selected = 0;
-    tree->GetItemImage(handle, image, selected);
-    CImageList* list = tree->GetImageList(TVSIL_NORMAL);
+    tree.GetItemImage(handle, image, selected);
+    CImageList* list = tree.GetImageList(TVSIL_NORMAL);
     const Image* picture = list ? list->GetImage((state & TVIS_SELECTED) ? selected : image) : nullptr;
     if (picture)
     {
@@ -721,6 +728,10 @@ void Backend::SyncTreeItem(Peer& peer, HTREEITEM handle)
     }
     else
         item->setIcon(0, QIcon());
+}
+
+void Backend::ShowTreeItemState(Peer& peer, UINT state, QTreeWidgetItem* item)
+{
     // Each of these goes through the view's models even when nothing
     // changes; a sync touches only what did.
     const bool expanded = (state & TVIS_EXPANDED) != 0;
@@ -760,14 +771,21 @@ void Backend::InsertTreeItem(Peer& peer, HTREEITEM handle)
             return;
         parentItem = it->second;
     }
-    int index = 0;
-    for (HTREEITEM p = tree->GetPrevSiblingItem(handle); p; p = tree->GetPrevSiblingItem(p))
-        ++index;
+    // The item goes before its next sibling's item; with none, last. One
+    // look at the siblings, not a count of those before it one by one.
+    int index = parentItem->childCount();
+    if (HTREEITEM next = tree->GetNextSiblingItem(handle))
+        if (auto it = peer.items.find(next); it != peer.items.end())
+            index = std::max(0, parentItem->indexOfChild(it->second));
+    // Its text and picture are set while it stands outside the view, where
+    // setting them tells no model; the view then hears of it once.
     auto* item = new QTreeWidgetItem;
     item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(handle)));
-    parentItem->insertChild(std::min(index, parentItem->childCount()), item);
+    const UINT state = tree->GetItemState(handle, 0xFFFF);
+    ShowTreeItemLook(peer, *tree, handle, state, item);
+    parentItem->insertChild(index, item);
     peer.items[handle] = item;
-    SyncTreeItem(peer, handle);
+    ShowTreeItemState(peer, state, item);
 }
 
 void Backend::RemoveTreeItem(Peer& peer, HTREEITEM handle)
@@ -975,14 +993,19 @@ void Backend::TreeChanged(HWND hwnd, TreeChange change, HTREEITEM item)
         break;
     case TreeChange::kSelection:
     case TreeChange::kDropTarget:
-        for (auto& entry : peer.items)
-            SyncTreeItem(peer, entry.first);
+    {
+        HTREEITEM& shown = change == TreeChange::kSelection ? peer.shownSelection : peer.shownDropTarget;
+        // The one shown before may be gone: then it is no longer in items.
+        SyncTreeItem(peer, shown);
+        shown = item;
+        SyncTreeItem(peer, item);
         if (change == TreeChange::kSelection)
         {
             auto selected = peer.items.find(item);
             widget->setCurrentItem(selected == peer.items.end() ? nullptr : selected->second);
         }
         break;
+    }
     case TreeChange::kEnsureVisible:
         if (auto shown = peer.items.find(item); shown != peer.items.end())
             widget->scrollToItem(shown->second);

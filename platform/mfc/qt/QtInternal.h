@@ -138,6 +138,10 @@ struct Peer
     // Null once Qt deleted the widget (an owned window goes with its owner).
     QPointer<QWidget> alive;
     std::unordered_map<HTREEITEM, QTreeWidgetItem*> items;
+    // The items the widget shows selected and drop-highlighted: a move of
+    // either changes those two items, not the whole tree.
+    HTREEITEM shownSelection = nullptr;
+    HTREEITEM shownDropTarget = nullptr;
     // A tree's pictures as icons, made once per picture: a fill of
     // thousands of items shows the same few. Kept with the pixels they were
     // made from, so a changed picture gets a new icon.
@@ -216,6 +220,10 @@ private:
     void SyncIcon(Peer& peer);
     void SyncVisible(Peer& peer);
     void SyncTreeItem(Peer& peer, HTREEITEM item);
+    // An item's text and picture, then its expansion, selection and drop
+    // highlight, from the facade's item in the given state.
+    void ShowTreeItemLook(Peer& peer, CTreeCtrl& tree, HTREEITEM handle, UINT state, QTreeWidgetItem* item);
+    void ShowTreeItemState(Peer& peer, UINT state, QTreeWidgetItem* item);
     void InsertTreeItem(Peer& peer, HTREEITEM item);
     void RemoveTreeItem(Peer& peer, HTREEITEM item);
     void SyncTreeIcons(Peer& peer);

@@ -8,15 +8,18 @@ namespace qt {
 
 QString ToQString(const std::string& text, bool multiLine)
 {
-    QString out;
-    out.reserve(static_cast<int>(text.size()));
+    // Written in place: each byte is one unit, so the text's size bounds it.
+    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    QChar* units = out.data();
+    qsizetype n = 0;
     for (size_t i = 0; i < text.size(); ++i)
     {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (multiLine && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             continue;
-        out += QChar(static_cast<char16_t>(Cp1251ToUnicode(c)));
+        units[n++] = QChar(static_cast<char16_t>(Cp1251ToUnicode(c)));
     }
+    out.truncate(n);
     return out;
 }
 

@@ -148,6 +148,89 @@ TEST_F(Tree, DeletingASubtreeReportsChildrenFirstAndMakesTheirHandlesStale)
     EXPECT_EQ(tree->GetNextSiblingItem(b), c);
 }
 
+// Items a tree made before and let go are made again for new ones: a new
+// item carries only what its insert gave, and the old handles stay dead.
+TEST_F(Tree, AnItemMadeAfterADeleteCarriesNothingOfTheOldOne)
+{
+    HTREEITEM old = tree->InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_STATE,
+                                     "старый текст", 3, 4, TVIS_EXPANDED | TVIS_BOLD, 0xFFFF, 77, TVI_ROOT, TVI_LAST);
+    HTREEITEM oldChild = tree->InsertItem("ребёнок", old);
+    tree->DeleteAllItems();
+    HTREEITEM fresh = tree->InsertItem("новый", TVI_ROOT);
+    EXPECT_EQ(tree->GetItemText(fresh), "новый");
+    int image = -1, selected = -1;
+    tree->GetItemImage(fresh, image, selected);
+    EXPECT_EQ(image, 0);
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(tree->GetItemState(fresh, 0xFFFF), 0u);
+    EXPECT_EQ(tree->GetItemData(fresh), 0u);
+    EXPECT_FALSE(tree->ItemHasChildren(fresh));
+    EXPECT_EQ(tree->GetNextSiblingItem(fresh), nullptr);
+    EXPECT_EQ(Shape(), "новый");
+    MisuseRecorder misuse;
+    EXPECT_EQ(tree->GetItemText(old), "");
+    EXPECT_EQ(tree->GetItemText(oldChild), "");
+    EXPECT_EQ(misuse.reports().size(), 2u);
+    EXPECT_TRUE(tree->Validate());
+}
+
+// Siblings walked forwards and backwards agree wherever items went in or
+// out: first, last, after one, sorted, and deleted from the ends and the
+// middle.
+TEST_F(Tree, SiblingsReadTheSameBothWaysAfterInsertsAndDeletes)
+{
+    HTREEITEM m = tree->InsertItem("m");
+    HTREEITEM a = tree->InsertItem("a", TVI_ROOT, TVI_FIRST);
+    HTREEITEM z = tree->InsertItem("z");
+    tree->InsertItem("k", TVI_ROOT, TVI_SORT);
+    tree->InsertItem("b", TVI_ROOT, a);
+    tree->InsertItem("zz", TVI_ROOT, z);
+    auto both = [&] {
+        std::vector<std::string> forwards, backwards;
+        HTREEITEM last = nullptr;
+        for (HTREEITEM i = tree->GetRootItem(); i; i = tree->GetNextSiblingItem(i))
+        {
+            forwards.push_back(tree->GetItemText(i).str());
+            last = i;
+        }
+        for (HTREEITEM i = last; i; i = tree->GetPrevSiblingItem(i))
+            backwards.insert(backwards.begin(), tree->GetItemText(i).str());
+        EXPECT_EQ(forwards, backwards);
+        EXPECT_TRUE(tree->Validate());
+        return forwards;
+    };
+    EXPECT_EQ(both(), (std::vector<std::string>{"a", "b", "k", "m", "z", "zz"}));
+    tree->DeleteItem(a);
+    tree->DeleteItem(m);
+    EXPECT_EQ(both(), (std::vector<std::string>{"b", "k", "z", "zz"}));
+    tree->DeleteItem(tree->GetNextSiblingItem(z));
+    tree->InsertItem("c", TVI_ROOT, TVI_SORT);
+    EXPECT_EQ(both(), (std::vector<std::string>{"b", "c", "k", "z"}));
+}
+
+// A chain far deeper than the thread's stack would allow for a walk by
+// recursion is deleted whole, children reported first.
+TEST_F(Tree, AVeryDeepChainIsDeletedWithoutRecursion)
+{
+    const int kDepth = 200000;
+    HTREEITEM top = tree->InsertItem("0");
+    HTREEITEM at = top;
+    for (int i = 1; i < kDepth; ++i)
+        at = tree->InsertItem("x", at);
+    int reported = 0;
+    bool deepestFirst = false;
+    dlg().onNotify = [&](NMHDR* hdr) {
+        if (hdr->code != TVN_DELETEITEM)
+            return;
+        if (reported++ == 0)
+            deepestFirst = reinterpret_cast<NMTREEVIEW*>(hdr)->itemOld.hItem == at;
+    };
+    EXPECT_TRUE(tree->DeleteItem(top));
+    EXPECT_EQ(reported, kDepth);
+    EXPECT_TRUE(deepestFirst);
+    EXPECT_EQ(tree->GetCount(), 0u);
+}
+
 TEST_F(Tree, HandlesOfAnotherTreeAreRefused)
 {
     RecordingDialog other;

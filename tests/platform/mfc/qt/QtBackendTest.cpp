@@ -152,6 +152,23 @@ public:
     }
 };
 
+// An image list of two plain pictures: 0 red, 1 blue.
+void RedAndBlue(CImageList& images)
+{
+    auto solid = [](uint32_t argb) {
+        mfc::Image image;
+        image.width = image.height = 16;
+        image.pixels.assign(256, argb);
+        return mfc::CreateIconFromImage(image);
+    };
+    HICON red = solid(0xFFFF0000), blue = solid(0xFF0000FF);
+    images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 0);
+    images.Add(red);
+    images.Add(blue);
+    DestroyIcon(red);
+    DestroyIcon(blue);
+}
+
 class QtBackend : public ::testing::Test
 {
 protected:
@@ -455,20 +472,8 @@ TEST_F(QtBackend, TheTreeShowsItemsPicturesAndTheSelection)
 
 TEST_F(QtBackend, TreeItemsShowTheirOwnPictureAndTheDropHighlight)
 {
-    // Two plain pictures, red and blue.
-    auto solid = [](uint32_t argb) {
-        mfc::Image image;
-        image.width = image.height = 16;
-        image.pixels.assign(256, argb);
-        return mfc::CreateIconFromImage(image);
-    };
-    HICON red = solid(0xFFFF0000), blue = solid(0xFF0000FF);
     CImageList images;
-    images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 0);
-    images.Add(red);
-    images.Add(blue);
-    DestroyIcon(red);
-    DestroyIcon(blue);
+    RedAndBlue(images);
     auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
     tree.SetImageList(&images, TVSIL_NORMAL);
     HTREEITEM root = tree.InsertItem("Root", 0, 0);
@@ -499,6 +504,79 @@ TEST_F(QtBackend, TreeItemsShowTheirOwnPictureAndTheDropHighlight)
     tree.InsertItem("c", 1, 1, root);
     ASSERT_EQ(widget->topLevelItemCount(), 1);
     EXPECT_EQ(colour(0), 0x0000FFu);
+}
+
+// Items inserted anywhere among their siblings stand in the widget where
+// they stand in the facade, and an item inserted expanded or selected shows
+// so at once.
+TEST_F(QtBackend, InsertedTreeItemsStandInTheWidgetAsInTheFacade)
+{
+    auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
+    auto* widget = static_cast<QTreeWidget*>(Control(kTree));
+    HTREEITEM root = tree.InsertItem("Root", 0, 0);
+    HTREEITEM b = tree.InsertItem("b", 0, 0, root);
+    tree.InsertItem("a", 0, 0, root, TVI_FIRST);
+    tree.InsertItem("d", 0, 0, root, TVI_LAST);
+    tree.InsertItem("c", 0, 0, root, b);
+    tree.InsertItem("bb", 0, 0, root, TVI_SORT);
+    HTREEITEM open = tree.InsertItem(TVIF_TEXT | TVIF_STATE, "Открыта", 0, 0, TVIS_EXPANDED, TVIS_EXPANDED, 0,
+                                     TVI_ROOT, TVI_FIRST);
+    tree.InsertItem("внутри", 0, 0, open);
+    auto texts = [&](QTreeWidgetItem* parent) {
+        std::vector<std::string> out;
+        for (int i = 0; i < parent->childCount(); ++i)
+            out.push_back(mfc::qt::FromQString(parent->child(i)->text(0)));
+        return out;
+    };
+    auto facade = [&](HTREEITEM parent) {
+        std::vector<std::string> out;
+        for (HTREEITEM i = tree.GetChildItem(parent); i; i = tree.GetNextSiblingItem(i))
+            out.push_back(tree.GetItemText(i).GetString());
+        return out;
+    };
+    EXPECT_EQ(texts(widget->invisibleRootItem()), facade(TVI_ROOT));
+    EXPECT_EQ(facade(TVI_ROOT), std::vector<std::string>({"Открыта", "Root"}));
+    ASSERT_EQ(widget->topLevelItemCount(), 2);
+    EXPECT_EQ(texts(widget->topLevelItem(1)), facade(root));
+    EXPECT_EQ(facade(root), std::vector<std::string>({"a", "b", "bb", "c", "d"}));
+    EXPECT_TRUE(widget->topLevelItem(0)->isExpanded());
+    EXPECT_FALSE(widget->topLevelItem(1)->isExpanded());
+}
+
+// Moving the selection or the drop highlight from one item to another
+// leaves the first shown as it now is: its own picture, not selected, not
+// highlighted.
+TEST_F(QtBackend, TheSelectionAndTheDropHighlightLeaveTheItemTheyMoveFrom)
+{
+    CImageList images;
+    RedAndBlue(images);
+    auto& tree = *static_cast<CTreeCtrl*>(dlg.GetDlgItem(kTree));
+    tree.SetImageList(&images, TVSIL_NORMAL);
+    HTREEITEM root = tree.InsertItem("Root", 0, 0);
+    HTREEITEM a = tree.InsertItem("a", 0, 1, root);
+    HTREEITEM b = tree.InsertItem("b", 0, 1, root);
+    tree.InsertItem("c", 0, 1, root);
+    auto* widget = static_cast<QTreeWidget*>(Control(kTree));
+    auto shown = [&](int child) { return widget->topLevelItem(0)->child(child); };
+    auto colour = [&](int child) { return shown(child)->icon(0).pixmap(16, 16).toImage().pixel(8, 8) & 0xFFFFFF; };
+
+    tree.SelectItem(a);
+    tree.SelectItem(b);
+    EXPECT_FALSE(shown(0)->isSelected());
+    EXPECT_EQ(colour(0), 0xFF0000u);
+    EXPECT_TRUE(shown(1)->isSelected());
+    EXPECT_EQ(colour(1), 0x0000FFu);
+    EXPECT_EQ(widget->currentItem(), shown(1));
+    // The selected item deleted, the next selection still shows alone.
+    tree.DeleteItem(b);
+    tree.SelectItem(a);
+    for (int i = 0; i < widget->topLevelItem(0)->childCount(); ++i)
+        EXPECT_EQ(shown(i)->isSelected(), i == 0) << i;
+
+    tree.SelectDropTarget(a);
+    tree.SelectDropTarget(root);
+    EXPECT_EQ(shown(0)->background(0), QBrush());
+    EXPECT_EQ(widget->topLevelItem(0)->background(0), widget->palette().brush(QPalette::Highlight));
 }
 
 TEST_F(QtBackend, AScreenshotOfTheDialog)
