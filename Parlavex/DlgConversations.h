@@ -228,6 +228,20 @@ private:
         bool valid = false;
     };
     static constexpr uint32_t kNoFillReply = 0xFFFFFFFFu;
+    // AddReplyItems's walk: the chain of replies it has shown, each with
+    // its parent's link, and the replies still to show.
+    struct WalkLink
+    {
+        const PvReply* reply;
+        int up;  // index of the parent's link, -1 for the first item
+    };
+    struct WalkStep
+    {
+        PvReply* reply;
+        uint32_t index;  // in the fill's records
+        HTREEITEM parent;
+        int link;  // the parent's link
+    };
     struct FillState
     {
         std::vector<FillReply> replies;  // in the model's list order
@@ -239,6 +253,9 @@ private:
         unsigned long long clock = 0;
         uint32_t searches = 0;
         std::vector<std::pair<HTREEITEM, unsigned long long>> folders;
+        // Room for every walk of the fill, taken once.
+        std::vector<WalkLink> chain;
+        std::vector<WalkStep> steps;
 
         // The first reply of the name, kNoFillReply when none has it.
         uint32_t Find(const char* name, size_t length, size_t hash) const;

@@ -177,10 +177,12 @@ void CDlgConversations::BuildFillState(FillState& fill)
     // One pass over the model: each reply's fields, and its name indexed
     // unless an earlier reply holds it already.
     uint32_t index = 0;
+    size_t names = 0;
     for (PvReply* reply : all)
     {
         FillReply& r = fill.replies[index];
         r.reply = reply;
+        names += reply->GetNextReplies().size();
         r.name = reply->GetName().c_str();
         r.nameHash = HashName(r.name, r.nameLength);
         r.text = reply->GetText().c_str();
@@ -210,6 +212,7 @@ void CDlgConversations::BuildFillState(FillState& fill)
     // The following lists resolved, then the parents' folders gathered per
     // reply named, counted first so that each lands in one flat array.
     std::vector<uint32_t> parentCounts(fill.replies.size() + 1, 0);
+    fill.following.reserve(names);
     for (FillReply& r : fill.replies)
     {
         r.firstNext = static_cast<uint32_t>(fill.following.size());
@@ -437,24 +440,16 @@ HTREEITEM CDlgConversations::AddReplyItems(PvReply* reply, HTREEITEM parent, uin
     for (HTREEITEM i = parent; i && !IsFolderItem(i); i = m_Tree.GetParentItem(i))
         if (PvReply* shown = ReplyOf(i))
             above.push_back(ResolveName(shown->GetName()));
-    struct Link
-    {
-        const PvReply* reply;
-        int up;  // index of the parent's link, -1 for the first item
-    };
     auto named = [&](PvReply* r, uint32_t at) -> const PvReply* {
         return fill ? fill->replies[fill->replies[at].named].reply : m_Replies.FindReply(r->GetName());
     };
-    std::vector<Link> chain;
+    std::vector<WalkLink> ownChain;
+    std::vector<WalkStep> ownSteps;
+    std::vector<WalkLink>& chain = fill ? fill->chain : ownChain;
+    std::vector<WalkStep>& stack = fill ? fill->steps : ownSteps;
+    chain.clear();
+    stack.clear();
     chain.push_back({named(reply, index), -1});
-    struct Pending
-    {
-        PvReply* reply;
-        uint32_t index;  // in the fill's records
-        HTREEITEM parent;
-        int link;  // the parent's link
-    };
-    std::vector<Pending> stack;
     auto pushFollowing = [&](PvReply* r, uint32_t at, HTREEITEM item, int link) {
         if (fill)
         {
@@ -482,7 +477,7 @@ HTREEITEM CDlgConversations::AddReplyItems(PvReply* reply, HTREEITEM parent, uin
     pushFollowing(reply, index, first, 0);
     while (!stack.empty())
     {
-        Pending p = stack.back();
+        const WalkStep p = stack.back();
         stack.pop_back();
         const PvReply* asNamed = named(p.reply, p.index);
         const bool back = comesBack(asNamed, p.link);

@@ -137,7 +137,10 @@ void FreeSubtree(TreeState* t, TreeItem* item)
     });
 }
 
-const size_t kItemBlock = 256;
+// Blocks grow with the tree, so that a tree of many thousand items takes
+// a few dozen blocks from the heap, a small one a small block.
+const size_t kFirstItemBlock = 64;
+const size_t kLargestItemBlock = 8192;
 
 }  // namespace
 
@@ -158,9 +161,10 @@ TreeItem* TreeState::NewItem()
         item->next = nullptr;
         return item;
     }
-    if (m_blocks.empty() || m_usedInLast == kItemBlock)
+    if (m_blocks.empty() || m_usedInLast == m_lastSize)
     {
-        m_blocks.push_back(std::make_unique<TreeItem[]>(kItemBlock));
+        m_lastSize = m_blocks.empty() ? kFirstItemBlock : std::min(m_lastSize * 2, kLargestItemBlock);
+        m_blocks.push_back(std::make_unique<TreeItem[]>(m_lastSize));
         m_usedInLast = 0;
     }
     return &m_blocks.back()[m_usedInLast++];

@@ -54,6 +54,7 @@ struct TreeState : ControlState
 
 private:
     std::vector<std::unique_ptr<TreeItem[]>> m_blocks;
+    size_t m_lastSize = 0;  // items in the last block
     size_t m_usedInLast = 0;
     TreeItem* m_free = nullptr;
 };
