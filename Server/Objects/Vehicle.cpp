@@ -300,7 +300,19 @@ void Vehicle::SetRotationImpl(const Quaternion& rotation)
 void Vehicle::CarryWheels(const CVector& oldPosition, const Quaternion& oldRotation)
 {
     const CVector position = GetPosition();
-    const Quaternion change = GetRotation() * oldRotation.GetInversed();
+    const Quaternion rotation = GetRotation();
+    // A vehicle made at the origin is moved to the origin and back four
+    // times by the post-load steps, each of which would move every wheel's
+    // body to where it is. At the origin, unturned, carrying
+    // changes no wheel (the offset comes back exactly, the turn is the
+    // identity), so such a move carries nothing; anywhere else a move to
+    // the same place still carries, as its rounding is part of the drive.
+    const bool home = position.x == 0 && position.y == 0 && position.z == 0 && rotation.x == 0 &&
+                      rotation.y == 0 && rotation.z == 0 && rotation.w == 1;
+    if (home && oldPosition.x == 0 && oldPosition.y == 0 && oldPosition.z == 0 && oldRotation.x == 0 &&
+        oldRotation.y == 0 && oldRotation.z == 0 && oldRotation.w == 1)
+        return;
+    const Quaternion change = rotation * oldRotation.GetInversed();
     auto carry = [&](PhysicObj* object) {
         const CVector offset = object->GetPosition() - oldPosition;
         object->SetPositionImpl(position + TurnVector(offset, change));

@@ -139,6 +139,43 @@ TEST_F(VehicleAssemblyTest, MovesAndTurnsCarryEveryWheel)
     }
 }
 
+// A vehicle made at the origin and put there again, as the post-load steps
+// do, leaves every wheel exactly as it was; the first move away from it
+// still takes them along.
+TEST_F(VehicleAssemblyTest, AMoveFromTheOriginToItLeavesTheWheelsAndATurnCarriesThem)
+{
+    Vehicle* truck = level->Create<Vehicle>("truck");
+    ASSERT_TRUE(truck);
+    ASSERT_EQ(0.0f, truck->GetPosition().x);
+    struct Place
+    {
+        CVector position;
+        Quaternion rotation;
+    };
+    std::vector<Place> before;
+    for (const WheelSlot& slot : truck->GetWheels())
+        before.push_back({slot.m_wheel->GetPosition(), slot.m_wheel->GetRotation()});
+    ASSERT_EQ(4u, before.size());
+    truck->SetPositionImpl(CVector(0, 0, 0));
+    truck->SetRotationImpl(Quaternion());
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        const Wheel* wheel = truck->GetWheels()[i].m_wheel;
+        EXPECT_EQ(before[i].position.x, wheel->GetPosition().x) << i;
+        EXPECT_EQ(before[i].position.y, wheel->GetPosition().y) << i;
+        EXPECT_EQ(before[i].position.z, wheel->GetPosition().z) << i;
+        EXPECT_EQ(before[i].rotation.y, wheel->GetRotation().y) << i;
+        EXPECT_EQ(before[i].rotation.w, wheel->GetRotation().w) << i;
+    }
+    // A half turn about y takes (x, y, z) to (-x, y, -z).
+    truck->SetRotationImpl(Quaternion(0, 1, 0, 0));
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        const CVector turned(-before[i].position.x, before[i].position.y, -before[i].position.z);
+        EXPECT_LT(Distance(turned, truck->GetWheels()[i].m_wheel->GetPosition()), 1e-3f) << i;
+    }
+}
+
 TEST_F(VehicleAssemblyTest, RemovingTheVehicleRemovesItsWheelsAndGadgets)
 {
     Vehicle* truck = MakeVehicle("truck");
