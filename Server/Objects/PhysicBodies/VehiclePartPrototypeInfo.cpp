@@ -38,6 +38,23 @@ float TokenValue(const CStr& token)
     return ScanFloat(token.c_str(), value) == 1 ? value : 0.0f;
 }
 
+// Read back from the geom, in the library's precision, so that the flat
+// faces are exactly those the geom describes.
+VehiclePartPrototypeInfo::MeshSlabs SlabsOfBox(dGeomID box)
+{
+    VehiclePartPrototypeInfo::MeshSlabs slabs;
+    const dReal* centre = dGeomGetPosition(box);
+    dVector3 sides;
+    dGeomBoxGetLengths(box, sides);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        slabs.lo[axis] = float(centre[axis] - sides[axis] / 2);
+        slabs.hi[axis] = float(centre[axis] + sides[axis] / 2);
+    }
+    slabs.valid = true;
+    return slabs;
+}
+
 bool IsValidArmour(float value)
 {
     // Written so that a value that is no number fails as well.
@@ -61,6 +78,7 @@ void VehiclePartPrototypeInfo::FreeMeshData()
         KFree(indices);
     m_collisionMeshes.clear();
     m_boundsForMeshes.clear();
+    m_meshSlabs.clear();
     m_inds.clear();
     m_verts.clear();
     m_numsTris.clear();
@@ -143,6 +161,7 @@ void VehiclePartPrototypeInfo::BuildMeshData(const AnimatedModel& model)
                                           reinterpret_cast<const int32_t*>(indices), 3 * triangles, nullptr,
                                           int(mesh.m_stride));
         Geom* box = nullptr;
+        MeshSlabs slabs;
         if (trimesh)
         {
             const AABB bounds = trimesh->GetAABB();
@@ -153,10 +172,12 @@ void VehiclePartPrototypeInfo::BuildMeshData(const AnimatedModel& model)
             {
                 const CVector centre = (lo + hi) * 0.5f;
                 OdeLayer::dGeomSetPosition(box->GetGeom(), centre.x, centre.y, centre.z);
+                slabs = SlabsOfBox(box->GetGeom());
             }
         }
         m_collisionMeshes.push_back(trimesh);
         m_boundsForMeshes.push_back(box);
+        m_meshSlabs.push_back(slabs);
         m_verts.push_back(mesh.m_vertices);
         m_inds.push_back(indices);
         m_numsTris.push_back(triangles);

@@ -21,6 +21,15 @@ class VehiclePartPrototypeInfo : public PhysicBodyPrototypeInfo
 {
 public:
     typedef std::set<CStr, std::less<CStr>, KernelAllocator<CStr>> NameSet;
+    // A mesh's bounding box as the hit search's slab test reads it: the
+    // faces of its box geom, each centre -/+ half the side, read from the
+    // geom once. A mesh without a box has none (the search skips it).
+    struct MeshSlabs
+    {
+        float lo[3] = {0, 0, 0};
+        float hi[3] = {0, 0, 0};
+        bool valid = false;
+    };
     template <class T>
     using List = std::vector<T, KernelAllocator<T>>;
 
@@ -57,6 +66,10 @@ public:
     // One entry per model mesh, in the model's mesh order.
     List<Geom*> m_collisionMeshes;   // owned
     List<Geom*> m_boundsForMeshes;   // owned
+    // The same boxes flat: the search tests every drawn mesh's box on each
+    // shot, and reading them through the physics library cost as much as
+    // the one triangle query that follows.
+    List<MeshSlabs> m_meshSlabs;
     List<const uint8_t*> m_verts;    // the model's
     List<uint32_t*> m_inds;          // owned, three per triangle
     List<int32_t> m_numsTris;

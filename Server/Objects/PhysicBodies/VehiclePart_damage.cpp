@@ -77,21 +77,50 @@ bool NearestContact(const dContactGeom* contacts, int count, const CVector& far,
     return true;
 }
 
+// The box round the segment, widened by far more than the rounding of the
+// slab test: a mesh box outside it is one the slab test refuses as well,
+// found with six comparisons in place of six divisions.
+struct SegmentBox
+{
+    float lo[3], hi[3];
+};
+
+SegmentBox BoxOfSegment(const CVector& start, const CVector& direction, float length)
+{
+    const float a[3] = {start.x, start.y, start.z};
+    const float d[3] = {direction.x, direction.y, direction.z};
+    SegmentBox box;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float b = a[axis] + d[axis] * length;
+        const float margin = 1e-4f * (1.0f + std::fabs(a[axis]) + length);
+        box.lo[axis] = std::min(a[axis], b) - margin;
+        box.hi[axis] = std::max(a[axis], b) + margin;
+    }
+    return box;
+}
+
+bool BoxesApart(const SegmentBox& segment, const VehiclePartPrototypeInfo::MeshSlabs& box)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (box.lo[axis] > segment.hi[axis] || box.hi[axis] < segment.lo[axis])
+            return true;
+    return false;
+}
+
 // Whether the segment of the given length from start along the unit
-// direction touches the box geom or starts inside it. The boxes around the
+// direction touches the box or starts inside it. The boxes around the
 // meshes are axis-aligned, so a slab test gives what the library's ray and
 // box collision and its point depth give, without their dispatch.
-bool RayTouchesBox(dGeomID box, const CVector& start, const CVector& direction, float length)
+bool RayTouchesBox(const VehiclePartPrototypeInfo::MeshSlabs& box, const CVector& start, const CVector& direction,
+                   float length)
 {
-    const dReal* centre = dGeomGetPosition(box);
-    dVector3 sides;
-    dGeomBoxGetLengths(box, sides);
     const float origin[3] = {start.x, start.y, start.z};
     const float dir[3] = {direction.x, direction.y, direction.z};
     float enter = 0, leave = length;
     for (int axis = 0; axis < 3; ++axis)
     {
-        const float lo = float(centre[axis] - sides[axis] / 2), hi = float(centre[axis] + sides[axis] / 2);
+        const float lo = box.lo[axis], hi = box.hi[axis];
         if (std::fabs(dir[axis]) < 1e-12f)
         {
             if (origin[axis] < lo || origin[axis] > hi)
@@ -188,10 +217,13 @@ void VehiclePart::FindHitLocation(const PartHitInfo& hit, PartHitQuery& query)
     ray->SetDirection(direction);
     float best = 100000.0f;
     PartHitQuery found;
+    const float kReach = 8.0f;
+    const SegmentBox reach = BoxOfSegment(start, direction, kReach);
     for (ModelMesh* drawn : config->meshes)
     {
         const size_t i = size_t(drawn->m_index);
-        if (drawn->m_index < 0 || i >= info->m_boundsForMeshes.size() || i >= info->m_collisionMeshes.size())
+        if (drawn->m_index < 0 || i >= info->m_boundsForMeshes.size() || i >= info->m_collisionMeshes.size() ||
+            i >= info->m_meshSlabs.size())
         {
             KLOG(LOG_LEVEL_INFO, CStr("Empty info on vehicle collision meshes for model ") + model->m_fileName);
             return;
@@ -203,7 +235,8 @@ void VehiclePart::FindHitLocation(const PartHitInfo& hit, PartHitQuery& query)
             AssertFailed(box ? "mesh" : "box", __FILE__, __LINE__);
             continue;
         }
-        if (!RayTouchesBox(box->GetGeom(), start, direction, 8.0f))
+        const VehiclePartPrototypeInfo::MeshSlabs& slabs = info->m_meshSlabs[i];
+        if (!slabs.valid || BoxesApart(reach, slabs) || !RayTouchesBox(slabs, start, direction, kReach))
             continue;
         dContactGeom contacts[3];
         const int count = dCollide(ray->GetGeom(), mesh->GetGeom(), 3, contacts, sizeof(dContactGeom));

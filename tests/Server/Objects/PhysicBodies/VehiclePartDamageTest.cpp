@@ -7,12 +7,14 @@
 #include "Server/Modifier.h"
 #include "Server/Objects/Base/CompositeSupport.h"
 #include "Server/Objects/PropertyIds.h"
+#include "core/GeomRay.h"
 #include "core/MatrixTransform.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/SgDecalsNode.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -43,6 +45,98 @@ TEST_F(PartDamageTest, TheHitLandsOnTheSideTheAxisPicks)
     PartHitQuery none;
     part->FindHitLocation(miss, none);
     EXPECT_EQ(-1, none.m_mesh);
+}
+
+// The mesh and point a hit gets when the ray meets every drawn mesh's
+// triangles with no box test first: the nearest contact to the far point.
+PartHitQuery EveryMeshAnswer(VehiclePart* part, const CVector& point, const CVector& direction, const CVector& axis)
+{
+    const VehiclePartPrototypeInfo* info = part->GetPrototypeInfo();
+    const CVector d = direction * (1.0f / std::sqrt(direction.LengthSq() + 1.1920929e-7f));
+    const CVector start = point - 4.0f * d, end = point + 4.0f * d;
+    const CVector mid = (start + end) * 0.5f;
+    CVector r = (end - start).GetNormalized() * 100.0f;
+    if (DotProduct(r, axis) < 0)
+        r = -r;
+    const CVector far = mid + r;
+    GeomRay* ray = CreateGeomRay(nullptr, nullptr, 8.0f);
+    OdeLayer::dGeomSetPosition(ray->GetGeom(), start.x, start.y, start.z);
+    ray->SetDirection((end - start).GetNormalized());
+    PartHitQuery answer;
+    float best = 100000.0f;
+    for (const ModelMesh* mesh : part->GetNode()->m_skinState.meshes)
+    {
+        dContactGeom contacts[3];
+        const int count = dCollide(ray->GetGeom(), info->m_collisionMeshes[size_t(mesh->m_index)]->GetGeom(), 3,
+                                   contacts, sizeof(dContactGeom));
+        for (int k = 0; k < count; ++k)
+        {
+            const CVector p(float(contacts[k].pos[0]), float(contacts[k].pos[1]), float(contacts[k].pos[2]));
+            if ((p - far).Length() < best)
+            {
+                best = (p - far).Length();
+                answer.m_mesh = mesh->m_index;
+                answer.m_point = p;
+            }
+        }
+    }
+    delete ray;
+    return answer;
+}
+
+// The box test before each mesh's triangles only saves work: on shots that
+// graze a cube's face or edge, miss it by a hair, start inside it, end on
+// its face or cross several cubes, the search answers what testing every
+// mesh answers. The part stands at the origin unturned, so that both see
+// the same model-space ray to the last bit.
+TEST_F(PartDamageTest, TheBoxTestsGiveWhatEveryMeshGives)
+{
+    VehiclePart* part = CreatePart("damage");
+    ASSERT_TRUE(part && part->GetNode());
+    part->SetPosition(CVector(0, 0, 0));
+    part->SetRotation(Quaternion(0, 0, 0, 1));
+    part->UpdateNodeTransform();
+    struct Shot
+    {
+        const char* what;
+        CVector point, direction;
+        int mesh;  // the answer when it is plain; -2 where only the comparison tells
+    } shots[] = {
+        {"down onto the cube", CVector(4.13f, 0.5f, 0.21f), CVector(0, -3, 0), 3},
+        {"down along the side face", CVector(4.5f, 0.5f, 0.21f), CVector(0, -3, 0), -2},
+        {"down a hair beside it", CVector(4.5001f, 0.5f, 0.21f), CVector(0, -3, 0), -1},
+        {"from inside the cube", CVector(4.13f, -3.9f, 0.21f), CVector(0, -1, 0), -2},
+        {"ending on the top face", CVector(4.13f, 4.5f, 0.21f), CVector(0, -1, 0), -2},
+        {"ending a hair above it", CVector(4.13f, 4.5002f, 0.21f), CVector(0, -1, 0), -1},
+        {"slanting across two cubes", CVector(2, 0.3f, 0.11f), CVector(1, -0.05f, 0), -2},
+        {"along x through every cube", CVector(6, 0.1f, 0.2f), CVector(1, 0, 0), -2},
+        {"over the edge of two faces", CVector(4.5f, 0.5f, 0.5f), CVector(0, -1, 1), -2},
+        {"far from every cube", CVector(4.13f, 0.5f, 30), CVector(0, -1, 0), -1},
+    };
+    int hits = 0;
+    for (const Shot& shot : shots)
+    {
+        PartHitInfo hit;
+        hit.m_hitPoint = shot.point;
+        hit.m_hitDirection = shot.direction;
+        hit.m_hitAxis = CVector(0, 1, 0);
+        PartHitQuery query;
+        part->FindHitLocation(hit, query);
+        const PartHitQuery every = EveryMeshAnswer(part, shot.point, shot.direction, CVector(0, 1, 0));
+        EXPECT_EQ(every.m_mesh, query.m_mesh) << shot.what;
+        if (shot.mesh != -2)
+        {
+            EXPECT_EQ(shot.mesh, query.m_mesh) << shot.what;
+        }
+        if (every.m_mesh >= 0 && query.m_mesh == every.m_mesh)
+        {
+            ++hits;
+            EXPECT_EQ(every.m_point.x, query.m_point.x) << shot.what;
+            EXPECT_EQ(every.m_point.y, query.m_point.y) << shot.what;
+            EXPECT_EQ(every.m_point.z, query.m_point.z) << shot.what;
+        }
+    }
+    EXPECT_GE(hits, 4) << "most shots meet a cube";
 }
 
 TEST_F(PartDamageTest, DamageStepsThroughTheVariantsOfFour)

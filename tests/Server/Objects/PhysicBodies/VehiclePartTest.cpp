@@ -171,6 +171,35 @@ TEST_F(PartPrototypeTest, PerMeshDataIsBuiltOncePerPrototype)
     EXPECT_EQ(-1, info->FindCollisionMesh(nullptr));
 }
 
+// The hit search reads each mesh's box from a flat list: one entry per
+// mesh, the faces of its box geom, and after a refresh still the same.
+TEST_F(PartPrototypeTest, TheFlatMeshBoxesAreTheBoxGeomsFaces)
+{
+    VehiclePartPrototypeInfo* info = PartInfo("armoured");
+    ASSERT_TRUE(info);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        ASSERT_EQ(info->m_boundsForMeshes.size(), info->m_meshSlabs.size());
+        for (size_t i = 0; i < info->m_meshSlabs.size(); ++i)
+        {
+            const VehiclePartPrototypeInfo::MeshSlabs& slabs = info->m_meshSlabs[i];
+            ASSERT_TRUE(slabs.valid) << "mesh " << i;
+            const dReal* centre = dGeomGetPosition(info->m_boundsForMeshes[i]->GetGeom());
+            dVector3 sides;
+            dGeomBoxGetLengths(info->m_boundsForMeshes[i]->GetGeom(), sides);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_EQ(float(centre[axis] - sides[axis] / 2), slabs.lo[axis]) << "mesh " << i;
+                EXPECT_EQ(float(centre[axis] + sides[axis] / 2), slabs.hi[axis]) << "mesh " << i;
+            }
+        }
+        level->prototypes.RefreshPrototypes((std::string(PV_TEST_DATA) + "/parts/parts.xml").c_str());
+    }
+    // Mesh 3 is group 1's unit cube at (4, 0, 0).
+    EXPECT_NEAR(3.5f, info->m_meshSlabs[3].lo[0], 1e-5);
+    EXPECT_NEAR(4.5f, info->m_meshSlabs[3].hi[0], 1e-5);
+}
+
 TEST_F(PartPrototypeTest, APartIsMadeOnlyByItsPrototype)
 {
     test::AssertRecorder asserts;
