@@ -219,11 +219,14 @@ void VehiclePart::FindHitLocation(const PartHitInfo& hit, PartHitQuery& query)
     PartHitQuery found;
     const float kReach = 8.0f;
     const SegmentBox reach = BoxOfSegment(start, direction, kReach);
+    // Nothing in the loop changes the prototype's lists: their common
+    // length is read once.
+    const size_t meshCount =
+        std::min(std::min(info->m_boundsForMeshes.size(), info->m_collisionMeshes.size()), info->m_meshSlabs.size());
     for (ModelMesh* drawn : config->meshes)
     {
         const size_t i = size_t(drawn->m_index);
-        if (drawn->m_index < 0 || i >= info->m_boundsForMeshes.size() || i >= info->m_collisionMeshes.size() ||
-            i >= info->m_meshSlabs.size())
+        if (drawn->m_index < 0 || i >= meshCount)
         {
             KLOG(LOG_LEVEL_INFO, CStr("Empty info on vehicle collision meshes for model ") + model->m_fileName);
             return;
