@@ -46,17 +46,24 @@ protected:
         }
         xml += "</StaticModels>\n";
         test::WriteFile(m_dir.file("scene.xml"), xml);
+        ResourceServer::ItemRefs refs = Refs(sizes.size());
+        m_server.LoadItemRefs(refs);
+        ASSERT_EQ(int(sizes.size()), m_server.GetItemCount());
+        m_sizes = sizes;
+    }
+
+    // References to the models "m0" .. of the scene file Load wrote.
+    ResourceServer::ItemRefs Refs(size_t count)
+    {
         ResourceServer::ItemRefs refs;
-        for (size_t i = 0; i < sizes.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
         {
             ResourceItemRef ref;
             ref.id = ("m" + std::to_string(i)).c_str();
             ref.fileRef = ("file:" + m_dir.file("scene.xml")).c_str();
             refs.push_back(ref);
         }
-        m_server.LoadItemRefs(refs);
-        ASSERT_EQ(int(sizes.size()), m_server.GetItemCount());
-        m_sizes = sizes;
+        return refs;
     }
 
     std::vector<Where> Placements() const
@@ -216,14 +223,7 @@ TEST_F(StaticScene, ARebuildAfterALargerSceneHoldsWhatAFreshBuildHolds)
     test::StaticHost freshHost;
     test::ScopedHost scoped(&freshHost);
     StaticModelsServer fresh;
-    ResourceServer::ItemRefs refs;
-    for (size_t i = 0; i < small.size(); ++i)
-    {
-        ResourceItemRef ref;
-        ref.id = ("m" + std::to_string(i)).c_str();
-        ref.fileRef = ("file:" + m_dir.file("scene.xml")).c_str();
-        refs.push_back(ref);
-    }
+    ResourceServer::ItemRefs refs = Refs(small.size());
     fresh.LoadItemRefs(refs);
     ASSERT_EQ(int(small.size()), fresh.GetItemCount());
     ASSERT_TRUE(fresh.BuildStaticScene());
