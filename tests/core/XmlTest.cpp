@@ -188,9 +188,9 @@ TEST(XmlDocument, ACommentXmlCannotHoldFailsTheSaveAndKeepsTheOldFile)
     }
 }
 
-// The check before the print walks the whole tree by its links: a node
-// that cannot be written is found wherever it sits (deep, last, behind
-// siblings and their subtrees), and a clean tree of the same shape saves.
+// The print checks every node it reaches: a node that cannot be written is
+// found wherever it sits (deep, last, behind siblings and their subtrees),
+// and a clean tree of the same shape saves.
 TEST(XmlDocument, AnUnwritableNodeIsFoundAnywhereInTheTree)
 {
     const char* shapes[] = {
