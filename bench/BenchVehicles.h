@@ -2,7 +2,7 @@
 // The driving vehicles the vehicle benches share: a car of a chassis and a
 // cabin on four wheels (hinge-2 joints), its models built in the program,
 // its classes registered, and rows of cars each driving to a point far
-// ahead.
+// ahead; a basket model for cars that carry one.
 #include "../tests/Server/Objects/Base/CompositeTestSupport.h"
 #include "../tests/Server/Objects/PhysicBodies/PartModelSupport.h"
 #include "Server/Objects/Base/ObjContainer.h"
@@ -36,14 +36,17 @@ inline const char kDrivePrototypes[] =
     "</Prototype>\n</Prototypes>\n";
 
 // The chassis carries the four wheel load points: pairs at z ±1.5, x ±1,
-// 0.2 below its centre; its box is 2 x 0.4 x 3 raised 0.2.
+// 0.2 below its centre, and their suspension points 0.3 above them; its box
+// is 2 x 0.4 x 3 raised 0.2.
 inline void BuildDriveModels(test::PiecesLevel& level)
 {
-    const std::vector<std::string> bones{"root", "LP_WHL01L", "LP_WHL01R", "LP_WHL02L", "LP_WHL02R"};
+    const std::vector<std::string> bones{"root",      "LP_WHL01L", "LP_WHL01R", "LP_WHL02L", "LP_WHL02R",
+                                         "LP_SSP01L", "LP_SSP01R", "LP_SSP02L", "LP_SSP02R"};
     AnimatedModel& chassis = level.AddModel("bench_chassis");
     test::BuildGroupModel(chassis, {1}, bones);
     for (size_t b = 1; b < bones.size(); ++b)
-        chassis.m_bones[b].position = CVector(bones[b][8] == 'L' ? 1.0f : -1.0f, -0.2f, bones[b][7] == '1' ? 1.5f : -1.5f);
+        chassis.m_bones[b].position = CVector(bones[b][8] == 'L' ? 1.0f : -1.0f, bones[b][3] == 'S' ? 0.1f : -0.2f,
+                                              bones[b][7] == '1' ? 1.5f : -1.5f);
     chassis.m_collisionPrimitives.front().position = CVector(0, 0.2f, 0);
     chassis.m_collisionPrimitives.front().size = CVector(2, 0.4f, 3);
     AnimatedModel& cabin = level.AddModel("bench_cabin");
@@ -52,6 +55,16 @@ inline void BuildDriveModels(test::PiecesLevel& level)
     cabin.m_collisionPrimitives.front().size = CVector(1, 0.4f, 1);
     test::BuildGroupModel(level.AddModel("bench_wheel"), {1});
     test::BuildGroupModel(level.AddModel("bench_spring"), {1});
+}
+
+// A basket for a car built on BuildDriveModels: its box is 1.6 x 0.5 x 1.2
+// behind the cabin, on the chassis.
+inline void BuildBasketModel(test::PiecesLevel& level)
+{
+    AnimatedModel& basket = level.AddModel("bench_basket");
+    test::BuildGroupModel(basket, {1});
+    basket.m_collisionPrimitives.front().position = CVector(0, 0.45f, -0.9f);
+    basket.m_collisionPrimitives.front().size = CVector(1.6f, 0.5f, 1.2f);
 }
 
 // The classes and property names of the car, prototypes made by the game

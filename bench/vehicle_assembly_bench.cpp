@@ -1,12 +1,13 @@
 // Vehicles created from their prototypes: 100 and 1,000 vehicles (a
-// chassis, a cabin and a basket on the chassis, four wheels on hinge-2
-// joints) made through the object container, which runs both post-load
-// steps, against making the same bodies, geoms and hinge-2 joints directly
-// with the physics library in the same run. Prints the milliseconds per 100
+// chassis, a cabin and a basket on the chassis, each part's model with one
+// collision box, four wheels on hinge-2 joints at the chassis' load points)
+// made through the object container, which runs both post-load steps,
+// against making the same bodies, geoms and hinge-2 joints directly with the
+// physics library in the same run. Prints the milliseconds per 100
 // vehicles of both, the ratio at each size and the growth from 100 to 1,000.
 // Targets: linear growth and within 5x of the bare build.
-#include "../tests/Server/Objects/Base/PhysicTestSupport.h"
 #include "BenchTiming.h"
+#include "BenchVehicles.h"
 #include "Server/Objects/Base/ComplexPhysicObj.h"
 #include "Server/Server.h"
 #include "Server/Objects/Basket.h"
@@ -15,9 +16,12 @@
 #include "Server/Objects/Vehicle.h"
 #include "Server/Objects/Wheel.h"
 #include "core/Kernel.h"
-#include "core/Log.h"
+
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,10 +30,11 @@ const int kRuns = 3;
 
 const char kPrototypes[] =
     "<?xml version=\"1.0\" encoding=\"windows-1251\" standalone=\"yes\" ?>\n<Prototypes>\n"
-    "<Prototype Class=\"Chassis\" Name=\"chassis\" ModelFile=\"car_part\" Mass=\"400\" MaxHealth=\"100\" LoadPoints=\"NO_LP\" />\n"
-    "<Prototype Class=\"Cabin\" Name=\"cabin\" ModelFile=\"car_part\" Mass=\"50\" MaxSpeed=\"72\" />\n"
-    "<Prototype Class=\"Basket\" Name=\"basket\" ModelFile=\"car_part\" Mass=\"50\" />\n"
-    "<Prototype Class=\"Wheel\" Name=\"wheel\" Mass=\"20\" Radius=\"0.4\" SuspensionModelFile=\"spring\" />\n"
+    "<Prototype Class=\"Chassis\" Name=\"chassis\" ModelFile=\"bench_chassis\" Mass=\"400\" MaxHealth=\"100\" LoadPoints=\"NO_LP\" />\n"
+    "<Prototype Class=\"Cabin\" Name=\"cabin\" ModelFile=\"bench_cabin\" Mass=\"50\" MaxSpeed=\"72\" />\n"
+    "<Prototype Class=\"Basket\" Name=\"basket\" ModelFile=\"bench_basket\" Mass=\"50\" />\n"
+    "<Prototype Class=\"Wheel\" Name=\"wheel\" ModelFile=\"bench_wheel\" Mass=\"20\" Radius=\"0.4\" "
+    "SuspensionModelFile=\"bench_spring\" />\n"
     "<Prototype Class=\"Vehicle\" Name=\"car\">\n"
     "  <MainPartDescription id=\"CHASSIS\"><PartDescription id=\"CABIN\" lpName=\"NO_LP\" />"
     "<PartDescription id=\"BASKET\" lpName=\"NO_LP\" /></MainPartDescription>\n"
@@ -39,17 +44,17 @@ const char kPrototypes[] =
     "<Wheel Prototype=\"wheel\" /><Wheel Prototype=\"wheel\" /></Wheels>\n"
     "</Prototype>\n</Prototypes>\n";
 
-double TimeVehicles(test::PhysicsLevel& level, int count)
+double TimeVehicles(test::PiecesLevel& level, int count)
 {
-    const int prototype = level.prototypes.GetPrototypeId(CStr("car"));
+    const int prototype = level.level.prototypes.GetPrototypeId(CStr("car"));
     double best = 1e30;
     for (int run = 0; run < kRuns; ++run)
     {
         const double start = bench::Now();
         for (int i = 0; i < count; ++i)
-            level.world.container->CreateNewObject(prototype, CStr(), -1, OBJ_DEFAULT_BELONG);
+            level.Container().CreateNewObject(prototype, CStr(), -1, OBJ_DEFAULT_BELONG);
         best = std::min(best, bench::Now() - start);
-        level.world.container->RemoveAllObjects(true);
+        level.Container().RemoveAllObjects(true);
     }
     return best;
 }
@@ -141,7 +146,7 @@ double TimeBare(int count)
 
 int main()
 {
-    test::PhysicsLevel level(16);
+    test::PiecesLevel level(16);
     RegisterComplexObjectClasses();
     for (rtClass* record : {VehiclePart::GetStaticClass(), Wheel::GetStaticClass(), Cabin::GetStaticClass(),
                             Chassis::GetStaticClass(), Basket::GetStaticClass(), Vehicle::GetStaticClass()})
@@ -153,12 +158,18 @@ int main()
     Chassis::RegisterPropertyNames();
     Vehicle::RegisterPropertyNames();
     PrototypeManager::SetInfoFactory(&Server::CreatePrototypeInfo);
-    test::LoadPrototypeText(level.prototypes, kPrototypes);
-    // The vehicles have no models: every load point is missing and logged;
-    // the log stays out of the figures.
-    const int mask = g_Kernel->m_Log ? g_Kernel->m_Log->GetMask() : 0;
-    if (g_Kernel->m_Log)
-        g_Kernel->m_Log->SetMask(0);
+    bench::BuildDriveModels(level);
+    bench::BuildBasketModel(level);
+    // Both passes, as the game loads them: the parts' geoms, the wheels'
+    // radius and the chassis' load points come from the models in the second.
+    const std::string path = "/tmp/pv_assembly_bench_" + std::to_string(getpid()) + ".xml";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << kPrototypes;
+    }
+    level.level.prototypes.LoadPrototypes(path.c_str());
+    level.level.prototypes.RefreshPrototypes(path.c_str());
+    std::remove(path.c_str());
     double first = 0, firstBare = 0;
     for (int count : {100, 1000})
     {
@@ -173,7 +184,5 @@ int main()
             printf("growth per vehicle from 100 to 1,000: vehicles %.2f, bare %.2f (targets: linear, ratio within 5x)\n",
                    vehicles * per / first, bare * per / firstBare);
     }
-    if (g_Kernel->m_Log)
-        g_Kernel->m_Log->SetMask(mask);
     return 0;
 }

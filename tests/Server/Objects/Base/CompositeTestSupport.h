@@ -166,7 +166,8 @@ private:
 class PiecesLevel
 {
 public:
-    PiecesLevel()
+    // cells: collision cells a side, as PhysicsLevel's.
+    explicit PiecesLevel(int cells = 4) : level(cells)
     {
         RegisterSceneClasses();
         RegisterCompositeClasses();
