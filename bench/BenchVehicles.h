@@ -83,7 +83,9 @@ inline void SetUpDriving(test::PiecesLevel& level)
     Vehicle::RegisterPropertyNames();
     PrototypeManager::SetInfoFactory(&Server::CreatePrototypeInfo);
     BuildDriveModels(level);
-    test::LoadPrototypeText(level.level.prototypes, kDrivePrototypes);
+    // Both passes, as the game loads them: without the second the parts have
+    // no geoms, the wheels not their radius and the chassis no load points.
+    test::LoadPrototypeText(level.level.prototypes, kDrivePrototypes, true);
 }
 
 // count cars in rows 8 m apart, physics on, each driving at 8 m/s to a

@@ -162,14 +162,7 @@ int main()
     bench::BuildBasketModel(level);
     // Both passes, as the game loads them: the parts' geoms, the wheels'
     // radius and the chassis' load points come from the models in the second.
-    const std::string path = "/tmp/pv_assembly_bench_" + std::to_string(getpid()) + ".xml";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << kPrototypes;
-    }
-    level.level.prototypes.LoadPrototypes(path.c_str());
-    level.level.prototypes.RefreshPrototypes(path.c_str());
-    std::remove(path.c_str());
+    test::LoadPrototypeText(level.level.prototypes, kPrototypes, true);
     double first = 0, firstBare = 0;
     for (int count : {100, 1000})
     {

@@ -289,7 +289,10 @@ private:
 };
 
 // Loads a prototypes file of the text into the manager.
-inline void LoadPrototypeText(PrototypeManager& prototypes, const char* text)
+// refresh: also the second pass the game runs after the load, which reads
+// the prototypes' models (the parts' geoms, the wheels' radius, the load
+// points).
+inline void LoadPrototypeText(PrototypeManager& prototypes, const char* text, bool refresh = false)
 {
     // A file of its own: test programs may run side by side.
     std::filesystem::path path = std::filesystem::temp_directory_path() /
@@ -299,6 +302,8 @@ inline void LoadPrototypeText(PrototypeManager& prototypes, const char* text)
         out << text;
     }
     prototypes.LoadPrototypes(path.c_str());
+    if (refresh)
+        prototypes.RefreshPrototypes(path.c_str());
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
 }
