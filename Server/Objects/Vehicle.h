@@ -183,8 +183,9 @@ public:
     bool IsBrakingHard() const;
     float GetMaxSpeed() const override;
     float GetMaxTorque() const;
-    static CStr WheelLoadPointName(int slot);
-    static CStr SuspensionLoadPointName(int slot);
+    // Slot 0's are "LP_WHL01L" and "LP_SSP01L"; a negative slot has none.
+    static const CStr& WheelLoadPointName(int slot);
+    static const CStr& SuspensionLoadPointName(int slot);
     void RepairWheels() override;
 
     // ---- lookups and state (Vehicle_parts.cpp)
@@ -338,6 +339,8 @@ protected:
     void CreateWheelSlots();
     void AttachWheel(int slot, bool fresh, const CMatrix* loadPoint);
     bool FindChassisLoadPoint(const CStr& name, CMatrix& out) const;
+    // The wheel's suspension node on the chassis' node at its load point.
+    void PlaceSuspensionNode(int slot);
     void CreateEngineSoundNode();
     void RecomputeHomingLauncher();
     void SubscribeToPlayer();

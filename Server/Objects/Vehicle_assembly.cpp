@@ -22,6 +22,7 @@
 #include "core/MatrixTransform.h"
 #include "landscape/Landscape.h"
 #include "models/AnimatedModel.h"
+#include "ode/OdeLayer.h"
 #include "scene/SceneWorld.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/SgNode.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -48,9 +50,20 @@ const Landscape* CurrentLandscape()
     return world ? dynamic_cast<const Landscape*>(world->GetLandscape()) : nullptr;
 }
 
-CStr LoadPointName(const char* prefix, int slot)
+// A slot's name never changes, and every vehicle made asks for each of its
+// slots': the names are built once, in a deque so that a name handed out
+// stays where it is while later slots' join.
+const CStr& LoadPointName(std::deque<CStr>& names, const char* prefix, int slot)
 {
-    return CStr(prefix) + "0" + CStr(slot / 2 + 1) + (slot % 2 ? "R" : "L");
+    static const CStr kNone;
+    if (slot < 0)
+        return kNone;
+    while (int(names.size()) <= slot)
+    {
+        const int next = int(names.size());
+        names.push_back(CStr(prefix) + "0" + CStr(next / 2 + 1) + (next % 2 ? "R" : "L"));
+    }
+    return names[size_t(slot)];
 }
 
 // The part's box grows the vehicle's, in the vehicle's own frame: the size
@@ -65,14 +78,16 @@ void GrowBox(CVector& lo, CVector& hi, VehiclePart* part, const CVector& origin,
 
 }  // namespace
 
-CStr Vehicle::WheelLoadPointName(int slot)
+const CStr& Vehicle::WheelLoadPointName(int slot)
 {
-    return LoadPointName("LP_WHL", slot);
+    static std::deque<CStr> names;
+    return LoadPointName(names, "LP_WHL", slot);
 }
 
-CStr Vehicle::SuspensionLoadPointName(int slot)
+const CStr& Vehicle::SuspensionLoadPointName(int slot)
 {
-    return LoadPointName("LP_SSP", slot);
+    static std::deque<CStr> names;
+    return LoadPointName(names, "LP_SSP", slot);
 }
 
 // The host's animated-models server answers by model name; a host without
@@ -114,17 +129,23 @@ void Vehicle::PostLoadStep1()
     }
     const CVector position = GetPosition();
     const Quaternion rotation = GetRotation();
-    SetPositionImpl(CVector(0, 0, 0));
-    SetRotationImpl(Quaternion());
     const bool fresh = m_wheels.empty();
-    if (fresh)
-        CreateWheelSlots();
-    m_numDrivenWheels = 0;
-    for (int i = 0; i < int(m_wheels.size()); ++i)
-        if (m_wheels[size_t(i)].m_wheel)
-            AttachWheel(i, fresh, nullptr);
-    SetPositionImpl(position);
-    SetRotationImpl(rotation);
+    {
+        // Six moves of the body, to the origin and back; nothing between
+        // them reads its parts' nodes or its cells, so these follow once,
+        // from where the body ends.
+        OdeLayer::BodyMoveHold hold(GetBody());
+        SetPositionImpl(CVector(0, 0, 0));
+        SetRotationImpl(Quaternion());
+        if (fresh)
+            CreateWheelSlots();
+        m_numDrivenWheels = 0;
+        for (int i = 0; i < int(m_wheels.size()); ++i)
+            if (m_wheels[size_t(i)].m_wheel)
+                AttachWheel(i, fresh, nullptr);
+        SetPositionImpl(position);
+        SetRotationImpl(rotation);
+    }
     CreateKinematics();
     // A saved game's vehicle drives on as it was saved: its throttle and
     // brake are part of the state the next frame's motors take.
@@ -161,30 +182,38 @@ void Vehicle::AttachWheel(int index, bool fresh, const CMatrix*)
     wheel->m_attached = 1;
     if (info && size_t(index) < info->m_wheels.size())
         wheel->m_steering = info->m_wheels[size_t(index)].m_steering;
-    const CStr name = WheelLoadPointName(index);
+    const CStr& name = WheelLoadPointName(index);
     CMatrix loadPoint;
     CVector point = wheel->GetPosition();
+    bool turn = false;
     if (FindChassisLoadPoint(name, loadPoint))
     {
         point = CVector(loadPoint.Get(3, 0), loadPoint.Get(3, 1), loadPoint.Get(3, 2));
         slot.m_rotation.FromMatrix(loadPoint);
-        if (fresh)
-            wheel->SetRotationImpl(slot.m_rotation);
+        turn = fresh;
     }
     else
         KLOG(LOG_LEVEL_ERROR, CStr("Error: LoadPoint not found: ") + name + " for model '" +
                                   GetOwnChassis()->GetModelName() + "'");
     point.y -= info ? info->m_additionalWheelsHover : 0.0f;
     slot.m_position = point;
-    wheel->SetPositionImpl(fresh ? point : wheel->GetPosition() - GetMassCenterOffset());
-    wheel->m_restRotation = slot.m_rotation;
-    const CVector ownPosition = wheel->GetPosition();
-    const Quaternion ownRotation = wheel->GetRotation();
-    wheel->SetPositionImpl(slot.m_position);
-    wheel->SetRotationImpl(slot.m_rotation);
-    wheel->AttachToVehicle(this);
-    wheel->SetPositionImpl(ownPosition);
-    wheel->SetRotationImpl(ownRotation);
+    {
+        // Up to nine moves of the wheel's body; only the body's own
+        // placement is read between them (the joint's anchor), so the
+        // wheel's node and cells follow the last.
+        OdeLayer::BodyMoveHold hold(wheel->GetBody());
+        if (turn)
+            wheel->SetRotationImpl(slot.m_rotation);
+        wheel->SetPositionImpl(fresh ? point : wheel->GetPosition() - GetMassCenterOffset());
+        wheel->m_restRotation = slot.m_rotation;
+        const CVector ownPosition = wheel->GetPosition();
+        const Quaternion ownRotation = wheel->GetRotation();
+        wheel->SetPositionImpl(slot.m_position);
+        wheel->SetRotationImpl(slot.m_rotation);
+        wheel->AttachToVehicle(this);
+        wheel->SetPositionImpl(ownPosition);
+        wheel->SetRotationImpl(ownRotation);
+    }
     if (wheel->m_attached)
         ++m_numDrivenWheels;
     wheel->SetSpace(GetSpace());
@@ -226,33 +255,19 @@ void Vehicle::PostLoadStep2()
     CreateEngineSoundNode();
     const CVector position = GetPosition();
     const Quaternion rotation = GetRotation();
-    SetPositionImpl(CVector(0, 0, 0));
-    SetRotationImpl(Quaternion());
-    for (int i = 0; i < int(m_wheels.size()); ++i)
     {
-        Wheel* wheel = m_wheels[size_t(i)].m_wheel;
-        if (!wheel)
-            continue;
-        wheel->CreateSuspensionNode();
-        if (!wheel->m_suspensionNode)
-            continue;
-        if (SgNode* parent = chassis->GetNode())
-            parent->AddChild(wheel->m_suspensionNode);
-        const CStr name = SuspensionLoadPointName(i);
-        CMatrix loadPoint;
-        if (FindChassisLoadPoint(name, loadPoint))
-        {
-            Quaternion turn;
-            turn.FromMatrix(loadPoint);
-            wheel->m_suspensionNode->SetPosition(CVector(loadPoint.Get(3, 0), loadPoint.Get(3, 1), loadPoint.Get(3, 2)));
-            wheel->m_suspensionNode->SetRotation(turn);
-        }
-        else
-            KLOG(LOG_LEVEL_ERROR, CStr("Error: LoadPoint not found: ") + name + " for model '" +
-                                      chassis->GetModelName() + "'");
+        // As in step 1, the six moves to the origin and back are told to the
+        // body's geoms once, from where the body ends: the suspension nodes
+        // below are placed in the chassis node's own frame, which nothing
+        // reads before the scene's next transform pass.
+        OdeLayer::BodyMoveHold hold(GetBody());
+        SetPositionImpl(CVector(0, 0, 0));
+        SetRotationImpl(Quaternion());
+        for (int i = 0; i < int(m_wheels.size()); ++i)
+            PlaceSuspensionNode(i);
+        SetPositionImpl(position);
+        SetRotationImpl(rotation);
     }
-    SetPositionImpl(position);
-    SetRotationImpl(rotation);
     for (WheelSlot& slot : m_wheels)
         if (slot.m_wheel)
         {
@@ -271,6 +286,31 @@ void Vehicle::PostLoadStep2()
     UpdateNodeTransform();
     if (!IsDead() && !IsRemoved() && !GetParentRepository())
         ApplyNodeStates();
+}
+
+void Vehicle::PlaceSuspensionNode(int index)
+{
+    Wheel* wheel = m_wheels[size_t(index)].m_wheel;
+    Chassis* chassis = GetOwnChassis();
+    if (!wheel || !chassis)
+        return;
+    wheel->CreateSuspensionNode();
+    if (!wheel->m_suspensionNode)
+        return;
+    if (SgNode* parent = chassis->GetNode())
+        parent->AddChild(wheel->m_suspensionNode);
+    const CStr& name = SuspensionLoadPointName(index);
+    CMatrix loadPoint;
+    if (FindChassisLoadPoint(name, loadPoint))
+    {
+        Quaternion turn;
+        turn.FromMatrix(loadPoint);
+        wheel->m_suspensionNode->SetPosition(CVector(loadPoint.Get(3, 0), loadPoint.Get(3, 1), loadPoint.Get(3, 2)));
+        wheel->m_suspensionNode->SetRotation(turn);
+    }
+    else
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: LoadPoint not found: ") + name + " for model '" + chassis->GetModelName() +
+                                  "'");
 }
 
 void Vehicle::CreateEngineSoundNode()

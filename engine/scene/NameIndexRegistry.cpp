@@ -23,6 +23,8 @@ uint32_t NameIndexRegistry::FindOrAdd(const CStr& name)
         return static_cast<uint32_t>(-1);
     counter->name = name;
     m_counters.push_back(counter);
+    // A kept answer "no such counter" is wrong from now on.
+    m_stamp = ++g_lastStamp;
     return m_count++;
 }
 
@@ -54,7 +56,9 @@ StatCounter* StatCounterRef::Get(NameIndexRegistry* registry, bool add)
 {
     if (!registry)
         return nullptr;
-    if (m_counter && registry == m_registry && registry->GetStamp() == m_stamp)
+    // A miss is kept as well: counting code asks on every call, and a name
+    // that no start-up registered would otherwise be looked for each time.
+    if (registry == m_registry && registry->GetStamp() == m_stamp && (m_counter || !add))
         return m_counter;
     const CStr name(m_name);
     m_counter = add ? registry->GetCounter(registry->FindOrAdd(name)) : registry->Find(name);

@@ -54,8 +54,9 @@ public:
     const CStr& GetLine(int i) const { return m_lines[static_cast<size_t>(i)]; }
     // After the overlay printed the frame's lines.
     void ResetLines() { m_lineCount = 0; }
-    // Unique to this registry between its making or last Clear and the
-    // next: what a kept counter is checked against.
+    // Unique to this registry between two changes of its counters (its
+    // making, a counter added, Clear): what a kept answer is checked
+    // against.
     uint64_t GetStamp() const { return m_stamp; }
 
 private:
@@ -69,8 +70,8 @@ private:
 // A counter looked up by name once and then kept, for code that counts
 // into it many times a frame: each look-up compares the name with every
 // counter's. A registry cleared, or another in the host's place, is looked
-// up in again. A counter not found (without add) is looked for again on
-// the next call.
+// up in again. A counter not found (without add) is kept as missing until
+// the registry gains a counter.
 class StatCounterRef
 {
 public:

@@ -7,6 +7,7 @@
 #include "Server/Modifier.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/CompositeSupport.h"
+#include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Objects/PropertyIds.h"
 #include "Server/ProcessManager.h"
 #include "Server/Relationship.h"
@@ -91,6 +92,62 @@ TEST_F(VehicleAssemblyTest, WheelsSitBelowTheirLoadPointsWithJointsAtTheirCentre
         EXPECT_EQ(truck->GetId(), slot.m_wheel->GetParentId());
     }
     EXPECT_FLOAT_EQ(4.0f, truck->GetCameraHeight()) << "the prototype's height stands";
+}
+
+// The assembly moves each body many times and has its nodes and cells told
+// once, after the last move: every node must still sit where its body puts
+// it and every object be in the cells of where it ends, and a later move
+// of the vehicle must still reach them all.
+TEST_F(VehicleAssemblyTest, NodesAndCellsFollowTheBodiesOnceMadeAndOnEveryLaterMove)
+{
+    Vehicle* truck = level->Create<Vehicle>("truck");
+    ASSERT_TRUE(truck);
+    ASSERT_EQ(4u, truck->GetWheels().size());
+    auto expectPlaced = [&](const char* when, int cell) {
+        std::vector<std::pair<PhysicBody*, Obj*>> bodies;
+        for (const WheelSlot& slot : truck->GetWheels())
+            bodies.emplace_back(slot.m_wheel->GetPhysicBody(), slot.m_wheel);
+        for (const auto& entry : truck->GetParts())
+            bodies.emplace_back(entry.second, truck);
+        for (const auto& entry : bodies)
+        {
+            PhysicBody* body = entry.first;
+            const std::string what = std::string(when) + " " + entry.second->Describe().c_str();
+            ASSERT_TRUE(body && body->GetNode()) << what;
+            const CVector at = body->GetNode()->GetPosition();
+            const Quaternion turn = body->GetNode()->GetRotation();
+            body->UpdateNodeTransform();
+            const CVector again = body->GetNode()->GetPosition();
+            const Quaternion turnAgain = body->GetNode()->GetRotation();
+            EXPECT_TRUE(at.x == again.x && at.y == again.y && at.z == again.z) << what;
+            EXPECT_TRUE(turn.x == turnAgain.x && turn.y == turnAgain.y && turn.z == turnAgain.z && turn.w == turnAgain.w)
+                << what;
+            for (int other : {0, 2})
+                EXPECT_EQ(other == cell, level->Cell(other, other)->m_objectIds.count(entry.second->GetId()) == 1)
+                    << what << " cell " << other;
+        }
+    };
+    const char* names[] = {"LP_WHL01L", "LP_WHL01R", "LP_WHL02L", "LP_WHL02R"};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const Wheel* wheel = truck->GetWheels()[i].m_wheel;
+        EXPECT_LT(Distance(LoadPointPosition(names[i]) - CVector(0, 0.1f, 0), wheel->GetPosition()), 1e-4f) << i;
+        EXPECT_LT(Distance(wheel->GetPosition(), wheel->GetPhysicBody()->GetNode()->GetPosition()), 1e-3f) << i;
+    }
+    expectPlaced("made", 0);
+
+    Quaternion quarter;
+    quarter.FromAxisAngle(CVector(0, 1, 0), 1.5707964f);
+    truck->SetRotation(quarter);
+    truck->SetPosition(CVector(300, 0, 300));
+    expectPlaced("moved", 2);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const Wheel* wheel = truck->GetWheels()[i].m_wheel;
+        const CVector expected = CVector(300, 0, 300) + RotateVector(quarter, truck->GetWheels()[i].m_position);
+        EXPECT_LT(Distance(expected, wheel->GetPosition()), 1e-3f) << i;
+        EXPECT_LT(Distance(expected, wheel->GetPhysicBody()->GetNode()->GetPosition()), 1e-3f) << i;
+    }
 }
 
 TEST_F(VehicleAssemblyTest, AMissingLoadPointOrWheelPrototypeIsLoggedAndSkipped)

@@ -84,4 +84,31 @@ TEST(StatCounterRef, WithoutAddAMissingCounterIsLookedForAgainAndNeverMade)
     EXPECT_EQ(kept.Get(&registry, false), registry.Find("relinks to collision cells"));
 }
 
+// A miss is kept; every change of the registry's counters must still reach
+// the kept answer, whichever way it goes.
+TEST(StatCounterRef, AKeptMissFollowsEveryChangeOfTheCounters)
+{
+    NameIndexRegistry registry;
+    StatCounterRef kept("relinks to collision cells");
+    const struct
+    {
+        const char* added;  // null: Clear
+        bool found;
+    } steps[] = {{"PhysicObjs in cells", false}, {nullptr, false}, {"relinks to collision cells", true},
+                 {"node relinks in server", true}, {nullptr, false}, {"relinks to collision cells", true}};
+    EXPECT_EQ(kept.Get(&registry, false), nullptr);
+    for (const auto& step : steps)
+    {
+        if (step.added)
+            registry.FindOrAdd(step.added);
+        else
+            registry.Clear();
+        StatCounter* answer = kept.Get(&registry, false);
+        EXPECT_EQ(answer, registry.Find("relinks to collision cells")) << (step.added ? step.added : "Clear");
+        EXPECT_EQ(answer != nullptr, step.found) << (step.added ? step.added : "Clear");
+        EXPECT_EQ(kept.Get(&registry, false), answer) << "asked again";
+    }
+    EXPECT_EQ(registry.GetCount(), 1u) << "never made without add";
+}
+
 }  // namespace
