@@ -13,6 +13,7 @@
 #include "core/KernelAlloc.h"
 #include "core/OrientedBox.h"
 #include "core/Quaternion.h"
+#include "core/TwoEndedArray.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -31,7 +32,9 @@ typedef std::set<GeomObject*, std::less<GeomObject*>, KernelAllocator<GeomObject
 // tens of ids a cell each step of a walk or search waited on memory; here
 // a walk is one run of memory and a search touches a line or two. The
 // walk's order is the tree's (ascending), and adding or taking an id
-// invalidates the walks under way, as erasing did the erased id's.
+// invalidates the walks under way, as erasing did the erased id's. A level's
+// objects are removed oldest first, lowest ids first: the array keeps room
+// in front, so taking the first id moves nothing.
 class ObjectIdSet
 {
 public:
@@ -40,8 +43,8 @@ public:
     // False when the id was there already.
     bool insert(int32_t id)
     {
-        auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
-        if (at != m_ids.end() && *at == id)
+        auto at = std::lower_bound(begin(), end(), id);
+        if (at != end() && *at == id)
             return false;
         m_ids.insert(at, id);
         ++m_version;
@@ -50,14 +53,14 @@ public:
     // How many were taken (0 or 1).
     size_t erase(int32_t id)
     {
-        auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id);
-        if (at == m_ids.end() || *at != id)
+        auto at = std::lower_bound(begin(), end(), id);
+        if (at == end() || *at != id)
             return 0;
         m_ids.erase(at);
         ++m_version;
         return 1;
     }
-    size_t count(int32_t id) const { return std::binary_search(m_ids.begin(), m_ids.end(), id) ? 1 : 0; }
+    size_t count(int32_t id) const { return std::binary_search(begin(), end(), id) ? 1 : 0; }
     size_t size() const { return m_ids.size(); }
     bool empty() const { return m_ids.empty(); }
     void clear()
@@ -65,14 +68,14 @@ public:
         m_ids.clear();
         ++m_version;
     }
-    const_iterator begin() const { return m_ids.data(); }
-    const_iterator end() const { return m_ids.data() + m_ids.size(); }
+    const_iterator begin() const { return m_ids.begin(); }
+    const_iterator end() const { return m_ids.end(); }
     // Changes with every id added or taken (and every clear): what was
     // copied from the ids holds while it is the same.
     uint64_t version() const { return m_version; }
 
 private:
-    std::vector<int32_t, KernelAllocator<int32_t>> m_ids;
+    TwoEndedArray<int32_t, KernelAllocator<int32_t>> m_ids;
     uint64_t m_version = 1;
 };
 

@@ -4,6 +4,7 @@
 // only cells below the level's land size are used, and every cell
 // coordinate computed from a position is clamped into 0 … land size − 1.
 #include "core/KernelAlloc.h"
+#include "core/TwoEndedArray.h"
 #include "core/clazz.h"
 
 #include <cstddef>
@@ -47,12 +48,14 @@ struct CellRect
 // The nodes of one class listed in one cell, in linking order. A flat
 // array: the walks over the visible cells read a list from one block
 // instead of chasing a heap node per entry, which at tens of thousands of
-// nodes was most of a gather. Nothing may link or unlink while a walk
-// holds an iterator into a list.
+// nodes was most of a gather. Nodes leave a cell mostly in the order they
+// entered it (a level's objects, removed oldest first): the array keeps room
+// in front, so unlinking the first node moves nothing. Nothing may link or
+// unlink while a walk holds an iterator into a list.
 class SceneNodeList
 {
 public:
-    typedef std::vector<SgNode*, KernelAllocator<SgNode*>> Nodes;
+    typedef TwoEndedArray<SgNode*, KernelAllocator<SgNode*>> Nodes;
     typedef Nodes::iterator iterator;
     typedef Nodes::const_iterator const_iterator;
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -573,6 +574,53 @@ TEST_F(RayQueryTest, ACellsFlatRayListFollowsLinksMovesRebuiltGeomsAndRemovals)
     // A new box where the first stood, linked again.
     GeomObj* c = Box(CVector(4, 4, 4), CVector(40, 5, 64));
     step("made again", {BoxEntry(c)}, {}, 38);
+}
+
+// Forty boxes along the ray in one cell, removed oldest first through the
+// container (as a level's teardown removes them), with new ones made on the
+// way, then everything removed at once: at every step the cell holds the
+// survivors' ids in ascending order, its flat ray list agrees and the ray
+// meets the nearest survivor; afterwards every cell is empty and a new
+// level's box links and is hit.
+TEST_F(RayQueryTest, RemovalsOldestFirstAndOfEverythingLeaveTheCellsToTheSurvivors)
+{
+    ObjContainer& objects = *level.world.container;
+    CollisionCell& cell = *level.Cell(0, 0);
+    std::vector<GeomObj*> boxes;
+    for (int i = 0; i < 40; ++i)
+        boxes.push_back(Box(CVector(1, 1, 1), CVector(20.0f + 2.0f * float(i), 5, 64)));
+    auto expectSurvivors = [&](size_t first, const std::string& what) {
+        std::vector<int32_t> survivors;
+        for (size_t i = first; i < boxes.size(); ++i)
+            survivors.push_back(boxes[i]->GetId());
+        std::sort(survivors.begin(), survivors.end());
+        EXPECT_EQ(survivors, std::vector<int32_t>(cell.m_objectIds.begin(), cell.m_objectIds.end())) << what;
+        EXPECT_NEAR(19.5f + 2.0f * float(first), HitX(), 1e-4) << what;
+        EXPECT_TRUE(DynamicScene::ValidateCellRayGeoms(cell)) << what;
+    };
+    expectSurvivors(0, "linked");
+    for (size_t first = 0; first < 30; ++first)
+    {
+        boxes[first]->Remove();
+        objects.ProcessQueues();
+        // Every tenth removal, a box behind the others takes a freed slot.
+        if (first % 10 == 9)
+            boxes.push_back(Box(CVector(1, 1, 1), CVector(110.0f + float(first) / 10.0f, 5, 64)));
+        expectSurvivors(first + 1, "removed " + std::to_string(first + 1));
+    }
+
+    objects.RemoveAllObjects(true);
+    for (int x = 0; x < level.land->GetLevelSize(); ++x)
+        for (int z = 0; z < level.land->GetLevelSize(); ++z)
+            EXPECT_TRUE(level.Cell(x, z)->m_objectIds.empty()) << x << ", " << z;
+    EXPECT_TRUE(std::isnan(HitX()));
+    EXPECT_TRUE(DynamicScene::ValidateCellRayGeoms(cell));
+
+    GeomObj* next = Box(CVector(1, 1, 1), CVector(60, 5, 64));
+    EXPECT_EQ(std::vector<int32_t>{next->GetId()},
+              std::vector<int32_t>(cell.m_objectIds.begin(), cell.m_objectIds.end()));
+    EXPECT_NEAR(59.5f, HitX(), 1e-4);
+    EXPECT_TRUE(DynamicScene::ValidateCellRayGeoms(cell));
 }
 
 // The trace against colliding the ray with the geom of every box linked to

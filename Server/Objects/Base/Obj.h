@@ -307,6 +307,10 @@ public:
     void SetPrototypeId(int id) { m_prototypeId = id; }
     // The object's own name field, without the container's index.
     void StoreName(const CStr& name) { m_name = name; }
+    // How many entries name the object in the physics-state queues: the
+    // removal looks for it there only while it has some.
+    int GetPhysicQueueEntries() const { return m_physicQueueEntries; }
+    void AddPhysicQueueEntries(int count) { m_physicQueueEntries += count; }
 
     // ---- class registration
     // Obj's properties ("Name", "Prototype", "PrototypeId", "Belong") and,
@@ -349,6 +353,7 @@ protected:
     bool m_savedToXml = false;
     bool m_attachedToParent = false;
     int m_prototypeId = -1;
+    int m_physicQueueEntries = 0;
     ChildMap m_children;
     AffixList m_prefixes;
     AffixList m_suffixes;

@@ -209,11 +209,22 @@ void ObjContainer::RenameObject(int id, const CStr& name)
 
 // ---- deferred changes
 
+void ObjContainer::MarkPhysicStateChanged(Obj* object)
+{
+    object->AddPhysicQueueEntries(1);
+    m_changedPhysicObjects.push_back(object);
+}
+
 void ObjContainer::FlushPhysicStateChanges()
 {
-    // Indexed: a flush may mark further objects, which join this pass.
+    // Indexed: a flush may mark further objects, which join this pass. An
+    // entry stops counting before its flush, so one the flush adds counts.
     for (size_t i = 0; i < m_changedPhysicObjects.size(); ++i)
-        m_changedPhysicObjects[i]->FlushDeferredState();
+    {
+        Obj* object = m_changedPhysicObjects[i];
+        object->AddPhysicQueueEntries(-1);
+        object->FlushDeferredState();
+    }
     m_changedPhysicObjects.clear();
 }
 
@@ -270,9 +281,15 @@ void ObjContainer::RemoveSlot(int slot)
         if (it != m_names.end() && it->second == object->GetId())
             m_names.erase(it);
     }
-    // A flush after the removal must not reach the deleted object.
-    m_changedPhysicObjects.erase(std::remove(m_changedPhysicObjects.begin(), m_changedPhysicObjects.end(), object),
-                                 m_changedPhysicObjects.end());
+    // A flush after the removal must not reach the deleted object; most
+    // removed objects are in no queue, and their removal scans none.
+    if (object->GetPhysicQueueEntries() > 0)
+    {
+        ObjectQueue::iterator kept =
+            std::remove(m_changedPhysicObjects.begin(), m_changedPhysicObjects.end(), object);
+        object->AddPhysicQueueEntries(-int(m_changedPhysicObjects.end() - kept));
+        m_changedPhysicObjects.erase(kept, m_changedPhysicObjects.end());
+    }
     int updatingId = object->GetUpdatingId();
     delete m_allObjects.Remove(slot);
     if (updatingId != -1 && m_updating.IsUsed(updatingId & ObjSlotTable::kSlotMask))
@@ -403,6 +420,9 @@ void ObjContainer::RemoveAllObjects(bool all)
     m_fullNames.clear();
     m_enableQueue.clear();
     m_disableQueue.clear();
+    // Only objects that stay undeleted (the passing ones) are still queued.
+    for (Obj* object : m_changedPhysicObjects)
+        object->AddPhysicQueueEntries(-1);
     m_changedPhysicObjects.clear();
     m_nodeUpdateQueue.clear();
     m_removalQueue.clear();

@@ -110,7 +110,7 @@ public:
     void AddToUpdating(int id) { m_enableQueue.push_back(id); }
     void RemoveFromUpdating(int id) { m_disableQueue.push_back(id); }
     void QueueRemoval(int id) { m_removalQueue.push_back(id & ObjSlotTable::kSlotMask); }
-    void MarkPhysicStateChanged(Obj* object) { m_changedPhysicObjects.push_back(object); }
+    void MarkPhysicStateChanged(Obj* object);
     void QueueNodeUpdate(int id) { m_nodeUpdateQueue.push_back(id); }
     void FlushPhysicStateChanges();
     void FlushNodeUpdates();

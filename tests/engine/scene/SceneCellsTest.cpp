@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -134,6 +136,57 @@ TEST_F(SceneCells, UnlinkWarnsAboutAMissingEntryAndGoesOn)
     EXPECT_EQ(landscape->unlinks,
               (std::vector<std::string>{"lost 0 0", "inner 0 0", "lost 1 0 last", "inner 1 0 last"}));
     ExpectValid();
+}
+
+// A cell's list keeps the linking order whatever leaves it: the oldest
+// first (as a level's teardown unlinks), the newest, one inside, and nodes
+// linked after others left.
+TEST_F(SceneCells, UnlinkingInAnyOrderKeepsTheOthersInLinkingOrder)
+{
+    std::vector<BoxNode*> nodes;
+    for (int i = 0; i < 8; ++i)
+    {
+        nodes.push_back(Placed(("n" + std::to_string(i)).c_str(), CVector(20.0f + 10.0f * float(i), 0, 64)));
+        scene->LinkNodeToCells(nodes.back());
+    }
+    const SceneNodeList& list = scene->GetCell(0, 0).lists[BoxNode::GetStaticClass()->m_classId];
+    struct Step
+    {
+        const char* unlink;  // null: link the next new node
+        std::vector<std::string> after;
+    };
+    int made = 0;
+    const Step steps[] = {
+        {"n0", {"n1", "n2", "n3", "n4", "n5", "n6", "n7"}},
+        {"n1", {"n2", "n3", "n4", "n5", "n6", "n7"}},
+        {"n7", {"n2", "n3", "n4", "n5", "n6"}},
+        {nullptr, {"n2", "n3", "n4", "n5", "n6", "m0"}},
+        {"n4", {"n2", "n3", "n5", "n6", "m0"}},
+        {"n2", {"n3", "n5", "n6", "m0"}},
+        {nullptr, {"n3", "n5", "n6", "m0", "m1"}},
+        {"n6", {"n3", "n5", "m0", "m1"}},
+        {"n3", {"n5", "m0", "m1"}},
+        {"n5", {"m0", "m1"}},
+        {"m0", {"m1"}},
+        {"m1", {}},
+        {nullptr, {"m2"}},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.unlink)
+        {
+            for (BoxNode* node : nodes)
+                if (node->GetName() == CStr(step.unlink))
+                    scene->UnlinkNodeFromCells(node);
+        }
+        else
+        {
+            nodes.push_back(Placed(("m" + std::to_string(made++)).c_str(), CVector(100, 0, 64)));
+            scene->LinkNodeToCells(nodes.back());
+        }
+        EXPECT_EQ(step.after, test::Names(list)) << (step.unlink ? step.unlink : "linked");
+        ExpectValid();
+    }
 }
 
 TEST_F(SceneCells, RelinkOnlyWhenTheRectangleChanged)

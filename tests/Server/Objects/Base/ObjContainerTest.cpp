@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,89 @@ TEST_F(ObjContainerTest, QueuedNodeAndPhysicsUpdatesReachLiveObjects)
     objects.MarkPhysicStateChanged(world.Thing(a));
     objects.FlushPhysicStateChanges();
     EXPECT_EQ(1, world.Thing(a)->m_flushes);
+}
+
+// Removed objects leave the physics-state queue whatever else is queued;
+// the others' changes flush once per mark, in marking order. The objects
+// are named by letter; a removed one is deleted, so a flush reaching it
+// would read freed memory.
+TEST_F(ObjContainerTest, RemovalTakesOnlyTheRemovedObjectsQueuedChanges)
+{
+    struct Row
+    {
+        const char* marks;
+        const char* removed;
+        const char* flushed;
+    };
+    const Row rows[] = {
+        {"abcadb", "", "abcadb"},
+        {"abcadb", "b", "acad"},
+        {"ac", "d", "ac"},
+        {"aab", "ab", ""},
+        {"dcba", "ca", "db"},
+        {"", "abcd", ""},
+    };
+    for (const Row& row : rows)
+    {
+        std::map<char, int> ids;
+        std::string flushed;
+        for (char name : std::string("abcd"))
+        {
+            ids[name] = world.Create(std::string(1, name).c_str());
+            world.Thing(ids[name])->m_onFlush = [&flushed, name](TestThing&) { flushed += name; };
+        }
+        for (const char* m = row.marks; *m; ++m)
+            objects.MarkPhysicStateChanged(world.Thing(ids[*m]));
+        for (const char* r = row.removed; *r; ++r)
+            objects.GetEntityByObjId(ids[*r])->Remove();
+        objects.ProcessQueues();
+        objects.FlushPhysicStateChanges();
+        EXPECT_EQ(row.flushed, flushed) << row.marks << " less " << row.removed;
+        // Flushed once: the queue is empty and marks afresh.
+        flushed.clear();
+        objects.FlushPhysicStateChanges();
+        EXPECT_EQ("", flushed);
+        objects.RemoveAllObjects(true);
+    }
+}
+
+// A flush that marks an object again queues it for the same pass; an
+// object queued twice and removed is not flushed; nor is anything once all
+// objects are removed with changes queued.
+TEST_F(ObjContainerTest, ChangesMarkedByAFlushAndRemovedLaterNeverReachTheDeleted)
+{
+    std::string flushed;
+    int a = world.Create("a");
+    int b = world.Create("b");
+    bool markB = true;
+    world.Thing(a)->m_onFlush = [&](TestThing&) {
+        flushed += 'a';
+        if (markB)
+            objects.MarkPhysicStateChanged(world.Thing(b));
+        markB = false;
+    };
+    world.Thing(b)->m_onFlush = [&](TestThing&) { flushed += 'b'; };
+    objects.MarkPhysicStateChanged(world.Thing(a));
+    objects.FlushPhysicStateChanges();
+    EXPECT_EQ("ab", flushed);
+    EXPECT_EQ(0, world.Thing(a)->GetPhysicQueueEntries());
+    EXPECT_EQ(0, world.Thing(b)->GetPhysicQueueEntries());
+
+    flushed.clear();
+    objects.MarkPhysicStateChanged(world.Thing(b));
+    objects.MarkPhysicStateChanged(world.Thing(a));
+    objects.MarkPhysicStateChanged(world.Thing(b));
+    EXPECT_EQ(2, world.Thing(b)->GetPhysicQueueEntries());
+    Remove(b);
+    objects.FlushPhysicStateChanges();
+    EXPECT_EQ("a", flushed);
+
+    flushed.clear();
+    objects.MarkPhysicStateChanged(world.Thing(a));
+    objects.RemoveAllObjects(true);
+    objects.FlushPhysicStateChanges();
+    EXPECT_EQ("", flushed);
+    EXPECT_TRUE(objects.Validate());
 }
 
 TEST_F(ObjContainerTest, ChildrenLeaveTheirParentWhenRemoved)

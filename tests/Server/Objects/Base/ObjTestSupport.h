@@ -130,7 +130,12 @@ public:
         return known;
     }
     void UpdateNodeInScene() override { ++m_nodeUpdates; }
-    void FlushDeferredState() override { ++m_flushes; }
+    void FlushDeferredState() override
+    {
+        ++m_flushes;
+        if (m_onFlush)
+            m_onFlush(*this);
+    }
     void PostLoadStep1() override { ++m_step1; }
     void PostLoadStep2() override { ++m_step2; }
 
@@ -152,6 +157,7 @@ public:
     int m_step2 = 0;
     std::function<void(TestThing&)> m_onUpdate;
     std::function<void(TestThing&)> m_onModifier;
+    std::function<void(TestThing&)> m_onFlush;
 
 private:
     static rtClass* Base() { return Obj::GetStaticClass(); }
