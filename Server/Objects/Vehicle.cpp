@@ -307,10 +307,10 @@ void Vehicle::CarryWheels(const CVector& oldPosition, const Quaternion& oldRotat
     // changes no wheel (the offset comes back exactly, the turn is the
     // identity), so such a move carries nothing; anywhere else a move to
     // the same place still carries, as its rounding is part of the drive.
-    const bool home = position.x == 0 && position.y == 0 && position.z == 0 && rotation.x == 0 &&
-                      rotation.y == 0 && rotation.z == 0 && rotation.w == 1;
-    if (home && oldPosition.x == 0 && oldPosition.y == 0 && oldPosition.z == 0 && oldRotation.x == 0 &&
-        oldRotation.y == 0 && oldRotation.z == 0 && oldRotation.w == 1)
+    auto atHome = [](const CVector& p, const Quaternion& q) {
+        return p.x == 0 && p.y == 0 && p.z == 0 && q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1;
+    };
+    if (atHome(position, rotation) && atHome(oldPosition, oldRotation))
         return;
     const Quaternion change = rotation * oldRotation.GetInversed();
     auto carry = [&](PhysicObj* object) {
