@@ -3,10 +3,13 @@
 #include "SyncHandles.h"
 #include "win32/CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -15,6 +18,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -126,11 +130,11 @@ bool SameIgnoringCase(const char* a, const char* b)
     return *a == *b;
 }
 
-// The entry of dir whose name matches part without regard to case, or part
-// itself when none does.
-std::string MatchEntry(const std::string& dir, const std::string& part)
+// The first entry of dir, in the folder's own order, whose name matches
+// part without regard to case; part itself when none does.
+std::string ScanForEntry(const std::string& dir, const std::string& part)
 {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    DIR* d = opendir(dir.c_str());
     if (!d)
         return part;
     std::string found = part;
@@ -142,6 +146,109 @@ std::string MatchEntry(const std::string& dir, const std::string& part)
         }
     closedir(d);
     return found;
+}
+
+std::string LoweredName(const char* name)
+{
+    std::string out(name);
+    for (char& c : out)
+        c = static_cast<char>(Cp1251ToLower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Folder listings kept for matching names without regard to case. Without
+// them a loader that probes for a missing file beside each of n files reads
+// the whole folder n times. A listing is keyed by the folder's identity,
+// not its spelling, and holds while the folder's change times stay as they
+// were when it was read: adding, removing or renaming an entry moves them.
+struct FolderListing
+{
+    struct timespec modified;
+    struct timespec changed;
+    std::unordered_map<std::string, std::string> byLoweredName;  // the first entry of each
+};
+
+struct FolderId
+{
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderId& o) const { return device == o.device && inode == o.inode; }
+};
+
+struct FolderIdHash
+{
+    size_t operator()(const FolderId& id) const { return std::hash<uint64_t>()(uint64_t(id.inode) * 31 + uint64_t(id.device)); }
+};
+
+// A folder changed this recently is read but not kept: a change within the
+// same tick of the file system's clock as the reading would leave its times
+// as they were, and some file systems keep times to two seconds.
+const time_t kUnsettledSeconds = 3;
+// Past this many folders every listing is dropped and the cache refills.
+const size_t kFoldersKept = 256;
+
+std::mutex& ListingsLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<FolderId, FolderListing, FolderIdHash>& Listings()
+{
+    static std::unordered_map<FolderId, FolderListing, FolderIdHash> listings;
+    return listings;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Settled(const struct stat& st)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t latest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+    return latest <= now.tv_sec - kUnsettledSeconds;
+}
+
+// The entry of dir whose name matches part without regard to case, or part
+// itself when none does.
+std::string MatchEntry(const std::string& dir, const std::string& part)
+{
+    const std::string folder = dir.empty() ? "." : dir;
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return part;
+    if (!Settled(st))
+        return ScanForEntry(folder, part);
+    const FolderId id{st.st_dev, st.st_ino};
+    const std::string lowered = LoweredName(part.c_str());
+    std::lock_guard<std::mutex> guard(ListingsLock());
+    auto& listings = Listings();
+    auto it = listings.find(id);
+    if (it != listings.end() && !(SameTime(it->second.modified, st.st_mtim) && SameTime(it->second.changed, st.st_ctim)))
+    {
+        listings.erase(it);
+        it = listings.end();
+    }
+    if (it == listings.end())
+    {
+        DIR* d = opendir(folder.c_str());
+        if (!d)
+            return part;
+        FolderListing listing;
+        listing.modified = st.st_mtim;
+        listing.changed = st.st_ctim;
+        while (dirent* e = readdir(d))
+            listing.byLoweredName.emplace(LoweredName(e->d_name), e->d_name);
+        closedir(d);
+        if (listings.size() >= kFoldersKept)
+            listings.clear();
+        it = listings.emplace(id, std::move(listing)).first;
+    }
+    auto found = it->second.byLoweredName.find(lowered);
+    return found == it->second.byLoweredName.end() ? part : found->second;
 }
 
 bool IsReadOnly(const std::string& path)

@@ -3,7 +3,6 @@
 #include "plugins/RecordingRenderDevice.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -42,9 +41,10 @@ std::vector<T> TakeStorage(std::vector<std::vector<T>>& spares, size_t count)
         spares[best] = std::move(spares.back());
         spares.pop_back();
     }
+    // Emptied first so the resize writes every element's zero once; a
+    // resize over the old contents followed by a clear wrote the new tail twice.
+    storage.clear();
     storage.resize(count);
-    if (count)
-        memset(storage.data(), 0, count * sizeof(T));
     return storage;
 }
 

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -52,6 +55,40 @@ TEST_F(Win32File, PathsResolveWhateverTheirCaseAndSeparators)
     for (const Row& row : rows)
         EXPECT_EQ(dir.file(row.real), ResolveSystemPath(dir.file(row.spelled).c_str())) << row.spelled;
     EXPECT_EQ("mixed", ReadAll(dir.file("data\\SUB\\file.txt")));
+}
+
+// A folder untouched for a few seconds has its listing kept for the
+// matching of names. Every change to its entries must be seen, both at once
+// and once the folder is untouched again.
+TEST_F(Win32File, NamesInASettledFolderFollowEveryLaterChangeOfItsEntries)
+{
+    auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3200)); };
+    settle();
+    EXPECT_EQ(dir.file("Data/Sub/File.TXT"), ResolveSystemPath(dir.file("data/sub/file.txt").c_str()));
+    EXPECT_EQ(dir.file("Data/Sub/gone.txt"), ResolveSystemPath(dir.file("data/sub/gone.txt").c_str()));
+    test::WriteFile(dir.file("Data/Sub/Late.Txt"), "late");
+    test::WriteFile(dir.file("Data/Sub/GONE.txt"), "");
+    ASSERT_EQ(0, rename(dir.file("Data/Sub/File.TXT").c_str(), dir.file("Data/Sub/FILE.txt").c_str()));
+    ASSERT_EQ(0, remove(dir.file("Data/Sub/GONE.txt").c_str()));
+    struct Row
+    {
+        const char* spelled;
+        const char* real;
+    } rows[] = {
+        {"data/SUB/late.txt", "Data/Sub/Late.Txt"},  // added
+        {"data/sub/File.txt", "Data/Sub/FILE.txt"},  // renamed
+        {"data/sub/gone.txt", "Data/Sub/gone.txt"},  // added and removed
+    };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (const Row& row : rows)
+            EXPECT_EQ(dir.file(row.real), ResolveSystemPath(dir.file(row.spelled).c_str())) << row.spelled << pass;
+        if (pass == 0)
+            settle();
+    }
+    ASSERT_EQ(0, rename(dir.file("Data/Sub").c_str(), dir.file("Data/Other").c_str()));
+    EXPECT_EQ(dir.file("Data/sub/file.txt"), ResolveSystemPath(dir.file("data/sub/file.txt").c_str()));
+    EXPECT_EQ("mixed", ReadAll(dir.file("data/other/file.TXT")));
 }
 
 TEST_F(Win32File, CreatingAlwaysTruncatesTheExistingFileOfAnyCase)
