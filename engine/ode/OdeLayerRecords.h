@@ -22,11 +22,11 @@ struct WorldRecord;
 // ODE's auto-disable settings, kept by the layer (thresholds squared).
 struct IdleSettings
 {
-    bool flag = false;
     dReal linearThreshold2 = 0;
     dReal angularThreshold2 = 0;
-    int steps = 0;
     dReal time = 0;
+    int steps = 0;
+    bool flag = false;
 };
 
 enum BodyList
@@ -37,6 +37,9 @@ enum BodyList
     LIST_COUNT
 };
 
+// Every body has one, a frame's bullets by the thousand: the fields are
+// ordered so that no padding lifts the record past the pool's 256-byte
+// class (checked below).
 struct BodyRecord
 {
     KERNEL_ALLOCATED
@@ -49,23 +52,24 @@ struct BodyRecord
 
     bool disabled = false;  // the body's own enabled state, kept while parked
     bool dampingFlag = false;
+    int stepsLeft = 0;
     dReal linearDamping = 0;   // per second
     dReal angularDamping = 0;  // per second
     dBodyEnabledCallback callback = nullptr;
 
     IdleSettings idle;
-    int stepsLeft = 0;
     dReal timeLeft = 0;
 
     // Per step: the island walk's mark and the state before the step.
     unsigned tag = 0;   // reached by this step's walk
     unsigned done = 0;  // taken from the walk's stack
+    unsigned badComponents = 0;  // bits 0-2 linear, 3-5 angular
     dVector3 savedPosition = {0, 0, 0, 0};
     dQuaternion savedQuaternion = {1, 0, 0, 0};
     dVector3 savedLinear = {0, 0, 0, 0};
     dVector3 savedAngular = {0, 0, 0, 0};
-    unsigned badComponents = 0;  // bits 0-2 linear, 3-5 angular
 };
+static_assert(sizeof(BodyRecord) <= 256, "a body record fits the pool's 256-byte class");
 
 template <class K, class V>
 using RecordMap = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, KernelAllocator<std::pair<const K, V>>>;

@@ -216,6 +216,10 @@ dWorldID dWorldCreate()
     record->idle.steps = ::dWorldGetAutoDisableSteps(world);
     record->idle.time = ::dWorldGetAutoDisableTime(world);
     ::dWorldSetAutoDisableFlag(world, 0);
+    // ODE's idling would average each body's velocities over its own two
+    // heap buffers, made and freed with every body; with its idling off
+    // they are never read, so bodies made here get none.
+    ::dWorldSetAutoDisableAverageSamplesCount(world, 0);
     GetRegistry().worlds[world] = record;
     return world;
 }

@@ -464,7 +464,7 @@ void Obj::Update(float, int)
     // Swapped out first: a modifier queued while these apply (by this
     // object or any other) waits for the next update.
     ModifierQueue queue;
-    queue.swap(m_modifiers);
+    m_modifiers.swap(queue);
     for (const Modifier& modifier : queue)
         ApplyModifier(modifier);
 }

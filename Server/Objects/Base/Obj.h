@@ -25,6 +25,7 @@
 #include "Server/Objects/Base/PropertyTable.h"
 #include "core/AIParam.h"
 #include "core/KernelAlloc.h"
+#include "core/OnDemand.h"
 #include "core/clazz.h"
 
 #include <map>
@@ -242,7 +243,7 @@ public:
     bool IsReleasedBy(const Obj* parent) const { return parent && m_releasedBy == parent->GetId(); }
     int GetParentId() const { return m_parentId; }
     bool IsAttachedToParent() const { return m_attachedToParent; }
-    const ChildMap& GetChildren() const { return m_children; }
+    const ChildMap& GetChildren() const { return m_children.Get(); }
 
     GeomRepository* GetParentRepository() const { return m_parentRepository; }
     // Moving between repositories without leaving the first is an
@@ -268,17 +269,17 @@ public:
     // Drops recipients that no longer name a live object, and entries left
     // empty.
     void PurgeEventRecipients();
-    const EventRecipientTable& GetEventRecipients() const { return m_eventRecipients; }
+    const EventRecipientTable& GetEventRecipients() const { return m_eventRecipients.Get(); }
 
     // ---- modifiers
     void QueueModifier(const Modifier& modifier) { m_modifiers.push_back(modifier); }
     void AddModifier(const CStr& propertyName, const CStr& modification);
     // Queues the modifier on the receiver, sent by this object.
     void Send(Obj* receiver, const CStr& propertyName, const CStr& modification);
-    const ModifierQueue& GetModifiers() const { return m_modifiers; }
+    const ModifierQueue& GetModifiers() const { return m_modifiers.Get(); }
 
-    const AffixList& GetPrefixes() const { return m_prefixes; }
-    const AffixList& GetSuffixes() const { return m_suffixes; }
+    const AffixList& GetPrefixes() const { return m_prefixes.Get(); }
+    const AffixList& GetSuffixes() const { return m_suffixes.Get(); }
 
     // ---- affixes (Obj_affix.cpp)
     // Applies the affix's modifications and keeps its id as a prefix or a
@@ -354,11 +355,13 @@ protected:
     bool m_attachedToParent = false;
     int m_prototypeId = -1;
     int m_physicQueueEntries = 0;
-    ChildMap m_children;
-    AffixList m_prefixes;
-    AffixList m_suffixes;
-    ModifierQueue m_modifiers;
-    EventRecipientTable m_eventRecipients;
+    // Out of line until first written: most objects never have any, and
+    // the short-lived ones (a frame's bullets) are made by the thousand.
+    OnDemand<ChildMap> m_children;
+    OnDemand<AffixList> m_prefixes;
+    OnDemand<AffixList> m_suffixes;
+    OnDemand<ModifierQueue> m_modifiers;
+    OnDemand<EventRecipientTable> m_eventRecipients;
 
 private:
     // The "Prefix" and "Suffix" elements of the run-time state.

@@ -148,7 +148,7 @@ void Obj::LoadAffixes(XmlDocument* doc, XmlNode* element)
     AffixManager* affixes = AffixManager::GetInstance();
     for (int kind = 0; kind < 2; ++kind)
     {
-        AffixList& list = kind == 0 ? m_prefixes : m_suffixes;
+        auto& list = kind == 0 ? m_prefixes : m_suffixes;
         list.clear();
         ForEachChildElement(doc, element, kind == 0 ? "Prefix" : "Suffix", [&](XmlNode* child) {
             const CStr name(XmlAttributeText(child, "name"));

@@ -5,10 +5,26 @@
 
 IMPLEMENT_REFUSED_RTCLASS(RayBody, SimplePhysicBody)
 
+namespace {
+
+// Every ray body has the same mass: the physics library checks a mass
+// record each time it builds one, so it is built once and copied.
+const dMass& UnitSphereMass()
+{
+    static const dMass mass = [] {
+        dMass m;
+        dMassSetSphereTotal(&m, 1.0, 1.0);
+        return m;
+    }();
+    return mass;
+}
+
+}  // namespace
+
 RayBody::RayBody(float length)
 {
     ReplaceFirstShape(CreateGeomRay(nullptr, &OnGeomMoved, length));
-    dMassSetSphereTotal(&m_mass, 1.0, 1.0);
+    m_mass = UnitSphereMass();
 }
 
 RayBody::RayBody()
