@@ -363,6 +363,65 @@ TEST(XmlDocument, ContentAndAttributes)
     EXPECT_EQ(nullptr, e->GetAttribute("a"));
 }
 
+// A wrapper starts its next look-up by name behind the attribute it found
+// last; whatever the order of the look-ups and whatever changed in between,
+// each answers what the element holds.
+TEST(XmlDocument, LookUpsByNameAnswerTheElementInAnyOrderAndAfterChanges)
+{
+    ref_ptr<XmlDocument> doc = Parse("<r><e a='1' b='2' c='3' d='4'/><f b='9'/></r>");
+    ref_ptr<XmlNode> r = Cursor(doc.get());
+    ASSERT_TRUE(doc->FirstChild(r.get(), "r"));
+    ref_ptr<XmlNode> e = Cursor(doc.get());
+    ASSERT_TRUE(r->FirstChild(e.get(), "e"));
+    const struct
+    {
+        const char* name;
+        const char* value;  // null: missing
+    } orders[] = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"a", "1"}, {"d", "4"}, {"c", "3"},
+                  {"zz", nullptr}, {"b", "2"}, {"b", "2"}, {"a", "1"}, {"", nullptr}};
+    for (const auto& step : orders)
+    {
+        const char* got = e->GetAttribute(step.name);
+        if (step.value)
+            EXPECT_STREQ(step.value, got) << step.name;
+        else
+            EXPECT_EQ(nullptr, got) << step.name;
+    }
+    // Another wrapper removes the attribute this one found last; the next
+    // look-up must not start from it.
+    ref_ptr<XmlNode> other = Cursor(doc.get());
+    ASSERT_TRUE(r->FirstChild(other.get(), "e"));
+    EXPECT_STREQ("3", e->GetAttribute("c"));
+    EXPECT_TRUE(other->RemoveAttribute("c"));
+    EXPECT_STREQ("4", e->GetAttribute("d"));
+    EXPECT_EQ(nullptr, e->GetAttribute("c"));
+    EXPECT_STREQ("1", e->GetAttribute("a"));
+    // Added and changed attributes are found, as is a sibling's of the same
+    // name once the cursor moves on.
+    EXPECT_TRUE(other->SetAttribute("c", "5"));
+    EXPECT_TRUE(other->SetAttribute("b", "6"));
+    EXPECT_STREQ("5", e->GetAttribute("c"));
+    EXPECT_STREQ("6", e->GetAttribute("b"));
+    ASSERT_TRUE(e->NextSibling(e.get(), "f"));
+    EXPECT_STREQ("9", e->GetAttribute("b"));
+    EXPECT_EQ(nullptr, e->GetAttribute("a"));
+    // The element moves into a copy (a removal and an insert): the wrapper
+    // follows it and finds its attributes there.
+    ASSERT_TRUE(r->FirstChild(e.get(), "e"));
+    EXPECT_STREQ("4", e->GetAttribute("d"));
+    ref_ptr<XmlNode> f = Cursor(doc.get());
+    ASSERT_TRUE(r->FirstChild(f.get(), "f"));
+    ref_ptr<XmlNode> moved = Cursor(doc.get());
+    ASSERT_TRUE(r->FirstChild(moved.get(), "e"));
+    ASSERT_TRUE(r->RemoveChild(moved.get()));
+    EXPECT_STREQ("4", e->GetAttribute("d"));
+    EXPECT_STREQ("1", e->GetAttribute("a"));
+    ASSERT_TRUE(r->InsertAfter(f.get(), moved.get()));
+    EXPECT_STREQ("5", e->GetAttribute("c"));
+    EXPECT_STREQ("4", e->GetAttribute("d"));
+    EXPECT_EQ(nullptr, e->GetAttribute("zz"));
+}
+
 TEST(XmlDocument, InsertsLinkWhereAskedAndWrappersFollowTheirNodes)
 {
     ref_ptr<XmlDocument> doc = Parse("<r><a/><b/></r>");
