@@ -289,19 +289,21 @@ int XmlNestingDepth(const char* text)
             continue;
         }
         bool closing = *p == '/';
-        char quote = 0;
+        // The tag ends at the first ">" outside quotes; the library's
+        // searches skip the bytes between in blocks.
         const char* q = p;
-        for (; *q; ++q)
+        for (;;)
         {
-            if (quote)
-            {
-                if (*q == quote)
-                    quote = 0;
-            }
-            else if (*q == '"' || *q == '\'')
-                quote = *q;
-            else if (*q == '>')
+            q += strcspn(q, "\"'>");
+            if (*q != '"' && *q != '\'')
                 break;
+            const char* close = strchr(q + 1, *q);
+            if (!close)
+            {
+                q += strlen(q);
+                break;
+            }
+            q = close + 1;
         }
         if (!*q)
             break;

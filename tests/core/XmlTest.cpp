@@ -1,6 +1,7 @@
 #include "XmlTestSupport.h"
 
 #include "core/KernelAlloc.h"
+#include "core/XmlTiny.h"
 #include "support/FileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -420,6 +421,39 @@ TEST(XmlDocument, LookUpsByNameAnswerTheElementInAnyOrderAndAfterChanges)
     EXPECT_STREQ("5", e->GetAttribute("c"));
     EXPECT_STREQ("4", e->GetAttribute("d"));
     EXPECT_EQ(nullptr, e->GetAttribute("zz"));
+}
+
+// The guard against deep trees counts only real tags: a ">" or "<" inside
+// either kind of quotes, comments, CDATA sections and declarations leave the
+// depth alone, an empty-element tag does not open one, and an unclosed tag or
+// quote ends the count.
+TEST(XmlDocument, NestingDepthCountsOnlyTheTagsThatOpen)
+{
+    const struct
+    {
+        const char* text;
+        int depth;
+    } cases[] = {
+        {"", 0},
+        {"<a/>", 0},
+        {"<a><b><c/></b></a>", 2},
+        {"<a x='>'><b y=\"<c>\"/></a>", 1},
+        {"<a x=\"it's > 2\" y='say \"<\"'><b></b></a>", 2},
+        {"<?xml version=\"1.0\"?><!-- <x><y> --><a><![CDATA[<b><c>]]></a>", 1},
+        {"<!DOCTYPE a><a></a><b><c></c></b>", 2},
+        {"<a><b x='unclosed >", 1},
+        {"<a><b", 1},
+        {"</a></b><c>", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.depth, XmlNestingDepth(c.text)) << c.text;
+    std::string deep;
+    for (int i = 0; i < 1001; ++i)
+        deep += "<e v='>'>";
+    EXPECT_EQ(1001, XmlNestingDepth(deep.c_str()));
+    bool ok = true;
+    Parse(deep, &ok);
+    EXPECT_FALSE(ok);
 }
 
 TEST(XmlDocument, InsertsLinkWhereAskedAndWrappersFollowTheirNodes)
