@@ -100,11 +100,11 @@ int FormatFloatFixed(char* text, double value, int decimals)
     if (decimals > 9 || !(magnitude < 1e6) || double(float(value)) != value)
         return 0;
     const double scaled = magnitude * kPowers[decimals];
-    double whole = std::floor(scaled);
-    const double rest = scaled - whole;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0.0))
-        whole += 1.0;
-    unsigned long long digits = static_cast<unsigned long long>(whole);
+    // Below 2^53, so the truncation is the floor and the rest is exact.
+    unsigned long long digits = static_cast<unsigned long long>(scaled);
+    const double rest = scaled - static_cast<double>(digits);
+    if (rest > 0.5 || (rest == 0.5 && (digits & 1)))
+        ++digits;
     char reversed[32];
     int count = 0;
     for (int i = 0; i < decimals || digits || count <= decimals; ++i)
