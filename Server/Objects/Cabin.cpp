@@ -93,22 +93,18 @@ bool Cabin::GetPropertyValueById(int id, AIParam& value)
 
 bool Cabin::GetDefaultPropertyValueById(int id, AIParam& value)
 {
-    const CabinPrototypeInfo* info = GetPrototypeInfo();
+    float CabinPrototypeInfo::*field = nullptr;
     switch (id)
     {
-    case PropertyIds::MaxTorque:
-        value.SetFloat(info ? info->m_maxTorque : 0.0f);
-        return true;
-    case PropertyIds::MaxSpeed:
-        value.SetFloat(info ? info->m_maxSpeed : 0.0f);
-        return true;
-    case PropertyIds::FuelConsumption:
-        value.SetFloat(info ? info->m_fuelConsumption : 0.0f);
-        return true;
-    case PropertyIds::Control:
-        value.SetFloat(info ? info->m_control : 0.0f);
-        return true;
-    default:
-        return VehiclePart::GetDefaultPropertyValueById(id, value);
+    case PropertyIds::MaxTorque: field = &CabinPrototypeInfo::m_maxTorque; break;
+    case PropertyIds::MaxSpeed: field = &CabinPrototypeInfo::m_maxSpeed; break;
+    case PropertyIds::FuelConsumption: field = &CabinPrototypeInfo::m_fuelConsumption; break;
+    case PropertyIds::Control: field = &CabinPrototypeInfo::m_control; break;
+    default: return VehiclePart::GetDefaultPropertyValueById(id, value);
     }
+    // The prototype is found only for the ids served here: a save asks for
+    // every default, and most are the base classes'.
+    const CabinPrototypeInfo* info = GetPrototypeInfo();
+    value.SetFloat(info ? info->*field : 0.0f);
+    return true;
 }

@@ -132,20 +132,20 @@ bool Chassis::GetPropertyValueById(int id, AIParam& value)
 
 bool Chassis::GetDefaultPropertyValueById(int id, AIParam& value)
 {
-    const ChassisPrototypeInfo* info = GetPrototypeInfo();
+    float ChassisPrototypeInfo::*field = nullptr;
     switch (id)
     {
     case PropertyIds::Health:
-    case PropertyIds::MaxHealth:
-        value.SetFloat(info ? info->m_maxHealth : 0.0f);
-        return true;
+    case PropertyIds::MaxHealth: field = &ChassisPrototypeInfo::m_maxHealth; break;
     case PropertyIds::Fuel:
-    case PropertyIds::MaxFuel:
-        value.SetFloat(info ? info->m_maxFuel : 0.0f);
-        return true;
-    default:
-        return VehiclePart::GetDefaultPropertyValueById(id, value);
+    case PropertyIds::MaxFuel: field = &ChassisPrototypeInfo::m_maxFuel; break;
+    default: return VehiclePart::GetDefaultPropertyValueById(id, value);
     }
+    // The prototype is found only for the ids served here: a save asks for
+    // every default, and most are the base classes'.
+    const ChassisPrototypeInfo* info = GetPrototypeInfo();
+    value.SetFloat(info ? info->*field : 0.0f);
+    return true;
 }
 
 bool Chassis::LoadRuntimeFromXML(XmlDocument* doc, XmlNode* element)

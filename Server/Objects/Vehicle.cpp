@@ -407,12 +407,15 @@ bool Vehicle::GetPropertyValueById(int id, AIParam& value)
 
 bool Vehicle::GetDefaultPropertyValueById(int id, AIParam& value)
 {
-    const VehiclePrototypeInfo* info = GetPrototypeInfo();
     switch (id)
     {
     case PropertyIds::DriftCoeff:
+    {
+        // Found only here: a save asks for every default.
+        const VehiclePrototypeInfo* info = GetPrototypeInfo();
         value.SetFloat(info ? info->m_driftCoeff : 1.0f);
         return true;
+    }
     case PropertyIds::GadgetAntiMissileRadius:
         value.SetFloat(0.0f);
         return true;

@@ -85,6 +85,46 @@ double TextToDouble(const char* text)
     return ScanDouble(text, value) == 1 ? value : 0.0;
 }
 
+namespace {
+
+// Fixed notation of a value that a float holds, written from integers: the
+// float's 24 significant bits times 10^decimals (at most 24 + 30 bits, with
+// the factor's powers of two) is exact in a double, so the rounding to the
+// last decimal sees the exact value, as the general conversion does: the
+// nearest, and a tie to the even digit. Answers 0 when the value is not such
+// a float, or the scaled value would not stay exact.
+int FormatFloatFixed(char* text, double value, int decimals)
+{
+    static const double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double magnitude = std::fabs(value);
+    if (decimals > 9 || !(magnitude < 1e6) || double(float(value)) != value)
+        return 0;
+    const double scaled = magnitude * kPowers[decimals];
+    // Below 2^53, so the truncation is the floor and the rest is exact.
+    unsigned long long digits = static_cast<unsigned long long>(scaled);
+    const double rest = scaled - static_cast<double>(digits);
+    if (rest > 0.5 || (rest == 0.5 && (digits & 1)))
+        ++digits;
+    char reversed[32];
+    int count = 0;
+    for (int i = 0; i < decimals || digits || count <= decimals; ++i)
+    {
+        if (i == decimals && decimals > 0)
+            reversed[count++] = '.';
+        reversed[count++] = char('0' + digits % 10);
+        digits /= 10;
+    }
+    int n = 0;
+    if (std::signbit(value))
+        text[n++] = '-';
+    while (count)
+        text[n++] = reversed[--count];
+    text[n] = 0;
+    return n;
+}
+
+}  // namespace
+
 int FormatFixed(char* buffer, int size, double value, int decimals)
 {
     if (!buffer || size <= 0)
@@ -103,9 +143,15 @@ int FormatFixed(char* buffer, int size, double value, int decimals)
             decimals = 6;
         if (decimals > 60)
             decimals = 60;
-        auto r = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, decimals);
-        n = r.ec == std::errc() ? static_cast<int>(r.ptr - text) : 0;
-        text[n] = 0;
+        // Saves write mostly floats with few decimals; the general
+        // conversion serves the rest.
+        n = FormatFloatFixed(text, value, decimals);
+        if (n == 0)
+        {
+            auto r = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, decimals);
+            n = r.ec == std::errc() ? static_cast<int>(r.ptr - text) : 0;
+            text[n] = 0;
+        }
     }
     if (n >= size)
         n = size - 1;

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "file/FileObject.h"
 
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,15 @@ int RefCounted::Notify(int)
 // attribute cursors that pointed into it move along.
 
 namespace {
+
+// Counts the moments an attribute or a node may have been destroyed, so a
+// wrapper's remembered attribute is trusted only while it is unchanged.
+uint64_t g_destroyEpoch = 1;
+
+void NoteDestroyed()
+{
+    ++g_destroyEpoch;
+}
 
 std::vector<TinyXmlNode*, KernelAllocator<TinyXmlNode*>>& LiveNodes()
 {
@@ -167,6 +177,7 @@ bool Insert(TiXmlNode* parent, XmlNode* reference, XmlNode* node, bool after)
         return false;
     Repoint(original, copy);
     n->m_owns = false;
+    NoteDestroyed();
     delete original;
     return true;
 }
@@ -181,6 +192,7 @@ bool Remove(TiXmlNode* parent, XmlNode* child)
     if (!copy)
         return false;
     Repoint(original, copy);
+    NoteDestroyed();
     parent->RemoveChild(original);
     c->m_owns = true;
     return true;
@@ -233,7 +245,10 @@ TinyXmlNode::~TinyXmlNode()
 {
     Forget(LiveNodes(), this);
     if (m_owns)
+    {
+        NoteDestroyed();
         delete m_node;
+    }
 }
 
 bool TinyXmlNode::IsType(int kind)
@@ -311,10 +326,33 @@ void TinyXmlNode::SetValue(const char* value)
         m_node->SetValue(value ? value : "");
 }
 
+// Names are distinct within an element (the parser refuses a repeated one,
+// and SetAttribute replaces), so the search may start anywhere and go round.
+TiXmlAttribute* TinyXmlNode::FindAttribute(TiXmlElement* element, const char* name)
+{
+    const bool hinted = m_found && m_foundIn == element && m_foundEpoch == g_destroyEpoch;
+    TiXmlAttribute* start = hinted ? m_found->Next() : nullptr;
+    TiXmlAttribute* found = nullptr;
+    for (TiXmlAttribute* a = start; a && !found; a = a->Next())
+        if (a->Name()[0] == name[0] && strcmp(a->Name(), name) == 0)
+            found = a;
+    for (TiXmlAttribute* a = element->FirstAttribute(); a != start && !found; a = a->Next())
+        if (a->Name()[0] == name[0] && strcmp(a->Name(), name) == 0)
+            found = a;
+    if (found)
+    {
+        m_found = found;
+        m_foundIn = element;
+        m_foundEpoch = g_destroyEpoch;
+    }
+    return found;
+}
+
 const char* TinyXmlNode::GetAttribute(const char* name)
 {
     TiXmlElement* e = m_node && name ? m_node->ToElement() : nullptr;
-    return e ? e->Attribute(name) : nullptr;
+    TiXmlAttribute* a = e ? FindAttribute(e, name) : nullptr;
+    return a ? a->Value() : nullptr;
 }
 
 bool TinyXmlNode::GetAttributeCopy(const char* name, char*& buffer, int& length)
@@ -353,6 +391,7 @@ bool TinyXmlNode::RemoveAttribute(const char* name)
             for (TinyXmlAttribute* c : LiveAttributes())
                 if (c->m_attr == a)
                     c->m_attr = nullptr;
+    NoteDestroyed();
     e->RemoveAttribute(name);
     return true;
 }
@@ -386,7 +425,10 @@ TinyXmlDocument::TinyXmlDocument()
     TiXmlBase::SetCondenseWhiteSpace(false);
 }
 
-TinyXmlDocument::~TinyXmlDocument() {}
+TinyXmlDocument::~TinyXmlDocument()
+{
+    NoteDestroyed();
+}
 
 bool TinyXmlDocument::Parse(const char* text)
 {
@@ -399,6 +441,8 @@ bool TinyXmlDocument::Parse(const char* text)
         KLOG(LOG_LEVEL_INFO, m_readError);
         return false;
     }
+    // A parse that fails drops what it had made.
+    NoteDestroyed();
     m_doc.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
     return !m_doc.Error();
 }

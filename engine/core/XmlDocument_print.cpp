@@ -13,6 +13,18 @@
 
 namespace {
 
+// The bytes Escaped stops at: the end of the text and those that may need an
+// entity.
+struct EscapeStops
+{
+    bool stops[256];
+    constexpr EscapeStops() : stops()
+    {
+        stops[0] = stops[int('&')] = stops[int('<')] = stops[int('>')] = stops[int('"')] = true;
+    }
+};
+constexpr EscapeStops kMayEscape;
+
 class Printer
 {
 public:
@@ -47,13 +59,19 @@ public:
     // quote is the attribute's quote character, 0 for text.
     // ">" stays as it is (the files the editor reads carry it bare, and a
     // load and save must give the same bytes) except where text would hold
-    // "]]>", which XML forbids in content.
+    // "]]>", which XML forbids in content. The runs between bytes that may
+    // need an entity are copied whole: almost every text has none.
     void Escaped(const char* s, char quote)
     {
         const char* begin = s;
-        const char* run = s;
-        for (; *s; ++s)
+        for (;;)
         {
+            const char* run = s;
+            while (!kMayEscape.stops[static_cast<unsigned char>(*s)])
+                ++s;
+            Put(run, size_t(s - run));
+            if (!*s)
+                return;
             const char* entity = nullptr;
             switch (*s)
             {
@@ -63,13 +81,12 @@ public:
             case '"': entity = quote == '"' ? "&quot;" : nullptr; break;
             default: break;
             }
-            if (!entity)
-                continue;
-            Put(run, size_t(s - run));
-            Put(entity);
-            run = s + 1;
+            if (entity)
+                Put(entity);
+            else
+                Put(*s);
+            ++s;
         }
-        Put(run, size_t(s - run));
     }
     bool Flush()
     {
@@ -272,19 +289,21 @@ int XmlNestingDepth(const char* text)
             continue;
         }
         bool closing = *p == '/';
-        char quote = 0;
+        // The tag ends at the first ">" outside quotes; the library's
+        // searches skip the bytes between in blocks.
         const char* q = p;
-        for (; *q; ++q)
+        for (;;)
         {
-            if (quote)
-            {
-                if (*q == quote)
-                    quote = 0;
-            }
-            else if (*q == '"' || *q == '\'')
-                quote = *q;
-            else if (*q == '>')
+            q += strcspn(q, "\"'>");
+            if (*q != '"' && *q != '\'')
                 break;
+            const char* close = strchr(q + 1, *q);
+            if (!close)
+            {
+                q += strlen(q);
+                break;
+            }
+            q = close + 1;
         }
         if (!*q)
             break;

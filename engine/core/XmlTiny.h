@@ -8,6 +8,7 @@
 // never see the difference.
 #include "core/Xml.h"
 
+#include <cstdint>
 #include <tinyxml.h>
 
 class TinyXmlNode;
@@ -65,6 +66,17 @@ public:
     TiXmlNode* m_node;
     bool m_owns;
     XmlLiveLink m_live;
+
+private:
+    TiXmlAttribute* FindAttribute(TiXmlElement* element, const char* name);
+
+    // The attribute the last look-up by name found, in the element it was
+    // found in. Readers ask for an element's attributes mostly in the order
+    // they were written, so the next look-up starts behind it; it counts only
+    // while no attribute or node anywhere has gone since.
+    TiXmlAttribute* m_found = nullptr;
+    const TiXmlNode* m_foundIn = nullptr;
+    uint64_t m_foundEpoch = 0;
 };
 
 // The tree operations shared by nodes and the document (parent is the

@@ -2,6 +2,7 @@
 
 #include "core/Assert.h"
 #include "core/KernelAlloc.h"
+#include "core/NumberText.h"
 #include "win32/CodePage.h"
 
 #include <cstdarg>
@@ -78,22 +79,25 @@ CStr::CStr(char c) : CStr()
 
 CStr::CStr(int value) : CStr()
 {
-    char buf[128];
-    int n = snprintf(buf, sizeof buf, "%d", value);
+    // The digits printf's "%d" gives, without parsing a format.
+    char buf[24];
+    int n = FormatInt(buf, sizeof buf, value);
     SetText(buf, n);
 }
 
 CStr::CStr(long long value) : CStr()
 {
-    char buf[128];
-    int n = snprintf(buf, sizeof buf, "%lld", value);
+    // The digits printf's "%lld" gives, without parsing a format.
+    char buf[24];
+    int n = FormatInt(buf, sizeof buf, value);
     SetText(buf, n);
 }
 
 CStr::CStr(unsigned long value) : CStr()
 {
-    char buf[128];
-    int n = snprintf(buf, sizeof buf, "%lu", value);
+    // The digits printf's "%lu" gives, without parsing a format.
+    char buf[24];
+    int n = FormatUInt(buf, sizeof buf, value);
     SetText(buf, n);
 }
 

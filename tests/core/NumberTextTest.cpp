@@ -1,9 +1,15 @@
 #include "core/NumberText.h"
 
+#include "core/Random.h"
+
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -53,6 +59,60 @@ TEST(FormatInt, WritesWhatPrintfWritesAndCutsToTheBuffer)
     EXPECT_EQ(0, one[0]);
     EXPECT_EQ(0, FormatInt(one, 0, 5));
     EXPECT_EQ(0, FormatInt(nullptr, 8, 5));
+}
+
+// The general conversion's fixed notation, which every value must match.
+std::string ReferenceFixed(double value, int decimals)
+{
+    char text[400];
+    auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, r.ptr);
+}
+
+TEST(FormatFixed, WritesTheCorrectlyRoundedDigitsForEveryKindOfValue)
+{
+    // Ties of the exact binary value round to the even digit; values that
+    // round to zero keep their sign; doubles that no float holds, large
+    // values and many decimals take the general path.
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 0.0625, 0.1875, 2.5, 0.5, 1.5, -2.5, 0.0005, -0.0001,
+                             0.278, 1e-40, -1e-40, 999999.9375, 1e6, 123456789.0, 0.1, 1.0 / 3.0,
+                             double(0.1f), double(-7.0005f), double(3.14159265f), 4294967296.0,
+                             double(std::numeric_limits<float>::max()), std::numeric_limits<double>::denorm_min()};
+    for (double v : values)
+        for (int decimals : {0, 1, 2, 3, 4, 6, 9, 12})
+        {
+            char got[400];
+            const std::string want = ReferenceFixed(v, decimals);
+            EXPECT_EQ(int(want.size()), FormatFixed(got, sizeof got, v, decimals)) << v << " " << decimals;
+            EXPECT_EQ(want, got) << decimals;
+        }
+    // Floats from every binade the saves meet, with random significands.
+    EngineSrand(7);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const int bits = (EngineRand() << 15) | EngineRand();
+        const float f = std::ldexp(float(bits & 0xFFFFFF) / 16777216.0f, EngineRand() % 48 - 28) * (i % 2 ? -1.0f : 1.0f);
+        const int decimals = i % 10;
+        char got[400];
+        FormatFixed(got, sizeof got, f, decimals);
+        ASSERT_EQ(ReferenceFixed(f, decimals), got) << f << " " << decimals;
+    }
+}
+
+TEST(FormatFixed, NonFiniteValuesAndShortBuffers)
+{
+    char text[16];
+    FormatFixed(text, sizeof text, std::numeric_limits<double>::infinity(), 3);
+    EXPECT_STREQ("inf", text);
+    FormatFixed(text, sizeof text, -std::numeric_limits<double>::infinity(), 3);
+    EXPECT_STREQ("-inf", text);
+    FormatFixed(text, sizeof text, std::nan(""), 3);
+    EXPECT_STREQ("nan", text);
+    // Cut to size - 1 and terminated, as snprintf.
+    char small[5];
+    EXPECT_EQ(4, FormatFixed(small, sizeof small, -12.5, 3));
+    EXPECT_STREQ("-12.", small);
+    EXPECT_EQ(0, FormatFixed(nullptr, 8, 1.0, 3));
 }
 
 }  // namespace

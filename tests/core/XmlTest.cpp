@@ -1,6 +1,7 @@
 #include "XmlTestSupport.h"
 
 #include "core/KernelAlloc.h"
+#include "core/XmlTiny.h"
 #include "support/FileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,98 @@ TEST(XmlDocument, ContentAndAttributes)
     EXPECT_TRUE(a->IsNull());  // the cursor does not dangle
     EXPECT_TRUE(e->RemoveAttribute("missing"));
     EXPECT_EQ(nullptr, e->GetAttribute("a"));
+}
+
+// A wrapper starts its next look-up by name behind the attribute it found
+// last; whatever the order of the look-ups and whatever changed in between,
+// each answers what the element holds.
+TEST(XmlDocument, LookUpsByNameAnswerTheElementInAnyOrderAndAfterChanges)
+{
+    ref_ptr<XmlDocument> doc = Parse("<r><e a='1' b='2' c='3' d='4'/><f b='9'/></r>");
+    ref_ptr<XmlNode> r = Cursor(doc.get());
+    ASSERT_TRUE(doc->FirstChild(r.get(), "r"));
+    ref_ptr<XmlNode> e = Cursor(doc.get());
+    ASSERT_TRUE(r->FirstChild(e.get(), "e"));
+    const struct
+    {
+        const char* name;
+        const char* value;  // null: missing
+    } orders[] = {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"a", "1"}, {"d", "4"}, {"c", "3"},
+                  {"zz", nullptr}, {"b", "2"}, {"b", "2"}, {"a", "1"}, {"", nullptr}};
+    for (const auto& step : orders)
+    {
+        const char* got = e->GetAttribute(step.name);
+        if (step.value)
+            EXPECT_STREQ(step.value, got) << step.name;
+        else
+            EXPECT_EQ(nullptr, got) << step.name;
+    }
+    // Another wrapper removes the attribute this one found last; the next
+    // look-up must not start from it.
+    ref_ptr<XmlNode> other = Cursor(doc.get());
+    ASSERT_TRUE(r->FirstChild(other.get(), "e"));
+    EXPECT_STREQ("3", e->GetAttribute("c"));
+    EXPECT_TRUE(other->RemoveAttribute("c"));
+    EXPECT_STREQ("4", e->GetAttribute("d"));
+    EXPECT_EQ(nullptr, e->GetAttribute("c"));
+    EXPECT_STREQ("1", e->GetAttribute("a"));
+    // Added and changed attributes are found, as is a sibling's of the same
+    // name once the cursor moves on.
+    EXPECT_TRUE(other->SetAttribute("c", "5"));
+    EXPECT_TRUE(other->SetAttribute("b", "6"));
+    EXPECT_STREQ("5", e->GetAttribute("c"));
+    EXPECT_STREQ("6", e->GetAttribute("b"));
+    ASSERT_TRUE(e->NextSibling(e.get(), "f"));
+    EXPECT_STREQ("9", e->GetAttribute("b"));
+    EXPECT_EQ(nullptr, e->GetAttribute("a"));
+    // The element moves into a copy (a removal and an insert): the wrapper
+    // follows it and finds its attributes there.
+    ASSERT_TRUE(r->FirstChild(e.get(), "e"));
+    EXPECT_STREQ("4", e->GetAttribute("d"));
+    ref_ptr<XmlNode> f = Cursor(doc.get());
+    ASSERT_TRUE(r->FirstChild(f.get(), "f"));
+    ref_ptr<XmlNode> moved = Cursor(doc.get());
+    ASSERT_TRUE(r->FirstChild(moved.get(), "e"));
+    ASSERT_TRUE(r->RemoveChild(moved.get()));
+    EXPECT_STREQ("4", e->GetAttribute("d"));
+    EXPECT_STREQ("1", e->GetAttribute("a"));
+    ASSERT_TRUE(r->InsertAfter(f.get(), moved.get()));
+    EXPECT_STREQ("5", e->GetAttribute("c"));
+    EXPECT_STREQ("4", e->GetAttribute("d"));
+    EXPECT_EQ(nullptr, e->GetAttribute("zz"));
+}
+
+// The guard against deep trees counts only real tags: a ">" or "<" inside
+// either kind of quotes, comments, CDATA sections and declarations leave the
+// depth alone, an empty-element tag does not open one, and an unclosed tag or
+// quote ends the count.
+TEST(XmlDocument, NestingDepthCountsOnlyTheTagsThatOpen)
+{
+    const struct
+    {
+        const char* text;
+        int depth;
+    } cases[] = {
+        {"", 0},
+        {"<a/>", 0},
+        {"<a><b><c/></b></a>", 2},
+        {"<a x='>'><b y=\"<c>\"/></a>", 1},
+        {"<a x=\"it's > 2\" y='say \"<\"'><b></b></a>", 2},
+        {"<?xml version=\"1.0\"?><!-- <x><y> --><a><![CDATA[<b><c>]]></a>", 1},
+        {"<!DOCTYPE a><a></a><b><c></c></b>", 2},
+        {"<a><b x='unclosed >", 1},
+        {"<a><b", 1},
+        {"</a></b><c>", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.depth, XmlNestingDepth(c.text)) << c.text;
+    std::string deep;
+    for (int i = 0; i < 1001; ++i)
+        deep += "<e v='>'>";
+    EXPECT_EQ(1001, XmlNestingDepth(deep.c_str()));
+    bool ok = true;
+    Parse(deep, &ok);
+    EXPECT_FALSE(ok);
 }
 
 TEST(XmlDocument, InsertsLinkWhereAskedAndWrappersFollowTheirNodes)

@@ -9,6 +9,7 @@
 #include "Server/ProcessManager.h"
 #include "Server/RuntimeMode.h"
 #include "Server/Objects/StrLessNoCase.h"
+#include "core/AIParam.h"
 #include "core/Assert.h"
 #include "core/CheckedAttributes.h"
 #include "core/Kernel.h"
@@ -97,8 +98,11 @@ void Obj::SaveProperties(XmlNode* element)
         AIParam value = GetPropertyById(entry.id);
         if (entry.mode == PROPERTY_SAVE_IF_CHANGED && value == GetDefaultPropertyById(entry.id))
             continue;
-        if (!entry.name.empty())
-            element->SetAttribute(entry.name.c_str(), value.ToString().c_str());
+        if (entry.name.empty())
+            continue;
+        // A text value is written as it is held, without a copy.
+        const CStr* text = value.GetType() == AIPARAM_STRING ? value.GetStr() : nullptr;
+        element->SetAttribute(entry.name.c_str(), text ? text->c_str() : value.ToString().c_str());
     }
 }
 

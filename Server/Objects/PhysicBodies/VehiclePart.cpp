@@ -143,16 +143,23 @@ bool VehiclePart::GetPropertyValueById(int id, AIParam& value)
 
 bool VehiclePart::GetDefaultPropertyValueById(int id, AIParam& value)
 {
-    const VehiclePartPrototypeInfo* info = GetPrototypeInfo();
+    // The prototype is found only for the ids served here: a save asks for
+    // every default, and most are the base classes'.
     switch (id)
     {
     case PropertyIds::Durability:
     case PropertyIds::MaxDurability:
+    {
+        const VehiclePartPrototypeInfo* info = GetPrototypeInfo();
         value.SetFloat(info ? info->m_durability : 0.0f);
         return true;
+    }
     case PropertyIds::Price:
+    {
+        const VehiclePartPrototypeInfo* info = GetPrototypeInfo();
         value.SetFloat(info ? float(info->m_price) : 0.0f);
         return true;
+    }
     default:
         return PhysicBody::GetDefaultPropertyValueById(id, value);
     }

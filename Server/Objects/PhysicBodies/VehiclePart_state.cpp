@@ -7,6 +7,7 @@
 #include "core/CheckedAttributes.h"
 #include "core/GeomTransform.h"
 #include "core/Log.h"
+#include "core/NumberText.h"
 #include "core/XmlAttributes.h"
 #include "core/XmlFile.h"
 #include "core/ref_ptr.h"
@@ -70,10 +71,25 @@ std::set<int> SavedDecalNumbers(XmlNode* element, int size)
     return numbers;
 }
 
-CStr Numbered(const char* name, size_t i)
+// A key with its index behind it ("MpHealth0"), built in place: every part
+// writes and reads a few per save.
+class Numbered
 {
-    return CStr(name) + CStr(int(i));
-}
+public:
+    Numbered(const char* name, size_t i)
+    {
+        size_t n = strlen(name);
+        if (n > kLongestName)
+            n = kLongestName;
+        memcpy(m_text, name, n);
+        FormatInt(m_text + n, int(sizeof m_text - n), static_cast<long long>(int(i)));
+    }
+    const char* c_str() const { return m_text; }
+
+private:
+    static const size_t kLongestName = 32;
+    char m_text[kLongestName + 24];
+};
 
 }  // namespace
 
