@@ -24,6 +24,23 @@ double Best(int runs, F f)
     return best;
 }
 
+// The best of several runs of timed, each between an untimed before and
+// after: the bench's own set-up and clean-up of a run stay out of the figure.
+template <class B, class F, class A>
+double BestAfter(int runs, B before, F timed, A after)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i)
+    {
+        before();
+        double t = Now();
+        timed();
+        best = std::min(best, Now() - t);
+        after();
+    }
+    return best;
+}
+
 // The best block's milliseconds per call, over blocks blocks of perBlock
 // calls each: a block is long enough to time, short enough that one busy
 // moment of the machine spoils only it.

@@ -1,10 +1,10 @@
 // Saving and loading 100 and 1,000 vehicles, each with two wheels and two
 // cargo items, as a full save writes them: every vehicle's element into one
-// document printed to text, and that text parsed and every vehicle made
-// from its element with its post-load steps run. The peers, in the same
-// run, are TinyXML's bare print of the same document and its bare parse of
-// the same text. Prints the milliseconds, the ratios and their growth from
-// 100 to 1,000 vehicles.
+// document printed to the save file; the level's vehicles removed, that file
+// parsed and every vehicle made from its element with its post-load steps
+// run. The peers, in the same run, are TinyXML's bare print of the same
+// document and its bare parse of the same text. Prints the milliseconds, the
+// ratios and their growth from 100 to 1,000 vehicles.
 // Target: the load within 4x the bare parse.
 #include "../tests/Server/Objects/Base/CompositeTestSupport.h"
 #include "../tests/Server/Objects/PhysicBodies/PartModelSupport.h"
@@ -132,8 +132,8 @@ public:
             vehicles.push_back(vehicle);
         }
     }
-    // Every vehicle's element into one document, printed.
-    std::string Save()
+    // Every vehicle's element into one document, printed to the save file.
+    void Save()
     {
         ref_ptr<XmlDocument> doc(g_Kernel->NewXmlDocument());
         ref_ptr<XmlNode> root(doc->CreateNode(XML_NODE_ELEMENT, "DynamicScene"));
@@ -145,22 +145,26 @@ public:
             vehicle->SaveToXML(doc.get(), element.get());
             root->AppendChild(element.get());
         }
-        const std::string path = m_folder + "/save.xml";
-        RawSave(doc.get(), path);
-        std::string text = ReadText(path);
-        unlink(path.c_str());
+        RawSave(doc.get(), SavePath());
+    }
+    // What the last save wrote; the file goes.
+    std::string TakeSavedText()
+    {
+        std::string text = ReadText(SavePath());
+        unlink(SavePath().c_str());
         return text;
     }
-    // The text parsed and every vehicle made again.
-    void Load(const std::string& text)
+    // The text as a file for the next load to read.
+    void PrepareLoad(const std::string& text) { WriteText(LoadPath(), text); }
+    void RemoveLoadFile() { unlink(LoadPath().c_str()); }
+    // The level's vehicles removed, then the file parsed and every vehicle
+    // made again.
+    void Load()
     {
         level.Container().RemoveAllObjects(true);
         level.Container().ProcessQueues();
         vehicles.clear();
-        const std::string path = m_folder + "/load.xml";
-        WriteText(path, text);
-        ref_ptr<XmlDocument> doc = RawLoad(path);
-        unlink(path.c_str());
+        ref_ptr<XmlDocument> doc = RawLoad(LoadPath());
         ref_ptr<XmlNode> root(doc->CreateNode(XML_NODE_NONE, nullptr));
         if (!doc->FirstChild(root.get(), "DynamicScene"))
             return;
@@ -189,6 +193,8 @@ public:
     int cargo = -1;
 
 private:
+    std::string SavePath() const { return m_folder + "/save.xml"; }
+    std::string LoadPath() const { return m_folder + "/load.xml"; }
     static std::string ReadText(const std::string& path)
     {
         std::string text;
@@ -245,8 +251,10 @@ Figures Measure(int count)
     level.Populate(count);
     std::string text;
     Figures f;
-    f.save = bench::Best(kRuns, [&] { text = level.Save(); });
-    f.load = bench::Best(kRuns, [&] { level.Load(text); });
+    // Only the save and the load are timed: reading the saved text back
+    // and writing it out for the load are the bench's own work.
+    f.save = bench::BestAfter(kRuns, [] {}, [&] { level.Save(); }, [&] { text = level.TakeSavedText(); });
+    f.load = bench::BestAfter(kRuns, [&] { level.PrepareLoad(text); }, [&] { level.Load(); }, [&] { level.RemoveLoadFile(); });
     TiXmlDocument tiny;
     tiny.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     f.print = bench::Best(kRuns, [&] {
