@@ -10,6 +10,8 @@
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Chassis.h"
+#include "Server/Objects/Guns/RocketLauncher.h"
+#include "Server/Objects/Guns/RocketVolleyLauncher.h"
 #include "Server/Objects/PhysicBodies/CompoundVehiclePart.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
@@ -378,13 +380,18 @@ void Vehicle::SetPart(const CStr& name, VehiclePart* part, bool noFollowUp)
 
 void Vehicle::RecomputeHomingLauncher()
 {
+    // Every part set runs this: the classes are matched by their records,
+    // and only a compound part is asked for the gun interface (a cross-cast
+    // walks the whole hierarchy).
     m_hasHomingLauncher = false;
     for (const auto& entry : m_parts)
     {
         Obj* examined = entry.second;
-        if (ICompoundGun* compound = dynamic_cast<ICompoundGun*>(examined))
-            examined = compound->GetSubGunCount() > 0 ? compound->GetSubGun(0) : nullptr;
-        if (examined && examined->IsKindOf("RocketLauncher") && !examined->IsKindOf("RocketVolleyLauncher"))
+        if (examined && examined->IsKindOf(CompoundVehiclePart::GetStaticClass()))
+            if (ICompoundGun* compound = dynamic_cast<ICompoundGun*>(examined))
+                examined = compound->GetSubGunCount() > 0 ? compound->GetSubGun(0) : nullptr;
+        if (examined && examined->IsKindOf(RocketLauncher::GetStaticClass()) &&
+            !examined->IsKindOf(RocketVolleyLauncher::GetStaticClass()))
         {
             m_hasHomingLauncher = true;
             return;
