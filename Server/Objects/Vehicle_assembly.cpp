@@ -94,18 +94,28 @@ const CStr& Vehicle::SuspensionLoadPointName(int slot)
 
 // The host's animated-models server answers by model name; a host without
 // one leaves the chassis' own model to answer.
-bool Vehicle::FindChassisLoadPoint(const CStr& name, CMatrix& out) const
+Vehicle::ChassisLoadPoints Vehicle::GetChassisLoadPoints() const
 {
-    Chassis* chassis = GetOwnChassis();
+    ChassisLoadPoints points;
+    points.chassis = GetOwnChassis();
+    if (!points.chassis)
+        return points;
+    ServerHost* host = GetServerHost();
+    points.server = host ? dynamic_cast<const AnimatedModelsServer*>(host->GetServers().animatedModels) : nullptr;
+    if (!points.server)
+    {
+        const VehiclePartPrototypeInfo* info = points.chassis->GetPrototypeInfo();
+        points.model = info ? info->GetModel() : nullptr;
+    }
+    return points;
+}
+
+bool Vehicle::ChassisLoadPoints::Find(const CStr& name, CMatrix& out) const
+{
     if (!chassis)
         return false;
-    ServerHost* host = GetServerHost();
-    const AnimatedModelsServer* server =
-        host ? dynamic_cast<const AnimatedModelsServer*>(host->GetServers().animatedModels) : nullptr;
     if (server)
         return server->GetModelBoneMatrix(chassis->GetModelName().c_str(), name, out, false);
-    const VehiclePartPrototypeInfo* info = chassis->GetPrototypeInfo();
-    const AnimatedModel* model = info ? info->GetModel() : nullptr;
     return model && model->GetBoneMatrixByName(name.c_str(), false, out);
 }
 
@@ -123,7 +133,8 @@ void Vehicle::PostLoadStep1()
         m_cruisingSpeed = GetMaxSpeed();
     m_cruisingSpeedRestored = false;
     const VehiclePrototypeInfo* info = GetPrototypeInfo();
-    if (!GetOwnChassis())
+    const ChassisLoadPoints chassis = GetChassisLoadPoints();
+    if (!chassis.chassis)
     {
         KLOG(LOG_LEVEL_ERROR, CStr("Error: the vehicle with prototype '") + (info ? info->m_name : CStr()) +
                                   "' haven't CHASSIS part");
@@ -144,7 +155,7 @@ void Vehicle::PostLoadStep1()
         m_numDrivenWheels = 0;
         for (int i = 0; i < int(m_wheels.size()); ++i)
             if (m_wheels[size_t(i)].m_wheel)
-                AttachWheel(i, fresh, nullptr);
+                AttachWheel(i, fresh, chassis);
         SetPositionImpl(position);
         SetRotationImpl(rotation);
     }
@@ -176,7 +187,7 @@ void Vehicle::CreateWheelSlots()
     }
 }
 
-void Vehicle::AttachWheel(int index, bool fresh, const CMatrix*)
+void Vehicle::AttachWheel(int index, bool fresh, const ChassisLoadPoints& chassis)
 {
     WheelSlot& slot = m_wheels[size_t(index)];
     Wheel* wheel = slot.m_wheel;
@@ -188,7 +199,7 @@ void Vehicle::AttachWheel(int index, bool fresh, const CMatrix*)
     CMatrix loadPoint;
     CVector point = wheel->GetPosition();
     bool turn = false;
-    if (FindChassisLoadPoint(name, loadPoint))
+    if (chassis.Find(name, loadPoint))
     {
         point = CVector(loadPoint.Get(3, 0), loadPoint.Get(3, 1), loadPoint.Get(3, 2));
         slot.m_rotation.FromMatrix(loadPoint);
@@ -196,7 +207,7 @@ void Vehicle::AttachWheel(int index, bool fresh, const CMatrix*)
     }
     else
         KLOG(LOG_LEVEL_ERROR, CStr("Error: LoadPoint not found: ") + name + " for model '" +
-                                  GetOwnChassis()->GetModelName() + "'");
+                                  (chassis.chassis ? chassis.chassis->GetModelName() : CStr()) + "'");
     point.y -= info ? info->m_additionalWheelsHover : 0.0f;
     slot.m_position = point;
     {
@@ -265,8 +276,9 @@ void Vehicle::PostLoadStep2()
         OdeLayer::BodyMoveHold hold(GetBody());
         SetPositionImpl(CVector(0, 0, 0));
         SetRotationImpl(Quaternion());
+        const ChassisLoadPoints points = GetChassisLoadPoints();
         for (int i = 0; i < int(m_wheels.size()); ++i)
-            PlaceSuspensionNode(i);
+            PlaceSuspensionNode(i, points);
         SetPositionImpl(position);
         SetRotationImpl(rotation);
     }
@@ -290,10 +302,10 @@ void Vehicle::PostLoadStep2()
         ApplyNodeStates();
 }
 
-void Vehicle::PlaceSuspensionNode(int index)
+void Vehicle::PlaceSuspensionNode(int index, const ChassisLoadPoints& points)
 {
     Wheel* wheel = m_wheels[size_t(index)].m_wheel;
-    Chassis* chassis = GetOwnChassis();
+    Chassis* chassis = points.chassis;
     if (!wheel || !chassis)
         return;
     wheel->CreateSuspensionNode();
@@ -303,7 +315,7 @@ void Vehicle::PlaceSuspensionNode(int index)
         parent->AddChild(wheel->m_suspensionNode);
     const CStr& name = SuspensionLoadPointName(index);
     CMatrix loadPoint;
-    if (FindChassisLoadPoint(name, loadPoint))
+    if (points.Find(name, loadPoint))
     {
         Quaternion turn;
         turn.FromMatrix(loadPoint);
