@@ -119,22 +119,14 @@ void dGeomSetBody(dGeomID geom, dBodyID body)
     CallGeomMoved(geom);
 }
 
-// A size set again unchanged changes nothing, in the library or for the
-// geom's owner: objects set their sizes again as they are set up.
 void dGeomBoxSetLengths(dGeomID geom, dReal lx, dReal ly, dReal lz)
 {
-    dVector3 current;
-    ::dGeomBoxGetLengths(geom, current);
-    if (current[0] == lx && current[1] == ly && current[2] == lz)
-        return;
     ::dGeomBoxSetLengths(geom, lx, ly, lz);
     CallGeomMoved(geom);
 }
 
 void dGeomSphereSetRadius(dGeomID geom, dReal radius)
 {
-    if (::dGeomSphereGetRadius(geom) == radius)
-        return;
     ::dGeomSphereSetRadius(geom, radius);
     CallGeomMoved(geom);
 }
