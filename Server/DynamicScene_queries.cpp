@@ -735,7 +735,12 @@ void DynamicScene::SyncObjectNodes(Obj* object)
 {
     if (!object)
         return;
+    // Every node made comes here: the list's room is kept for the next
+    // call (a call made from inside finds none kept and makes its own).
+    static Obj::NodeList kept;
     Obj::NodeList nodes;
+    nodes.swap(kept);
+    nodes.clear();
     object->CollectNodes(nodes);
     SceneGraph* scene = GetSceneGraph();
     for (SgNode* node : nodes)
@@ -751,4 +756,7 @@ void DynamicScene::SyncObjectNodes(Obj* object)
             scene->UnlinkNodeFromCells(node);
         scene->LinkNodeToCells(node);
     }
+    nodes.clear();
+    if (nodes.capacity() > kept.capacity())
+        nodes.swap(kept);
 }

@@ -75,7 +75,7 @@ Object* ArticulatedVehicle::Clone()
 
 ArticulatedVehiclePrototypeInfo* ArticulatedVehicle::GetPrototypeInfo() const
 {
-    return dynamic_cast<ArticulatedVehiclePrototypeInfo*>(Vehicle::GetPrototypeInfo());
+    return dynamic_cast<ArticulatedVehiclePrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
 CStr ArticulatedVehicle::GetTrailerName() const

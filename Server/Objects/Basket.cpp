@@ -31,5 +31,5 @@ Object* Basket::Clone()
 
 BasketPrototypeInfo* Basket::GetPrototypeInfo() const
 {
-    return dynamic_cast<BasketPrototypeInfo*>(VehiclePart::GetPrototypeInfo());
+    return dynamic_cast<BasketPrototypeInfo*>(Obj::GetPrototypeInfo());
 }

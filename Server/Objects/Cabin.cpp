@@ -38,7 +38,7 @@ Object* Cabin::Clone()
 
 CabinPrototypeInfo* Cabin::GetPrototypeInfo() const
 {
-    return dynamic_cast<CabinPrototypeInfo*>(VehiclePart::GetPrototypeInfo());
+    return dynamic_cast<CabinPrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
 void Cabin::RegisterPropertyNames()

@@ -51,7 +51,7 @@ Object* Chassis::Clone()
 
 ChassisPrototypeInfo* Chassis::GetPrototypeInfo() const
 {
-    return dynamic_cast<ChassisPrototypeInfo*>(VehiclePart::GetPrototypeInfo());
+    return dynamic_cast<ChassisPrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
 bool ChassisHealthGuard::operator()(const Modifier* modifier, float* value)

@@ -124,7 +124,7 @@ Vehicle::~Vehicle()
 
 VehiclePrototypeInfo* Vehicle::GetPrototypeInfo() const
 {
-    return dynamic_cast<VehiclePrototypeInfo*>(ComplexPhysicObj::GetPrototypeInfo());
+    return dynamic_cast<VehiclePrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
 bool Vehicle::IsThePlayers() const

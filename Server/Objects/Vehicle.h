@@ -40,6 +40,8 @@
 #include <map>
 #include <vector>
 
+class AnimatedModel;
+class AnimatedModelsServer;
 class Basket;
 class Cabin;
 class Chassis;
@@ -337,10 +339,19 @@ public:
 protected:
     bool IsThePlayers() const;
     void CreateWheelSlots();
-    void AttachWheel(int slot, bool fresh, const CMatrix* loadPoint);
-    bool FindChassisLoadPoint(const CStr& name, CMatrix& out) const;
+    // The chassis and where its load points are read, found once for all
+    // the wheels of a post-load step.
+    struct ChassisLoadPoints
+    {
+        Chassis* chassis = nullptr;
+        const AnimatedModelsServer* server = nullptr;  // the host's; answers by model name
+        const AnimatedModel* model = nullptr;           // the chassis prototype's, without such a server
+        bool Find(const CStr& name, CMatrix& out) const;
+    };
+    ChassisLoadPoints GetChassisLoadPoints() const;
+    void AttachWheel(int slot, bool fresh, const ChassisLoadPoints& chassis);
     // The wheel's suspension node on the chassis' node at its load point.
-    void PlaceSuspensionNode(int slot);
+    void PlaceSuspensionNode(int slot, const ChassisLoadPoints& chassis);
     void CreateEngineSoundNode();
     void RecomputeHomingLauncher();
     void SubscribeToPlayer();

@@ -10,6 +10,8 @@
 #include "Server/Objects/Basket.h"
 #include "Server/Objects/Cabin.h"
 #include "Server/Objects/Chassis.h"
+#include "Server/Objects/Guns/RocketLauncher.h"
+#include "Server/Objects/Guns/RocketVolleyLauncher.h"
 #include "Server/Objects/PhysicBodies/CompoundVehiclePart.h"
 #include "Server/Objects/PhysicBodies/PhysicBody_scene.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
@@ -92,18 +94,28 @@ const CStr& Vehicle::SuspensionLoadPointName(int slot)
 
 // The host's animated-models server answers by model name; a host without
 // one leaves the chassis' own model to answer.
-bool Vehicle::FindChassisLoadPoint(const CStr& name, CMatrix& out) const
+Vehicle::ChassisLoadPoints Vehicle::GetChassisLoadPoints() const
 {
-    Chassis* chassis = GetOwnChassis();
+    ChassisLoadPoints points;
+    points.chassis = GetOwnChassis();
+    if (!points.chassis)
+        return points;
+    ServerHost* host = GetServerHost();
+    points.server = host ? dynamic_cast<const AnimatedModelsServer*>(host->GetServers().animatedModels) : nullptr;
+    if (!points.server)
+    {
+        const VehiclePartPrototypeInfo* info = points.chassis->GetPrototypeInfo();
+        points.model = info ? info->GetModel() : nullptr;
+    }
+    return points;
+}
+
+bool Vehicle::ChassisLoadPoints::Find(const CStr& name, CMatrix& out) const
+{
     if (!chassis)
         return false;
-    ServerHost* host = GetServerHost();
-    const AnimatedModelsServer* server =
-        host ? dynamic_cast<const AnimatedModelsServer*>(host->GetServers().animatedModels) : nullptr;
     if (server)
         return server->GetModelBoneMatrix(chassis->GetModelName().c_str(), name, out, false);
-    const VehiclePartPrototypeInfo* info = chassis->GetPrototypeInfo();
-    const AnimatedModel* model = info ? info->GetModel() : nullptr;
     return model && model->GetBoneMatrixByName(name.c_str(), false, out);
 }
 
@@ -121,7 +133,8 @@ void Vehicle::PostLoadStep1()
         m_cruisingSpeed = GetMaxSpeed();
     m_cruisingSpeedRestored = false;
     const VehiclePrototypeInfo* info = GetPrototypeInfo();
-    if (!GetOwnChassis())
+    const ChassisLoadPoints chassis = GetChassisLoadPoints();
+    if (!chassis.chassis)
     {
         KLOG(LOG_LEVEL_ERROR, CStr("Error: the vehicle with prototype '") + (info ? info->m_name : CStr()) +
                                   "' haven't CHASSIS part");
@@ -142,7 +155,7 @@ void Vehicle::PostLoadStep1()
         m_numDrivenWheels = 0;
         for (int i = 0; i < int(m_wheels.size()); ++i)
             if (m_wheels[size_t(i)].m_wheel)
-                AttachWheel(i, fresh, nullptr);
+                AttachWheel(i, fresh, chassis);
         SetPositionImpl(position);
         SetRotationImpl(rotation);
     }
@@ -174,7 +187,7 @@ void Vehicle::CreateWheelSlots()
     }
 }
 
-void Vehicle::AttachWheel(int index, bool fresh, const CMatrix*)
+void Vehicle::AttachWheel(int index, bool fresh, const ChassisLoadPoints& chassis)
 {
     WheelSlot& slot = m_wheels[size_t(index)];
     Wheel* wheel = slot.m_wheel;
@@ -186,7 +199,7 @@ void Vehicle::AttachWheel(int index, bool fresh, const CMatrix*)
     CMatrix loadPoint;
     CVector point = wheel->GetPosition();
     bool turn = false;
-    if (FindChassisLoadPoint(name, loadPoint))
+    if (chassis.Find(name, loadPoint))
     {
         point = CVector(loadPoint.Get(3, 0), loadPoint.Get(3, 1), loadPoint.Get(3, 2));
         slot.m_rotation.FromMatrix(loadPoint);
@@ -194,7 +207,7 @@ void Vehicle::AttachWheel(int index, bool fresh, const CMatrix*)
     }
     else
         KLOG(LOG_LEVEL_ERROR, CStr("Error: LoadPoint not found: ") + name + " for model '" +
-                                  GetOwnChassis()->GetModelName() + "'");
+                                  (chassis.chassis ? chassis.chassis->GetModelName() : CStr()) + "'");
     point.y -= info ? info->m_additionalWheelsHover : 0.0f;
     slot.m_position = point;
     {
@@ -263,8 +276,9 @@ void Vehicle::PostLoadStep2()
         OdeLayer::BodyMoveHold hold(GetBody());
         SetPositionImpl(CVector(0, 0, 0));
         SetRotationImpl(Quaternion());
+        const ChassisLoadPoints points = GetChassisLoadPoints();
         for (int i = 0; i < int(m_wheels.size()); ++i)
-            PlaceSuspensionNode(i);
+            PlaceSuspensionNode(i, points);
         SetPositionImpl(position);
         SetRotationImpl(rotation);
     }
@@ -288,10 +302,10 @@ void Vehicle::PostLoadStep2()
         ApplyNodeStates();
 }
 
-void Vehicle::PlaceSuspensionNode(int index)
+void Vehicle::PlaceSuspensionNode(int index, const ChassisLoadPoints& points)
 {
     Wheel* wheel = m_wheels[size_t(index)].m_wheel;
-    Chassis* chassis = GetOwnChassis();
+    Chassis* chassis = points.chassis;
     if (!wheel || !chassis)
         return;
     wheel->CreateSuspensionNode();
@@ -301,7 +315,7 @@ void Vehicle::PlaceSuspensionNode(int index)
         parent->AddChild(wheel->m_suspensionNode);
     const CStr& name = SuspensionLoadPointName(index);
     CMatrix loadPoint;
-    if (FindChassisLoadPoint(name, loadPoint))
+    if (points.Find(name, loadPoint))
     {
         Quaternion turn;
         turn.FromMatrix(loadPoint);
@@ -378,13 +392,18 @@ void Vehicle::SetPart(const CStr& name, VehiclePart* part, bool noFollowUp)
 
 void Vehicle::RecomputeHomingLauncher()
 {
+    // Every part set runs this: the classes are matched by their records,
+    // and only a compound part is asked for the gun interface (a cross-cast
+    // walks the whole hierarchy).
     m_hasHomingLauncher = false;
     for (const auto& entry : m_parts)
     {
         Obj* examined = entry.second;
-        if (ICompoundGun* compound = dynamic_cast<ICompoundGun*>(examined))
-            examined = compound->GetSubGunCount() > 0 ? compound->GetSubGun(0) : nullptr;
-        if (examined && examined->IsKindOf("RocketLauncher") && !examined->IsKindOf("RocketVolleyLauncher"))
+        if (examined && examined->IsKindOf(CompoundVehiclePart::GetStaticClass()))
+            if (ICompoundGun* compound = dynamic_cast<ICompoundGun*>(examined))
+                examined = compound->GetSubGunCount() > 0 ? compound->GetSubGun(0) : nullptr;
+        if (examined && examined->IsKindOf(RocketLauncher::GetStaticClass()) &&
+            !examined->IsKindOf(RocketVolleyLauncher::GetStaticClass()))
         {
             m_hasHomingLauncher = true;
             return;

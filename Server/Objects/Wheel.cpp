@@ -82,7 +82,7 @@ Object* Wheel::Clone()
 
 WheelPrototypeInfo* Wheel::GetPrototypeInfo() const
 {
-    return dynamic_cast<WheelPrototypeInfo*>(SimplePhysicObj::GetPrototypeInfo());
+    return dynamic_cast<WheelPrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
 void Wheel::SetPassed()

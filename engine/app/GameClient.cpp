@@ -76,7 +76,7 @@ void GameClient::ClearSceneNodes()
 
 namespace {
 
-SgNode* NewItemNode(const char* className, int index)
+SgNode* NewItemNode(const CStr& className, int index)
 {
     Object* object = g_Kernel ? g_Kernel->New(className) : nullptr;
     SgNode* node = dynamic_cast<SgNode*>(object);
@@ -95,13 +95,18 @@ SgNode* GameClient::CreateNodeFromId(int id)
 {
     if (id < 0)
         return nullptr;
+    // Every object's node comes through here: the class names are made once.
+    static const CStr kGameUnit("SgGameUnitNode");
+    static const CStr kProjector("SgProjectorNode");
+    static const CStr kPointLight("SgPointLightSourceNode");
+    static const CStr kSprite("SgSpriteNode");
     if (id & ITEM_ID_GAME_UNIT)
-        return NewItemNode("SgGameUnitNode", id - ITEM_ID_GAME_UNIT);
+        return NewItemNode(kGameUnit, id - ITEM_ID_GAME_UNIT);
     if (id & ITEM_ID_PROJECTOR)
-        return NewItemNode("SgProjectorNode", id - ITEM_ID_PROJECTOR);
+        return NewItemNode(kProjector, id - ITEM_ID_PROJECTOR);
     if (id & ITEM_ID_POINT_LIGHT)
-        return NewItemNode("SgPointLightSourceNode", id - ITEM_ID_POINT_LIGHT);
+        return NewItemNode(kPointLight, id - ITEM_ID_POINT_LIGHT);
     if (id & ITEM_ID_SPRITE)
-        return NewItemNode("SgSpriteNode", id - ITEM_ID_SPRITE);
+        return NewItemNode(kSprite, id - ITEM_ID_SPRITE);
     return m_world ? m_world->CreatePrefabInstance(id - ITEM_ID_PREFAB) : nullptr;
 }

@@ -37,6 +37,9 @@ typedef std::map<CStr, rtClass*, std::less<CStr>, KernelAllocator<std::pair<cons
 typedef std::map<CStr, Object*, std::less<CStr>, KernelAllocator<std::pair<const CStr, Object*>>> ObjectMap;
 
 ClassMap* g_classes = nullptr;
+// Nodes and objects are made by class name over and over, mostly of one
+// class in a row: the class found last answers such a run without a search.
+rtClass* g_lastFoundClass = nullptr;
 ObjectMap* g_objects = nullptr;
 
 void* PoolAlloc(size_t size, const char* file, int line)
@@ -227,6 +230,7 @@ void Kernel::DestroyMembers()
     g_objects = nullptr;
     KernelDelete(g_classes);
     g_classes = nullptr;
+    g_lastFoundClass = nullptr;
     if (m_Log)
     {
         KernelDelete(m_Log);
@@ -271,6 +275,8 @@ void Kernel::UnregisterClass(rtClass* record)
         AssertFailed("cmi != m_classes->end()", __FILE__, __LINE__);
         return;
     }
+    if (it->second == g_lastFoundClass)
+        g_lastFoundClass = nullptr;
     g_classes->erase(it);
 }
 
@@ -278,8 +284,13 @@ rtClass* Kernel::FindClass(const CStr& name)
 {
     if (!g_classes)
         return nullptr;
+    if (g_lastFoundClass && CompareText(g_lastFoundClass->m_name, name.c_str()) == 0)
+        return g_lastFoundClass;
     auto it = g_classes->find(name);
-    return it == g_classes->end() ? nullptr : it->second;
+    if (it == g_classes->end())
+        return nullptr;
+    g_lastFoundClass = it->second;
+    return it->second;
 }
 
 void Kernel::GetClasses(rtClass**& records, int& count)

@@ -350,7 +350,11 @@ dBodyID dBodyCreate(dWorldID world)
     if (!record)
         return nullptr;
     dBodyID body = ::dBodyCreate(world);
-    ::dBodySetAutoDisableFlag(body, 0);
+    // The layer keeps the world's own flag off, so a new body starts with it
+    // off and with the world's idle values; turning it off again would only
+    // make the library free and reallocate the body's sample buffers.
+    if (::dBodyGetAutoDisableFlag(body))
+        ::dBodySetAutoDisableFlag(body, 0);
     ::dBodySetLinearDamping(body, 0);
     ::dBodySetAngularDamping(body, 0);
     record->body = body;

@@ -110,6 +110,10 @@ void dGeomSetQuaternion(dGeomID geom, const dQuaternion q)
 
 void dGeomSetBody(dGeomID geom, dBodyID body)
 {
+    // A geom on no body put on none changes nothing: every object's new
+    // geoms are so bound before they have an owner.
+    if (!body && geom && !::dGeomGetBody(geom))
+        return;
     AdvanceBindingStamp();
     ::dGeomSetBody(geom, body);
     CallGeomMoved(geom);

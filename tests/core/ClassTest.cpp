@@ -107,6 +107,31 @@ TEST(ClassRegistry, DuplicateAndUnknownRecordsAreAsserted)
     EXPECT_TRUE(asserts.Saw("cmi != m_classes->end()"));
 }
 
+// The lookup keeps the class it found last: once that class is taken out,
+// its name finds nothing, and a record registered again under the name is
+// the one found, while other names and cases still go to the registry.
+TEST(ClassRegistry, AClassTakenOutRightAfterBeingFoundIsFoundNoMore)
+{
+    static rtClass stand = {"Vehicle", 0, nullptr, nullptr, -1, nullptr, 0};
+    {
+        Registered r({&Vehicle::s_rtClass, &Truck::s_rtClass});
+        EXPECT_EQ(g_Kernel->FindClass("Vehicle"), &Vehicle::s_rtClass);
+        EXPECT_EQ(g_Kernel->FindClass("Vehicle"), &Vehicle::s_rtClass);
+        EXPECT_EQ(g_Kernel->FindClass("Truck"), &Truck::s_rtClass);
+        EXPECT_EQ(g_Kernel->FindClass("Vehicle"), &Vehicle::s_rtClass);
+        EXPECT_EQ(g_Kernel->FindClass("vehicle"), nullptr);
+    }
+    EXPECT_EQ(g_Kernel->FindClass("Vehicle"), nullptr);
+    {
+        test::KernelLog log;
+        EXPECT_EQ(g_Kernel->New("Vehicle"), nullptr);
+        EXPECT_TRUE(log.Contains("Kernel::New -- class Vehicle is not registered "));
+    }
+    Registered again({&stand});
+    EXPECT_EQ(g_Kernel->FindClass("Vehicle"), &stand);
+    EXPECT_EQ(g_Kernel->FindClass("Truck"), nullptr);
+}
+
 TEST(ClassRegistry, AbstractClassesCannotBeCreated)
 {
     test::KernelLog log;

@@ -187,10 +187,18 @@ void PhysicObj::PostLoadStep2()
 
 // ---- transforms
 
+// Most objects keep their mass centre at their origin: their offset turned
+// into the world is zero without building the body's rotation matrix.
+CVector PhysicObj::WorldMassCenterOffset() const
+{
+    if (m_massCenterOffset.x == 0 && m_massCenterOffset.y == 0 && m_massCenterOffset.z == 0)
+        return CVector(0, 0, 0);
+    return TransformDirection(m_massCenterOffset, RotationMatrix(GetRotation()));
+}
+
 CVector PhysicObj::GetPosition() const
 {
-    const CVector offset = TransformDirection(m_massCenterOffset, RotationMatrix(GetRotation()));
-    return GetBodyPosition() - offset;
+    return GetBodyPosition() - WorldMassCenterOffset();
 }
 
 Quaternion PhysicObj::GetRotation() const
@@ -228,8 +236,7 @@ void PhysicObj::SetPositionImpl(const CVector& position)
                                   " of " + Describe() + " is not finite; the object stays where it is");
         return;
     }
-    const CVector offset = TransformDirection(m_massCenterOffset, RotationMatrix(GetRotation()));
-    SetBodyPosition(position + offset);
+    SetBodyPosition(position + WorldMassCenterOffset());
     RelinkToCells();
 }
 

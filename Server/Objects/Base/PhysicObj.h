@@ -194,6 +194,9 @@ public:
     Quaternion GetRotation() const;
     CVector GetBodyPosition() const;
     void SetBodyPosition(const CVector& position);
+    // The mass-centre offset turned by the body's rotation (body position =
+    // position + this).
+    CVector WorldMassCenterOffset() const;
     CVector GetRequestedPosition() const;
     Quaternion GetRequestedRotation() const;
     // SetRotation with current ⊗ rotation.

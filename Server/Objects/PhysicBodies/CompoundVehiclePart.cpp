@@ -64,7 +64,7 @@ Object* CompoundVehiclePart::Clone()
 
 CompoundVehiclePartPrototypeInfo* CompoundVehiclePart::GetPrototypeInfo() const
 {
-    return dynamic_cast<CompoundVehiclePartPrototypeInfo*>(VehiclePart::GetPrototypeInfo());
+    return dynamic_cast<CompoundVehiclePartPrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
 // ---- sub-parts

@@ -14,6 +14,8 @@
 #include "core/Log.h"
 #include "scene/SgAnimatedModelNode.h"
 
+#include <utility>
+
 namespace {
 
 const float kRayLength = 1000.0f;
@@ -118,7 +120,7 @@ void PhysicBody::SetGeomSizes(const ModelGeomInfos& records)
             record.m_indexCount = old.m_indexCount;
         }
     }
-    m_geomInfos = kept;
+    m_geomInfos = std::move(kept);
     SetGeomOrigin(shift);
 }
 

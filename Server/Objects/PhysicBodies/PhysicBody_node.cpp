@@ -248,6 +248,9 @@ void PhysicBody::SetBelong(int belong)
 void PhysicBody::SetNodeTreeProperty(int id, const void* value)
 {
     m_node->SetPropertyRaw(id, value);
+    // A body's node mostly stands alone: no stack to allocate for it.
+    if (!m_node->GetFirstChild())
+        return;
     std::vector<Object*, KernelAllocator<Object*>> stack(1, m_node);
     while (!stack.empty())
     {

@@ -87,7 +87,7 @@ Object* VehiclePart::Clone()
 
 VehiclePartPrototypeInfo* VehiclePart::GetPrototypeInfo() const
 {
-    return dynamic_cast<VehiclePartPrototypeInfo*>(PhysicBody::GetPrototypeInfo());
+    return dynamic_cast<VehiclePartPrototypeInfo*>(Obj::GetPrototypeInfo());
 }
 
 bool VehiclePart::FilterDurabilityModifier(const Modifier*, float*)

@@ -90,7 +90,9 @@ public:
     {
         if (id < 0)
             return nullptr;
-        SgNode* node = dynamic_cast<SgNode*>(g_Kernel->New("SgGameUnitNode"));
+        // As the game's client: the class name is made once.
+        static const CStr kGameUnit("SgGameUnitNode");
+        SgNode* node = dynamic_cast<SgNode*>(g_Kernel->New(kGameUnit));
         if (node)
             node->SetPropertyRaw(SGNODE_PROP_ITEM_ID, &id);
         return node;

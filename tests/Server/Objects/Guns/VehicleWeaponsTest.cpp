@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -258,6 +260,33 @@ TEST_F(VehicleWeaponsTest, TheTargetUnderTheCursor)
         EXPECT_EQ(c.want, truck->GetTargetId()) << c.what;
     }
     SetServerHost(&host);
+}
+
+// The homing flag follows the rocket launchers among the parts: a compound
+// gun counts by its first sub-gun only, and a volley launcher never counts.
+TEST_F(VehicleWeaponsTest, AHomingLauncherIsARocketLauncherPartOrACompoundGunsFirstSubGun)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> guns;
+        bool homing;
+    } cases[] = {
+        {"no gun", {}, false},
+        {"a rocket launcher", {{"GUN_FRONT", "gun_rocket"}}, true},
+        {"a volley launcher", {{"GUN_FRONT", "gun_volley"}}, false},
+        {"a cannon", {{"GUN_FRONT", "gun_endless"}}, false},
+        {"a compound gun led by a rocket launcher", {{"TWIN", "homing_twin"}}, true},
+        {"a compound gun led by a volley launcher", {{"TWIN", "rocket_twin"}}, false},
+        {"a compound gun with its rocket launcher second", {{"TWIN", "late_rocket_twin"}}, false},
+        {"a compound gun of cannons beside a rocket launcher", {{"TWIN", "twin"}, {"GUN_BACK", "gun_rocket"}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        Vehicle* truck = GunTruck(c.guns);
+        ASSERT_TRUE(truck) << c.what;
+        EXPECT_EQ(c.homing, truck->HasHomingLauncher()) << c.what;
+    }
 }
 
 TEST_F(VehicleWeaponsTest, TheLockTimer)
