@@ -2,8 +2,9 @@
 // Callables bound to an object and one of its member operations, and the
 // slots that own them.
 //
-// A slot owns at most one callable, set once (a second one is a misuse: it
-// is asserted and dropped) and deleted with the slot. Calling an empty slot,
+// A slot holds at most one callable, set once (a second one is a misuse: it
+// is asserted and dropped); one handed over is deleted with the slot, one
+// lent stays its lender's. Calling an empty slot,
 // or a callable whose object is null, does nothing and answers false (or
 // nothing, for listeners). Callables live in kernel memory.
 #include "core/Assert.h"
@@ -58,7 +59,11 @@ public:
     FunctionSlot() = default;
     FunctionSlot(const FunctionSlot&) = delete;
     FunctionSlot& operator=(const FunctionSlot&) = delete;
-    virtual ~FunctionSlot() { delete m_pFunc; }
+    virtual ~FunctionSlot()
+    {
+        if (!m_lent)
+            delete m_pFunc;
+    }
 
     // Takes ownership of f; a slot already set keeps its callable.
     void SetFunc(Function* f)
@@ -73,6 +78,19 @@ public:
         }
         m_pFunc = f;
     }
+    // Lends f, which must outlive the slot: an owner that binds its own
+    // members' slots to itself keeps those callables inline instead of
+    // making one in kernel memory per slot.
+    void LendFunc(Function& f)
+    {
+        if (m_pFunc)
+        {
+            AssertFailed("m_pFunc == 0", "server\\components\\functions\\BaseFunction", __LINE__);
+            return;
+        }
+        m_pFunc = &f;
+        m_lent = true;
+    }
     bool IsSet() const { return m_pFunc != nullptr; }
     R operator()(Args... args) const
     {
@@ -82,6 +100,7 @@ public:
     }
 
     Function* m_pFunc = nullptr;
+    bool m_lent = false;
 };
 
 class Modifier;

@@ -7,8 +7,9 @@
 // member's listener first restores the bounds (writing the corrected members
 // directly, so only the assigned member's owner listener runs) and then
 // calls the owner's listener. A range is therefore built in place inside its
-// owner and never copied. Members are stored as given at construction,
-// unclamped; comparisons are strict, so a NaN passes through.
+// owner and never copied (it also holds the callables its members' slots
+// borrow). Members are stored as given at construction, unclamped;
+// comparisons are strict, so a NaN passes through.
 #include "Server/components/NotifiedValue.h"
 
 template <class T>
@@ -17,9 +18,9 @@ class BasicRange
 public:
     BasicRange(T value, T min, T max) : Value(value), Min(min), Max(max)
     {
-        Bind(Value, &BasicRange::GuardValueSet, &BasicRange::GuardValueModify, &BasicRange::ValueStored);
-        Bind(Min, &BasicRange::GuardMinSet, &BasicRange::GuardMinModify, &BasicRange::MinStored);
-        Bind(Max, &BasicRange::GuardMaxSet, &BasicRange::GuardMaxModify, &BasicRange::MaxStored);
+        Bind(Value, m_bound[0]);
+        Bind(Min, m_bound[1]);
+        Bind(Max, m_bound[2]);
     }
     BasicRange(const BasicRange&) = delete;
     BasicRange& operator=(const BasicRange&) = delete;
@@ -52,15 +53,21 @@ protected:
     }
 
 private:
-    typedef bool (BasicRange::*SetMethod)(T*);
-    typedef bool (BasicRange::*ModifyMethod)(const Modifier*, T*);
-    typedef void (BasicRange::*StoredMethod)(T);
-
-    void Bind(NotifiedValue<T>& member, SetMethod set, ModifyMethod modify, StoredMethod stored)
+    // A member's three callables, held here and lent to its slots: every
+    // range of every object is bound on construction, and nine allocations
+    // a range were most of what making a vehicle part asked of the pool.
+    struct Bound
     {
-        member.SetGuard.SetFunc(MakeMemberFunction(this, set));
-        member.ModifyGuard.SetFunc(MakeMemberFunction(this, modify));
-        member.OnChanged.SetFunc(MakeMemberFunction(this, stored));
+        MemberFunction<BasicRange, bool, T*> set;
+        MemberFunction<BasicRange, bool, const Modifier*, T*> modify;
+        MemberFunction<BasicRange, void, T> stored;
+    };
+
+    static void Bind(NotifiedValue<T>& member, Bound& bound)
+    {
+        member.SetGuard.LendFunc(bound.set);
+        member.ModifyGuard.LendFunc(bound.modify);
+        member.OnChanged.LendFunc(bound.stored);
     }
     bool GuardValueSet(T* v) { return ValueSetGuard(v); }
     bool GuardMinSet(T* v) { return MinSetGuard(v); }
@@ -88,6 +95,11 @@ private:
         }
         OnMaxChanged(old);
     }
+
+    Bound m_bound[3] = {
+        {{this, &BasicRange::GuardValueSet}, {this, &BasicRange::GuardValueModify}, {this, &BasicRange::ValueStored}},
+        {{this, &BasicRange::GuardMinSet}, {this, &BasicRange::GuardMinModify}, {this, &BasicRange::MinStored}},
+        {{this, &BasicRange::GuardMaxSet}, {this, &BasicRange::GuardMaxModify}, {this, &BasicRange::MaxStored}}};
 };
 
 typedef BasicRange<float> Range;

@@ -214,6 +214,20 @@ TEST(MinBounded, HoldsTheLowerBoundOnly)
     EXPECT_EQ(gate.Value.value, 0.0f);
 }
 
+// Every object's health and durability is a range: binding the members to
+// the range must take nothing from the pool, and the bounds still hold.
+TEST(Range, BindsItsMembersWithoutKernelMemory)
+{
+    const size_t before = g_Kernel->GetMemoryUsed();
+    Range r(5, 0, 10);
+    IntRange i(5, 0, 10);
+    EXPECT_EQ(g_Kernel->GetMemoryUsed(), before);
+    r.Max.Set(3);
+    i.Value.Set(11);
+    EXPECT_EQ(r.Value.value, 3.0f);
+    EXPECT_EQ(i.Value.value, 10);
+}
+
 TEST(BoundedValues, DestructionFreesEveryCallable)
 {
     Owner<float> owner;

@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,29 @@ TEST(Functors, SlotsDeleteTheirCallables)
     }
     EXPECT_EQ(g_Kernel->GetMemoryUsed(), before);
     EXPECT_EQ(owner.heard, std::vector<int>{4});
+}
+
+TEST(Functors, ALentCallableStaysItsLenders)
+{
+    Owner owner;
+    MemberFunction<Owner, void, int> heard(&owner, &Owner::Heard);
+    const size_t before = g_Kernel->GetMemoryUsed();
+    {
+        ChangeListener<int> listener;
+        listener.LendFunc(heard);
+        EXPECT_TRUE(listener.IsSet());
+        EXPECT_EQ(g_Kernel->GetMemoryUsed(), before);
+        listener(4);
+        test::AssertRecorder asserts;
+        listener.SetFunc(MakeMemberFunction(&owner, &Owner::Heard));
+        listener.LendFunc(heard);
+        EXPECT_EQ(asserts.expressions(), (std::vector<std::string>{"m_pFunc == 0", "m_pFunc == 0"}));
+        listener(5);
+    }
+    // The dropped callable is freed; the lent one outlives the slot.
+    EXPECT_EQ(g_Kernel->GetMemoryUsed(), before);
+    heard(6);
+    EXPECT_EQ(owner.heard, (std::vector<int>{4, 5, 6}));
 }
 
 }  // namespace
