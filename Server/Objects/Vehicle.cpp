@@ -46,9 +46,10 @@ rtClass* VehicleBase()
 }
 
 // A repository made by class name through the kernel, one reference held.
-ref_ptr<GeomRepository> NewRepository(const char* className)
+// Every vehicle made asks for two: the names are kept, not built per call.
+ref_ptr<GeomRepository> NewRepository(const CStr& className)
 {
-    rtClass* record = g_Kernel ? g_Kernel->FindClass(CStr(className)) : nullptr;
+    rtClass* record = g_Kernel ? g_Kernel->FindClass(className) : nullptr;
     return ref_ptr<GeomRepository>(record ? dynamic_cast<GeomRepository*>(g_Kernel->CreateObject(record)) : nullptr);
 }
 
@@ -84,7 +85,6 @@ Vehicle::Vehicle(const VehiclePrototypeInfo* info)
       m_steeringSpeed(info->m_steeringSpeed), m_driftCoeff(info->m_driftCoeff), m_priority(info->m_priority),
       m_cameraHeight(info->m_cameraHeight), m_cameraMaxDist(info->m_cameraMaxDist)
 {
-    std::copy(info->m_destroyEffects, info->m_destroyEffects + 4, m_destroyEffects);
     m_ai.SetDecisionMatrix(info->m_decisionMatrix);
     m_lookBox = CreateGeomBox(nullptr, CVector(1, 1, 1), nullptr);
     m_targetBox = CreateGeomBox(nullptr, CVector(1, 1, 1), nullptr);
@@ -96,13 +96,15 @@ Vehicle::Vehicle(const VehiclePrototypeInfo* info)
         m_targetBox->Disable();
     if (m_takingGeom)
         m_takingGeom->SetBody(GetBody());
-    m_repository = NewRepository("IzvratRepository");
+    static const CStr kGridRepository("IzvratRepository");
+    static const CStr kGroundRepository("GeomRepository");
+    m_repository = NewRepository(kGridRepository);
     if (m_repository)
     {
         m_repository->Clear(false);
         m_repository->SetSize(15, 35);
     }
-    m_dropRepository = NewRepository("GeomRepository");
+    m_dropRepository = NewRepository(kGroundRepository);
     if (m_dropRepository)
         m_dropRepository->SetSize(g_GlobalProperties.m_groundRepositorySize[0],
                                   g_GlobalProperties.m_groundRepositorySize[1]);

@@ -408,7 +408,6 @@ protected:
     ref_ptr<GeomRepository> m_repository;
     ref_ptr<GeomRepository> m_dropRepository;
     int m_nodeStates[2] = {0, 12};
-    CStr m_destroyEffects[4];
     SgNode* m_engineSoundNode = nullptr;
     float m_cameraHeight;
     float m_cameraMaxDist;

@@ -175,6 +175,7 @@ void Vehicle::CreateWheelSlots()
     const VehiclePrototypeInfo* info = GetPrototypeInfo();
     if (!info)
         return;
+    m_wheels.reserve(m_wheels.size() + info->m_wheels.size());
     for (const WheelPrototypeEntry& entry : info->m_wheels)
     {
         WheelSlot slot;

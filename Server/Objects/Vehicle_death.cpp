@@ -83,11 +83,14 @@ void Vehicle::Die()
             FeedIntStatistic("VehiclesKilled", 1);
         }
     const int type = EffectIndex(m_lastDamageType);
-    CStr effect = m_destroyEffects[type];
+    // The effects are the prototype's, read where they are used rather than
+    // copied into every vehicle made.
+    const VehiclePrototypeInfo* info = GetPrototypeInfo();
+    CStr effect = info ? info->m_destroyEffects[type] : CStr();
     const int variant = Draw(3);
     if (variant > 0)
         effect += CStr(variant);
-    if (!m_destroyEffects[type].empty())
+    if (info && !info->m_destroyEffects[type].empty())
         CreateSgNodeAt(effect, GetPosition(), GetRotation(), true);
     CreateDeathBlastWave();
     StopScriptFire();

@@ -13,7 +13,10 @@
 
 int Vehicle::UpdateRepository()
 {
-    Basket* basket = dynamic_cast<Basket*>(GetPartByName(CStr("BASKET")));
+    // Every vehicle made asks once: the names are kept, not built per call.
+    static const CStr kBasket("BASKET");
+    static const CStr kGridRepository("IzvratRepository");
+    Basket* basket = dynamic_cast<Basket*>(GetPartByName(kBasket));
     if (basket)
     {
         const BasketPrototypeInfo* info = basket->GetPrototypeInfo();
@@ -21,7 +24,7 @@ int Vehicle::UpdateRepository()
             return 0;
         if (!m_repository)
         {
-            rtClass* record = g_Kernel ? g_Kernel->FindClass(CStr("IzvratRepository")) : nullptr;
+            rtClass* record = g_Kernel ? g_Kernel->FindClass(kGridRepository) : nullptr;
             m_repository = ref_ptr<GeomRepository>(
                 record ? dynamic_cast<GeomRepository*>(g_Kernel->CreateObject(record)) : nullptr);
             if (!m_repository)
