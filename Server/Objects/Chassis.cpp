@@ -38,7 +38,7 @@ Chassis::Chassis(const ChassisPrototypeInfo* info)
     : VehiclePart(info), m_health(info->m_maxHealth, 0.0f, info->m_maxHealth, 0.0f),
       m_fuel(info->m_maxFuel, 0.0f, info->m_maxFuel, -1.0f)
 {
-    m_health.ValueModifyGuard.SetFunc(new ChassisHealthGuard(this));
+    m_health.ValueModifyGuard.LendFunc(m_healthGuard);
 }
 
 Chassis::~Chassis() = default;

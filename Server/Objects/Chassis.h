@@ -53,4 +53,5 @@ public:
 private:
     RangeEx m_health;
     RangeEx m_fuel;
+    ChassisHealthGuard m_healthGuard{this};  // lent to the health's slot
 };

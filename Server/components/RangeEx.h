@@ -12,7 +12,7 @@ class RangeEx : public Range
 public:
     RangeEx(float value, float min, float max, float rate) : Range(value, min, max), Rate(rate)
     {
-        Rate.OnChanged.SetFunc(MakeMemberFunction(this, &RangeEx::RateStored));
+        Rate.OnChanged.LendFunc(m_rateStored);
     }
 
     void Update(float dt)
@@ -39,4 +39,8 @@ public:
 
 private:
     void RateStored(float old) { OnRateChanged(old); }
+
+    // Lent to the rate's slot, as the range lends its members' (no
+    // allocation per timer or fuel tank).
+    MemberFunction<RangeEx, void, float> m_rateStored{this, &RangeEx::RateStored};
 };

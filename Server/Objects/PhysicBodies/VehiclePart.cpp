@@ -56,12 +56,13 @@ VehiclePart::VehiclePart(const VehiclePartPrototypeInfo* info)
     : PhysicBody(info), m_price(float(info->m_price)), m_durability(info->m_durability, 0.0f, info->m_durability),
       m_blowEffect(info->m_blowEffect)
 {
-    m_durability.OnValueChanged.SetFunc(MakeMemberFunction(this, &VehiclePart::UpdateEffects));
-    m_durability.ValueModifyGuard.SetFunc(MakeMemberFunction(this, &VehiclePart::FilterDurabilityModifier));
+    m_durability.OnValueChanged.LendFunc(m_durabilityHeard);
+    m_durability.ValueModifyGuard.LendFunc(m_durabilityGuard);
     std::copy(info->m_durCoeffsForDamageTypes, info->m_durCoeffsForDamageTypes + 4, m_durCoeffsForDamageTypes);
     const CVector size = FirstRecordSize(info);
     CreateGeoms(info->m_geomInfos);
     dMassSetBoxTotal(&m_mass, info->m_mass, size.x, size.y, size.z);
+    m_groups.reserve(info->m_groupsHealth.size());
     for (float health : info->m_groupsHealth)
     {
         GroupHealth group;

@@ -189,6 +189,11 @@ protected:
     DecalNodeMap m_decalNodes;
     FloatProperty m_price;
     Range m_durability;
+    // The durability's owner callables, lent to its slots: every part made
+    // would otherwise make two in kernel memory.
+    MemberFunction<VehiclePart, void, float> m_durabilityHeard{this, &VehiclePart::UpdateEffects};
+    MemberFunction<VehiclePart, bool, const Modifier*, float*> m_durabilityGuard{
+        this, &VehiclePart::FilterDurabilityModifier};
     CStr m_partName;
     float m_durCoeffsForDamageTypes[4] = {0, 0, 0, 0};
     CStr m_blowEffect;
