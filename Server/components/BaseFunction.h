@@ -59,7 +59,9 @@ public:
     FunctionSlot() = default;
     FunctionSlot(const FunctionSlot&) = delete;
     FunctionSlot& operator=(const FunctionSlot&) = delete;
-    virtual ~FunctionSlot()
+    // Not virtual: slots are members, never deleted through a base, and a
+    // slot is read on every change of its value, so it stays two words.
+    ~FunctionSlot()
     {
         if (!m_lent)
             delete m_pFunc;
@@ -102,6 +104,7 @@ public:
     Function* m_pFunc = nullptr;
     bool m_lent = false;
 };
+static_assert(sizeof(FunctionSlot<void, float>) == 2 * sizeof(void*), "a slot is its callable and the lent flag");
 
 class Modifier;
 
