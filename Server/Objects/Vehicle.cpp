@@ -46,7 +46,7 @@ rtClass* VehicleBase()
 }
 
 // A repository made by class name through the kernel, one reference held.
-// Every vehicle made asks for two: the names are kept, not built per call.
+// Every vehicle made asks for two, so the callers keep their names made once.
 ref_ptr<GeomRepository> NewRepository(const CStr& className)
 {
     rtClass* record = g_Kernel ? g_Kernel->FindClass(className) : nullptr;

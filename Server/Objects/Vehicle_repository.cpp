@@ -13,7 +13,7 @@
 
 int Vehicle::UpdateRepository()
 {
-    // Every vehicle made asks once: the names are kept, not built per call.
+    // Every vehicle made asks once, so the names are made once for all of them.
     static const CStr kBasket("BASKET");
     static const CStr kGridRepository("IzvratRepository");
     Basket* basket = dynamic_cast<Basket*>(GetPartByName(kBasket));
