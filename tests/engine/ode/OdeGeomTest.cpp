@@ -90,6 +90,40 @@ TEST(OdeGeom, ARayDirectionThatCannotBeNormalisedIsRefusedAndTheRayKeptAsItWas)
     OdeLayer::dGeomDestroy(ray);
 }
 
+// The callback follows the body binding: putting a geom on a body, moving
+// it to another or taking it off tells it, as does putting it again on the
+// body it has; putting a geom that is on no body on none changes nothing.
+TEST(OdeGeom, ABindingTellsTheGeomOnlyWhenItCanChangeItsBody)
+{
+    test::OdeRecorder rec;
+    test::LayerWorld w;
+    dBodyID a = w.Body(0, 0, 0), b = w.Body(5, 0, 0);
+    struct Row
+    {
+        const char* name;
+        dBodyID from, to;
+        int moves;
+    } rows[] = {
+        {"none to none", nullptr, nullptr, 0},
+        {"none to a body", nullptr, a, 1},
+        {"a body to the same", a, a, 1},
+        {"a body to another", a, b, 1},
+        {"a body to none", a, nullptr, 1},
+    };
+    for (const Row& row : rows)
+    {
+        dGeomID g = dCreateBox(nullptr, 1, 1, 1);
+        if (row.from)
+            OdeLayer::dGeomSetBody(g, row.from);
+        OdeLayer::dGeomSetMovedCallback(g, test::OdeRecorder::OnMoved);
+        rec.Clear();
+        OdeLayer::dGeomSetBody(g, row.to);
+        EXPECT_EQ(rec.Moves(g), row.moves) << row.name;
+        EXPECT_EQ(dGeomGetBody(g), row.to) << row.name;
+        OdeLayer::dGeomDestroy(g);
+    }
+}
+
 TEST(OdeGeom, ABodysGeomsAreToldOncePerStepAndPerBodySetter)
 {
     test::OdeRecorder rec;
