@@ -102,13 +102,13 @@ std::vector<std::string> RecordingRenderDevice::OpenStacks() const
 const std::vector<uint8_t>* RecordingRenderDevice::GetVertexBytes(int buffer) const
 {
     auto it = m_vertexBuffers.find(buffer);
-    return it == m_vertexBuffers.end() ? nullptr : &it->second.bytes;
+    return it == m_vertexBuffers.end() ? nullptr : &Settle(it->second.bytes, it->second.stale);
 }
 
 const std::vector<uint16_t>* RecordingRenderDevice::GetIndices(int buffer) const
 {
     auto it = m_indexBuffers.find(buffer);
-    return it == m_indexBuffers.end() ? nullptr : &it->second.indices;
+    return it == m_indexBuffers.end() ? nullptr : &Settle(it->second.indices, it->second.stale);
 }
 
 int RecordingRenderDevice::GetTextureRefs(int texture) const

@@ -25,10 +25,11 @@ typename Map::mapped_type* FindById(Map& items, int id, CallLog& log, const char
 // Released storage kept for reuse; past this many pieces the smallest goes.
 const size_t kSpareStorageKept = 8;
 
-// Storage for a new buffer of count elements, all zero as a new buffer
-// reads: the smallest spare piece that holds it, else fresh storage.
+// Storage for a new buffer of count elements: the smallest spare piece that
+// holds it, else fresh storage. *stale receives how many leading elements
+// may still hold the released buffer's data (the rest reads zero).
 template <class T>
-std::vector<T> TakeStorage(std::vector<std::vector<T>>& spares, size_t count)
+std::vector<T> TakeStorage(std::vector<std::vector<T>>& spares, size_t count, size_t* stale)
 {
     size_t best = spares.size();
     for (size_t i = 0; i < spares.size(); ++i)
@@ -41,9 +42,9 @@ std::vector<T> TakeStorage(std::vector<std::vector<T>>& spares, size_t count)
         spares[best] = std::move(spares.back());
         spares.pop_back();
     }
-    // Emptied first so the resize writes every element's zero once; a
-    // resize over the old contents followed by a clear wrote the new tail twice.
-    storage.clear();
+    // Only what the old buffer held can be stale: the resize zeroes any
+    // element past it.
+    *stale = std::min(storage.size(), count);
     storage.resize(count);
     return storage;
 }
@@ -391,7 +392,7 @@ void* RecordingRenderDevice::LockVertices(VertexBuffer& vb, int count, int* firs
     vb.lockCount = count;
     if (first)
         *first = start;
-    return vb.bytes.data() + size_t(start) * vb.stride;
+    return Settle(vb.bytes, vb.stale).data() + size_t(start) * vb.stride;
 }
 
 void* RecordingRenderDevice::LockDynamicBuffer(int buffer, int count, int* first, int flags)
@@ -432,7 +433,7 @@ int RecordingRenderDevice::CreateResource(int format, int vertexCount, const CSt
         vb.format = format;
         vb.stride = GetFormatStride(format);
         vb.count = vertexCount;
-        vb.bytes = TakeStorage(m_spareVertexStorage, size_t(vertexCount) * vb.stride);
+        vb.bytes = TakeStorage(m_spareVertexStorage, size_t(vertexCount) * vb.stride, &vb.stale);
         m_vertexBuffers[id] = std::move(vb);
     }
     Rec("CreateResource").I(format).I(vertexCount).T(name.c_str()).I(flags).Result(id);
@@ -497,7 +498,7 @@ int RecordingRenderDevice::CreateIndexBuffer(int indexCount, int flags)
         id = m_nextId++;
         IndexBuffer ib;
         ib.count = indexCount;
-        ib.indices = TakeStorage(m_spareIndexStorage, size_t(indexCount));
+        ib.indices = TakeStorage(m_spareIndexStorage, size_t(indexCount), &ib.stale);
         m_indexBuffers[id] = std::move(ib);
     }
     Rec("CreateIndexBuffer").I(indexCount).I(flags).Result(id);
@@ -522,7 +523,7 @@ uint16_t* RecordingRenderDevice::LockIndexBuffer(int buffer, int count, int* fir
     ib->lockFirst = 0;
     ib->lockCount = count <= 0 || count > ib->count ? ib->count : count;
     entry.Result(0);
-    return ib->indices.data();
+    return Settle(ib->indices, ib->stale).data();
 }
 
 void RecordingRenderDevice::BeginIndexWrite() { Rec("BeginIndexWrite"); }

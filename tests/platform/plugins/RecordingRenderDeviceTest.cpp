@@ -172,6 +172,77 @@ TEST(RecordingRenderDevice, ABufferOnReleasedStorageHoldsOnlyItsOwnData)
         EXPECT_TRUE(d.Log().Errors().empty());
     }
 }
+// The clear of released storage waits for the buffer's first lock or read:
+// every way of reaching a buffer made on old storage must still find zero
+// wherever nothing was written, whether it is read before any lock, locked
+// only in part, or locked twice.
+TEST(RecordingRenderDevice, ABufferOnReleasedStorageReadsZeroHoweverItIsReached)
+{
+    const int kCount = 8;
+    struct Case
+    {
+        const char* what;
+        int lockCount;  // 0 the whole buffer; -1 no lock before the read
+        int secondLock;  // a later whole lock writing nothing: 0 none
+    };
+    for (const Case c : {Case{"read before any lock", -1, 0}, Case{"part locked", 3, 0},
+                         Case{"part locked, then all", 3, 1}, Case{"all locked", 0, 0}})
+    {
+        SCOPED_TRACE(c.what);
+        RecordingRenderDevice d;
+        int oldVb = d.CreateResource(RENDER_FORMAT_TEXTURED, kCount, "ModelMesh", 0);
+        int oldIb = d.CreateIndexBuffer(kCount, 0);
+        auto* oldBytes = static_cast<uint8_t*>(d.LockVertexBuffer(oldVb, 0, nullptr, 0));
+        uint16_t* oldIndices = d.LockIndexBuffer(oldIb, 0, nullptr, 0);
+        ASSERT_NE(oldBytes, nullptr);
+        ASSERT_NE(oldIndices, nullptr);
+        std::fill(oldBytes, oldBytes + kCount * sizeof(TexturedVertex), uint8_t(0xAB));
+        std::fill(oldIndices, oldIndices + kCount, uint16_t(0xABCD));
+        d.UnlockBuffer(oldVb);
+        d.UnlockIndexBuffer(oldIb);
+        d.ReleaseVertexBuffer(&oldVb);
+        d.ReleaseIndexBuffer(&oldIb);
+
+        int vb = d.CreateResource(RENDER_FORMAT_TEXTURED, kCount, "ModelMesh", 0);
+        int ib = d.CreateIndexBuffer(kCount, 0);
+        std::vector<uint8_t> expectedBytes(kCount * sizeof(TexturedVertex), 0);
+        std::vector<uint16_t> expectedIndices(kCount, 0);
+        if (c.lockCount >= 0)
+        {
+            auto* v = static_cast<TexturedVertex*>(d.LockVertexBuffer(vb, c.lockCount, nullptr, 0));
+            uint16_t* idx = d.LockIndexBuffer(ib, c.lockCount, nullptr, 0);
+            ASSERT_NE(v, nullptr);
+            ASSERT_NE(idx, nullptr);
+            v[1].u = 0.5f;
+            idx[1] = 7;
+            d.UnlockBuffer(vb);
+            d.UnlockIndexBuffer(ib);
+            TexturedVertex written{};
+            written.u = 0.5f;
+            memcpy(expectedBytes.data() + sizeof written, &written, sizeof written);
+            expectedIndices[1] = 7;
+            // The unlock records the locked range as it now reads.
+            size_t locked = c.lockCount ? size_t(c.lockCount) : size_t(kCount);
+            EXPECT_EQ(d.Log().Find("UnlockBuffer", 1)->Bytes(1),
+                      std::vector<uint8_t>(expectedBytes.begin(), expectedBytes.begin() + locked * sizeof written));
+            EXPECT_EQ(d.Log().Find("UnlockIndexBuffer", 1)->Array<uint16_t>(1),
+                      std::vector<uint16_t>(expectedIndices.begin(), expectedIndices.begin() + locked));
+        }
+        if (c.secondLock)
+        {
+            ASSERT_NE(d.LockVertexBuffer(vb, 0, nullptr, 0), nullptr);
+            ASSERT_NE(d.LockIndexBuffer(ib, 0, nullptr, 0), nullptr);
+            d.UnlockBuffer(vb);
+            d.UnlockIndexBuffer(ib);
+        }
+        ASSERT_NE(d.GetVertexBytes(vb), nullptr);
+        ASSERT_NE(d.GetIndices(ib), nullptr);
+        EXPECT_EQ(*d.GetVertexBytes(vb), expectedBytes);
+        EXPECT_EQ(*d.GetIndices(ib), expectedIndices);
+        EXPECT_TRUE(d.Log().Errors().empty());
+    }
+}
+
 TEST(RecordingRenderDevice, MeshBuffersOfAPoolGetRunningFirstPositions)
 {
     RecordingRenderDevice d;

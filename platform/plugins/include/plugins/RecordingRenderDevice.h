@@ -16,6 +16,7 @@
 #include "plugins/CallLog.h"
 #include "plugins/RenderDevice.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -379,7 +380,9 @@ private:
         bool locked = false;
         int lockFirst = 0;
         int lockCount = 0;
-        std::vector<uint8_t> bytes;
+        // Mutable for the clear of stale storage, which waits for a read.
+        mutable std::vector<uint8_t> bytes;
+        mutable size_t stale = 0;  // see Settle
     };
     struct IndexBuffer
     {
@@ -387,7 +390,8 @@ private:
         bool locked = false;
         int lockFirst = 0;
         int lockCount = 0;
-        std::vector<uint16_t> indices;
+        mutable std::vector<uint16_t> indices;
+        mutable size_t stale = 0;  // see Settle
     };
     struct MeshBuffer
     {
@@ -397,6 +401,21 @@ private:
         bool locked = false;
         std::vector<uint8_t> bytes;
     };
+
+    // A buffer made on released storage may still hold the old buffer's
+    // data in its first `stale` elements. They are cleared when the buffer
+    // is first locked or read, not when it is made: a caller that fills its
+    // new buffers one after the other then writes over memory the clear has
+    // just brought into the cache, instead of clearing every buffer first
+    // and fetching each again for its fill. Either way a buffer reads only
+    // its own data.
+    template <class T>
+    static std::vector<T>& Settle(std::vector<T>& elements, size_t& stale)
+    {
+        std::fill_n(elements.begin(), std::min(stale, elements.size()), T());
+        stale = 0;
+        return elements;
+    }
 
     CallLog::Entry Rec(const char* name) { return m_log.Add(name); }
     void Push(const char* stack);
