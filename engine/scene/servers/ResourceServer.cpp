@@ -136,6 +136,15 @@ int ResourceServer::GetItemByName(const char* name, bool useIndex) const
     return -1;
 }
 
+CStr AsciiFoldedName(const char* name)
+{
+    CStr key(name ? name : "");
+    char* text = const_cast<char*>(key.c_str());
+    for (int i = 0; i < key.length(); ++i)
+        text[i] = AsciiLower(text[i]);
+    return key;
+}
+
 const CStr& ResourceServer::GetItemName(int id) const
 {
     return IsValidId(id) ? m_items[static_cast<size_t>(id)].name : EmptyName();

@@ -179,6 +179,11 @@ protected:
 // supported <n>" logged at level (18 unless told), for any other protocol.
 bool FileRefPath(ResourceServer& server, const char* fileRef, CStr& path, int level = 18, const char* prefix = "");
 
+// The name with its ASCII letters lower-cased: two names GetItemByName's
+// scan takes for equal have equal keys, so a set of keys stands in for the
+// scan where a load would otherwise repeat it for every item.
+CStr AsciiFoldedName(const char* name);
+
 // For reference i of n in order: the progress callback (when set) with
 // i * 100 / n, then AddItem (fileRef, id); an item that is refused is
 // logged as failure + fileRef + " id = " + id and the load goes on.

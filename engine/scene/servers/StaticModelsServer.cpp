@@ -111,6 +111,7 @@ void StaticModelsServer::FreeItems()
     m_items.clear();
     m_snapshots.clear();
     m_placements.clear();
+    m_sizes.clear();
     m_nameIndex.clear();
 }
 
@@ -191,6 +192,7 @@ int StaticModelsServer::ReadModel(XmlNode* element, const CStr& name, const CStr
     m_items.push_back(ResourceItem(model, file, xmlPath, name));
     m_snapshots.push_back(ReadSnapshot(file));
     m_placements.push_back(Placement());
+    m_sizes.push_back(SizeOf(*model));
     int id = GetItemCount() - 1;
     for (int i = 0; i < 6; ++i)
         SetItemParam(id, i, &flags[i]);
@@ -228,40 +230,59 @@ void StaticModelsServer::LoadItemRefs(ItemRefs& refs)
     ref_ptr<XmlNode> root(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
     ref_ptr<XmlNode> cursor(doc ? doc->CreateNode(XML_NODE_NONE, nullptr) : nullptr);
     if (root && cursor && doc->FirstChild(root.get(), "StaticModels"))
-    {
-        int n = static_cast<int>(refs.size());
-        int loaded = 0, progress = 0;
-        for (bool found = root->FirstChild(cursor.get(), "model"); found;
-             found = cursor->NextSibling(cursor.get(), "model"))
-        {
-            if (m_progress && loaded < n)
-                m_progress(progress / n, m_progressUser);
-            const char* idText = cursor->GetAttribute("id");
-            CStr id(idText ? idText : "");
-            if (GetItemByName(id.c_str(), false) != -1)
-            {
-                ++loaded;
-                progress += 100;
-                continue;
-            }
-            for (ResourceItemRef& ref : refs)
-                if (!ref.flag && ref.id == id)
-                {
-                    if (ReadModel(cursor.get(), id, path) != -1)
-                    {
-                        ++loaded;
-                        progress += 100;
-                        ref.flag = 1;
-                    }
-                    break;
-                }
-        }
-    }
+        ReadReferencedModels(root.get(), cursor.get(), refs, path);
     else if (doc)
         KLOG(LOG_LEVEL_INFO, CStr("StaticModelsServer: no StaticModels element in ") + path);
     for (const ResourceItemRef& ref : refs)
         if (!ref.flag)
             KLOG(LOG_LEVEL_INFO, CStr("DataServer: cannot read file:") + ref.fileRef + " id = " + ref.id);
+}
+
+// Every element is matched by look-ups, not by scans of the items and the
+// references, so a load of n models is not n scans of n. An element whose id
+// an item already has (equal without regard to ASCII case) only counts as
+// loaded; otherwise it is read for the first unmatched reference of exactly
+// its id, which stays unmatched when the model cannot be read.
+void StaticModelsServer::ReadReferencedModels(XmlNode* root, XmlNode* cursor, ItemRefs& refs, const CStr& path)
+{
+    int n = static_cast<int>(refs.size());
+    NameIndex unmatched;  // id -> its first unmatched reference
+    std::vector<int, KernelAllocator<int>> nextOfId(refs.size(), n);
+    for (int i = n - 1; i >= 0; --i)
+    {
+        auto it = unmatched.find(refs[size_t(i)].id);
+        if (it != unmatched.end())
+            nextOfId[size_t(i)] = it->second;
+        unmatched[refs[size_t(i)].id] = i;
+    }
+    NameIndex itemKeys;  // AsciiFoldedName of every item read
+    int loaded = 0, progress = 0;
+    for (bool found = root->FirstChild(cursor, "model"); found; found = cursor->NextSibling(cursor, "model"))
+    {
+        if (m_progress && loaded < n)
+            m_progress(progress / n, m_progressUser);
+        const char* idText = cursor->GetAttribute("id");
+        CStr id(idText ? idText : "");
+        CStr key = AsciiFoldedName(id.c_str());
+        if (itemKeys.count(key))
+        {
+            ++loaded;
+            progress += 100;
+            continue;
+        }
+        auto ref = unmatched.find(id);
+        if (ref == unmatched.end() || ReadModel(cursor, id, path) == -1)
+            continue;
+        itemKeys[key] = GetItemCount() - 1;
+        ++loaded;
+        progress += 100;
+        int matched = ref->second;
+        refs[size_t(matched)].flag = 1;
+        if (nextOfId[size_t(matched)] < n)
+            ref->second = nextOfId[size_t(matched)];
+        else
+            unmatched.erase(ref);
+    }
 }
 
 // ---- queries

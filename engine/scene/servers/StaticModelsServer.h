@@ -145,12 +145,34 @@ private:
     unsigned char* ReadSnapshot(const CStr& modelFile) const;
     void FreeItems();
     XmlDocument* ReadModelsFile(const char* fileRef, CStr& path);
+    void ReadReferencedModels(XmlNode* root, XmlNode* cursor, ItemRefs& refs, const CStr& path);
 
     // StaticModelsServer_scene.cpp
+    // The buffers a fill has locked (-1 none) and their memory.
+    struct SceneLocks
+    {
+        int vertexBuffer = -1;
+        int indexBuffer = -1;
+        unsigned char* vertices = nullptr;
+        uint16_t* indices = nullptr;
+    };
+    enum SceneResult
+    {
+        SCENE_DONE,
+        SCENE_NO_LOCK,
+        SCENE_NOT_PREPARED,
+        SCENE_RESIZED,  // a model's counts are not the ones it was placed by
+        SCENE_FAILED,   // no device, or the buffers could not be made
+    };
     void ReleaseBuffers();
-    bool PlaceModels(int& lastVertices, int& lastIndices);
+    typedef std::vector<CStr, KernelAllocator<CStr>> Refusals;
+    void PlaceModels(int& lastVertices, int& lastIndices, Refusals& refusals);
     bool CreateBuffers(RenderDevice* device, int lastVertices, int lastIndices);
-    bool FillBuffers(RenderDevice* device);
+    // Makes the placement's buffers the locked ones; false when a lock fails.
+    bool LockFor(RenderDevice* device, const Placement& placement, SceneLocks& locks);
+    SceneResult FillBuffers(RenderDevice* device);
+    // Releases the buffers, places, creates and fills once.
+    SceneResult BuildOnce();
     void AbandonScene(const CStr& reason);
     void BeginPass(RenderDevice* device, const StaticModelPassParams* pass);
     void EndPass(RenderDevice* device, const StaticModelPassParams* pass);
@@ -159,6 +181,15 @@ private:
 
     typedef std::vector<unsigned char*, KernelAllocator<unsigned char*>> Snapshots;
     typedef std::vector<Placement, KernelAllocator<Placement>> Placements;
+    // A model's counts as it was read, one per item: the placement reads
+    // them here rather than from every model's record.
+    struct ModelSize
+    {
+        int64_t vertices = 0;
+        int64_t indices = 0;
+    };
+    typedef std::vector<ModelSize, KernelAllocator<ModelSize>> ModelSizes;
+    static ModelSize SizeOf(const GSModel& model);
 
     int m_vertexBuffers[kMaxVertexBuffers] = {-1, -1, -1, -1};
     int m_indexBuffers[kMaxIndexBuffers] = {-1, -1, -1, -1, -1, -1};
@@ -169,6 +200,7 @@ private:
     bool m_sceneBuilt = true;
     Snapshots m_snapshots;
     Placements m_placements;
+    ModelSizes m_sizes;
     bool m_tessellation = true;
     StatGroup* m_stats = nullptr;
 };

@@ -2,8 +2,9 @@
 // index buffers, and the drawing of passes and models from them.
 //
 // BuildStaticScene places the models first (a pure pass over the counts that
-// decides each model's buffers and offsets), creates the buffers, then fills
-// them by the recorded placements, so the two passes cannot disagree.
+// decides each model's buffers and offsets), creates the buffers at their
+// final sizes, then prepares and copies each model by its recorded
+// placement in one pass, so placing and filling cannot disagree.
 #include "scene/servers/StaticModelsServer.h"
 
 #include "core/Client.h"
@@ -58,22 +59,23 @@ void StaticModelsServer::AbandonScene(const CStr& reason)
         placement = Placement();
 }
 
-// The first pass: a model that overflows the current buffer starts the next
-// one, even when later, smaller models would still fit.
-bool StaticModelsServer::PlaceModels(int& lastVertices, int& lastIndices)
+// The placement: a model that overflows the current buffer starts the next
+// one, even when later, smaller models would still fit. It reads only the
+// counts kept with the items, so the buffers are made at their final sizes
+// before anything is written and no model's record is fetched twice. The
+// refusals are logged once the fill has confirmed those counts.
+void StaticModelsServer::PlaceModels(int& lastVertices, int& lastIndices, Refusals& refusals)
 {
     int v = 0, x = 0, vertexBuffers = 0, indexBuffers = 0;
     for (int id = 0; id < GetItemCount(); ++id)
     {
-        GSModel* model = GetModel(id);
-        const CStr& name = GetItemName(id);
-        int64_t vertices = model->GetVertexCount();
-        int64_t indices = int64_t(model->GetTriangleCount()) * 3;
+        int64_t vertices = m_sizes[size_t(id)].vertices;
+        int64_t indices = m_sizes[size_t(id)].indices;
         if (vertices > kBufferCapacity || indices > kBufferCapacity)
         {
-            KLOG(LOG_LEVEL_INFO, CStr("StaticScene: model ") + name + " has " + CStr((long long)vertices) +
-                                     " vertices and " + CStr((long long)indices) +
-                                     " indices, more than one buffer holds (65536); it is not drawn");
+            refusals.push_back(CStr("StaticScene: model ") + GetItemName(id) + " has " + CStr((long long)vertices) +
+                               " vertices and " + CStr((long long)indices) +
+                               " indices, more than one buffer holds (65536); it is not drawn");
             continue;
         }
         int vb = vertexBuffers - 1, firstVertex = v;
@@ -84,16 +86,9 @@ bool StaticModelsServer::PlaceModels(int& lastVertices, int& lastIndices)
             ib = indexBuffers, firstIndex = 0;
         if (vb >= kMaxVertexBuffers || ib >= kMaxIndexBuffers)
         {
-            KLOG(LOG_LEVEL_INFO, CStr("StaticScene: no buffer left for model ") + name +
-                                     " (4 vertex and 6 index buffers are full); it is not drawn");
+            refusals.push_back(CStr("StaticScene: no buffer left for model ") + GetItemName(id) +
+                               " (4 vertex and 6 index buffers are full); it is not drawn");
             continue;
-        }
-        if (!model->CheckModelling(name.c_str(), firstVertex, firstIndex))
-        {
-            KLOG(LOG_LEVEL_ERROR, CStr("StaticScene: error preparing model ") + name);
-            for (Placement& placement : m_placements)
-                placement = Placement();
-            return false;
         }
         Placement& placement = m_placements[size_t(id)];
         placement.vertexBuffer = vb;
@@ -109,7 +104,6 @@ bool StaticModelsServer::PlaceModels(int& lastVertices, int& lastIndices)
     m_indexBufferCount = indexBuffers;
     lastVertices = v;
     lastIndices = x;
-    return true;
 }
 
 bool StaticModelsServer::CreateBuffers(RenderDevice* device, int lastVertices, int lastIndices)
@@ -131,53 +125,86 @@ bool StaticModelsServer::CreateBuffers(RenderDevice* device, int lastVertices, i
     return true;
 }
 
-bool StaticModelsServer::FillBuffers(RenderDevice* device)
+// The buffers are locked one after the other, in item order.
+bool StaticModelsServer::LockFor(RenderDevice* device, const Placement& placement, SceneLocks& locks)
 {
-    int lockedVertices = -1, lockedIndices = -1;
-    unsigned char* vertices = nullptr;
-    uint16_t* indices = nullptr;
-    bool ok = true;
+    if (placement.vertexBuffer != locks.vertexBuffer)
+    {
+        if (locks.vertexBuffer >= 0)
+            device->UnlockBuffer(m_vertexBuffers[locks.vertexBuffer]);
+        locks.vertexBuffer = placement.vertexBuffer;
+        locks.vertices =
+            static_cast<unsigned char*>(device->LockVertexBuffer(m_vertexBuffers[locks.vertexBuffer], 0, nullptr, 0));
+        if (!locks.vertices)
+        {
+            locks.vertexBuffer = -1;
+            return false;
+        }
+    }
+    if (placement.indexBuffer != locks.indexBuffer)
+    {
+        if (locks.indexBuffer >= 0)
+            device->UnlockIndexBuffer(m_indexBuffers[locks.indexBuffer]);
+        locks.indexBuffer = placement.indexBuffer;
+        locks.indices = device->LockIndexBuffer(m_indexBuffers[locks.indexBuffer], 0, nullptr, 0);
+        if (!locks.indices)
+        {
+            locks.indexBuffer = -1;
+            return false;
+        }
+    }
+    return true;
+}
+
+// One pass in item order: each model is prepared at its place and copied
+// straight into the locked buffers while its record is still in the cache
+// (a pass that prepared every model and a second that copied them fetched
+// every record twice once the scene outgrew the cache).
+StaticModelsServer::SceneResult StaticModelsServer::FillBuffers(RenderDevice* device)
+{
+    SceneLocks locks;
+    SceneResult result = SCENE_DONE;
     int count = GetItemCount();
-    for (int id = 0; id < count && ok; ++id)
+    for (int id = 0; id < count && result == SCENE_DONE; ++id)
     {
         if (m_progress)
             m_progress(id * 100 / count, m_progressUser);
+        // Also a model left out: one that changed may fit now.
+        GSModel* model = GetModel(id);
+        const ModelSize size = SizeOf(*model);
         const Placement& placement = m_placements[size_t(id)];
-        if (placement.vertexBuffer < 0)
+        if (size.vertices != m_sizes[size_t(id)].vertices || size.indices != m_sizes[size_t(id)].indices)
+            result = SCENE_RESIZED;
+        else if (placement.vertexBuffer < 0)
             continue;
-        if (placement.vertexBuffer != lockedVertices)
+        else if (!LockFor(device, placement, locks))
+            result = SCENE_NO_LOCK;
+        else if (!model->CheckModelling(GetItemName(id).c_str(), placement.firstVertex, placement.firstIndex))
         {
-            if (lockedVertices >= 0)
-                device->UnlockBuffer(m_vertexBuffers[lockedVertices]);
-            lockedVertices = placement.vertexBuffer;
-            vertices = static_cast<unsigned char*>(
-                device->LockVertexBuffer(m_vertexBuffers[lockedVertices], 0, nullptr, 0));
-            if (!vertices)
-                lockedVertices = -1, ok = false;
+            KLOG(LOG_LEVEL_ERROR, CStr("StaticScene: error preparing model ") + GetItemName(id));
+            result = SCENE_NOT_PREPARED;
         }
-        if (ok && placement.indexBuffer != lockedIndices)
-        {
-            if (lockedIndices >= 0)
-                device->UnlockIndexBuffer(m_indexBuffers[lockedIndices]);
-            lockedIndices = placement.indexBuffer;
-            indices = device->LockIndexBuffer(m_indexBuffers[lockedIndices], 0, nullptr, 0);
-            if (!indices)
-                lockedIndices = -1, ok = false;
-        }
-        if (ok)
-            GetModel(id)->CopyToBuffers(vertices + size_t(placement.firstVertex) * kVertexBytes,
-                                        indices + placement.firstIndex);
+        else
+            model->CopyToBuffers(locks.vertices + size_t(placement.firstVertex) * kVertexBytes,
+                                 locks.indices + placement.firstIndex);
     }
-    if (lockedVertices >= 0)
-        device->UnlockBuffer(m_vertexBuffers[lockedVertices]);
-    if (lockedIndices >= 0)
-        device->UnlockIndexBuffer(m_indexBuffers[lockedIndices]);
-    return ok;
+    if (locks.vertexBuffer >= 0)
+        device->UnlockBuffer(m_vertexBuffers[locks.vertexBuffer]);
+    if (locks.indexBuffer >= 0)
+        device->UnlockIndexBuffer(m_indexBuffers[locks.indexBuffer]);
+    return result;
 }
 
-bool StaticModelsServer::BuildStaticScene()
+StaticModelsServer::ModelSize StaticModelsServer::SizeOf(const GSModel& model)
 {
-    m_sceneBuilt = true;
+    ModelSize size;
+    size.vertices = model.GetVertexCount();
+    size.indices = int64_t(model.GetTriangleCount()) * 3;
+    return size;
+}
+
+StaticModelsServer::SceneResult StaticModelsServer::BuildOnce()
+{
     ReleaseBuffers();
     for (Placement& placement : m_placements)
         placement = Placement();
@@ -185,26 +212,46 @@ bool StaticModelsServer::BuildStaticScene()
     if (!device)
     {
         AbandonScene("no render device");
-        return false;
+        return SCENE_FAILED;
     }
     // The last buffers are sized exactly to what they hold.
     int lastVertices = 0, lastIndices = 0;
-    if (!PlaceModels(lastVertices, lastIndices))
-    {
-        ReleaseBuffers();
-        return false;
-    }
-    if (!CreateBuffers(device, lastVertices, lastIndices))
-    {
+    Refusals refusals;
+    PlaceModels(lastVertices, lastIndices, refusals);
+    bool created = CreateBuffers(device, lastVertices, lastIndices);
+    SceneResult result = created ? FillBuffers(device) : SCENE_FAILED;
+    if (result != SCENE_RESIZED)
+        for (const CStr& refusal : refusals)
+            KLOG(LOG_LEVEL_INFO, refusal);
+    if (!created)
         AbandonScene("cannot create the scene's buffers");
-        return false;
-    }
-    if (!FillBuffers(device))
-    {
+    else if (result == SCENE_NO_LOCK)
         AbandonScene("a buffer lock answered no memory");
-        return false;
+    else if (result != SCENE_DONE)
+    {
+        // Logged where it failed (a resize is not a failure); the scene
+        // has no buffers.
+        ReleaseBuffers();
+        for (Placement& placement : m_placements)
+            placement = Placement();
     }
-    return true;
+    return result;
+}
+
+bool StaticModelsServer::BuildStaticScene()
+{
+    m_sceneBuilt = true;
+    SceneResult result = BuildOnce();
+    if (result == SCENE_RESIZED)
+    {
+        // A model changed after it was read (through the pointer 0x4009
+        // hands out): the counts are taken from the models again, and the
+        // scene is placed by them as if they had been read so.
+        for (int id = 0; id < GetItemCount(); ++id)
+            m_sizes[size_t(id)] = SizeOf(*GetModel(id));
+        result = BuildOnce();
+    }
+    return result == SCENE_DONE;
 }
 
 // ---- drawing

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -88,6 +89,21 @@ protected:
     }
 
     std::vector<std::string> Calls() const { return m_host.device.Log().Texts(""); }
+
+    // Every vertex and index buffer of the server's scene as the device holds it.
+    static std::pair<std::vector<std::vector<uint8_t>>, std::vector<std::vector<uint16_t>>> Contents(
+        const StaticModelsServer& server, const RecordingRenderDevice& device)
+    {
+        std::vector<std::vector<uint8_t>> vertices;
+        std::vector<std::vector<uint16_t>> indices;
+        for (int i = 0; i < server.GetVertexBufferCount(); ++i)
+            if (const std::vector<uint8_t>* bytes = device.GetVertexBytes(server.GetVertexBufferId(i)))
+                vertices.push_back(*bytes);
+        for (int i = 0; i < server.GetIndexBufferCount(); ++i)
+            if (const std::vector<uint16_t>* values = device.GetIndices(server.GetIndexBufferId(i)))
+                indices.push_back(*values);
+        return std::make_pair(vertices, indices);
+    }
 
     test::StaticHost m_host;
     test::ScopedHost m_scoped{&m_host};
@@ -202,17 +218,7 @@ TEST_F(StaticScene, ARebuildPlacesModelsAgainFromTheirOwnIndices)
 TEST_F(StaticScene, ARebuildAfterALargerSceneHoldsWhatAFreshBuildHolds)
 {
     const std::vector<ModelSize> small = {{30000, 2}, {7, 3}, {50000, 1}};
-    auto buffers = [](const StaticModelsServer& server, const RecordingRenderDevice& device) {
-        std::vector<std::vector<uint8_t>> vertices;
-        std::vector<std::vector<uint16_t>> indices;
-        for (int i = 0; i < server.GetVertexBufferCount(); ++i)
-            if (const std::vector<uint8_t>* bytes = device.GetVertexBytes(server.GetVertexBufferId(i)))
-                vertices.push_back(*bytes);
-        for (int i = 0; i < server.GetIndexBufferCount(); ++i)
-            if (const std::vector<uint16_t>* values = device.GetIndices(server.GetIndexBufferId(i)))
-                indices.push_back(*values);
-        return std::make_pair(vertices, indices);
-    };
+    auto buffers = &StaticScene::Contents;
 
     Load({{60000, 20000}, {60000, 20000}, {60000, 20000}, {9, 4}});
     ASSERT_TRUE(m_server.BuildStaticScene());
@@ -234,6 +240,111 @@ TEST_F(StaticScene, ARebuildAfterALargerSceneHoldsWhatAFreshBuildHolds)
     EXPECT_TRUE(rebuilt.first == expected.first);
     EXPECT_TRUE(rebuilt.second == expected.second);
     EXPECT_TRUE(m_host.device.Log().Errors().empty());
+}
+
+// A rebuild of an unchanged scene takes back its own released storage: it
+// must hold byte for byte what the first build wrote, the unwritten tail of
+// a full buffer included, with every model where it was.
+TEST_F(StaticScene, ASecondBuildHoldsExactlyWhatTheFirstWrote)
+{
+    Load({{30000, 2}, {7, 3}, {50000, 20000}, {9, 4}});
+    auto contents = [this] { return Contents(m_server, m_host.device); };
+    ASSERT_TRUE(m_server.BuildStaticScene());
+    const auto first = contents();
+    const std::vector<Where> placed = Placements();
+    ASSERT_EQ(2u, first.first.size());
+    ASSERT_EQ(1u, first.second.size());
+    // Buffer 0 holds 30007 vertices of 65536; the rest reads zero.
+    EXPECT_TRUE(std::all_of(first.first[0].begin() + 30007 * 32, first.first[0].end(),
+                            [](uint8_t b) { return b == 0; }));
+
+    ASSERT_TRUE(m_server.BuildStaticScene());
+    EXPECT_EQ(placed, Placements());
+    const auto second = contents();
+    EXPECT_TRUE(second.first == first.first);
+    EXPECT_TRUE(second.second == first.second);
+    EXPECT_TRUE(m_host.device.Log().Errors().empty());
+}
+
+// The placement reads the counts each model had when it was read; a model
+// loaded anew through its pointer afterwards is placed by its new counts
+// all the same, never copied over its neighbour or past its buffer, and
+// one that was left out may come in.
+TEST_F(StaticScene, AModelChangedAfterItWasReadIsPlacedByItsNewCounts)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<ModelSize> sizes;
+        int changed;
+        ModelSize now;
+        std::vector<Where> placements;
+        size_t vertices, indices;  // of the one vertex and index buffer
+    } cases[] = {
+        {"grown", {{10, 2}, {7, 3}}, 0, {20, 4}, {{0, 0, 0, 0}, {0, 0, 20, 12}}, 27, 21},
+        {"left out, now fits", {{5, 1}, {65537, 1}}, 1, {9, 2}, {{0, 0, 0, 0}, {0, 0, 5, 3}}, 14, 9},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Load(c.sizes);
+        ASSERT_TRUE(m_server.BuildStaticScene());
+        std::string file = m_dir.file("changed.gsm");
+        test::WriteFile(file, test::StaticModelBytes(c.now.vertices, c.now.triangles));
+        ASSERT_TRUE(m_server.GetModel(c.changed)->Load(file.c_str()));
+        m_sizes[size_t(c.changed)] = c.now;
+        KernelLog log;
+        ASSERT_TRUE(m_server.BuildStaticScene());
+        EXPECT_EQ(c.placements, Placements());
+        ASSERT_EQ(1, m_server.GetVertexBufferCount());
+        ASSERT_EQ(1, m_server.GetIndexBufferCount());
+        const std::vector<uint8_t>* bytes = m_host.device.GetVertexBytes(m_server.GetVertexBufferId(0));
+        const std::vector<uint16_t>* indices = m_host.device.GetIndices(m_server.GetIndexBufferId(0));
+        ASSERT_NE(nullptr, bytes);
+        ASSERT_NE(nullptr, indices);
+        EXPECT_EQ(c.vertices * 32, bytes->size());
+        EXPECT_EQ(c.indices, indices->size());
+        for (int id = 0; id < 2; ++id)
+        {
+            const StaticModelsServer::Placement* p = m_server.GetPlacement(id);
+            const GSModel* model = m_server.GetModel(id);
+            EXPECT_EQ(0, std::memcmp(bytes->data() + size_t(p->firstVertex) * 32, model->GetVertices(),
+                                     size_t(model->GetVertexCount()) * 32))
+                << id;
+            std::vector<uint16_t> expected = test::LoadedIndices(m_sizes[id].vertices, m_sizes[id].triangles);
+            for (uint16_t& i : expected)
+                i = uint16_t(i + p->firstVertex);
+            EXPECT_EQ(expected, std::vector<uint16_t>(indices->begin() + p->firstIndex,
+                                                      indices->begin() + p->firstIndex + int(expected.size())))
+                << id;
+        }
+        EXPECT_TRUE(test::Messages(log).empty());
+        EXPECT_TRUE(m_host.device.Log().Errors().empty());
+    }
+}
+
+// A lock that fails after the first buffer was filled: the filled buffer
+// goes too, nothing stays locked, and no model keeps a place.
+TEST_F(StaticScene, ALockFailingAtTheSecondBufferLeavesNothingBehind)
+{
+    Load({{40000, 2}, {30000, 3}, {5, 1}});
+    m_host.device.vertexLocksBeforeFailure = 1;
+    KernelLog log;
+    EXPECT_FALSE(m_server.BuildStaticScene());
+    EXPECT_EQ((std::vector<std::string>{
+                  "StaticScene: a buffer lock answered no memory; the static scene stays empty"}),
+              test::Messages(log));
+    EXPECT_EQ(2u, m_host.device.Log().Count("CreateResource"));
+    EXPECT_EQ(0, m_server.GetVertexBufferCount());
+    EXPECT_EQ(0, m_server.GetIndexBufferCount());
+    EXPECT_EQ(0u, m_host.device.GetLiveVertexBufferCount());
+    EXPECT_EQ(0u, m_host.device.GetLiveIndexBufferCount());
+    EXPECT_EQ((std::vector<Where>(3, Where{-1, -1, 0, 0})), Placements());
+    EXPECT_TRUE(m_host.device.Log().Errors().empty());
+    // The next change builds the whole scene again.
+    m_host.device.vertexLocksBeforeFailure = -1;
+    ASSERT_TRUE(m_server.BuildStaticScene());
+    EXPECT_EQ((std::vector<Where>{{0, 0, 0, 0}, {1, 0, 0, 6}, {1, 0, 30000, 15}}), Placements());
 }
 
 TEST_F(StaticScene, AModelLargerThanABufferIsLeftOut)

@@ -62,6 +62,16 @@ protected:
 
     std::string Ref(const std::string& path) const { return "file:" + path; }
 
+    // The lines a load logs of its models and references.
+    static std::vector<std::string> LoadMessages(const KernelLog& log)
+    {
+        std::vector<std::string> lines;
+        for (const std::string& m : test::Messages(log))
+            if (m.rfind("StaticModelsServer::", 0) == 0 || m.rfind("DataServer:", 0) == 0)
+                lines.push_back(m);
+        return lines;
+    }
+
     ResourceServer::ItemRefs Refs(const std::vector<std::string>& ids, const std::string& path)
     {
         ResourceServer::ItemRefs refs;
@@ -164,10 +174,7 @@ TEST_F(StaticModelsItems, LoadItemRefsReadsTheFileOnceAndReportsWhatItMissed)
     EXPECT_STREQ("Tree", server.GetItemName(2).c_str());
     EXPECT_EQ(4u, server.GetModel(1)->GetVertexCount());  // the repeated "Rock" only counts
     std::string file = "file:" + m_models;
-    std::vector<std::string> lines;
-    for (const std::string& m : test::Messages(log))
-        if (m.rfind("StaticModelsServer::", 0) == 0 || m.rfind("DataServer:", 0) == 0)
-            lines.push_back(m);
+    std::vector<std::string> lines = LoadMessages(log);
     EXPECT_EQ((std::vector<std::string>{"StaticModelsServer::AddItem: cannot load model " + m_dir.file("missing.gsm"),
                                         "DataServer: cannot read file:" + file + " id = Broken",
                                         "DataServer: cannot read file:" + file + " id = Nope"}),
@@ -175,6 +182,46 @@ TEST_F(StaticModelsItems, LoadItemRefsReadsTheFileOnceAndReportsWhatItMissed)
     // House, Rock, then "house" and the second "Rock" count as loaded (the
     // item lookup ignores ASCII case), Broken fails, Tree.
     EXPECT_EQ((std::vector<int>{0, 20, 40, 60, 80, 80}), percents);
+}
+
+// References are matched by look-ups: a reference whose element fails is
+// served by a later element of its id, repeated references take elements in
+// order, an id an item has without regard to ASCII case is not read again,
+// and a reference matches an element's id only exactly.
+TEST_F(StaticModelsItems, LoadItemRefsMatchesEachReferenceToTheRightElement)
+{
+    std::string xml = "<StaticModels>\n"
+                      "<model id=\"Gone\" file=\"" + m_dir.file("missing.gsm") + "\" />\n"
+                      "<model id=\"Gone\" file=\"" + m_dir.file("rock.gsm") + "\" />\n"
+                      "<model id=\"Tree\" file=\"" + m_dir.file("tree.gsm") + "\" />\n"
+                      "<model id=\"TREE\" file=\"" + m_dir.file("small.gsm") + "\" />\n"
+                      "<model id=\"Small\" file=\"" + m_dir.file("small.gsm") + "\" />\n"
+                      "</StaticModels>\n";
+    test::WriteFile(m_dir.file("refs.xml"), xml);
+    StaticModelsServer server;
+    std::vector<int> percents;
+    server.SetProgress([](int percent, void* user) { static_cast<std::vector<int>*>(user)->push_back(percent); },
+                       &percents);
+    ResourceServer::ItemRefs refs = Refs({"Tree", "Gone", "Tree", "small", "TREE"}, m_dir.file("refs.xml"));
+    KernelLog log;
+    server.LoadItemRefs(refs);
+    ASSERT_EQ(2, server.GetItemCount());
+    EXPECT_STREQ("Gone", server.GetItemName(0).c_str());
+    EXPECT_EQ(4u, server.GetModel(0)->GetVertexCount());  // rock.gsm, the second "Gone"
+    EXPECT_STREQ("Tree", server.GetItemName(1).c_str());
+    EXPECT_EQ(6u, server.GetModel(1)->GetVertexCount());
+    std::vector<int32_t> flags;
+    for (const ResourceItemRef& ref : refs)
+        flags.push_back(ref.flag);
+    EXPECT_EQ((std::vector<int32_t>{1, 1, 0, 0, 0}), flags);
+    std::string file = "file:" + m_dir.file("refs.xml");
+    std::vector<std::string> lines = LoadMessages(log);
+    EXPECT_EQ((std::vector<std::string>{"StaticModelsServer::AddItem: cannot load model " + m_dir.file("missing.gsm"),
+                                        "DataServer: cannot read file:" + file + " id = Tree",
+                                        "DataServer: cannot read file:" + file + " id = small",
+                                        "DataServer: cannot read file:" + file + " id = TREE"}),
+              lines);
+    EXPECT_EQ((std::vector<int>{0, 0, 20, 40, 60}), percents);
 }
 
 TEST_F(StaticModelsItems, ASecondLoadReplacesTheFirst)

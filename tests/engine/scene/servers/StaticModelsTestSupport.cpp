@@ -9,7 +9,10 @@ namespace test {
 void* StaticDevice::LockVertexBuffer(int buffer, int count, int* first, int flags)
 {
     void* memory = RecordingRenderDevice::LockVertexBuffer(buffer, count, first, flags);
-    if (!failVertexLocks || !memory)
+    bool fail = failVertexLocks || vertexLocksBeforeFailure == 0;
+    if (vertexLocksBeforeFailure > 0)
+        --vertexLocksBeforeFailure;
+    if (!fail || !memory)
         return memory;
     UnlockBuffer(buffer);
     return nullptr;

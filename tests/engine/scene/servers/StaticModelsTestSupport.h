@@ -17,7 +17,8 @@ class NameIndexRegistry;
 
 namespace test {
 
-// A recording device whose vertex locks can be made to fail and whose
+// A recording device whose vertex locks (all, or the one after a number
+// of good ones) can be made to fail and whose
 // highest N-patch level can be set.
 class StaticDevice : public RecordingRenderDevice
 {
@@ -27,6 +28,8 @@ public:
     float GetMaxNPatchLevel() override;
 
     bool failVertexLocks = false;
+    // Locks that succeed before one fails; -1 never fails.
+    int vertexLocksBeforeFailure = -1;
     float maxNPatchLevel = 1.0f;
 };
 
