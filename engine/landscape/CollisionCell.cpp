@@ -8,6 +8,7 @@
 #include "landscape/Landscape.h"
 #include "scene/servers/ServerHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,81 @@ CollisionCell::~CollisionCell()
         KFree(m_obstacles);
         m_obstacles = nullptr;
     }
+}
+
+bool ObjectIdSet::insert(int32_t id)
+{
+    if (m_crowded)
+    {
+        auto at = std::lower_bound(m_crowd.begin(), m_crowd.end(), id);
+        if (at != m_crowd.end() && *at == id)
+            return false;
+        m_crowd.insert(at, id);
+    }
+    else
+    {
+        int32_t* const last = m_near + m_count;
+        int32_t* at = std::lower_bound(m_near, last, id);
+        if (at != last && *at == id)
+            return false;
+        if (m_count < kNear)
+        {
+            std::copy_backward(at, last, last + 1);
+            *at = id;
+            ++m_count;
+        }
+        else
+        {
+            // Full: the ids move out, the new one in its place among them.
+            m_crowd.clear();
+            for (const int32_t* p = m_near; p != at; ++p)
+                m_crowd.push_back(*p);
+            m_crowd.push_back(id);
+            for (const int32_t* p = at; p != last; ++p)
+                m_crowd.push_back(*p);
+            m_crowded = true;
+            m_count = 0;
+        }
+    }
+    ++m_version;
+    return true;
+}
+
+size_t ObjectIdSet::erase(int32_t id)
+{
+    if (m_crowded)
+    {
+        auto at = std::lower_bound(m_crowd.begin(), m_crowd.end(), id);
+        if (at == m_crowd.end() || *at != id)
+            return 0;
+        m_crowd.erase(at);
+        if (m_crowd.size() <= kNear / 2)
+        {
+            m_count = uint32_t(m_crowd.size());
+            std::copy(m_crowd.begin(), m_crowd.end(), m_near);
+            m_crowd.clear();  // keeps its memory for the next crowd
+            m_crowded = false;
+        }
+    }
+    else
+    {
+        int32_t* const last = m_near + m_count;
+        int32_t* at = std::lower_bound(m_near, last, id);
+        if (at == last || *at != id)
+            return 0;
+        std::copy(at + 1, last, at);
+        --m_count;
+    }
+    ++m_version;
+    return 1;
+}
+
+void ObjectIdSet::clear()
+{
+    m_count = 0;
+    m_crowded = false;
+    m_crowd.clear();
+    ++m_version;
 }
 
 void CollisionCell::AddObjectId(int32_t id)

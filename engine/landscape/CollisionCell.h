@@ -26,57 +26,54 @@ class SgNode;
 
 typedef std::set<GeomObject*, std::less<GeomObject*>, KernelAllocator<GeomObject*>> GeomObjectSet;
 
-// The ids of the game objects over a cell, in ascending order, held in one
-// array: the ray queries and the cell pass walk them every frame, and a
-// relink adds or takes one. A tree's nodes lie apart in memory, so with
-// tens of ids a cell each step of a walk or search waited on memory; here
-// a walk is one run of memory and a search touches a line or two. The
-// walk's order is the tree's (ascending), and adding or taking an id
-// invalidates the walks under way, as erasing did the erased id's. A level's
-// objects are removed oldest first, lowest ids first: the array keeps room
-// in front, so taking the first id moves nothing.
+// The ids of the game objects over a cell, in ascending order, in one run
+// of memory: the ray queries and the cell pass walk them every frame, and a
+// relink adds or takes one. The first ids live in the set itself, which
+// leads its cell, so that a geom crossing a cell border, at 100k geoms
+// with the cells long out of the caches, waits for the cell's own lines
+// and no further array behind them; the search and the shift then run in
+// lines already fetched. A crowded cell keeps its ids in a two-ended array
+// instead (a level's objects are removed oldest first, lowest ids first, and
+// taking the first id there moves nothing), and comes back into the set
+// when it has emptied to half the set's room, so one id coming and going at
+// the border does not move the rest back and forth.
+//
+// The walk's order is ascending, and adding or taking an id invalidates
+// the walks under way, as erasing did the erased id's.
 class ObjectIdSet
 {
 public:
     using const_iterator = const int32_t*;
 
+    ObjectIdSet() = default;
+    ObjectIdSet(const ObjectIdSet&) = delete;
+    ObjectIdSet& operator=(const ObjectIdSet&) = delete;
+
     // False when the id was there already.
-    bool insert(int32_t id)
-    {
-        auto at = std::lower_bound(begin(), end(), id);
-        if (at != end() && *at == id)
-            return false;
-        m_ids.insert(at, id);
-        ++m_version;
-        return true;
-    }
+    bool insert(int32_t id);
     // How many were taken (0 or 1).
-    size_t erase(int32_t id)
-    {
-        auto at = std::lower_bound(begin(), end(), id);
-        if (at == end() || *at != id)
-            return 0;
-        m_ids.erase(at);
-        ++m_version;
-        return 1;
-    }
+    size_t erase(int32_t id);
     size_t count(int32_t id) const { return std::binary_search(begin(), end(), id) ? 1 : 0; }
-    size_t size() const { return m_ids.size(); }
-    bool empty() const { return m_ids.empty(); }
-    void clear()
-    {
-        m_ids.clear();
-        ++m_version;
-    }
-    const_iterator begin() const { return m_ids.begin(); }
-    const_iterator end() const { return m_ids.end(); }
+    size_t size() const { return m_crowded ? m_crowd.size() : m_count; }
+    bool empty() const { return size() == 0; }
+    void clear();
+    const_iterator begin() const { return m_crowded ? m_crowd.begin() : m_near; }
+    const_iterator end() const { return m_crowded ? m_crowd.end() : m_near + m_count; }
     // Changes with every id added or taken (and every clear): what was
     // copied from the ids holds while it is the same.
     uint64_t version() const { return m_version; }
 
+    // How many ids the set holds in itself: with the cell's flags before
+    // it and the set's own fields these fill the cell's first 192 bytes.
+    static const uint32_t kNear = 34;
+
 private:
-    TwoEndedArray<int32_t, KernelAllocator<int32_t>> m_ids;
+    // What every edit reads comes first, the ids right behind it.
+    uint32_t m_count = 0;  // ids in m_near while not crowded
+    bool m_crowded = false;
     uint64_t m_version = 1;
+    TwoEndedArray<int32_t, KernelAllocator<int32_t>> m_crowd;
+    int32_t m_near[kNear];
 };
 
 // What the objects linked to a cell offer a ray, kept flat for the ray
@@ -157,10 +154,12 @@ public:
     void AddObstacle(GeomUserData* record);
     void RemoveObstacle(GeomUserData* record);
 
-    GeomObjectSet m_geoms;
+    // What a relink writes leads the cell: the flags and the ids share its
+    // first lines.
     bool m_active = false;
     bool m_dirty = false;
     ObjectIdSet m_objectIds;
+    GeomObjectSet m_geoms;
     ObstacleSet* m_obstacles = nullptr;  // owned
     CellRayGeoms m_rayGeoms;             // filled by the ray queries
 };
@@ -206,6 +205,12 @@ struct ExtraMesh
 // not finite or lies beyond the int range is clamped into the grid first
 // (NaN to 0) and logged the same way.
 GeomCellRect CellRectOfBox(double minX, double minZ, double maxX, double maxZ, int n);
+
+// Whether cell (x, z) lies in the rectangle (never for an empty one).
+inline bool CellRectCovers(const GeomCellRect& rect, int x, int z)
+{
+    return x >= rect.x0 && x <= rect.x1 && z >= rect.z0 && z <= rect.z1;
+}
 
 // Registers the class records of the landscape's geometry objects with the
 // kernel (those not yet registered).

@@ -1,8 +1,12 @@
 // Geom: the links of a geom's object id into the current level's collision
 // cells. Relinking touches the cells only when the geom crossed a cell
-// border; with 128-unit cells most moves do not.
+// border; with 128-unit cells most moves do not. A crossing visits each
+// cell of the old and the new rectangle once: a cell in both keeps the id
+// (added again, which finds it), so the common case of a geom coming to lie
+// over a border, or leaving one, edits one cell's ids, not three.
 #include "core/GeomRay.h"
 
+#include "landscape/CollisionCell.h"
 #include "landscape/Landscape.h"
 #include "scene/NameIndexRegistry.h"
 #include "scene/servers/ServerHost.h"
@@ -24,16 +28,16 @@ void CountRelink()
         ++counter->value;
 }
 
+// visit(cell, x, z) for every cell of the rectangle that the level has.
 template <class Visit>
-void ForEachCell(const GeomCellRect& rect, Visit visit)
+void ForEachCell(Landscape* land, const GeomCellRect& rect, Visit visit)
 {
-    Landscape* land = CurrentLandscape();
     if (!land)
         return;
     for (int z = rect.z0; z <= rect.z1; ++z)
         for (int x = rect.x0; x <= rect.x1; ++x)
             if (CollisionCell* cell = land->GetCollisionCell(x, z))
-                visit(*cell);
+                visit(*cell, x, z);
 }
 
 }  // namespace
@@ -54,26 +58,33 @@ void Geom::LinkToCells(int32_t id, const GeomCellRect* rect)
     if (id == -1)
         return;
     m_cellRect = rect ? *rect : ComputeCellRect();
-    ForEachCell(m_cellRect, [id](CollisionCell& cell) { cell.AddObjectId(id); });
+    ForEachCell(CurrentLandscape(), m_cellRect, [id](CollisionCell& cell, int, int) { cell.AddObjectId(id); });
 }
 
 void Geom::UnlinkFromCells(int32_t id)
 {
     if (id == -1)
         return;
-    ForEachCell(m_cellRect, [id](CollisionCell& cell) { cell.RemoveObjectId(id); });
+    ForEachCell(CurrentLandscape(), m_cellRect, [id](CollisionCell& cell, int, int) { cell.RemoveObjectId(id); });
 }
 
 void Geom::RelinkToCells(int32_t id)
 {
     const GeomCellRect rect = ComputeCellRect();
-    if (rect == m_cellRect)
+    if (rect == m_cellRect || id == -1)
         return;
-    UnlinkFromCells(id);
-    LinkToCells(id, &rect);
+    // What unlinking from the old rectangle and linking into the new one
+    // leaves, each cell visited once.
+    Landscape* land = CurrentLandscape();
+    ForEachCell(land, m_cellRect, [id, &rect](CollisionCell& cell, int x, int z) {
+        if (!CellRectCovers(rect, x, z))
+            cell.RemoveObjectId(id);
+    });
+    m_cellRect = rect;
+    ForEachCell(land, rect, [id](CollisionCell& cell, int, int) { cell.AddObjectId(id); });
 }
 
 void Geom::MarkCellsChanged()
 {
-    ForEachCell(m_cellRect, [](CollisionCell& cell) { cell.m_dirty = true; });
+    ForEachCell(CurrentLandscape(), m_cellRect, [](CollisionCell& cell, int, int) { cell.m_dirty = true; });
 }

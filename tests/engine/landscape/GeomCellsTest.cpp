@@ -3,6 +3,7 @@
 
 #include "core/GeomBox.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace test {
@@ -168,6 +169,90 @@ TEST_F(GeomCells, RelinkingTouchesTheCellsOnlyWhenTheRectangleChanged)
     // The old cells lost the id, the new one gained it: all three changed.
     EXPECT_EQ(DirtyCells(), (Cells{{0, 0}, {1, 0}, {2, 2}}));
     box->UnlinkFromCells(4);
+}
+
+// Boxes of three sizes walked over the level, past its edges, across many
+// borders and back the same way: after every relink each cell lists exactly
+// the boxes over it, once each and in ascending order; a relink that changed
+// the rectangle marks the cells of both, one that did not marks none; a cell
+// the box still covers keeps its ids' version, so a ray query's flat list of
+// it stays good.
+TEST_F(GeomCells, BoxesWalkedAcrossManyBordersAndBackAreListedInExactlyTheCellsTheyOverlap)
+{
+    struct Walker
+    {
+        int32_t id;
+        float half, x, z, dx, dz;
+        GeomBox* box;
+    };
+    Walker walkers[] = {{12, 0.5f, 5, 5, 37, 11, nullptr},
+                        {3, 40, 200, 60, -29, 23, nullptr},
+                        {7, 150, 250, 250, 17, -41, nullptr},
+                        {5, 64, 130, 380, 61, -3, nullptr}};
+    auto place = [](Walker& w, int step) {
+        OdeLayer::dGeomSetPosition(w.box->GetGeom(), w.x + w.dx * float(step), 0.5, w.z + w.dz * float(step));
+    };
+    for (Walker& w : walkers)
+    {
+        w.box = CreateGeomBox(nullptr, CVector(2 * w.half, 1, 2 * w.half), nullptr);
+        place(w, 0);
+        w.box->LinkToCells(w.id, nullptr);
+    }
+    const int kOut = 30;
+    std::vector<GeomCellRect> starts;
+    for (const Walker& w : walkers)
+        starts.push_back(w.box->GetCellRect());
+    int crossings = 0;
+    for (int t = 1; t <= 2 * kOut; ++t)
+    {
+        const int step = t <= kOut ? t : 2 * kOut - t;  // out, then back the same way
+        for (Walker& w : walkers)
+        {
+            const GeomCellRect before = w.box->GetCellRect();
+            std::vector<uint64_t> versions;
+            for (int z = 0; z < L; ++z)
+                for (int x = 0; x < L; ++x)
+                    versions.push_back(Cell(x, z)->m_objectIds.version());
+            CleanCells();
+            place(w, step);
+            w.box->RelinkToCells(w.id);
+            const GeomCellRect after = w.box->GetCellRect();
+            ASSERT_EQ(after, w.box->ComputeCellRect()) << w.id << " at step " << step;
+            crossings += before != after;
+            Cells marked, kept;
+            for (int z = 0; z < L; ++z)
+                for (int x = 0; x < L; ++x)
+                {
+                    if (before != after && (CellRectCovers(before, x, z) || CellRectCovers(after, x, z)))
+                        marked.emplace_back(x, z);
+                    if (CellRectCovers(before, x, z) && CellRectCovers(after, x, z))
+                    {
+                        EXPECT_EQ(versions[size_t(x + z * L)], Cell(x, z)->m_objectIds.version()) << x << ", " << z;
+                    }
+                }
+            ASSERT_EQ(marked, DirtyCells()) << w.id << " at step " << step;
+        }
+        for (int z = 0; z < L; ++z)
+            for (int x = 0; x < L; ++x)
+            {
+                std::vector<int32_t> over;
+                for (const Walker& w : walkers)
+                    if (CellRectCovers(w.box->GetCellRect(), x, z))
+                        over.push_back(w.id);
+                std::sort(over.begin(), over.end());
+                const ObjectIdSet& ids = Cell(x, z)->m_objectIds;
+                ASSERT_EQ(over, std::vector<int32_t>(ids.begin(), ids.end())) << x << ", " << z << " at " << t;
+            }
+    }
+    EXPECT_GT(crossings, 40);
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ(starts[i], walkers[i].box->GetCellRect()) << walkers[i].id;
+    for (Walker& w : walkers)
+    {
+        w.box->UnlinkFromCells(w.id);
+        EXPECT_TRUE(CellsWith(w.id).empty()) << w.id;
+        delete w.box;
+    }
 }
 
 TEST_F(GeomCells, MarkingTouchesExactlyTheStoredRectangle)

@@ -4,10 +4,12 @@
 #include "core/GeomBox.h"
 #include "core/GeomSphere.h"
 #include "core/Kernel.h"
+#include "core/Random.h"
 #include "scene/NameIndexRegistry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace test {
@@ -534,6 +536,75 @@ TEST_F(CollisionScenario, ACellsObjectIdsAreWalkedInAscendingOrder)
     EXPECT_EQ((std::vector<int32_t>{-5, 1, 3, 7, 25, 40}), walked);
     EXPECT_EQ(1u, cell->m_objectIds.count(25));
     EXPECT_EQ(0u, cell->m_objectIds.count(19));
+}
+
+// A cell keeps its first ids in itself and a crowd of them in an array of
+// its own; every add and take, on either side of the change and across it
+// both ways, leaves the ids a sorted set would hold, and the version moves
+// exactly when they changed (the ray queries' flat lists trust it).
+TEST_F(CollisionScenario, ObjectIdsAgreeWithASortedSetAcrossTheCellsOwnRoomAndItsCrowd)
+{
+    // Phases of adds and takes; ids drawn from [0, range), takes of ids
+    // mostly present. The counts carry the set over its own room and back
+    // below half of it, again and again.
+    struct Phase
+    {
+        const char* what;
+        int adds, takes, range;
+        bool oldestFirst;  // takes the lowest id, as a level's teardown does
+    };
+    const int room = int(ObjectIdSet::kNear);
+    const Phase phases[] = {
+        {"just fills its room", room, 0, 1000, false},
+        {"one more crowds it", 1, 0, 1000, false},
+        {"back to half its room", 0, room / 2 + 1, 1000, false},
+        {"grows far past it", 10 * room, 0, 100000, false},
+        {"comes and goes at random", 500, 500, 100000, false},
+        {"emptied oldest first", 0, 20 * room, 100000, true},
+        {"around the border", 3 * room, 3 * room, 3 * room, false},
+    };
+    EngineSrand(11);
+    CollisionCell* cell = Cell(1, 1);
+    std::set<int32_t> model;
+    for (int round = 0; round < 3; ++round)
+        for (const Phase& phase : phases)
+        {
+            for (int i = 0; i < phase.adds + phase.takes; ++i)
+            {
+                const bool add = i < phase.adds ? (phase.takes == 0 || EngineRand() % 2 == 0) : false;
+                int32_t id = int32_t(EngineRand() % phase.range) - 7;
+                if (!add && phase.oldestFirst && !model.empty())
+                    id = *model.begin();
+                else if (!add && !model.empty() && EngineRand() % 4 != 0)
+                    id = *std::next(model.begin(), ptrdiff_t(size_t(EngineRand()) % model.size()));
+                const uint64_t version = cell->m_objectIds.version();
+                cell->m_dirty = false;
+                const bool changed = add ? model.insert(id).second : model.erase(id) == 1;
+                if (add)
+                    cell->AddObjectId(id);
+                else
+                    cell->RemoveObjectId(id);
+                ASSERT_TRUE(cell->m_dirty) << phase.what;
+                ASSERT_EQ(changed, cell->m_objectIds.version() != version) << phase.what << " " << id;
+                ASSERT_EQ(model.size(), cell->m_objectIds.size()) << phase.what;
+                ASSERT_EQ(model.count(id), cell->m_objectIds.count(id)) << phase.what;
+            }
+            ASSERT_EQ(std::vector<int32_t>(model.begin(), model.end()),
+                      std::vector<int32_t>(cell->m_objectIds.begin(), cell->m_objectIds.end()))
+                << phase.what << ", round " << round;
+            ASSERT_EQ(model.empty(), cell->m_objectIds.empty()) << phase.what;
+        }
+    for (int32_t id = 0; id < 2 * room; ++id)
+        cell->AddObjectId(id);
+    const uint64_t version = cell->m_objectIds.version();
+    cell->m_objectIds.clear();
+    EXPECT_TRUE(cell->m_objectIds.empty());
+    EXPECT_EQ(cell->m_objectIds.begin(), cell->m_objectIds.end());
+    EXPECT_NE(version, cell->m_objectIds.version());
+    // Cleared while crowded, it takes ids in its own room again.
+    for (int32_t id : {9, 3, 6})
+        cell->AddObjectId(id);
+    EXPECT_EQ((std::vector<int32_t>{3, 6, 9}), std::vector<int32_t>(cell->m_objectIds.begin(), cell->m_objectIds.end()));
 }
 
 TEST_F(CollisionScenario, ObjectIdsStayUniqueAndAlwaysMarkTheCell)
