@@ -35,9 +35,22 @@ void CallGeomMoved(dGeomID geom)
         record->moved(geom);
 }
 
+namespace {
+
+// The geom's record to set one field in. Clearing a field of a geom without
+// a record changes nothing: no record is made for it (every object's cell
+// sphere is made without a callback, a frame's bullets by the thousand).
+GeomRecord* RecordToSet(dGeomID geom, bool clearing)
+{
+    return clearing ? FindGeom(geom) : &GetRegistry().geoms.FindOrAdd(geom);
+}
+
+}  // namespace
+
 void dGeomSetMovedCallback(dGeomID geom, dGeomMovedCallback callback)
 {
-    GetRegistry().geoms.FindOrAdd(geom).moved = callback;
+    if (GeomRecord* record = RecordToSet(geom, !callback))
+        record->moved = callback;
 }
 
 dGeomMovedCallback dGeomGetMovedCallback(dGeomID geom)
@@ -48,7 +61,8 @@ dGeomMovedCallback dGeomGetMovedCallback(dGeomID geom)
 
 void dGeomSetStaticInContacts(dGeomID geom, int flag)
 {
-    GetRegistry().geoms.FindOrAdd(geom).staticInContacts = flag != 0;
+    if (GeomRecord* record = RecordToSet(geom, flag == 0))
+        record->staticInContacts = flag != 0;
 }
 
 int dGeomIsStaticInContacts(dGeomID geom)
@@ -69,13 +83,15 @@ dBodyID dGeomGetContactBody(dGeomID geom)
 void dGeomSetObjectData(dGeomID geom, Object* object)
 {
     ::dGeomSetData(geom, object);
-    GetRegistry().geoms.FindOrAdd(geom).kind = object ? DATA_OBJECT : DATA_NONE;
+    if (GeomRecord* record = RecordToSet(geom, !object))
+        record->kind = object ? DATA_OBJECT : DATA_NONE;
 }
 
 void dGeomSetProxyData(dGeomID geom, GeomUserData* proxy)
 {
     ::dGeomSetData(geom, proxy);
-    GetRegistry().geoms.FindOrAdd(geom).kind = proxy ? DATA_PROXY : DATA_NONE;
+    if (GeomRecord* record = RecordToSet(geom, !proxy))
+        record->kind = proxy ? DATA_PROXY : DATA_NONE;
 }
 
 Object* dGeomGetObject(dGeomID geom)
@@ -189,7 +205,19 @@ void dGeomRaySet(dGeomID geom, dReal px, dReal py, dReal pz, dReal dx, dReal dy,
 void dGeomDestroy(dGeomID geom)
 {
     AdvanceBindingStamp();
-    GetRegistry().geoms.Erase(geom);
+    Registry& r = GetRegistry();
+    // A transform with clean-up on takes its inner geom with it, behind the
+    // layer's back: that record goes too, or a geom made in its memory
+    // would inherit it.
+    if (geom && !r.geoms.empty() && ::dGeomGetClass(geom) == dGeomTransformClass)
+    {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        if (::dGeomTransformGetCleanup(geom))
+            r.geoms.Erase(::dGeomTransformGetGeom(geom));
+#pragma GCC diagnostic pop
+    }
+    r.geoms.Erase(geom);
     ::dGeomDestroy(geom);
 }
 

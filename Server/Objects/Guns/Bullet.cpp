@@ -129,7 +129,9 @@ CVector Bullet::GetDirection()
 
 void Bullet::SetDirection(const CVector& direction)
 {
-    // The ray points along the body's +Z.
+    // The ray points along the body's +Z. Turning keeps the origin, so the
+    // body is placed twice over; its ray is told once, where it ends up.
+    OdeLayer::BodyMoveHold hold(GetBody());
     Shell::SetDirection(direction);
 }
 

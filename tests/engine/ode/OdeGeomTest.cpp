@@ -353,6 +353,49 @@ TEST(OdeGeom, TheOwnerIsReadOnlyAsTheKindItWasStoredAs)
     OdeLayer::dGeomDestroy(g);
 }
 
+// ODE itself destroys what a transform with clean-up holds, behind the
+// layer's back; the memory it frees is the next geom's, and so must be
+// nothing of the old record. Each case sets one part of the record.
+TEST(OdeGeom, AGeomMadeWhereALibraryDestroyedOneWasStartsWithAClearRecord)
+{
+    Object owner;
+    test::OdeRecorder recorder;
+    const std::vector<std::pair<const char*, std::function<void(dGeomID)>>> cases = {
+        {"moved-callback", [](dGeomID g) { OdeLayer::dGeomSetMovedCallback(g, test::OdeRecorder::OnMoved); }},
+        {"static in contacts", [](dGeomID g) { OdeLayer::dGeomSetStaticInContacts(g, 1); }},
+        {"owner", [&](dGeomID g) { OdeLayer::dGeomSetObjectData(g, &owner); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        dGeomID inner = dCreateSphere(nullptr, 1);
+        c.second(inner);
+        // Transforms are deprecated in the library; the models carry them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        dGeomID transform = dCreateGeomTransform(nullptr);
+        dGeomTransformSetCleanup(transform, 1);
+        dGeomTransformSetGeom(transform, inner);
+#pragma GCC diagnostic pop
+        OdeLayer::dGeomDestroy(transform);
+        // The pool hands the freed blocks out again (the geom's and its
+        // place's, in either order): one of the next geoms is made where the
+        // inner one was, which is the case.
+        dGeomID next[2] = {dCreateSphere(nullptr, 1), dCreateSphere(nullptr, 1)};
+        ASSERT_TRUE(next[0] == inner || next[1] == inner);
+        for (dGeomID g : next)
+        {
+            EXPECT_EQ(nullptr, OdeLayer::dGeomGetMovedCallback(g));
+            EXPECT_EQ(0, OdeLayer::dGeomIsStaticInContacts(g));
+            EXPECT_EQ(nullptr, OdeLayer::dGeomGetObject(g));
+            recorder.Clear();
+            OdeLayer::dGeomSetPosition(g, 1, 2, 3);
+            EXPECT_EQ(0, recorder.Moves(g));
+            OdeLayer::dGeomDestroy(g);
+        }
+    }
+}
+
 // Records for a body with geoms, a space of geoms and a world; all dropped.
 void MakeAndDropRecords()
 {

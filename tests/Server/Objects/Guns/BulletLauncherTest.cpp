@@ -4,9 +4,12 @@
 
 #include "../../DrawTestSupport.h"
 #include "../Base/ShellHitTestSupport.h"
+#include "Server/DynamicScene.h"
 #include "Server/Objects/Base/GlobalProperties.h"
+#include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/PropertyIds.h"
 #include "core/Random.h"
+#include "ode/OdeLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +211,44 @@ TEST_F(BulletRayTest, ABulletLivesOneUpdateAndHandsItsRayToTheHitTest)
     bullet->SetTracer(nullptr);
     gun->GetBarrel()->RemoveChild(tracer);
     delete tracer;
+}
+
+// A frame's bullets go at its end and the next frame's are made in their
+// memory: each must still answer for itself in its hit, and the ones that
+// miss must meet nothing of the bullets before them.
+TEST_F(BulletRayTest, EachFramesBulletsAnswerForThemselvesInTheMemoryOfTheLastFrames)
+{
+    test::DamageSink* target = Make<test::DamageSink>("sink", CVector(64, 2.5f, 90));
+    ASSERT_TRUE(target);
+    target->LinkToCells();
+    ObjContainer& container = *level->world.container;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        BulletHits().clear();
+        Bullet* hitting = Make<Bullet>("bullet", CVector(64, 2.5f, 70));
+        Bullet* missing = Make<Bullet>("bullet", CVector(64, 2.5f, 70));
+        ASSERT_TRUE(hitting && missing);
+        hitting->SetDirection(CVector(0, 0, 1));
+        hitting->SetRayLength(50);
+        missing->SetDirection(CVector(0, 0, -1));
+        missing->SetRayLength(50);
+        for (Bullet* bullet : {hitting, missing})
+        {
+            dGeomID carrier = nullptr;
+            ASSERT_EQ(bullet->GetRay(), FindShellRay(*bullet, carrier));
+            EXPECT_EQ(bullet, OdeLayer::dGeomGetObject(bullet->GetRay()));
+            EXPECT_EQ(bullet, OdeLayer::dGeomGetObject(carrier));
+        }
+        container.Update(0.02f, 0, false);
+        EXPECT_TRUE(hitting->IsRemoved());
+        EXPECT_TRUE(missing->IsRemoved());
+        ASSERT_EQ(1u, BulletHits().size());
+        EXPECT_EQ(hitting, BulletHits()[0].first);
+        EXPECT_EQ(target, BulletHits()[0].second);
+        container.ProcessQueues();
+        EXPECT_TRUE(All<Bullet>().empty());
+    }
 }
 
 TEST_F(BulletRayTest, ARayThatMeetsNothingHitsNothing)
