@@ -283,12 +283,16 @@ void Vehicle::PostLoadStep2()
         SetPositionImpl(position);
         SetRotationImpl(rotation);
     }
+    // The move to the slot places the wheel's node (its geoms' hook); a
+    // wheel from a save stays where it was saved and only its node is
+    // placed.
     for (WheelSlot& slot : m_wheels)
         if (slot.m_wheel)
         {
             if (!m_wheelsFromSave)
                 slot.m_wheel->SetPositionImpl(TransformByVehicle(*this, slot.m_position));
-            slot.m_wheel->UpdateNodeTransform();
+            else
+                slot.m_wheel->UpdateNodeTransform();
         }
     // The joints are new: the physics step that comes before the next
     // update would run them without the motors the saved engine drove.

@@ -261,6 +261,9 @@ void RestartIdleCounters(BodyRecord* record);
 // flag in ODE, call its callback.
 void SetBodyEnabled(BodyRecord* record, bool enabled);
 void CallBodyGeomsMoved(dBodyID body);
+// Whether a hold of the body takes a move told to it (the hold then tells
+// every geom of the body when it ends); false for no body.
+bool HoldBodyMove(dBodyID body);
 void CallGeomMoved(dGeomID geom);
 // Moves dGeomBindingStamp: a geom may have joined or left a body or space.
 void AdvanceBindingStamp();

@@ -172,11 +172,16 @@ BodyMoveHold::~BodyMoveHold()
         CallBodyGeomsMoved(held.body);
 }
 
+bool HoldBodyMove(dBodyID body)
+{
+    return body && g_holdCount > 0 && HoldMove(body);
+}
+
 void CallBodyGeomsMoved(dBodyID body)
 {
     if (GetRegistry().geoms.empty())
         return;
-    if (g_holdCount > 0 && HoldMove(body))
+    if (HoldBodyMove(body))
         return;
     const BodyMove outer = g_bodyMove;
     if (++g_lastBodyMove == 0)

@@ -132,6 +132,11 @@ void dGeomSetBody(dGeomID geom, dBodyID body)
         return;
     AdvanceBindingStamp();
     ::dGeomSetBody(geom, body);
+    // Bound to a held body, the geom is one of those the hold's end tells:
+    // an owner that binds its parts' geoms and then places its body tells
+    // each of them once, from where the body ends.
+    if (HoldBodyMove(body))
+        return;
     CallGeomMoved(geom);
 }
 

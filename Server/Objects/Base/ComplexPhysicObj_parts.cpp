@@ -9,6 +9,7 @@
 #include "core/AIParam.h"
 #include "core/Assert.h"
 #include "core/Log.h"
+#include "ode/OdeLayer.h"
 #include "scene/SgAnimatedModelNode.h"
 #include "scene/servers/ServerHost.h"
 
@@ -30,25 +31,32 @@ void ComplexPhysicObj::CreateParts()
     // An override that always asks for a rebuild (the vehicle's) would
     // otherwise place every part once per part attached.
     DeferredRebuild once(*this);
-    for (const auto& entry : info->m_partPrototypes)
     {
-        const CStr& name = entry.first;
-        const int prototype = entry.second;
-        VehiclePart* part =
-            dynamic_cast<VehiclePart*>(theObjects->GetEntityByObjId(theObjects->CreateNewObject(prototype, CStr(), -1, -1)));
-        if (!part)
+        // Each part's geoms join the body and the rebuild moves the body
+        // three times: held, the geoms' listeners (the parts' nodes, the
+        // cells) are told once, from where the rebuild leaves the body.
+        OdeLayer::BodyMoveHold hold(GetBody());
+        for (const auto& entry : info->m_partPrototypes)
         {
-            const PrototypeInfo* partInfo = G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeInfo(prototype) : nullptr;
-            KLOG(LOG_LEVEL_ERROR, "Error: couldn't create part for " + Describe() + " part name = " + name +
-                                      ", part prototype id = " + CStr(prototype) +
-                                      (partInfo ? ", part prototype name = '" + partInfo->m_name + "'"
-                                                : CStr(", part prototype is NULL")));
-            AssertFailed("Error occured, see log", __FILE__, __LINE__);
-            continue;
+            const CStr& name = entry.first;
+            const int prototype = entry.second;
+            const int id = theObjects->CreateNewObject(prototype, CStr(), -1, -1);
+            VehiclePart* part = dynamic_cast<VehiclePart*>(theObjects->GetEntityByObjId(id));
+            if (!part)
+            {
+                const PrototypeInfo* partInfo =
+                    G_PROTOTYPE_MANAGER ? G_PROTOTYPE_MANAGER->GetPrototypeInfo(prototype) : nullptr;
+                KLOG(LOG_LEVEL_ERROR, "Error: couldn't create part for " + Describe() + " part name = " + name +
+                                          ", part prototype id = " + CStr(prototype) +
+                                          (partInfo ? ", part prototype name = '" + partInfo->m_name + "'"
+                                                    : CStr(", part prototype is NULL")));
+                AssertFailed("Error occured, see log", __FILE__, __LINE__);
+                continue;
+            }
+            SetPart(name, part, true);
         }
-        SetPart(name, part, true);
+        RebuildParts(false);
     }
-    RebuildParts(false);
     UpdatePartNodes();
     ForEachPart([](VehiclePart* part) {
         if (CompoundVehiclePart* compound = dynamic_cast<CompoundVehiclePart*>(part))

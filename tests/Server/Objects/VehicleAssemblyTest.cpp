@@ -41,6 +41,18 @@ class VehicleAssemblyTest : public test::VehicleLevelTest
 protected:
     VehicleAssemblyTest() { LoadVehicleFile("vehicles.xml"); }
     static float Distance(const CVector& a, const CVector& b) { return (a - b).Length(); }
+    // The body's node sits exactly where placing it again would put it.
+    static void ExpectNodeWhereItsBodyPutsIt(PhysicBody* body, const std::string& what)
+    {
+        const CVector at = body->GetNode()->GetPosition();
+        const Quaternion turn = body->GetNode()->GetRotation();
+        body->UpdateNodeTransform();
+        const CVector again = body->GetNode()->GetPosition();
+        const Quaternion turnAgain = body->GetNode()->GetRotation();
+        EXPECT_TRUE(at.x == again.x && at.y == again.y && at.z == again.z) << what;
+        EXPECT_TRUE(turn.x == turnAgain.x && turn.y == turnAgain.y && turn.z == turnAgain.z && turn.w == turnAgain.w)
+            << what;
+    }
     TestGadget* AddGadget()
     {
         const PrototypeInfo* info = level->prototypes.GetPrototypeInfo(level->prototypes.GetPrototypeId(CStr("thing")));
@@ -114,14 +126,7 @@ TEST_F(VehicleAssemblyTest, NodesAndCellsFollowTheBodiesOnceMadeAndOnEveryLaterM
             PhysicBody* body = entry.first;
             const std::string what = std::string(when) + " " + entry.second->Describe().c_str();
             ASSERT_TRUE(body && body->GetNode()) << what;
-            const CVector at = body->GetNode()->GetPosition();
-            const Quaternion turn = body->GetNode()->GetRotation();
-            body->UpdateNodeTransform();
-            const CVector again = body->GetNode()->GetPosition();
-            const Quaternion turnAgain = body->GetNode()->GetRotation();
-            EXPECT_TRUE(at.x == again.x && at.y == again.y && at.z == again.z) << what;
-            EXPECT_TRUE(turn.x == turnAgain.x && turn.y == turnAgain.y && turn.z == turnAgain.z && turn.w == turnAgain.w)
-                << what;
+            ExpectNodeWhereItsBodyPutsIt(body, what);
             for (int other : {0, 2})
                 EXPECT_EQ(other == cell, level->Cell(other, other)->m_objectIds.count(entry.second->GetId()) == 1)
                     << what << " cell " << other;
@@ -147,6 +152,39 @@ TEST_F(VehicleAssemblyTest, NodesAndCellsFollowTheBodiesOnceMadeAndOnEveryLaterM
         const CVector expected = CVector(300, 0, 300) + RotateVector(quarter, truck->GetWheels()[i].m_position);
         EXPECT_LT(Distance(expected, wheel->GetPosition()), 1e-3f) << i;
         EXPECT_LT(Distance(expected, wheel->GetPhysicBody()->GetNode()->GetPosition()), 1e-3f) << i;
+    }
+}
+
+// The second step moves every wheel to its slot, and that move alone places
+// the wheel's node: a vehicle that stands turned away from the origin when
+// its steps run (its wheels carried there by the first) has each wheel on
+// its slot and each wheel's node where its body puts it.
+TEST_F(VehicleAssemblyTest, TheSecondStepsMoveOfAWheelPlacesItsNodeOnItsSlot)
+{
+    ObjContainer* container = level->world.container;
+    Vehicle* truck = dynamic_cast<Vehicle*>(container->GetEntityByObjId(
+        container->CreateObjectWithBelong(level->prototypes.GetPrototypeId(CStr("truck")), CStr(), -1, 0)));
+    ASSERT_TRUE(truck);
+    ASSERT_TRUE(truck->GetWheels().empty()) << "the wheels come with the first step";
+    Quaternion turn;
+    turn.FromAxisAngle(CVector(0, 1, 0), 0.7f);
+    truck->SetRotation(turn);
+    truck->SetPosition(CVector(40.25f, 1.5f, 70.75f));
+    truck->RunPostLoadStep1();
+    truck->RunPostLoadStep2();
+    ASSERT_EQ(4u, truck->GetWheels().size());
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const WheelSlot& slot = truck->GetWheels()[i];
+        ASSERT_TRUE(slot.m_wheel) << i;
+        PhysicBody* body = slot.m_wheel->GetPhysicBody();
+        ASSERT_TRUE(body && body->GetNode()) << i;
+        CMatrix frame;
+        frame.SetFromQuaternionAndPosition(truck->GetRotation(), truck->GetPosition());
+        const CVector expected = TransformPoint(slot.m_position, frame);
+        EXPECT_LT(Distance(expected, slot.m_wheel->GetPosition()), 1e-4f) << i;
+        ExpectNodeWhereItsBodyPutsIt(body, "wheel " + std::to_string(i));
+        EXPECT_LT(Distance(expected, body->GetNode()->GetPosition()), 1e-3f) << i;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/Kernel.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -261,6 +262,48 @@ TEST(OdeGeom, AHoldTellsTheBodysGeomsOnceWhereTheSettersLeftIt)
     }
     EXPECT_EQ(0u, g_heldMoves.size());
     for (dGeomID g : geoms)
+        OdeLayer::dGeomDestroy(g);
+}
+
+// Binding a geom to a held body is one more move of that body: the geom
+// is told with the body's others when the hold ends, even when nothing else
+// moved the body; binding to a body not held, or taking the geom off the
+// held one, is told at once.
+TEST(OdeGeom, AGeomBoundToAHeldBodyIsToldOnceAtTheHoldsEnd)
+{
+    test::LayerWorld w;
+    dBodyID held = w.Body(0, 0, 0);
+    dBodyID other = w.Body(5, 0, 0);
+    dGeomID on = dCreateBox(nullptr, 1, 1, 1);
+    dGeomID joining = dCreateBox(nullptr, 1, 1, 1);
+    dGeomID elsewhere = dCreateBox(nullptr, 1, 1, 1);
+    dGeomID leaving = dCreateBox(nullptr, 1, 1, 1);
+    for (dGeomID g : {on, joining, elsewhere, leaving})
+        OdeLayer::dGeomSetMovedCallback(g, RecordHeldMove);
+    OdeLayer::dGeomSetBody(on, held);
+    OdeLayer::dGeomSetBody(leaving, held);
+    g_heldMoves.clear();
+    {
+        OdeLayer::BodyMoveHold hold(held);
+        OdeLayer::dGeomSetBody(joining, held);
+        EXPECT_EQ(0u, g_heldMoves.size()) << "joining the held body waits for the hold's end";
+        OdeLayer::dGeomSetBody(elsewhere, other);
+        ASSERT_EQ(1u, g_heldMoves.size()) << "a body not held is told at once";
+        EXPECT_EQ(elsewhere, g_heldMoves[0].geom);
+        OdeLayer::dGeomSetBody(leaving, nullptr);
+        ASSERT_EQ(2u, g_heldMoves.size()) << "a geom leaving the held body is told at once";
+        EXPECT_EQ(leaving, g_heldMoves[1].geom);
+        g_heldMoves.clear();
+    }
+    ASSERT_EQ(2u, g_heldMoves.size()) << "every geom of the held body, each once";
+    std::vector<dGeomID> told = {g_heldMoves[0].geom, g_heldMoves[1].geom};
+    std::sort(told.begin(), told.end());
+    std::vector<dGeomID> expected = {on, joining};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, told);
+    EXPECT_NE(0u, g_heldMoves[0].move);
+    EXPECT_EQ(g_heldMoves[0].move, g_heldMoves[1].move) << "one move of the body";
+    for (dGeomID g : {on, joining, elsewhere, leaving})
         OdeLayer::dGeomDestroy(g);
 }
 
