@@ -97,6 +97,11 @@ struct WorldRecord
     RecordSet<dJointID> parkedJoints;
 
     unsigned stepTag = 0;
+    // While a step runs (it may be entered again from a callback), the
+    // records of bodies destroyed from its callbacks wait here: the step's
+    // lists still hold them. A waiting record has no body.
+    int stepping = 0;
+    RecordVector<BodyRecord*> retired;
     RecordVector<BodyRecord*> stepped;
     RecordVector<BodyRecord*> stack;
     RecordVector<dJointID> islandJoints;

@@ -379,9 +379,22 @@ void dBodyDestroy(dBodyID body)
     ForgetHeldBody(body);
     if (BodyRecord* record = FindBody(body))
     {
+        BodyRecord* after = record->next;
         UnlinkBody(record);
         GetRegistry().bodies.Erase(body);
-        delete record;
+        WorldRecord* w = record->home;
+        if (w && w->stepping > 0)
+        {
+            // Destroyed from a callback of its world's step, which still
+            // holds the record: the step skips it and frees it at its end.
+            // The record keeps its way on along the list it left, for a
+            // walk of the list that had reached it.
+            record->body = nullptr;
+            record->next = after;
+            w->retired.push_back(record);
+        }
+        else
+            delete record;
     }
     // ODE takes the geoms off the body: they are told once it has, and
     // copies of the body's geom list are stale.

@@ -54,6 +54,8 @@ void RunIdlePass(WorldRecord* w, dReal h)
     for (BodyRecord* b = w->heads[LIST_ENABLED]; b; b = next)
     {
         next = b->next;
+        if (!b->body)
+            continue;  // destroyed by an earlier body's notice
         if (!b->idle.flag)
             continue;
         if (IsBodyIdle(b))
@@ -303,6 +305,28 @@ void SanitiseVelocity(dReal* v, unsigned badBits, const dReal reset[3], bool dam
     }
 }
 
+// Marks the world's step as running: a body destroyed from one of its
+// callbacks keeps its record, without its body, until the outermost step
+// is done with it.
+class StepInProgress
+{
+public:
+    explicit StepInProgress(WorldRecord& w) : m_world(w) { ++m_world.stepping; }
+    ~StepInProgress()
+    {
+        if (--m_world.stepping > 0)
+            return;
+        for (BodyRecord* record : m_world.retired)
+            delete record;
+        m_world.retired.clear();
+    }
+    StepInProgress(const StepInProgress&) = delete;
+    StepInProgress& operator=(const StepInProgress&) = delete;
+
+private:
+    WorldRecord& m_world;
+};
+
 // The engine's body step after ODE's stepper moved the body.
 void StepBody(BodyRecord* b, dReal h)
 {
@@ -344,6 +368,7 @@ int Step(dWorldID world, dReal h)
         return ::dWorldStep(world, h);
     if (!w->heads[LIST_ENABLED] && !w->heads[LIST_DISABLED] && !w->heads[LIST_PARKED])
         return 1;
+    StepInProgress stepping(*w);
     RunIdlePass(w, h);
     FormIslands(w);
     for (BodyRecord* b : w->stepped)
@@ -351,6 +376,8 @@ int Step(dWorldID world, dReal h)
     const int result = ::dWorldStep(world, h);
     for (BodyRecord* b : w->stepped)
     {
+        if (!b->body)
+            continue;  // destroyed by an earlier body's callbacks
         if (b->disabled && !::dBodyIsEnabled(b->body))
             continue;  // left asleep by the stepper
         if (b->list == LIST_PARKED)
@@ -358,8 +385,9 @@ int Step(dWorldID world, dReal h)
         else
         {
             StepBody(b, h);
-            // Woken through its island: counters, list and notice.
-            if (b->disabled)
+            // Woken through its island: counters, list and notice (unless
+            // its own callbacks destroyed it).
+            if (b->body && b->disabled)
                 SetBodyEnabled(b, true);
         }
     }

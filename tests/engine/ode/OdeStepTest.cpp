@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -162,3 +163,92 @@ TEST(OdeStep, QuickStepIsTheStandardStepBitForBit)
 }
 
 }  // namespace
+
+namespace {
+
+// The bodies the first callback to run destroys, all but its own, which
+// it keeps as the survivor.
+std::vector<dBodyID> g_doomed;
+dBodyID g_survivor = nullptr;
+
+void DestroyTheOthers(dBodyID self)
+{
+    if (g_doomed.empty())
+        return;
+    g_survivor = self;
+    std::vector<dBodyID> doomed;
+    doomed.swap(g_doomed);
+    for (dBodyID b : doomed)
+        if (b != self)
+            OdeLayer::dBodyDestroy(b);
+}
+
+void DestroyOnMove(dGeomID geom)
+{
+    DestroyTheOthers(dGeomGetBody(geom));
+}
+
+void DestroyOnNotice(dBodyID body)
+{
+    DestroyTheOthers(body);
+}
+
+}  // namespace
+
+// A step's callbacks may destroy bodies the step has still to tell of
+// their moves or to examine for idling: the step goes on with the bodies
+// that are left, each told once, and reads nothing of the destroyed ones
+// (the sanitised build shows such a read).
+TEST(OdeStep, ACallbackMayDestroyBodiesTheStepHasStillToVisit)
+{
+    test::LayerWorld w;
+    std::vector<dBodyID> bodies;
+    std::vector<dGeomID> geoms;
+    for (int i = 0; i < 4; ++i)
+    {
+        dBodyID b = w.Body(10.0 * i, 0, 0);
+        dBodySetLinearVel(b, 1, 0, 0);
+        dGeomID g = dCreateSphere(nullptr, 1);
+        OdeLayer::dGeomSetBody(g, b);
+        OdeLayer::dGeomSetMovedCallback(g, DestroyOnMove);
+        bodies.push_back(b);
+        geoms.push_back(g);
+    }
+    g_doomed = bodies;
+    g_survivor = nullptr;
+    OdeLayer::dWorldStep(w.world, kH);
+    int left = 0;
+    for (size_t i = 0; i < bodies.size(); ++i)
+        if (dGeomGetBody(geoms[i]))
+        {
+            ++left;
+            EXPECT_EQ(bodies[i], g_survivor);
+            EXPECT_NEAR(dBodyGetPosition(bodies[i])[0], 10.0 * double(i) + kH, 1e-12);
+        }
+    EXPECT_EQ(left, 1);
+    // The world steps on with the survivor.
+    OdeLayer::dWorldStep(w.world, kH);
+    for (dGeomID g : geoms)
+        dGeomDestroy(g);
+
+    // The idle pass: the first body to idle out destroys the others from
+    // its notice, while the pass is still to examine them.
+    test::LayerWorld idle;
+    OdeLayer::dWorldSetAutoDisableFlag(idle.world, 1);
+    OdeLayer::dWorldSetAutoDisableSteps(idle.world, 1);
+    OdeLayer::dWorldSetAutoDisableTime(idle.world, 0);
+    std::vector<dBodyID> sleepers;
+    for (int i = 0; i < 4; ++i)
+    {
+        dBodyID b = idle.Body(10.0 * i, 0, 0);
+        OdeLayer::dBodySetEnabledCallback(b, DestroyOnNotice);
+        sleepers.push_back(b);
+    }
+    g_doomed = sleepers;
+    g_survivor = nullptr;
+    for (int step = 0; step < 3; ++step)
+        OdeLayer::dWorldStep(idle.world, kH);
+    EXPECT_TRUE(g_doomed.empty());
+    ASSERT_NE(g_survivor, nullptr);
+    EXPECT_FALSE(OdeLayer::dBodyIsEnabled(g_survivor));
+}
