@@ -165,6 +165,8 @@ private:
         SCENE_FAILED,   // no device, or the buffers could not be made
     };
     void ReleaseBuffers();
+    // The buffers released and every model without a place: no scene.
+    void ClearScene();
     typedef std::vector<CStr, KernelAllocator<CStr>> Refusals;
     void PlaceModels(int& lastVertices, int& lastIndices, Refusals& refusals);
     bool CreateBuffers(RenderDevice* device, int lastVertices, int lastIndices);

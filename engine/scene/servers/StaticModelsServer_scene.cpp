@@ -51,12 +51,17 @@ void StaticModelsServer::ReleaseBuffers()
     m_currentIndexBuffer = 0;
 }
 
-void StaticModelsServer::AbandonScene(const CStr& reason)
+void StaticModelsServer::ClearScene()
 {
-    KLOG(LOG_LEVEL_INFO, CStr("StaticScene: ") + reason + "; the static scene stays empty");
     ReleaseBuffers();
     for (Placement& placement : m_placements)
         placement = Placement();
+}
+
+void StaticModelsServer::AbandonScene(const CStr& reason)
+{
+    KLOG(LOG_LEVEL_INFO, CStr("StaticScene: ") + reason + "; the static scene stays empty");
+    ClearScene();
 }
 
 // The placement: a model that overflows the current buffer starts the next
@@ -205,9 +210,7 @@ StaticModelsServer::ModelSize StaticModelsServer::SizeOf(const GSModel& model)
 
 StaticModelsServer::SceneResult StaticModelsServer::BuildOnce()
 {
-    ReleaseBuffers();
-    for (Placement& placement : m_placements)
-        placement = Placement();
+    ClearScene();
     RenderDevice* device = ServerRenderDevice();
     if (!device)
     {
@@ -231,9 +234,7 @@ StaticModelsServer::SceneResult StaticModelsServer::BuildOnce()
     {
         // Logged where it failed (a resize is not a failure); the scene
         // has no buffers.
-        ReleaseBuffers();
-        for (Placement& placement : m_placements)
-            placement = Placement();
+        ClearScene();
     }
     return result;
 }
