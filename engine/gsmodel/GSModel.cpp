@@ -45,8 +45,8 @@ void GSModel::Unload()
             m_device->ReleaseTexture(&record.textureId);
         else
             record.textureId = -1;
-    KFree(m_indices);
-    KFree(m_vertices);
+    KFree(m_geometry);
+    m_geometry = nullptr;
     KFree(m_collisionVertices);
     KFree(m_collisionTriangles);
     KFree(m_collisionPrimitives);

@@ -10,9 +10,11 @@
 // saved and loaded again equals the one saved. Every record is read and
 // written field by field, little-endian.
 //
-// Lifetimes: the model owns its vertex, index and collision buffers (kernel
-// memory) and holds one texture reference per material; Unload and the
-// destructor give them back. The render device is the caller's and must
+// Lifetimes: the model owns its collision buffers and one block holding its
+// vertices and then its indices (kernel memory), or takes that block from
+// the arena Load is given, which must outlive it; it holds one texture
+// reference per material. Unload and the destructor give back what the
+// model owns (an arena's block stays with the arena). The render device is the caller's and must
 // outlive the model's textures; without a device no texture is loaded and
 // nothing is drawn. CheckModelling points the render fields at the model's
 // own buffers, which stay valid until the next Load or Unload.
@@ -33,6 +35,7 @@
 class RenderDevice;
 class ChunkFile;
 class FileObject;
+class GSModelArena;
 
 // Where debug lines go; the application draws them.
 class LineDrawHost
@@ -84,8 +87,10 @@ public:
     static void SetLineHost(LineDrawHost* host);
     static LineDrawHost* GetLineHost();
 
-    // Replaces whatever the model held by the file's model.
-    bool Load(const char* fileName);
+    // Replaces whatever the model held by the file's model. With an arena
+    // the vertices and indices come from it, right behind what it handed
+    // out last; a later Load without one takes them from the kernel.
+    bool Load(const char* fileName, GSModelArena* arena = nullptr);
     // The chunked form, version 3 when the model has a collision mesh, else
     // 2. Only a loaded model (vertex format 7) is written; false when it is
     // not, or when the file cannot be written (the old file then stays).
@@ -160,13 +165,13 @@ public:
 
 private:
     // GSModel_file.cpp
-    bool LoadStream(const char* fileName);
-    bool LoadChunked(ChunkFile& file, const char* fileName);
-    bool LoadChunkedGeometry(ChunkFile& file, const char* fileName);
+    bool LoadStream(const char* fileName, GSModelArena* arena);
+    bool LoadChunked(ChunkFile& file, const char* fileName, GSModelArena* arena);
+    bool LoadChunkedGeometry(ChunkFile& file, const char* fileName, GSModelArena* arena);
     bool LoadCollisionPrimitives(ChunkFile& file, const char* fileName);
     bool LoadCollisionMesh(ChunkFile& file, const char* fileName);
     bool TakeHeader(const unsigned char* header, bool chunked, const char* fileName);
-    bool AllocateGeometry(const char* fileName);
+    bool AllocateGeometry(const char* fileName, GSModelArena* arena);
     bool CheckIndices(const uint16_t* indices, uint32_t triangles, uint32_t vertices, const char* fileName,
                       const char* what);
     bool FinishLoad(const char* fileName);
@@ -204,6 +209,8 @@ private:
     CVector m_boxMin{10000, 10000, 10000};
     CVector m_boxMax{-10000, -10000, -10000};
 
+    // Both point into one block: the vertices, then the indices.
     float* m_vertices = nullptr;
     uint16_t* m_indices = nullptr;
+    void* m_geometry = nullptr;  // that block when the model owns it; null from an arena
 };

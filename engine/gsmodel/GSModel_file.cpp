@@ -6,6 +6,8 @@
 //   Save . . . . . . . . the chunked form, converted back
 #include "gsmodel/GSModel.h"
 
+#include "gsmodel/GSModelArena.h"
+
 #include "core/DataSources.h"
 #include "core/Log.h"
 #include "core/PathFunctions.h"
@@ -241,10 +243,11 @@ bool RequireChunk(ChunkFile& file, uint32_t id, ChunkInfo& info, const char* fil
     return false;
 }
 
+// From the arena when there is one, else from the kernel.
 template <class T>
-T* Allocate(uint64_t bytes, const char* fileName)
+T* Allocate(uint64_t bytes, const char* fileName, GSModelArena* arena = nullptr)
 {
-    T* block = static_cast<T*>(KAlloc(bytes ? bytes : 1));
+    T* block = static_cast<T*>(arena ? arena->Allocate(bytes) : KAlloc(bytes ? bytes : 1));
     if (!block)
         KLOG(LOG_LEVEL_INFO, CStr("GSModel::Load -- ") + fileName + ": out of memory for " + Unsigned(bytes) +
                                  " bytes");
@@ -256,7 +259,7 @@ T* Allocate(uint64_t bytes, const char* fileName)
 // ---------------------------------------------------------------------------
 // Load
 
-bool GSModel::Load(const char* fileName)
+bool GSModel::Load(const char* fileName, GSModelArena* arena)
 {
     Unload();
     m_materials.clear();
@@ -272,7 +275,7 @@ bool GSModel::Load(const char* fileName)
     int rc = file.Open(fileName, CHUNK_READ2);
     if (rc == CHUNK_NOT_CHUNK_FILE)
     {
-        if (!LoadStream(fileName))
+        if (!LoadStream(fileName, arena))
         {
             Unload();
             return false;
@@ -284,7 +287,7 @@ bool GSModel::Load(const char* fileName)
         KLOG(LOG_LEVEL_INFO, CStr("Cannot read file: ") + fileName);
         return false;
     }
-    bool ok = LoadChunked(file, fileName);
+    bool ok = LoadChunked(file, fileName, arena);
     file.Close();
     if (!ok)
     {
@@ -319,13 +322,25 @@ bool GSModel::TakeHeader(const unsigned char* header, bool chunked, const char* 
     return true;
 }
 
-bool GSModel::AllocateGeometry(const char* fileName)
+// One block, the indices right behind the vertices: the static scene copies
+// both from one place. The vertex bytes are a multiple of 32, so the
+// indices start aligned.
+bool GSModel::AllocateGeometry(const char* fileName, GSModelArena* arena)
 {
+    uint64_t vertexBytes = uint64_t(m_vertexCount) * kVertexStride;
+    uint64_t bytes = vertexBytes + uint64_t(m_triangleCount) * kTriangleSize;
+    if (!bytes)
+        return true;
+    unsigned char* block = Allocate<unsigned char>(bytes, fileName, arena);
+    if (!block)
+        return false;
+    if (!arena)
+        m_geometry = block;
     if (m_vertexCount)
-        m_vertices = Allocate<float>(uint64_t(m_vertexCount) * kVertexStride, fileName);
+        m_vertices = reinterpret_cast<float*>(block);
     if (m_triangleCount)
-        m_indices = Allocate<uint16_t>(uint64_t(m_triangleCount) * kTriangleSize, fileName);
-    return (!m_vertexCount || m_vertices) && (!m_triangleCount || m_indices);
+        m_indices = reinterpret_cast<uint16_t*>(block + vertexBytes);
+    return true;
 }
 
 bool GSModel::CheckIndices(const uint16_t* indices, uint32_t triangles, uint32_t vertices, const char* fileName,
@@ -341,7 +356,7 @@ bool GSModel::CheckIndices(const uint16_t* indices, uint32_t triangles, uint32_t
     return true;
 }
 
-bool GSModel::LoadStream(const char* fileName)
+bool GSModel::LoadStream(const char* fileName, GSModelArena* arena)
 {
     DataSources* sources = g_Kernel->GetDataSources();
     FileProxy* file = sources ? sources->CreateFile() : nullptr;
@@ -368,7 +383,7 @@ bool GSModel::LoadStream(const char* fileName)
         if (wanted != size)
             KLOG(LOG_LEVEL_INFO, CStr("GSModel::Load -- ") + fileName + ": the file holds " + Unsigned(size) +
                                      " bytes, its counts want " + Unsigned(wanted));
-        else if (AllocateGeometry(fileName))
+        else if (AllocateGeometry(fileName, arena))
         {
             unsigned char* vertices = reinterpret_cast<unsigned char*>(m_vertices);
             unsigned char* indices = reinterpret_cast<unsigned char*>(m_indices);
@@ -394,7 +409,7 @@ bool GSModel::LoadStream(const char* fileName)
     return ok;
 }
 
-bool GSModel::LoadChunked(ChunkFile& file, const char* fileName)
+bool GSModel::LoadChunked(ChunkFile& file, const char* fileName, GSModelArena* arena)
 {
     const char* tag = "";
     uint32_t version = 0;
@@ -404,7 +419,7 @@ bool GSModel::LoadChunked(ChunkFile& file, const char* fileName)
         return false;
     }
     file.GetVersion(version);
-    if (version >= 1 && !LoadChunkedGeometry(file, fileName))
+    if (version >= 1 && !LoadChunkedGeometry(file, fileName, arena))
         return false;
     if (version >= 2 && !LoadCollisionPrimitives(file, fileName))
         return false;
@@ -413,7 +428,7 @@ bool GSModel::LoadChunked(ChunkFile& file, const char* fileName)
     return true;
 }
 
-bool GSModel::LoadChunkedGeometry(ChunkFile& file, const char* fileName)
+bool GSModel::LoadChunkedGeometry(ChunkFile& file, const char* fileName, GSModelArena* arena)
 {
     ChunkInfo header, vertices, triangles;
     if (!RequireChunk(file, kChunkHeader, header, fileName) || !SizeIs(fileName, kChunkHeader, header.size, kHeaderSize))
@@ -424,7 +439,7 @@ bool GSModel::LoadChunkedGeometry(ChunkFile& file, const char* fileName)
         !SizeIs(fileName, kChunkVertices, vertices.size, uint64_t(m_vertexCount) * kVertexStride) ||
         !RequireChunk(file, kChunkTriangles, triangles, fileName) ||
         !SizeIs(fileName, kChunkTriangles, triangles.size, uint64_t(m_triangleCount) * kTriangleSize) ||
-        !AllocateGeometry(fileName))
+        !AllocateGeometry(fileName, arena))
         return false;
     DecodeVertices<true>(vertices.data, m_vertexCount, m_vertices, m_boxMin, m_boxMax);
     uint16_t highest = DecodeTriangles(triangles.data, m_triangleCount, m_indices);

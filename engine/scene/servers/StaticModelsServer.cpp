@@ -71,6 +71,13 @@ bool FindModel(XmlDocument* doc, XmlNode* cursor, const char* id)
     return false;
 }
 
+// The models live in the server's arena: ended in place, never deleted.
+void EndModel(GSModel* model)
+{
+    if (model)
+        model->~GSModel();
+}
+
 }  // namespace
 
 StaticModelsServer::StaticModelsServer()
@@ -105,19 +112,19 @@ bool StaticModelsServer::Release()
 void StaticModelsServer::FreeItems()
 {
     for (ResourceItem& item : m_items)
-        delete static_cast<GSModel*>(item.payload);
+        EndModel(static_cast<GSModel*>(item.payload));
     for (unsigned char* snapshot : m_snapshots)
         KFree(snapshot);
+    m_arena.Clear();
     m_items.clear();
     m_snapshots.clear();
-    m_placements.clear();
-    m_sizes.clear();
+    m_scene.clear();
     m_nameIndex.clear();
 }
 
 const StaticModelsServer::Placement* StaticModelsServer::GetPlacement(int id) const
 {
-    return IsValidId(id) && size_t(id) < m_placements.size() ? &m_placements[size_t(id)] : nullptr;
+    return IsValidId(id) && size_t(id) < m_scene.size() ? &m_scene[size_t(id)].placement : nullptr;
 }
 
 GSModel* StaticModelsServer::GetModel(int id) const
@@ -182,17 +189,23 @@ int StaticModelsServer::ReadModel(XmlNode* element, const CStr& name, const CStr
     for (int i = 0; i < 6; ++i)
         flags[i] = ReadFlag(element, kFlags[i]);
 
-    GSModel* model = new GSModel(ServerRenderDevice());
-    if (!model || !model->Load(file.c_str()))
+    // The model and then its vertices and indices, behind the model read
+    // before it: the scene's fill walks them in this order.
+    static_assert(alignof(GSModel) <= GSModelArena::kAlignment, "a model fits an arena block");
+    void* where = m_arena.Allocate(sizeof(GSModel));
+    GSModel* model = where ? new (where) GSModel(ServerRenderDevice()) : nullptr;
+    if (!model || !model->Load(file.c_str(), &m_arena))
     {
         KLOG(LOG_LEVEL_INFO, CStr("StaticModelsServer::AddItem: cannot load model ") + file);
-        delete model;
+        EndModel(model);
         return -1;
     }
     m_items.push_back(ResourceItem(model, file, xmlPath, name));
     m_snapshots.push_back(ReadSnapshot(file));
-    m_placements.push_back(Placement());
-    m_sizes.push_back(SizeOf(*model));
+    SceneEntry entry;
+    entry.model = model;
+    entry.size = SizeOf(*model);
+    m_scene.push_back(entry);
     int id = GetItemCount() - 1;
     for (int i = 0; i < 6; ++i)
         SetItemParam(id, i, &flags[i]);

@@ -6,6 +6,9 @@
 //
 // Lifetimes: the server owns its models and their snapshots (kernel
 // memory); Release and the destructor free both and the scene's buffers.
+// The models it reads, with their vertices and indices, lie in one arena in
+// load order (a model loaded anew through its pointer keeps its new data
+// elsewhere); they are the server's to end, never to be deleted by others.
 // The render device is the host's (ServerHost); without one, models load
 // without textures and nothing is built or drawn.
 //
@@ -19,6 +22,7 @@
 // Errors surface as -1 or false and a log line; nothing past a table or a
 // locked buffer is ever written.
 
+#include "gsmodel/GSModelArena.h"
 #include "scene/NodeRecords.h"
 #include "scene/servers/ResourceServer.h"
 
@@ -182,7 +186,6 @@ private:
     void CheckTessellation(RenderDevice* device);
 
     typedef std::vector<unsigned char*, KernelAllocator<unsigned char*>> Snapshots;
-    typedef std::vector<Placement, KernelAllocator<Placement>> Placements;
     // A model's counts as it was read, one per item: the placement reads
     // them here rather than from every model's record.
     struct ModelSize
@@ -190,7 +193,15 @@ private:
         int64_t vertices = 0;
         int64_t indices = 0;
     };
-    typedef std::vector<ModelSize, KernelAllocator<ModelSize>> ModelSizes;
+    // All the scene keeps of one item, in one flat array in id order: the
+    // build walks it and the arena the models lie in, and nothing else.
+    struct SceneEntry
+    {
+        GSModel* model = nullptr;
+        ModelSize size;  // the counts the model is placed by
+        Placement placement;
+    };
+    typedef std::vector<SceneEntry, KernelAllocator<SceneEntry>> SceneEntries;
     static ModelSize SizeOf(const GSModel& model);
 
     int m_vertexBuffers[kMaxVertexBuffers] = {-1, -1, -1, -1};
@@ -201,10 +212,11 @@ private:
     int m_indexBufferCount = 0;
     bool m_sceneBuilt = true;
     Snapshots m_snapshots;
-    Placements m_placements;
-    ModelSizes m_sizes;
+    SceneEntries m_scene;
     bool m_tessellation = true;
     StatGroup* m_stats = nullptr;
+    // The models read, each followed by its vertices and indices.
+    GSModelArena m_arena;
 };
 
 // The application's factory: a new server, null when the kernel has no

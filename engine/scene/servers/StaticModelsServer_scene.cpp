@@ -54,8 +54,8 @@ void StaticModelsServer::ReleaseBuffers()
 void StaticModelsServer::ClearScene()
 {
     ReleaseBuffers();
-    for (Placement& placement : m_placements)
-        placement = Placement();
+    for (SceneEntry& entry : m_scene)
+        entry.placement = Placement();
 }
 
 void StaticModelsServer::AbandonScene(const CStr& reason)
@@ -74,8 +74,9 @@ void StaticModelsServer::PlaceModels(int& lastVertices, int& lastIndices, Refusa
     int v = 0, x = 0, vertexBuffers = 0, indexBuffers = 0;
     for (int id = 0; id < GetItemCount(); ++id)
     {
-        int64_t vertices = m_sizes[size_t(id)].vertices;
-        int64_t indices = m_sizes[size_t(id)].indices;
+        SceneEntry& entry = m_scene[size_t(id)];
+        int64_t vertices = entry.size.vertices;
+        int64_t indices = entry.size.indices;
         if (vertices > kBufferCapacity || indices > kBufferCapacity)
         {
             refusals.push_back(CStr("StaticScene: model ") + GetItemName(id) + " has " + CStr((long long)vertices) +
@@ -95,7 +96,7 @@ void StaticModelsServer::PlaceModels(int& lastVertices, int& lastIndices, Refusa
                                " (4 vertex and 6 index buffers are full); it is not drawn");
             continue;
         }
-        Placement& placement = m_placements[size_t(id)];
+        Placement& placement = entry.placement;
         placement.vertexBuffer = vb;
         placement.indexBuffer = ib;
         placement.firstVertex = firstVertex;
@@ -175,10 +176,11 @@ StaticModelsServer::SceneResult StaticModelsServer::FillBuffers(RenderDevice* de
         if (m_progress)
             m_progress(id * 100 / count, m_progressUser);
         // Also a model left out: one that changed may fit now.
-        GSModel* model = GetModel(id);
+        const SceneEntry& entry = m_scene[size_t(id)];
+        GSModel* model = entry.model;
         const ModelSize size = SizeOf(*model);
-        const Placement& placement = m_placements[size_t(id)];
-        if (size.vertices != m_sizes[size_t(id)].vertices || size.indices != m_sizes[size_t(id)].indices)
+        const Placement& placement = entry.placement;
+        if (size.vertices != entry.size.vertices || size.indices != entry.size.indices)
             result = SCENE_RESIZED;
         else if (placement.vertexBuffer < 0)
             continue;
@@ -249,7 +251,7 @@ bool StaticModelsServer::BuildStaticScene()
         // hands out): the counts are taken from the models again, and the
         // scene is placed by them as if they had been read so.
         for (int id = 0; id < GetItemCount(); ++id)
-            m_sizes[size_t(id)] = SizeOf(*GetModel(id));
+            m_scene[size_t(id)].size = SizeOf(*m_scene[size_t(id)].model);
         result = BuildOnce();
     }
     return result == SCENE_DONE;

@@ -5,6 +5,7 @@
 #include "core/Client.h"
 #include "core/Kernel.h"
 #include "gsmodel/GSModel.h"
+#include "gsmodel/GSModelArena.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,37 @@ protected:
             if (const std::vector<uint16_t>* values = device.GetIndices(server.GetIndexBufferId(i)))
                 indices.push_back(*values);
         return std::make_pair(vertices, indices);
+    }
+
+    // Every model's vertices at its place in its vertex buffer, and its
+    // indices (as m_sizes says it was loaded) moved by its first vertex.
+    void ExpectEveryModelInItsPlace() const
+    {
+        for (int id = 0; id < m_server.GetItemCount(); ++id)
+        {
+            SCOPED_TRACE(id);
+            const StaticModelsServer::Placement* p = m_server.GetPlacement(id);
+            ASSERT_GE(p->vertexBuffer, 0);
+            const std::vector<uint8_t>* bytes =
+                m_host.device.GetVertexBytes(m_server.GetVertexBufferId(p->vertexBuffer));
+            const std::vector<uint16_t>* indices = m_host.device.GetIndices(m_server.GetIndexBufferId(p->indexBuffer));
+            ASSERT_NE(nullptr, bytes);
+            ASSERT_NE(nullptr, indices);
+            const GSModel* model = m_server.GetModel(id);
+            size_t length = size_t(model->GetVertexCount()) * 32;
+            ASSERT_LE(size_t(p->firstVertex) * 32 + length, bytes->size());
+            if (length)
+            {
+                EXPECT_EQ(0, std::memcmp(bytes->data() + size_t(p->firstVertex) * 32, model->GetVertices(), length));
+            }
+            std::vector<uint16_t> expected = test::LoadedIndices(m_sizes[size_t(id)].vertices,
+                                                                 m_sizes[size_t(id)].triangles);
+            for (uint16_t& i : expected)
+                i = uint16_t(i + p->firstVertex);
+            ASSERT_LE(size_t(p->firstIndex) + expected.size(), indices->size());
+            EXPECT_EQ(expected, std::vector<uint16_t>(indices->begin() + p->firstIndex,
+                                                      indices->begin() + p->firstIndex + int(expected.size())));
+        }
     }
 
     test::StaticHost m_host;
@@ -321,6 +353,68 @@ TEST_F(StaticScene, AModelChangedAfterItWasReadIsPlacedByItsNewCounts)
         EXPECT_TRUE(test::Messages(log).empty());
         EXPECT_TRUE(m_host.device.Log().Errors().empty());
     }
+}
+
+// The models read lie in the server's arena in load order, each followed
+// by its vertices and then its indices, so the build's one pass over them
+// walks memory forward; a second load lays out its models the same way.
+TEST_F(StaticScene, TheModelsLieInLoadOrderEachFollowedByItsVerticesAndIndices)
+{
+    const size_t gap = GSModelArena::kGap;
+    auto rounded = [](size_t bytes) {
+        return (bytes + GSModelArena::kAlignment - 1) / GSModelArena::kAlignment * GSModelArena::kAlignment;
+    };
+    for (const std::vector<ModelSize>& sizes :
+         {std::vector<ModelSize>{{10, 2}, {7, 3}, {24, 12}, {5, 1}}, std::vector<ModelSize>{{3, 1}, {40, 20}}})
+    {
+        Load(sizes);
+        for (int id = 0; id < m_server.GetItemCount(); ++id)
+        {
+            SCOPED_TRACE(id);
+            const GSModel* model = m_server.GetModel(id);
+            const unsigned char* record = reinterpret_cast<const unsigned char*>(model);
+            const unsigned char* vertices = reinterpret_cast<const unsigned char*>(model->GetVertices());
+            const unsigned char* indices = reinterpret_cast<const unsigned char*>(model->GetIndices());
+            EXPECT_EQ(record + rounded(sizeof(GSModel)) + gap, vertices);
+            EXPECT_EQ(vertices + size_t(sizes[size_t(id)].vertices) * 32, indices);
+            if (id + 1 < m_server.GetItemCount())
+            {
+                EXPECT_EQ(indices + rounded(size_t(sizes[size_t(id)].triangles) * 6) + gap,
+                          reinterpret_cast<const unsigned char*>(m_server.GetModel(id + 1)));
+            }
+        }
+        ASSERT_TRUE(m_server.BuildStaticScene());
+        ExpectEveryModelInItsPlace();
+    }
+}
+
+// A model of the arena loaded anew through its pointer keeps its new data
+// in the kernel's memory: every build copies the newest data, a load after
+// that one gives the previous back, an unloaded model is placed empty, and
+// the models beside it in the arena stay as they were.
+TEST_F(StaticScene, AModelLoadedAgainAndAgainThroughItsPointerIsCopiedFromItsNewestData)
+{
+    Load({{10, 2}, {7, 3}, {9, 4}});
+    ASSERT_TRUE(m_server.BuildStaticScene());
+    GSModel* changed = m_server.GetModel(1);
+    const float* inArena = changed->GetVertices();
+    for (const ModelSize now : {ModelSize{20, 5}, ModelSize{4, 1}, ModelSize{30, 9}})
+    {
+        SCOPED_TRACE(now.vertices);
+        std::string file = m_dir.file("again" + std::to_string(now.vertices) + ".gsm");
+        test::WriteFile(file, test::StaticModelBytes(now.vertices, now.triangles));
+        ASSERT_TRUE(changed->Load(file.c_str()));
+        EXPECT_NE(inArena, changed->GetVertices());
+        m_sizes[1] = now;
+        ASSERT_TRUE(m_server.BuildStaticScene());
+        ExpectEveryModelInItsPlace();
+    }
+    changed->Unload();
+    m_sizes[1] = {0, 0};
+    ASSERT_TRUE(m_server.BuildStaticScene());
+    EXPECT_EQ((std::vector<Where>{{0, 0, 0, 0}, {0, 0, 10, 6}, {0, 0, 10, 6}}), Placements());
+    ExpectEveryModelInItsPlace();
+    EXPECT_TRUE(m_host.device.Log().Errors().empty());
 }
 
 // A lock that fails after the first buffer was filled: the filled buffer
