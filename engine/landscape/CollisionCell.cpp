@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 CollisionCell::CollisionCell()
@@ -32,6 +33,47 @@ CollisionCell::~CollisionCell()
         KFree(m_obstacles);
         m_obstacles = nullptr;
     }
+}
+
+bool CollisionCellGrid::Make(int side)
+{
+    Clear();
+    if (side < 1)
+        return false;
+    const size_t count = size_t(side) * size_t(side);
+    const size_t align = alignof(CollisionCell);
+    // The kernel's blocks are 16-byte aligned: the room to move up to the
+    // next line boundary comes on top.
+    void* block = count <= (SIZE_MAX - align) / sizeof(CollisionCell) ? KAlloc(count * sizeof(CollisionCell) + align)
+                                                                      : nullptr;
+    if (!block)
+    {
+        KLOG(LOG_LEVEL_ERROR, CStr("Error: no memory for the ") + CStr(side) + " x " + CStr(side) + " collision cells");
+        return false;
+    }
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + align - 1) & ~uintptr_t(align - 1);
+    CollisionCell* cells = reinterpret_cast<CollisionCell*>(first);
+    for (size_t i = 0; i < count; ++i)
+        new (cells + i) CollisionCell;
+    m_block = block;
+    m_cells = cells;
+    m_side = side;
+    return true;
+}
+
+void CollisionCellGrid::Clear()
+{
+    // The grid is empty before the first cell goes: whatever a released
+    // obstacle reaches while its cell is destroyed finds no cell.
+    CollisionCell* const first = m_cells;
+    CollisionCell* const last = end();
+    void* const block = m_block;
+    m_block = nullptr;
+    m_cells = nullptr;
+    m_side = 0;
+    for (CollisionCell* cell = first; cell != last; ++cell)
+        cell->~CollisionCell();
+    KFree(block);
 }
 
 bool ObjectIdSet::insert(int32_t id)

@@ -135,10 +135,16 @@ typedef std::set<GeomUserData*, std::less<GeomUserData*>, KernelAllocator<GeomUs
 // World units per collision cell side.
 const float kCollisionCellEdge = 128.0f;
 
-class CollisionCell
+// A cell starts on a cache line, so that its first 192 bytes, what a relink
+// reads and writes, are three whole lines.
+class alignas(64) CollisionCell
 {
 public:
-    KERNEL_ALLOCATED
+    // Cells are made only in their grid's block (CollisionCellGrid).
+    static void* operator new(size_t) = delete;
+    static void* operator new[](size_t) = delete;
+    static void* operator new(size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
 
     CollisionCell();
     // Releases every obstacle reference; the geometry objects are left to
@@ -162,6 +168,46 @@ public:
     GeomObjectSet m_geoms;
     ObstacleSet* m_obstacles = nullptr;  // owned
     CellRayGeoms m_rayGeoms;             // filled by the ray queries
+};
+
+// The level's collision cells by value in one block of kernel memory, row
+// by row (cell (col, row) at col + row x side). A cell's address is
+// arithmetic on its column and row: a geom crossing a border goes straight
+// to the lines of the cells it leaves and enters, with no table of
+// pointers to read first, and the cells beside each other in a row share
+// their pages.
+class CollisionCellGrid
+{
+public:
+    CollisionCellGrid() = default;
+    ~CollisionCellGrid() { Clear(); }
+    CollisionCellGrid(const CollisionCellGrid&) = delete;
+    CollisionCellGrid& operator=(const CollisionCellGrid&) = delete;
+
+    // Replaces the grid with side x side new, empty cells; a side below 1,
+    // or memory running out (logged), leaves no grid. False without one.
+    bool Make(int side);
+    // Destroys every cell, row by row, and frees the block.
+    void Clear();
+
+    bool empty() const { return m_side == 0; }
+    int Side() const { return m_side; }
+    // Null outside 0 <= col, row < side (and always without a grid).
+    CollisionCell* At(int col, int row) const
+    {
+        // Negative values wrap past the side: one compare per axis.
+        if (unsigned(col) >= unsigned(m_side) || unsigned(row) >= unsigned(m_side))
+            return nullptr;
+        return m_cells + (size_t(col) + size_t(row) * size_t(m_side));
+    }
+    // Every cell, row by row.
+    CollisionCell* begin() const { return m_cells; }
+    CollisionCell* end() const { return m_cells + size_t(m_side) * size_t(m_side); }
+
+private:
+    void* m_block = nullptr;  // the kernel's block; the cells start at its first line boundary
+    CollisionCell* m_cells = nullptr;
+    int m_side = 0;
 };
 
 // A collision mesh of a scene node kept by the landscape for its ray tests:

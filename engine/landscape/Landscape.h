@@ -220,8 +220,10 @@ public:
     // cell (in its own cell only) and the terrain's height-field object;
     // the second half of FinishLoad. True.
     bool InitCollision();
-    // Null unless 0 <= col, row < L.
-    CollisionCell* GetCollisionCell(int col, int row) const;
+    // Null unless 0 <= col, row < L (the side the grid was made with) and
+    // without a grid; the same cell for the same (col, row) until the grid
+    // is destroyed.
+    CollisionCell* GetCollisionCell(int col, int row) const { return m_collisionCells.At(col, row); }
     // The cell rectangle under a world box: x and z divided by the cell
     // edge, truncated toward zero, clamped into the grid (CellRectOfBox:
     // inverted or non-finite boxes are logged and collapsed).
@@ -686,7 +688,7 @@ private:
     int m_lodCount = 0;
 
     // ---- collision state
-    KVector<CollisionCell*> m_collisionCells;  // L x L, empty without a grid
+    CollisionCellGrid m_collisionCells;        // L x L, empty without a grid
     GeomObjectLandscape* m_landscapeGeom = nullptr;
     KVector<ExtraMesh*> m_extraMeshes;
     KVector<Object*> m_cellObjectsMet;         // the per-frame pass's scratch

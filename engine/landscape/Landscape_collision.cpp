@@ -37,13 +37,6 @@ T* NewGeomObject(const char* className)
 
 }  // namespace
 
-CollisionCell* Landscape::GetCollisionCell(int col, int row) const
-{
-    if (col < 0 || row < 0 || col >= m_levelSize || row >= m_levelSize || m_collisionCells.empty())
-        return nullptr;
-    return m_collisionCells[size_t(col) + size_t(row) * size_t(m_levelSize)];
-}
-
 void Landscape::GetCellRect(const AABB& box, int& x0, int& y0, int& x1, int& y1) const
 {
     const GeomCellRect rect = CellRectOfBox(box.min.x, box.min.z, box.max.x, box.max.z, m_levelSize);
@@ -61,16 +54,14 @@ bool Landscape::InitCollision()
     if (L <= 0)
         return true;
     dSpaceID space = WorldRootSpace();
-    m_collisionCells.assign(size_t(L) * L, nullptr);
+    m_collisionCells.Make(L);
     for (int i = 0; i < L; ++i)
     {
         for (int j = 0; j < L; ++j)
         {
-            CollisionCell* cell = new CollisionCell;
+            CollisionCell* cell = m_collisionCells.At(j, i);
             if (!cell)
                 continue;
-            cell->m_active = false;
-            cell->m_dirty = false;
             for (int r = 4 * i; r < 4 * i + 4 && !m_waterMap.empty(); ++r)
             {
                 for (int c = 4 * j; c < 4 * j + 4; ++c)
@@ -102,7 +93,6 @@ bool Landscape::InitCollision()
                     cell->m_geoms.insert(water);
                 }
             }
-            m_collisionCells[size_t(j) + size_t(i) * L] = cell;
         }
     }
     if (N <= 1 || m_heights.empty())
@@ -146,11 +136,9 @@ void Landscape::DestroyCollisionGrid()
         // lie in many cells: every cell lets go of it before it is destroyed,
         // once. Objects of nodes stay for their nodes.
         KVector<GeomObject*> owned;
-        for (CollisionCell* cell : m_collisionCells)
+        for (CollisionCell& cell : m_collisionCells)
         {
-            if (!cell)
-                continue;
-            for (auto it = cell->m_geoms.begin(); it != cell->m_geoms.end();)
+            for (auto it = cell.m_geoms.begin(); it != cell.m_geoms.end();)
             {
                 if ((*it)->m_releaseGeom)
                 {
@@ -158,7 +146,7 @@ void Landscape::DestroyCollisionGrid()
                     continue;
                 }
                 owned.push_back(*it);
-                it = cell->m_geoms.erase(it);
+                it = cell.m_geoms.erase(it);
             }
         }
         std::sort(owned.begin(), owned.end());
@@ -169,12 +157,7 @@ void Landscape::DestroyCollisionGrid()
             object->Release();
             delete object;
         }
-        for (CollisionCell*& cell : m_collisionCells)
-        {
-            delete cell;
-            cell = nullptr;
-        }
-        KVector<CollisionCell*>().swap(m_collisionCells);
+        m_collisionCells.Clear();
     }
     if (m_landscapeGeom)
     {
@@ -294,13 +277,13 @@ void Landscape::UpdateCollisionCells()
 {
     WorldHost* host = GetWorldHost();
     m_cellObjectsMet.clear();
-    const int L = m_levelSize;
-    for (int y = 0; y < L && !m_collisionCells.empty(); ++y)
+    const int L = m_collisionCells.Side();
+    for (int y = 0; y < L; ++y)
     {
         for (int x = 0; x < L; ++x)
         {
-            CollisionCell* cell = m_collisionCells[size_t(x) + size_t(y) * L];
-            if (!cell || !cell->m_dirty)
+            CollisionCell* cell = m_collisionCells.At(x, y);
+            if (!cell->m_dirty)
                 continue;
             cell->m_dirty = false;
             bool wantActive = false;
@@ -363,13 +346,13 @@ void Landscape::UpdateCollisionCells()
 
 void Landscape::CheckDeadObjectId(int32_t id)
 {
-    const int L = m_levelSize;
-    for (int i = 0; i < L && !m_collisionCells.empty(); ++i)
+    const int L = m_collisionCells.Side();
+    for (int i = 0; i < L; ++i)
     {
         for (int j = 0; j < L; ++j)
         {
-            CollisionCell* cell = m_collisionCells[size_t(j) + size_t(i) * L];
-            if (!cell || !cell->m_objectIds.count(id))
+            const CollisionCell* cell = m_collisionCells.At(j, i);
+            if (!cell->m_objectIds.count(id))
                 continue;
             KLOG(LOG_LEVEL_INFO, CStr("Error: Dead objId: ") + CStr(id) + " in cell (" + CStr(j) + ", " + CStr(i) + ")");
             AssertFailed("!\"Error in checking for dead obj ids, see log\"", __FILE__, __LINE__);

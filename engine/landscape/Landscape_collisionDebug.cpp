@@ -64,11 +64,11 @@ void Landscape::DrawCollisionDebug(bool)
     device->SetTexture(1, -1, -1.0);
     device->PushFillMode(1);
     device->SetCullMode(0, 0);
-    for (CollisionCell* cell : m_collisionCells)
+    for (const CollisionCell& cell : m_collisionCells)
     {
-        if (!cell || !cell->m_active)
+        if (!cell.m_active)
             continue;
-        for (GeomObject* object : cell->m_geoms)
+        for (GeomObject* object : cell.m_geoms)
             if (object->GetGeom() && dGeomIsEnabled(object->GetGeom()))
                 DebugDrawGeom(object->GetGeom());
     }

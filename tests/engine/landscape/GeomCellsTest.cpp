@@ -4,7 +4,9 @@
 #include "core/GeomBox.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <set>
 
 namespace test {
 namespace {
@@ -264,6 +266,57 @@ TEST_F(GeomCells, MarkingTouchesExactlyTheStoredRectangle)
     EXPECT_EQ(DirtyCells(), (Cells{{1, 2}, {2, 2}, {1, 3}, {2, 3}}));
     EXPECT_EQ(CellsWith(9), DirtyCells());
     box->UnlinkFromCells(9);
+}
+
+// A grid cleared and made again at another size has a cell of its own for
+// every (col, row) of its new side and none past it, each empty and on a
+// line of its own; what was linked into the old grid is in none of them,
+// and geoms link into the new one.
+TEST_F(GeomCells, AGridMadeAgainAtAnotherSizeHasAnEmptyCellOfItsOwnForEveryColumnAndRow)
+{
+    Place(10, 200, 10, 20);
+    box->LinkToCells(5, nullptr);
+    Cell(3, 3)->AddObjectId(6);
+    Cell(3, 3)->m_active = true;
+    land->DestroyCollisionGrid();
+    EXPECT_EQ(nullptr, Cell(0, 0));
+    EXPECT_EQ(nullptr, Cell(3, 3));
+    box->UnlinkFromCells(5);  // no grid: nothing to take the id from
+    for (int side : {6, 3, 4})
+    {
+        ASSERT_TRUE(land->PrepareGrids(side));
+        ASSERT_TRUE(land->InitCollision());
+        std::set<const CollisionCell*> seen;
+        for (int row = 0; row < side; ++row)
+            for (int col = 0; col < side; ++col)
+            {
+                const CollisionCell* cell = Cell(col, row);
+                ASSERT_NE(nullptr, cell) << side << ": " << col << "," << row;
+                EXPECT_TRUE(seen.insert(cell).second) << side << ": " << col << "," << row;
+                EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(cell) % alignof(CollisionCell));
+                EXPECT_TRUE(cell->m_objectIds.empty()) << side << ": " << col << "," << row;
+                EXPECT_TRUE(cell->m_geoms.empty());
+                ASSERT_NE(nullptr, cell->m_obstacles);
+                EXPECT_TRUE(cell->m_obstacles->empty());
+                EXPECT_FALSE(cell->m_active);
+                EXPECT_FALSE(cell->m_dirty);
+            }
+        const int big = std::numeric_limits<int>::max(), low = std::numeric_limits<int>::min();
+        const std::pair<int, int> outside[] = {{-1, 0}, {0, -1}, {side, 0}, {0, side}, {side, side},
+                                               {low, 0}, {0, low}, {big, big}, {side - 1, big}};
+        for (const auto& at : outside)
+            EXPECT_EQ(nullptr, Cell(at.first, at.second)) << side << ": " << at.first << "," << at.second;
+
+        Place(side * 128.0f - 20, side * 128.0f - 10, 130, 140);
+        box->LinkToCells(7, nullptr);
+        EXPECT_EQ(box->GetCellRect(), (GeomCellRect{side - 1, 1, side - 1, 1}));
+        EXPECT_EQ(1u, Cell(side - 1, 1)->m_objectIds.count(7));
+        EXPECT_EQ(1u, Cell(side - 1, 1)->m_objectIds.size());
+        box->UnlinkFromCells(7);
+        EXPECT_TRUE(Cell(side - 1, 1)->m_objectIds.empty());
+        land->DestroyCollisionGrid();
+        EXPECT_EQ(nullptr, Cell(0, 0));
+    }
 }
 
 TEST_F(GeomCells, WithoutALevelNothingIsLinked)

@@ -6,6 +6,7 @@
 #include "core/Kernel.h"
 #include "core/Random.h"
 #include "scene/NameIndexRegistry.h"
+#include "support/FileFixtures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -751,6 +752,54 @@ TEST_F(Activity, DeadIdCheckLogsAndAssertsOncePerCell)
     ASSERT_EQ(2u, asserts.expressions().size());
     EXPECT_EQ("!\"Error in checking for dead obj ids, see log\"", asserts.expressions()[0]);
     EXPECT_EQ("!\"Error in checking for dead obj ids, see log\"", asserts.expressions()[1]);
+}
+
+// The grid answers for the side it was made with: a level size set under
+// it (new grids prepared before the next InitCollision) neither reaches
+// past its cells nor folds other (col, row) onto them.
+TEST_F(Activity, ALevelSizeSetUnderTheGridLeavesItsCellsAsTheyWere)
+{
+    CollisionCell* const corner = Cell(1, 1);
+    corner->AddObjectId(9);
+    ASSERT_TRUE(land->PrepareGrids(4));
+    EXPECT_EQ(corner, Cell(1, 1));
+    for (const auto& outside : {std::make_pair(2, 0), std::make_pair(0, 2), std::make_pair(3, 3)})
+        EXPECT_EQ(nullptr, Cell(outside.first, outside.second)) << outside.first << "," << outside.second;
+    land->UpdateCollisionCells();
+    EXPECT_FALSE(corner->m_dirty);
+    EXPECT_EQ(1u, CountLines(Log(), "Error: NULL object is linked to collision cell x = 1, y = 1, id = 9"));
+    EXPECT_EQ(1u, CountLines(Log(), "Error: NULL object is linked to collision cell"));
+    AssertRecorder asserts;
+    land->CheckDeadObjectId(9);
+    EXPECT_EQ(1u, CountLines(Log(), "Error: Dead objId: 9 in cell (1, 1)"));
+    EXPECT_EQ(1u, CountLines(Log(), "Error: Dead objId: "));
+    EXPECT_EQ(1u, asserts.expressions().size());
+}
+
+// Without memory for the cells there is no grid, said once in the log: every
+// (col, row) answers null, the terrain's geometry is still made, and the
+// passes and the teardown find nothing to walk. The next set-up has cells.
+TEST_F(CollisionScenario, WithoutMemoryForTheCellsThereIsNoGridAndTheLogSaysSo)
+{
+    land->DestroyCollisionGrid();
+    {
+        FailAllocationOfSize fail(size_t(L) * L * sizeof(CollisionCell) + alignof(CollisionCell));
+        EXPECT_TRUE(land->InitCollision());
+        EXPECT_EQ(1, fail.Hits());
+    }
+    EXPECT_EQ(1u, CountLines(Log(), "Error: no memory for the 2 x 2 collision cells"));
+    for (int row = -1; row <= L; ++row)
+        for (int col = -1; col <= L; ++col)
+            EXPECT_EQ(nullptr, Cell(col, row)) << col << "," << row;
+    EXPECT_NE(nullptr, land->GetLandscapeGeom());
+    land->UpdateCollisionCells();
+    land->CheckDeadObjectId(1);
+    land->CreatePassCell(0, 0);  // the grid would own it: nothing is made
+    land->DestroyCollisionGrid();
+    EXPECT_EQ(nullptr, land->GetLandscapeGeom());
+    EXPECT_TRUE(land->InitCollision());
+    ASSERT_NE(nullptr, Cell(1, 0));
+    EXPECT_EQ(1u, ObjectsOf(1, 0, GeomObjectWater::GetStaticClass()).size());
 }
 
 // ---- teardown
