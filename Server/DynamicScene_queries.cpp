@@ -194,6 +194,9 @@ struct RayTrace
     dVector3 segmentStart = {0, 0, 0, 0};
     dVector3 segmentDirection = {0, 0, 0, 0};
     double segmentLength = 0;
+    double segmentLow = 0, segmentHigh = 0;  // the length widened by its margins
+    double inverseDirection[3] = {0, 0, 0};
+    bool parallel[3] = {false, false, false};
     dSpaceID raySpace = nullptr;
     // One object's contacts, kept between objects so that a query allocates
     // once.
@@ -213,6 +216,18 @@ struct RayTrace
         dGeomRayGet(ray, segmentStart, segmentDirection);
         segmentLength = dGeomRayGetLength(ray);
         raySpace = dGeomGetSpace(ray);
+        SetUpSegment();
+    }
+    void SetUpSegment()
+    {
+        segmentLow = -1e-6 * (segmentLength + 1.0);
+        segmentHigh = segmentLength + 1e-6 * (segmentLength + 1.0);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            // A NaN direction is not parallel: its slabs rule nothing out.
+            parallel[axis] = std::fabs(segmentDirection[axis]) < 1e-12;
+            inverseDirection[axis] = parallel[axis] ? 0.0 : 1.0 / segmentDirection[axis];
+        }
     }
     void Offer(const dContactGeom& contact)
     {
@@ -237,22 +252,24 @@ struct RayTrace
     // contacts lie on the geom, inside its box. The ray's own box meets
     // those of most geoms a long ray passes by, and the slabs cost less than
     // the geom's collider. A NaN rules nothing out.
+    // The ray's reciprocals are taken once (SetUpSegment): every box of the
+    // walk's cells is tested against the same segment.
     bool SegmentMeets(const dReal* box) const
     {
-        double low = -1e-6 * (segmentLength + 1.0);
-        double high = segmentLength + 1e-6 * (segmentLength + 1.0);
+        double low = segmentLow;
+        double high = segmentHigh;
         for (int axis = 0; axis < 3; ++axis)
         {
             const double margin = 1e-3 + 1e-6 * (std::fabs(box[2 * axis]) + std::fabs(box[2 * axis + 1]));
             const double lo = box[2 * axis] - margin, hi = box[2 * axis + 1] + margin;
-            const double o = segmentStart[axis], d = segmentDirection[axis];
-            if (std::fabs(d) < 1e-12)
+            const double o = segmentStart[axis];
+            if (parallel[axis])
             {
                 if (o < lo || o > hi)
                     return false;
                 continue;
             }
-            const double t1 = (lo - o) / d, t2 = (hi - o) / d;
+            const double t1 = (lo - o) * inverseDirection[axis], t2 = (hi - o) * inverseDirection[axis];
             low = std::max(low, std::min(t1, t2));
             high = std::min(high, std::max(t1, t2));
             if (low > high)
@@ -266,7 +283,7 @@ struct RayTrace
             return 0;
         return dCollide(ray, geom, kMaxContacts, contacts, sizeof(dContactGeom));
     }
-    bool CellStatics(const CollisionCell& cell, int cx, int cz);
+    bool CellStatics(CollisionCell& cell, int cx, int cz);
     void CellObjects(CollisionCell& cell, int cx, int cz);
     void CollectHits(const CellRayGeom* first, const CellRayGeom* last);
     bool IsObjectSkipped(Obj* object, const PhysicObj& physic) const;
@@ -275,10 +292,10 @@ struct RayTrace
     bool VisitCell(Landscape* land, int cx, int cz);
 };
 
-bool RayTrace::CellStatics(const CollisionCell& cell, int cx, int cz)
+bool RayTrace::CellStatics(CollisionCell& cell, int cx, int cz)
 {
     dContactGeom contacts[kMaxContacts];
-    for (GeomObject* record : cell.m_geoms)
+    for (GeomObject* record : cell.m_rayGeoms.StaticsOf(cell.m_geoms))
     {
         // The boxes first: the record's kind is asked only of the few the
         // ray's box meets.

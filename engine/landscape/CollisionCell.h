@@ -20,11 +20,57 @@
 #include <cstdint>
 #include <ode/ode.h>
 #include <set>
+#include <utility>
 #include <vector>
 
 class SgNode;
 
-typedef std::set<GeomObject*, std::less<GeomObject*>, KernelAllocator<GeomObject*>> GeomObjectSet;
+// The static geometry objects over a cell, in address order (the order the
+// ray queries meet them in). Every insertion or erasure (and every clear)
+// moves the version, so that what was copied from the set knows it is stale.
+class GeomObjectSet
+{
+public:
+    using Set = std::set<GeomObject*, std::less<GeomObject*>, KernelAllocator<GeomObject*>>;
+    using iterator = Set::iterator;
+    using const_iterator = Set::const_iterator;
+
+    std::pair<iterator, bool> insert(GeomObject* object)
+    {
+        const std::pair<iterator, bool> result = m_set.insert(object);
+        if (result.second)
+            ++m_version;
+        return result;
+    }
+    size_t erase(GeomObject* object)
+    {
+        const size_t erased = m_set.erase(object);
+        if (erased)
+            ++m_version;
+        return erased;
+    }
+    iterator erase(const_iterator at)
+    {
+        ++m_version;
+        return m_set.erase(at);
+    }
+    void clear()
+    {
+        m_set.clear();
+        ++m_version;
+    }
+    const_iterator begin() const { return m_set.begin(); }
+    const_iterator end() const { return m_set.end(); }
+    size_t size() const { return m_set.size(); }
+    bool empty() const { return m_set.empty(); }
+    size_t count(GeomObject* object) const { return m_set.count(object); }
+    const_iterator find(GeomObject* object) const { return m_set.find(object); }
+    uint64_t version() const { return m_version; }
+
+private:
+    Set m_set;
+    uint64_t m_version = 1;
+};
 
 // The ids of the game objects over a cell, in ascending order, in one run
 // of memory: the ray queries and the cell pass walk them every frame, and a
@@ -121,12 +167,27 @@ public:
     // Left to be filled again by the next query.
     void Invalidate() { m_filled = false; }
 
+    // The cell's static geometry objects, copied from its set in the set's
+    // order: the walk reads one run of memory in place of the tree's nodes.
+    // Right while the set is at the version it was copied at.
+    const std::vector<GeomObject*, KernelAllocator<GeomObject*>>& StaticsOf(const GeomObjectSet& set)
+    {
+        if (m_staticsVersion != set.version())
+        {
+            m_statics.assign(set.begin(), set.end());
+            m_staticsVersion = set.version();
+        }
+        return m_statics;
+    }
+
     std::vector<CellRayObject, KernelAllocator<CellRayObject>> objects;
     std::vector<CellRayGeom, KernelAllocator<CellRayGeom>> geoms;
 
 private:
+    std::vector<GeomObject*, KernelAllocator<GeomObject*>> m_statics;
     uint64_t m_idsVersion = 0;
     uint64_t m_bindingStamp = 0;
+    uint64_t m_staticsVersion = 0;  // the sets' versions start at 1
     bool m_filled = false;
 };
 // Each entry holds one reference to its record.

@@ -124,10 +124,10 @@ struct GeomRecord
 // Records by the address of what they are for (geoms, bodies). Every geom
 // and body has one and most are short-lived (a frame's bullets by the
 // thousand), so the table keeps them in place of a node each: open
-// addressing over a power-of-two table, the address spread by a multiply,
-// linear probing, and an erased entry's followers moved back into the gap,
-// so nothing is left behind. A value's address holds until the next
-// insertion or erasure.
+// addressing over a power-of-two table, neighbouring addresses in
+// neighbouring slots (Home), linear probing, and an erased entry's
+// followers moved back into the gap, so nothing is left behind. A value's
+// address holds until the next insertion or erasure.
 template <class Key, class Value>
 class AddressTable
 {
@@ -218,10 +218,24 @@ private:
         Key key = nullptr;  // null: a free slot
         Value value = Value();
     };
+    // The pool hands a frame's new objects out in runs of neighbouring
+    // addresses and takes them back in the same runs: neighbours get
+    // neighbouring slots, one for each 64-byte line of address, so that a
+    // run's records share the table's lines and pages and are met in
+    // order, where scattered slots would each wait for a miss of their
+    // own. The runs are spread apart by Fibonacci hashing (the top bits of
+    // the number times 2^64 / phi) of the 16 KB region they lie in, each a
+    // window of 256 slots. Physics objects are larger than a line, so two
+    // of them share a home only across regions.
+    static const int kLineBits = 6;
+    static const int kWindowBits = 8;
     size_t Home(Key key) const
     {
-        // Fibonacci hashing: the top bits of the address times 2^64 / phi.
-        return size_t((uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+        const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(key));
+        const uint64_t region = address >> (kLineBits + kWindowBits);
+        const uint64_t base = (region * 0x9E3779B97F4A7C15ull) >> m_shift;
+        const uint64_t inWindow = (address >> kLineBits) & ((uint64_t(1) << kWindowBits) - 1);
+        return size_t((base + inWindow) & (m_entries.size() - 1));
     }
     void Grow()
     {

@@ -236,6 +236,21 @@ TEST_F(RayQueryTest, AContactCountsOnlyInTheCellThatHoldsIt)
     EXPECT_NEAR(122, HitX(), 1e-4);
 }
 
+// A query walks the cell's statics from a copy of its set: one taken out
+// after a query is not met by the next, and one put back is met again.
+TEST_F(RayQueryTest, TheStaticsTakenFromACellOrPutBackAreTheNextQuerysToMeet)
+{
+    GeomObjectStatics* near = Static(CVector(4, 4, 4), CVector(50, 5, 64), {{0, 0}});
+    Static(CVector(4, 4, 4), CVector(100, 5, 64), {{0, 0}});
+    EXPECT_NEAR(48, HitX(), 1e-4);
+    EXPECT_EQ(1u, level.Cell(0, 0)->m_geoms.erase(near));
+    EXPECT_NEAR(98, HitX(), 1e-4);
+    EXPECT_EQ(0u, level.Cell(0, 0)->m_geoms.erase(near));
+    EXPECT_NEAR(98, HitX(), 1e-4);
+    EXPECT_TRUE(level.Cell(0, 0)->m_geoms.insert(near).second);
+    EXPECT_NEAR(48, HitX(), 1e-4);
+}
+
 TEST_F(RayQueryTest, TheWalkStopsAtTheFirstCellWithAHit)
 {
     // Linked to the first cell although it stands in the second, where a
