@@ -34,7 +34,11 @@ void ComplexPhysicObj::CreateParts()
     {
         // Each part's geoms join the body and the rebuild moves the body
         // three times: held, the geoms' listeners (the parts' nodes, the
-        // cells) are told once, from where the rebuild leaves the body.
+        // cells) are told once, from where the rebuild leaves the body. The
+        // rebuild has placed every node there already and the nodes are
+        // placed once more below: the hold's release refreshes the cells
+        // alone.
+        BodyNodeHold nodes(*this);
         OdeLayer::BodyMoveHold hold(GetBody());
         for (const auto& entry : info->m_partPrototypes)
         {

@@ -148,27 +148,6 @@ void ComplexPhysicObj::AttachPartAtLoadPoint(const CStr& name, VehiclePart* part
     part->AddGeomsToSpace(m_space);
 }
 
-namespace {
-
-// The owner's body nodes held for a scope (PhysicObj::HoldsBodyNodes).
-class BodyNodeHold
-{
-public:
-    explicit BodyNodeHold(PhysicObj& owner) : m_owner(owner), m_before(owner.HoldsBodyNodes())
-    {
-        owner.SetHoldBodyNodes(true);
-    }
-    ~BodyNodeHold() { m_owner.SetHoldBodyNodes(m_before); }
-    BodyNodeHold(const BodyNodeHold&) = delete;
-    BodyNodeHold& operator=(const BodyNodeHold&) = delete;
-
-private:
-    PhysicObj& m_owner;
-    bool m_before;
-};
-
-}  // namespace
-
 void ComplexPhysicObj::RebuildParts(bool keepGunRotation)
 {
     const CVector position = GetPosition();
