@@ -180,9 +180,10 @@ void Vehicle::CreateWheelSlots()
     {
         WheelSlot slot;
         const int id = theObjects ? theObjects->CreateNewObject(entry.m_prototypeId, CStr(), -1, GetBelong()) : -1;
-        slot.m_wheel = id == -1 ? nullptr : dynamic_cast<Wheel*>(theObjects->GetEntityByObjId(id));
-        if (!slot.m_wheel && id != -1)
-            theObjects->GetEntityByObjId(id)->Remove();
+        Obj* made = id == -1 ? nullptr : theObjects->GetEntityByObjId(id);
+        slot.m_wheel = made && made->IsKindOf(Wheel::GetStaticClass()) ? static_cast<Wheel*>(made) : nullptr;
+        if (!slot.m_wheel && made)
+            made->Remove();
         slot.m_present = slot.m_wheel != nullptr;
         m_wheels.push_back(slot);
     }
@@ -526,7 +527,7 @@ void Vehicle::ComputeSize()
     const Quaternion toVehicle = GetRotation().GetInversed();
     ForEachPart([&](VehiclePart* part) {
         GrowBox(lo, hi, part, origin, toVehicle);
-        if (CompoundVehiclePart* compound = dynamic_cast<CompoundVehiclePart*>(part))
+        if (CompoundVehiclePart* compound = CompoundVehiclePart::Of(part))
             for (const auto& sub : compound->GetParts())
                 if (sub.second.Part)
                     GrowBox(lo, hi, sub.second.Part, origin, toVehicle);

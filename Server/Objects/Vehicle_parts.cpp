@@ -32,36 +32,44 @@ struct PartName
     }
 };
 
+// The driving values and the assembly read the main parts over and over:
+// the class record answers as the cast would, without its walk.
+template <class T>
+T* PartOfClass(VehiclePart* part)
+{
+    return part && part->IsKindOf(T::GetStaticClass()) ? static_cast<T*>(part) : nullptr;
+}
+
 }  // namespace
 
 Chassis* Vehicle::GetChassis() const
 {
-    return dynamic_cast<Chassis*>(GetPartByName(PartName::Chassis()));
+    return PartOfClass<Chassis>(GetPartByName(PartName::Chassis()));
 }
 
 Cabin* Vehicle::GetCabin() const
 {
-    return dynamic_cast<Cabin*>(GetPartByName(PartName::Cabin()));
+    return PartOfClass<Cabin>(GetPartByName(PartName::Cabin()));
 }
 
 Basket* Vehicle::GetBasket() const
 {
-    return dynamic_cast<Basket*>(GetPartByName(PartName::Basket()));
+    return PartOfClass<Basket>(GetPartByName(PartName::Basket()));
 }
 
 Chassis* Vehicle::GetOwnChassis() const
 {
-    return dynamic_cast<Chassis*>(GetPart(PartName::Chassis()));
+    return PartOfClass<Chassis>(GetPart(PartName::Chassis()));
 }
 
 Cabin* Vehicle::GetOwnCabin() const
 {
-    return dynamic_cast<Cabin*>(GetPart(PartName::Cabin()));
+    return PartOfClass<Cabin>(GetPart(PartName::Cabin()));
 }
 
 Basket* Vehicle::GetOwnBasket() const
 {
-    return dynamic_cast<Basket*>(GetPart(PartName::Basket()));
+    return PartOfClass<Basket>(GetPart(PartName::Basket()));
 }
 
 void Vehicle::SetCabin(VehiclePart* part)

@@ -207,6 +207,24 @@ protected:
         bool m_before;
     };
 
+    // The body nodes held for a scope (PhysicObj::HoldsBodyNodes): moves of
+    // the body leave its bodies' nodes to the placement that follows them.
+    class BodyNodeHold
+    {
+    public:
+        explicit BodyNodeHold(PhysicObj& owner) : m_owner(owner), m_before(owner.HoldsBodyNodes())
+        {
+            owner.SetHoldBodyNodes(true);
+        }
+        ~BodyNodeHold() { m_owner.SetHoldBodyNodes(m_before); }
+        BodyNodeHold(const BodyNodeHold&) = delete;
+        BodyNodeHold& operator=(const BodyNodeHold&) = delete;
+
+    private:
+        PhysicObj& m_owner;
+        bool m_before;
+    };
+
     PartMap m_parts;
     bool m_rebuildDeferred = false;
     uint32_t m_contourColor = 0xFFFF0000u;  // g_contourColor at construction

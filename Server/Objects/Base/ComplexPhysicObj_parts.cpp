@@ -34,14 +34,20 @@ void ComplexPhysicObj::CreateParts()
     {
         // Each part's geoms join the body and the rebuild moves the body
         // three times: held, the geoms' listeners (the parts' nodes, the
-        // cells) are told once, from where the rebuild leaves the body.
+        // cells) are told once, from where the rebuild leaves the body. The
+        // rebuild has placed every node there already and the nodes are
+        // placed once more below: the hold's release refreshes the cells
+        // alone.
+        BodyNodeHold nodes(*this);
         OdeLayer::BodyMoveHold hold(GetBody());
         for (const auto& entry : info->m_partPrototypes)
         {
             const CStr& name = entry.first;
             const int prototype = entry.second;
             const int id = theObjects->CreateNewObject(prototype, CStr(), -1, -1);
-            VehiclePart* part = dynamic_cast<VehiclePart*>(theObjects->GetEntityByObjId(id));
+            Obj* made = theObjects->GetEntityByObjId(id);
+            VehiclePart* part =
+                made && made->IsKindOf(VehiclePart::GetStaticClass()) ? static_cast<VehiclePart*>(made) : nullptr;
             if (!part)
             {
                 const PrototypeInfo* partInfo =
@@ -59,7 +65,7 @@ void ComplexPhysicObj::CreateParts()
     }
     UpdatePartNodes();
     ForEachPart([](VehiclePart* part) {
-        if (CompoundVehiclePart* compound = dynamic_cast<CompoundVehiclePart*>(part))
+        if (CompoundVehiclePart* compound = CompoundVehiclePart::Of(part))
             for (const auto& sub : compound->GetParts())
                 if (VehiclePart* subPart = LiveSubPart(sub.second))
                 {
@@ -129,7 +135,7 @@ VehiclePart* ComplexPhysicObj::GetPartByName(const CStr& name) const
     if (VehiclePart* part = GetPart(name))
         return part;
     for (const auto& entry : m_parts)
-        if (const CompoundVehiclePart* compound = dynamic_cast<const CompoundVehiclePart*>(entry.second))
+        if (const CompoundVehiclePart* compound = CompoundVehiclePart::Of(entry.second))
         {
             CompoundVehiclePart::PartMap::const_iterator sub = compound->GetParts().find(name);
             if (sub != compound->GetParts().end())

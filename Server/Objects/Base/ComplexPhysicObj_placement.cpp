@@ -148,27 +148,6 @@ void ComplexPhysicObj::AttachPartAtLoadPoint(const CStr& name, VehiclePart* part
     part->AddGeomsToSpace(m_space);
 }
 
-namespace {
-
-// The owner's body nodes held for a scope (PhysicObj::HoldsBodyNodes).
-class BodyNodeHold
-{
-public:
-    explicit BodyNodeHold(PhysicObj& owner) : m_owner(owner), m_before(owner.HoldsBodyNodes())
-    {
-        owner.SetHoldBodyNodes(true);
-    }
-    ~BodyNodeHold() { m_owner.SetHoldBodyNodes(m_before); }
-    BodyNodeHold(const BodyNodeHold&) = delete;
-    BodyNodeHold& operator=(const BodyNodeHold&) = delete;
-
-private:
-    PhysicObj& m_owner;
-    bool m_before;
-};
-
-}  // namespace
-
 void ComplexPhysicObj::RebuildParts(bool keepGunRotation)
 {
     const CVector position = GetPosition();
@@ -186,7 +165,7 @@ void ComplexPhysicObj::RebuildParts(bool keepGunRotation)
         for (const auto& entry : m_parts)
         {
             VehiclePart* part = entry.second;
-            if (CompoundVehiclePart* compound = dynamic_cast<CompoundVehiclePart*>(part))
+            if (CompoundVehiclePart* compound = CompoundVehiclePart::Of(part))
             {
                 for (const auto& sub : compound->GetParts())
                     if (theObjects && theObjects->GetEntityByObjId(sub.second.Id) == sub.second.Part)
@@ -228,7 +207,8 @@ void ComplexPhysicObj::PlaceHeldNodes()
         if (body == last || body->GetOwner() != this)
             continue;
         last = body;
-        const VehiclePart* part = dynamic_cast<const VehiclePart*>(body);
+        const VehiclePart* part =
+            body->IsKindOf(VehiclePart::GetStaticClass()) ? static_cast<const VehiclePart*>(body) : nullptr;
         if (part && GetPart(part->GetPartName()) == part)
             continue;
         body->UpdateNodeTransform();
@@ -258,7 +238,7 @@ void ComplexPhysicObj::UpdateCellRadius()
     CVector low(10000, 10000, 10000), high(-10000, -10000, -10000);
     for (const auto& entry : m_parts)
     {
-        if (CompoundVehiclePart* compound = dynamic_cast<CompoundVehiclePart*>(entry.second))
+        if (CompoundVehiclePart* compound = CompoundVehiclePart::Of(entry.second))
         {
             for (const auto& sub : compound->GetParts())
                 if (theObjects && theObjects->GetEntityByObjId(sub.second.Id) == sub.second.Part)

@@ -71,7 +71,10 @@ void PhysicBody::RebuildNode()
     SgNode* made = CreateSgNodeByName(m_modelName, 0, CVector(1, 1, 1), this, true);
     if (!made)
         return;
-    m_node = dynamic_cast<SgAnimatedModelNode*>(made);
+    // Every body made comes here: the class record answers as the cast
+    // would, without its walk.
+    m_node = made->IsKindOf(SgAnimatedModelNode::GetStaticClass()) ? static_cast<SgAnimatedModelNode*>(made)
+                                                                   : nullptr;
     if (!m_node)
     {
         // A name that makes no model node shows nothing: the body keeps no

@@ -37,6 +37,18 @@ bool EqualAsciiNoCase(const char* a, const char* b)
     return *a == *b;
 }
 
+// Slots of the found-name memo; a power of two.
+const size_t kNameMemoSlots = 256;
+
+// FNV-1a over the spelling's bytes.
+uint32_t SpellingHash(const char* name)
+{
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
+        hash = (hash ^ *c) * 16777619u;
+    return hash;
+}
+
 const CStr& EmptyName()
 {
     static const CStr empty;
@@ -117,23 +129,43 @@ int ResourceServer::GetItemByName(const char* name, bool useIndex) const
         return -1;
     if (useIndex)
     {
-        // Most names fit the buffer; a longer one is lower-cased in a copy.
-        char buffer[256];
-        int length = static_cast<int>(strlen(name));
-        NameIndex::const_iterator it;
-        if (length < static_cast<int>(sizeof buffer))
+        if (m_nameIndex.empty())
+            return -1;
+        const uint32_t hash = SpellingHash(name);
+        if (m_nameMemo.empty())
+            m_nameMemo.resize(kNameMemoSlots);
+        NameMemoEntry& slot = m_nameMemo[hash & (kNameMemoSlots - 1)];
+        if (slot.id >= 0 && slot.hash == hash && std::strcmp(slot.name.c_str(), name) == 0)
+            return slot.id;
+        const int id = FindInIndex(name);
+        if (id >= 0)
         {
-            LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, name, length + 1, buffer, length + 1);
-            it = m_nameIndex.find(static_cast<const char*>(buffer));
+            slot.hash = hash;
+            slot.id = id;
+            slot.name = name;
         }
-        else
-            it = m_nameIndex.find(IndexKey(name));
-        return it == m_nameIndex.end() ? -1 : it->second;
+        return id;
     }
     for (size_t i = 0; i < m_items.size(); ++i)
         if (EqualAsciiNoCase(m_items[i].name.c_str(), name))
             return static_cast<int>(i);
     return -1;
+}
+
+int ResourceServer::FindInIndex(const char* name) const
+{
+    // Most names fit the buffer; a longer one is lower-cased in a copy.
+    char buffer[256];
+    int length = static_cast<int>(strlen(name));
+    NameIndex::const_iterator it;
+    if (length < static_cast<int>(sizeof buffer))
+    {
+        LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, name, length + 1, buffer, length + 1);
+        it = m_nameIndex.find(static_cast<const char*>(buffer));
+    }
+    else
+        it = m_nameIndex.find(IndexKey(name));
+    return it == m_nameIndex.end() ? -1 : it->second;
 }
 
 CStr AsciiFoldedName(const char* name)
@@ -175,6 +207,7 @@ bool ResourceServer::ParseProtocol(const char* reference, int& protocol, int& pa
 void ResourceServer::RebuildNameIndex()
 {
     m_nameIndex.clear();
+    m_nameMemo.clear();
     for (size_t i = 0; i < m_items.size(); ++i)
         m_nameIndex[IndexKey(m_items[i].name.c_str())] = static_cast<int32_t>(i);
 }

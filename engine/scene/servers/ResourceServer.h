@@ -166,10 +166,27 @@ protected:
     };
     typedef std::map<CStr, int32_t, NameOrder, KernelAllocator<std::pair<const CStr, int32_t>>> NameIndex;
 
+    // The index's answers for names as they were spelled, found again
+    // without the lower-casing and the walk down the index: a level makes
+    // every object's nodes and bodies from the same few names. Direct-mapped
+    // by the spelling's hash; only names the index found are kept, and a
+    // rebuild of the index forgets them all. The index is filled by
+    // RebuildNameIndex alone (a kind may clear it, which leaves it empty and
+    // the memo unread), so what the memo holds is always the index's answer.
+    struct NameMemoEntry
+    {
+        uint32_t hash = 0;
+        int32_t id = -1;
+        CStr name;
+    };
+    typedef std::vector<NameMemoEntry, KernelAllocator<NameMemoEntry>> NameMemo;
+    int FindInIndex(const char* name) const;
+
     void* m_progressUser = nullptr;
     ProgressCallback m_progress = nullptr;
     std::vector<ResourceItem, KernelAllocator<ResourceItem>> m_items;
     NameIndex m_nameIndex;
+    mutable NameMemo m_nameMemo;
     ItemRefs m_pendingRefs;
     CStr m_lastError;
     bool m_initialised = false;

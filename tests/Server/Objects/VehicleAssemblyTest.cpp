@@ -7,6 +7,7 @@
 #include "Server/Modifier.h"
 #include "Server/ObjectInterfaces.h"
 #include "Server/Objects/Base/CompositeSupport.h"
+#include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Objects/PropertyIds.h"
 #include "Server/ProcessManager.h"
@@ -202,6 +203,43 @@ TEST_F(VehicleAssemblyTest, AMissingLoadPointOrWheelPrototypeIsLoggedAndSkipped)
     EXPECT_TRUE(log.Contains("Error: LoadPoint not found: LP_WHL02L for model 'short_chassis'"));
     EXPECT_NEAR(-0.45f, three->GetWheels()[0].m_position.y, 1e-4f) << "the load point lowered by the hover";
     EXPECT_NEAR(-0.25f, three->GetWheels()[2].m_position.y, 1e-4f) << "the wheel's own place lowered by the hover";
+}
+
+TEST_F(VehicleAssemblyTest, AWheelWhosePrototypeMakesNoWheelIsRemovedAndItsSlotStaysEmpty)
+{
+    // The middle wheel's prototype makes a part, not a wheel: it must not
+    // be taken for one, nor stay in the container.
+    test::LoadPrototypeText(level->prototypes,
+                            "<?xml version=\"1.0\" encoding=\"windows-1251\" ?>\n<Prototypes>\n"
+                            "<Prototype Class=\"Vehicle\" Name=\"odd_wheeler\">\n"
+                            "  <MainPartDescription id=\"CHASSIS\" />\n"
+                            "  <Parts><Part id=\"CHASSIS\" Prototype=\"short_chassis\" /></Parts>\n"
+                            "  <Wheels><Wheel Prototype=\"truck_wheel\" /><Wheel Prototype=\"plain_part\" />"
+                            "<Wheel Prototype=\"truck_wheel\" /></Wheels>\n"
+                            "</Prototype>\n</Prototypes>\n",
+                            true);
+    ObjContainer& container = *level->world.container;
+    int made[2] = {0, 0};
+    const char* prototypes[2] = {"three_wheeler", "odd_wheeler"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const int before = container.size();
+        Vehicle* vehicle = MakeVehicle(prototypes[i]);
+        ASSERT_TRUE(vehicle) << prototypes[i];
+        container.ProcessQueues();
+        made[i] = container.size() - before;
+        ASSERT_EQ(3u, vehicle->GetWheels().size()) << prototypes[i];
+        EXPECT_FALSE(vehicle->GetWheels()[1].m_present) << prototypes[i];
+        EXPECT_EQ(nullptr, vehicle->GetWheels()[1].m_wheel) << prototypes[i];
+        for (size_t w : {size_t(0), size_t(2)})
+        {
+            Wheel* wheel = vehicle->GetWheels()[w].m_wheel;
+            ASSERT_TRUE(wheel) << prototypes[i] << " " << w;
+            EXPECT_EQ(vehicle->GetId(), wheel->GetParentId()) << prototypes[i] << " " << w;
+        }
+        EXPECT_EQ(2, vehicle->GetNumDrivenWheels()) << prototypes[i];
+    }
+    EXPECT_EQ(made[0], made[1]) << "the part made for a wheel is gone";
 }
 
 TEST_F(VehicleAssemblyTest, AVehicleWithoutChassisHasNoWheelsAndNoHealth)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,102 @@ TEST(ResourceServer, ALaterItemOfTheSameNameWinsTheIndexButNotTheScan)
     server.RebuildNameIndex();
     EXPECT_EQ(1, server.GetItemByName("BOX", true));
     EXPECT_EQ(0, server.GetItemByName("BOX", false));
+}
+
+// A kind that reloads its items in another order, or drops them and keeps
+// its index cleared, as the kinds' releases and reloads do.
+class ReloadingServer : public ListServer
+{
+public:
+    void Reverse() { std::reverse(m_items.begin(), m_items.end()); }
+    void DropAll()
+    {
+        m_items.clear();
+        m_nameIndex.clear();
+    }
+};
+
+TEST(ResourceServer, ANameFoundBeforeAnswersWhatTheCurrentIndexHolds)
+{
+    // Each step looks both spellings up twice: the second answer of a name
+    // comes from what the first found.
+    struct Step
+    {
+        const char* what;
+        void (*change)(ReloadingServer&);
+        int lamp;  // the answer for "Lamp" and "LAMP" after the change
+    };
+    const Step steps[] = {
+        {"first index", [](ReloadingServer&) {}, 0},
+        {"reloaded in another order", [](ReloadingServer& s) { s.Reverse(); s.RebuildNameIndex(); }, 2},
+        {"reordered, index not yet rebuilt", [](ReloadingServer& s) { s.Reverse(); }, 2},
+        {"rebuilt", [](ReloadingServer& s) { s.RebuildNameIndex(); }, 0},
+        {"dropped, index cleared", [](ReloadingServer& s) { s.DropAll(); }, -1},
+        {"reloaded without the lamp",
+         [](ReloadingServer& s) { s.Append("Box"); s.Append("Chair"); s.RebuildNameIndex(); }, -1},
+        {"the lamp added again", [](ReloadingServer& s) { s.Append("lamp"); s.RebuildNameIndex(); }, 2},
+    };
+    ReloadingServer server;
+    server.Append("Lamp");
+    server.Append("Box");
+    server.Append("Chair");
+    server.RebuildNameIndex();
+    for (const Step& step : steps)
+    {
+        step.change(server);
+        for (int pass = 0; pass < 2; ++pass)
+            for (const char* spelling : {"Lamp", "LAMP"})
+                EXPECT_EQ(step.lamp, server.GetItemByName(spelling, true)) << step.what << ", " << spelling;
+    }
+}
+
+TEST(ResourceServer, ANameThatFailedIsFoundOnceTheIndexHoldsIt)
+{
+    ListServer server;
+    server.Append("first");
+    server.RebuildNameIndex();
+    EXPECT_EQ(-1, server.GetItemByName("Later", true));
+    server.Append("later");
+    EXPECT_EQ(-1, server.GetItemByName("Later", true));
+    server.RebuildNameIndex();
+    EXPECT_EQ(1, server.GetItemByName("Later", true));
+    EXPECT_EQ(1, server.GetItemByName("Later", true));
+}
+
+TEST(ResourceServer, ServersHoldingTheSameNameAnswerEachTheirOwn)
+{
+    ListServer models, lights;
+    models.Append("pole");
+    lights.Append("lamp");
+    lights.Append("pole");
+    models.RebuildNameIndex();
+    lights.RebuildNameIndex();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        EXPECT_EQ(0, models.GetItemByName("pole", true));
+        EXPECT_EQ(1, lights.GetItemByName("pole", true));
+        EXPECT_EQ(-1, models.GetItemByName("lamp", true));
+    }
+}
+
+TEST(ResourceServer, ManyNamesSharingTheMemoEachFindTheirOwnItem)
+{
+    // Far more names than the memo has slots: names meeting in a slot
+    // replace each other there and must never answer for one another.
+    ListServer server;
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i)
+    {
+        names.push_back("item" + std::to_string(i));
+        server.Append(names.back().c_str());
+    }
+    server.RebuildNameIndex();
+    for (int pass = 0; pass < 3; ++pass)
+        for (int i = 0; i < 2000; ++i)
+        {
+            const int at = pass == 1 ? 1999 - i : (i * 7) % 2000;
+            ASSERT_EQ(at, server.GetItemByName(names[size_t(at)].c_str(), true)) << pass;
+        }
 }
 
 TEST(ResourceServer, LoadFromXmlReadsEveryItemAndDropsItsReferences)
