@@ -181,7 +181,7 @@ void Vehicle::CreateWheelSlots()
         WheelSlot slot;
         const int id = theObjects ? theObjects->CreateNewObject(entry.m_prototypeId, CStr(), -1, GetBelong()) : -1;
         Obj* made = id == -1 ? nullptr : theObjects->GetEntityByObjId(id);
-        slot.m_wheel = made && made->IsKindOf(Wheel::GetStaticClass()) ? static_cast<Wheel*>(made) : nullptr;
+        slot.m_wheel = KindCast<Wheel>(made);
         if (!slot.m_wheel && made)
             made->Remove();
         slot.m_present = slot.m_wheel != nullptr;
@@ -527,7 +527,7 @@ void Vehicle::ComputeSize()
     const Quaternion toVehicle = GetRotation().GetInversed();
     ForEachPart([&](VehiclePart* part) {
         GrowBox(lo, hi, part, origin, toVehicle);
-        if (CompoundVehiclePart* compound = CompoundVehiclePart::Of(part))
+        if (CompoundVehiclePart* compound = KindCast<CompoundVehiclePart>(part))
             for (const auto& sub : compound->GetParts())
                 if (sub.second.Part)
                     GrowBox(lo, hi, sub.second.Part, origin, toVehicle);

@@ -32,44 +32,36 @@ struct PartName
     }
 };
 
-// The driving values and the assembly read the main parts over and over:
-// the class record answers as the cast would, without its walk.
-template <class T>
-T* PartOfClass(VehiclePart* part)
-{
-    return part && part->IsKindOf(T::GetStaticClass()) ? static_cast<T*>(part) : nullptr;
-}
-
 }  // namespace
 
 Chassis* Vehicle::GetChassis() const
 {
-    return PartOfClass<Chassis>(GetPartByName(PartName::Chassis()));
+    return KindCast<Chassis>(GetPartByName(PartName::Chassis()));
 }
 
 Cabin* Vehicle::GetCabin() const
 {
-    return PartOfClass<Cabin>(GetPartByName(PartName::Cabin()));
+    return KindCast<Cabin>(GetPartByName(PartName::Cabin()));
 }
 
 Basket* Vehicle::GetBasket() const
 {
-    return PartOfClass<Basket>(GetPartByName(PartName::Basket()));
+    return KindCast<Basket>(GetPartByName(PartName::Basket()));
 }
 
 Chassis* Vehicle::GetOwnChassis() const
 {
-    return PartOfClass<Chassis>(GetPart(PartName::Chassis()));
+    return KindCast<Chassis>(GetPart(PartName::Chassis()));
 }
 
 Cabin* Vehicle::GetOwnCabin() const
 {
-    return PartOfClass<Cabin>(GetPart(PartName::Cabin()));
+    return KindCast<Cabin>(GetPart(PartName::Cabin()));
 }
 
 Basket* Vehicle::GetOwnBasket() const
 {
-    return PartOfClass<Basket>(GetPart(PartName::Basket()));
+    return KindCast<Basket>(GetPart(PartName::Basket()));
 }
 
 void Vehicle::SetCabin(VehiclePart* part)

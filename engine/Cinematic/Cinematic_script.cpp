@@ -153,8 +153,7 @@ bool ScriptFlyAround(IScriptContext& context)
 // quaternion. The stack holds the arguments last first.
 bool ScriptSetPathFromPos(Object* object, FuncStack& stack)
 {
-    Cinematic* self = object && object->IsKindOf(Cinematic::GetStaticClass()) ? static_cast<Cinematic*>(object)
-                                                                                : nullptr;
+    Cinematic* self = KindCast<Cinematic>(object);
     FuncArg* args[FuncStack::kMaxArgs] = {};
     int count = stack.GetNumInArgs();
     for (int i = count - 1; i >= 0; --i)

@@ -182,8 +182,7 @@ void Application::MakeFrameObjects()
 {
     m_cameraShake = new CameraShake(&g_GlobalProperties, &m_camera.WorldOrigin);
     Object* cinematic = g_Kernel->New("Cinematic");
-    m_cinematic = cinematic && cinematic->IsKindOf(Cinematic::GetStaticClass()) ? static_cast<Cinematic*>(cinematic)
-                                                                                 : nullptr;
+    m_cinematic = KindCast<Cinematic>(cinematic);
     if (m_cinematic)
         m_cinematic->AddRef();
     else

@@ -10,7 +10,7 @@ namespace {
 
 SgNode* AsNode(Object* object)
 {
-    return object && object->IsKindOf(SgNode::GetStaticClass()) ? static_cast<SgNode*>(object) : nullptr;
+    return KindCast<SgNode>(object);
 }
 
 SgNode* FindInSubtree(SgNode* node, const CStr& name)

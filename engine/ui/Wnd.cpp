@@ -130,7 +130,7 @@ void Wnd::Teardown()
         m_parent->UnlinkChild(this);
     while (Object* c = m_firstChild)
     {
-        Wnd* child = c->IsKindOf(Wnd::GetStaticClass()) ? static_cast<Wnd*>(c) : nullptr;
+        Wnd* child = KindCast<Wnd>(c);
         if (child)
             RemoveChildNow(child);
         if (c->GetParent() == this)
@@ -524,7 +524,7 @@ namespace {
 Wnd* AsWnd(Object* c)
 {
     QEL_ASSERT(c->IsKindOf(Wnd::GetStaticClass()));
-    return c->IsKindOf(Wnd::GetStaticClass()) ? static_cast<Wnd*>(c) : nullptr;
+    return KindCast<Wnd>(c);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/stringqel.h"
 
 #include <set>
+#include <type_traits>
 
 class XmlDocument;
 class XmlNode;
@@ -134,3 +135,13 @@ protected:
     Object* m_prevSibling = nullptr;
     int m_childCount = 0;
 };
+
+// The object as a T, or null when it is null or of another class: the class
+// record answers what a dynamic_cast to a registered class would, without
+// the cast's walk of the type information. T is a class registered with
+// its record (every class derived from Object is), const or not.
+template <class T, class From>
+T* KindCast(From* object)
+{
+    return object && object->IsKindOf(std::remove_const_t<T>::GetStaticClass()) ? static_cast<T*>(object) : nullptr;
+}

@@ -164,4 +164,25 @@ TEST(ClassRecord, Derivation)
     EXPECT_FALSE(t.IsKindOf("Abstract"));
 }
 
+// KindCast answers what dynamic_cast does for registered classes: the same
+// address for the class and its derived ones, null for a base, a sibling
+// class or no object, const kept.
+TEST(ClassRecord, KindCastAnswersAsTheCastDoes)
+{
+    Truck truck;
+    Vehicle vehicle;
+    Object plain;
+    Object* objects[] = {&truck, &vehicle, &plain, nullptr};
+    for (Object* o : objects)
+    {
+        EXPECT_EQ(KindCast<Vehicle>(o), dynamic_cast<Vehicle*>(o));
+        EXPECT_EQ(KindCast<Truck>(o), dynamic_cast<Truck*>(o));
+        EXPECT_EQ(KindCast<Abstract>(o), nullptr);
+        const Object* fixed = o;
+        EXPECT_EQ(KindCast<const Truck>(fixed), dynamic_cast<const Truck*>(fixed));
+    }
+    EXPECT_EQ(KindCast<Vehicle>(&truck), static_cast<Vehicle*>(&truck));
+    EXPECT_EQ(KindCast<Truck>(&vehicle), nullptr);
+}
+
 }  // namespace

@@ -46,8 +46,7 @@ void ComplexPhysicObj::CreateParts()
             const int prototype = entry.second;
             const int id = theObjects->CreateNewObject(prototype, CStr(), -1, -1);
             Obj* made = theObjects->GetEntityByObjId(id);
-            VehiclePart* part =
-                made && made->IsKindOf(VehiclePart::GetStaticClass()) ? static_cast<VehiclePart*>(made) : nullptr;
+            VehiclePart* part = KindCast<VehiclePart>(made);
             if (!part)
             {
                 const PrototypeInfo* partInfo =
@@ -65,7 +64,7 @@ void ComplexPhysicObj::CreateParts()
     }
     UpdatePartNodes();
     ForEachPart([](VehiclePart* part) {
-        if (CompoundVehiclePart* compound = CompoundVehiclePart::Of(part))
+        if (CompoundVehiclePart* compound = KindCast<CompoundVehiclePart>(part))
             for (const auto& sub : compound->GetParts())
                 if (VehiclePart* subPart = LiveSubPart(sub.second))
                 {
@@ -135,7 +134,7 @@ VehiclePart* ComplexPhysicObj::GetPartByName(const CStr& name) const
     if (VehiclePart* part = GetPart(name))
         return part;
     for (const auto& entry : m_parts)
-        if (const CompoundVehiclePart* compound = CompoundVehiclePart::Of(entry.second))
+        if (const CompoundVehiclePart* compound = KindCast<CompoundVehiclePart>(entry.second))
         {
             CompoundVehiclePart::PartMap::const_iterator sub = compound->GetParts().find(name);
             if (sub != compound->GetParts().end())

@@ -165,7 +165,7 @@ void ComplexPhysicObj::RebuildParts(bool keepGunRotation)
         for (const auto& entry : m_parts)
         {
             VehiclePart* part = entry.second;
-            if (CompoundVehiclePart* compound = CompoundVehiclePart::Of(part))
+            if (CompoundVehiclePart* compound = KindCast<CompoundVehiclePart>(part))
             {
                 for (const auto& sub : compound->GetParts())
                     if (theObjects && theObjects->GetEntityByObjId(sub.second.Id) == sub.second.Part)
@@ -207,8 +207,7 @@ void ComplexPhysicObj::PlaceHeldNodes()
         if (body == last || body->GetOwner() != this)
             continue;
         last = body;
-        const VehiclePart* part =
-            body->IsKindOf(VehiclePart::GetStaticClass()) ? static_cast<const VehiclePart*>(body) : nullptr;
+        const VehiclePart* part = KindCast<const VehiclePart>(body);
         if (part && GetPart(part->GetPartName()) == part)
             continue;
         body->UpdateNodeTransform();
@@ -238,7 +237,7 @@ void ComplexPhysicObj::UpdateCellRadius()
     CVector low(10000, 10000, 10000), high(-10000, -10000, -10000);
     for (const auto& entry : m_parts)
     {
-        if (CompoundVehiclePart* compound = CompoundVehiclePart::Of(entry.second))
+        if (CompoundVehiclePart* compound = KindCast<CompoundVehiclePart>(entry.second))
         {
             for (const auto& sub : compound->GetParts())
                 if (theObjects && theObjects->GetEntityByObjId(sub.second.Id) == sub.second.Part)

@@ -253,8 +253,7 @@ ObjContainer* ObjContainer::CreateGlobal()
     if (!g_Kernel)
         return nullptr;
     Object* object = g_Kernel->New("ObjContainer");
-    ObjContainer* container =
-        object && object->IsKindOf(GetStaticClass()) ? static_cast<ObjContainer*>(object) : nullptr;
+    ObjContainer* container = KindCast<ObjContainer>(object);
     if (!container)
     {
         if (object)

@@ -34,18 +34,6 @@ public:
 
     explicit CompoundVehiclePart(const CompoundVehiclePartPrototypeInfo* info);
 
-    // The part as a compound, or null: every placement and measure of a
-    // complex object asks this of each part, and most parts are not
-    // compound, which a class-record test answers without the walk of a
-    // failing dynamic_cast.
-    static CompoundVehiclePart* Of(VehiclePart* part)
-    {
-        return part && part->IsKindOf(GetStaticClass()) ? static_cast<CompoundVehiclePart*>(part) : nullptr;
-    }
-    static const CompoundVehiclePart* Of(const VehiclePart* part)
-    {
-        return part && part->IsKindOf(GetStaticClass()) ? static_cast<const CompoundVehiclePart*>(part) : nullptr;
-    }
     ~CompoundVehiclePart() override = 0;
 
     Object* Clone() override;

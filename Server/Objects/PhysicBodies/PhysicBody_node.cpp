@@ -73,8 +73,7 @@ void PhysicBody::RebuildNode()
         return;
     // Every body made comes here: the class record answers as the cast
     // would, without its walk.
-    m_node = made->IsKindOf(SgAnimatedModelNode::GetStaticClass()) ? static_cast<SgAnimatedModelNode*>(made)
-                                                                   : nullptr;
+    m_node = KindCast<SgAnimatedModelNode>(made);
     if (!m_node)
     {
         // A name that makes no model node shows nothing: the body keeps no

@@ -37,7 +37,7 @@ int SgLoadpointNode::Update(int, int)
     NodeMarkerQuery record;
     record.node = this;
     record.marker = m_itemId;
-    SgNode* parent = m_parent && m_parent->IsKindOf(SgNode::GetStaticClass()) ? static_cast<SgNode*>(m_parent) : nullptr;
+    SgNode* parent = KindCast<SgNode>(m_parent);
     if (parent && parent->m_itemId != -1)
         if (ResourceServer* server = parent->GetServer())
             server->QueryItem(parent->m_itemId, NODE_QUERY_MARKER, &record);

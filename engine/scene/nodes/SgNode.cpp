@@ -130,7 +130,7 @@ void SgNode::HandChildrenOn(SceneGraph* scene)
     while (Object* c = m_firstChild)
     {
         UnlinkChild(c);
-        SgNode* child = c->IsKindOf(GetStaticClass()) ? static_cast<SgNode*>(c) : nullptr;
+        SgNode* child = KindCast<SgNode>(c);
         bool survives = child && !child->m_diesWithParent && scene && !scene->IsClearing();
         if (!survives)
         {
@@ -160,7 +160,7 @@ SgNode* SgNode::GetDetachedParent() const
 
 bool SgNode::SetDetachedParent(Object* parent)
 {
-    SgNode* node = parent && parent->IsKindOf(GetStaticClass()) ? static_cast<SgNode*>(parent) : nullptr;
+    SgNode* node = KindCast<SgNode>(parent);
     if (parent && !node)
     {
         KLOG(LOG_LEVEL_INFO, CStr("Warning: node '") + GetName() + "' refuses the detached parent '" +

@@ -102,7 +102,7 @@ int SgNode::UpdateXForms(bool checkChanged, bool force)
         }
         force = true;
     }
-    SgNode* parent = m_parent && m_parent->IsKindOf(GetStaticClass()) ? static_cast<SgNode*>(m_parent) : nullptr;
+    SgNode* parent = KindCast<SgNode>(m_parent);
     if (transformChanged || force)
     {
         m_worldMatrix = parent ? m_localMatrix * parent->m_worldMatrix : m_localMatrix;
