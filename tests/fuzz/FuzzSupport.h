@@ -7,9 +7,14 @@
 #include "core/ref_ptr.h"
 #include "file/RawFile.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <glob.h>
+#include <set>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 // A broken invariant is a finding: it is said and the run aborts, so the
@@ -22,11 +27,44 @@ inline void FuzzCheck(bool condition, const char* what)
     abort();
 }
 
+// The scratch paths this process handed out, removed when it ends together
+// with what a target wrote beside or under one (the path with a suffix, a
+// folder's contents), so that replays and fuzzing runs leave nothing behind
+// in /tmp. A run that aborts on a finding keeps them.
+class FuzzScratch
+{
+public:
+    ~FuzzScratch()
+    {
+        for (const std::string& path : m_paths)
+        {
+            glob_t found = {};
+            if (glob((path + "*").c_str(), GLOB_NOSORT, nullptr, &found) == 0)
+                for (size_t i = 0; i < found.gl_pathc; ++i)
+                {
+                    const std::string name = found.gl_pathv[i];
+                    // Another process's number can begin with this one's.
+                    std::error_code ignored;
+                    if (name.size() == path.size() || !std::isdigit(static_cast<unsigned char>(name[path.size()])))
+                        std::filesystem::remove_all(name, ignored);
+                }
+            globfree(&found);
+        }
+    }
+    void Add(const std::string& path) { m_paths.insert(path); }
+
+private:
+    std::set<std::string> m_paths;
+};
+
 // A scratch path of this process for the tag: one file a tag, so the files
 // a target writes beside its input stay apart.
 inline std::string FuzzFile(const char* tag)
 {
-    return std::string("/tmp/pvfuzz-") + tag + "-" + std::to_string(getpid());
+    static FuzzScratch scratch;
+    std::string path = std::string("/tmp/pvfuzz-") + tag + "-" + std::to_string(getpid());
+    scratch.Add(path);
+    return path;
 }
 
 inline void WriteFuzzFile(const std::string& path, const unsigned char* data, size_t size)
