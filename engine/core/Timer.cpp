@@ -3,6 +3,8 @@
 #include "core/Client.h"
 #include "core/Kernel.h"
 
+#include <cstdint>
+
 namespace {
 
 const TimerClockSource kSystemClock = {QueryPerformanceFrequency, QueryPerformanceCounter, timeGetTime};
@@ -45,10 +47,27 @@ bool Timer::ReadCounter(uint32_t& ms) const
     // counter * 1000 / frequency, split so the product cannot overflow;
     // for a non-negative counter the result is the same.
     int64_t c = counter.QuadPart;
+    if (m_msFrequency == m_frequency && c >= m_msFrom && c < m_msUntil)
+    {
+        ms = m_msValue;
+        return true;
+    }
     int64_t whole = c / m_frequency;
     int64_t rest = c % m_frequency;
     int64_t value = c >= 0 ? whole * 1000 + rest * 1000 / m_frequency : c * 1000 / m_frequency;
     ms = static_cast<uint32_t>(static_cast<uint64_t>(value));
+    if (c >= 0)
+    {
+        // The first counter that converts to value + 1: c' * 1000 >= (value + 1) * f.
+        // Every counter from c up to it converts to value, the conversion
+        // being floor(c * 1000 / f) for a non-negative counter.
+        const __int128 next = (static_cast<__int128>(value) + 1) * m_frequency;
+        const __int128 until = (next + 999) / 1000;
+        m_msFrom = c;
+        m_msUntil = until > INT64_MAX ? INT64_MAX : static_cast<int64_t>(until);
+        m_msFrequency = m_frequency;
+        m_msValue = ms;
+    }
     return true;
 }
 

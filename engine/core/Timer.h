@@ -72,4 +72,13 @@ private:
     bool ReadCounter(uint32_t& ms) const;
 
     const TimerClockSource* m_source;
+    // The last conversion: every counter in [m_msFrom, m_msUntil) read at
+    // m_msFrequency is m_msValue milliseconds. The path search reads the
+    // clock after every cell it expands, and the millisecond changes only
+    // once in thousands of those reads; between changes a read is one
+    // comparison instead of three 64-bit divisions.
+    mutable int64_t m_msFrom = 0;
+    mutable int64_t m_msUntil = 0;  // empty range: nothing converted yet
+    mutable int64_t m_msFrequency = 0;
+    mutable uint32_t m_msValue = 0;
 };

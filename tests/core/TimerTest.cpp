@@ -176,4 +176,64 @@ TEST_F(TimerTest, HighFrequencyCounterConvertsWithoutOverflow)
     EXPECT_EQ(timer.GetRealTime() - before, 250u);
 }
 
+// The conversion floor(counter * 1000 / frequency) modulo 2^32, done the
+// long way.
+uint32_t Milliseconds(LONGLONG counter, LONGLONG frequency)
+{
+    return static_cast<uint32_t>(static_cast<unsigned __int128>(static_cast<__int128>(counter) * 1000 / frequency));
+}
+
+TEST_F(TimerTest, EveryReadConvertsItsOwnCounterAcrossMillisecondEdges)
+{
+    // Odd frequencies put the edges between ticks at uneven spacings; each
+    // walk steps a tick at a time over several edges, then goes back, then
+    // jumps, and every read must give its own counter's millisecond.
+    struct Case
+    {
+        LONGLONG frequency;
+        LONGLONG start;
+    };
+    const Case cases[] = {
+        {1000, 5000},                    // one tick a millisecond: every read is an edge
+        {3579545, 123456789},            // edges 3579 or 3580 ticks apart
+        {10000000, 3000000000000000000LL}, // far from zero
+        {7, 0},                          // several milliseconds a tick
+        {100003, 9000000000000000000LL / 1000},    // near where c * 1000 would overflow
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.frequency);
+        FakeClock::frequency = c.frequency;
+        FakeClock::counter = c.start;
+        Timer timer;
+        timer.NextFrame();
+        const uint32_t base = timer.m_realTime;
+        const uint32_t baseMs = Milliseconds(c.start, c.frequency);
+        auto expectAt = [&](LONGLONG counter) {
+            FakeClock::counter = counter;
+            EXPECT_EQ(timer.GetRealTime() - base, Milliseconds(counter, c.frequency) - baseMs) << "counter " << counter;
+        };
+        const LONGLONG span = c.frequency / 1000 * 3 + 10;
+        for (LONGLONG t = 0; t <= span; ++t)
+            expectAt(c.start + t);
+        for (LONGLONG t = span; t >= 0; t -= 3)
+            expectAt(c.start + t);
+        expectAt(c.start + 5 * c.frequency + 1);
+        expectAt(c.start + 1);
+    }
+}
+
+TEST_F(TimerTest, AChangedFrequencyConvertsAfresh)
+{
+    FakeClock::frequency = 1000;
+    FakeClock::counter = 100000;
+    Timer timer;
+    timer.NextFrame();
+    const uint32_t before = timer.m_realTime;
+    EXPECT_EQ(timer.GetRealTime(), before);
+    // The same counter read at half the rate is half the milliseconds.
+    timer.m_frequency = 2000;
+    EXPECT_EQ(before - timer.GetRealTime(), 50000u);
+}
+
 }  // namespace
