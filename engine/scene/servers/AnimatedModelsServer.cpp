@@ -101,6 +101,7 @@ bool AnimatedModelsServer::Release()
         item.payload = nullptr;
     }
     m_items.clear();
+    m_nameIndex.clear();
     if (m_impostorVS)
         m_impostorVS->Release();
     if (m_impostorPS)

@@ -442,4 +442,15 @@ TEST_F(AnimatedModelsLoad, AKeptItemsSkinFilterLoadsAndUnloadsItsSets)
     AnimatedModel::SetRenderDevice(previous);
 }
 
+TEST_F(AnimatedModelsLoad, AReleasedModelIsNoLongerFoundByName)
+{
+    std::string list = WriteList("list.xml", Model("knight", "knight.sam") + Model("archer", "archer.sam"));
+    Load({"knight", "archer"}, list);
+    ASSERT_EQ(1, server->GetItemByName("archer", true));
+    EXPECT_TRUE(server->Release());
+    // An id handed out now would name whatever the next load puts there.
+    EXPECT_EQ(-1, server->GetItemByName("archer", true));
+    EXPECT_EQ(-1, server->GetItemByName("knight", false));
+}
+
 }  // namespace
