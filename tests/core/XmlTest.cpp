@@ -217,7 +217,9 @@ TEST(XmlDocument, AnUnwritableNodeIsFoundAnywhereInTheTree)
             EXPECT_EQ(!bad, ok) << text;
             EXPECT_EQ(bad, log.Contains("cannot write the node")) << text;
             if (!bad)
+            {
                 EXPECT_NE(std::string::npos, saved.find(std::string(node).substr(0, 6))) << saved;
+            }
         }
 }
 
