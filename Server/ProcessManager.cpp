@@ -112,6 +112,9 @@ void ProcessManager::Init()
 
 void ProcessManager::Clear()
 {
+    if (m_walk)
+        m_walk->stopped = true;
+    m_walk = nullptr;
     m_pending.clear();
     m_spare.clear();
     m_names.clear();
@@ -221,6 +224,40 @@ void ProcessManager::Deliver(const GameEventRecord& event)
         m_receivers->DeliverTo(event.m_receiverId, event);
 }
 
+void ProcessManager::DeliverWhere(bool (*due)(const GameEventRecord&), bool counted)
+{
+    // One walk at a time: a receiver that pumps the events again from
+    // inside a delivery would retire the record the walk under way stands
+    // on. That walk reaches every record after its place, those the pump
+    // would have delivered among them.
+    if (m_walk)
+        return;
+    Walk walk;
+    m_walk = &walk;
+    // Records appended during a delivery join the walk at its end, so an
+    // event posted by a receiver and due at once arrives in this walk.
+    for (EventList::iterator it = m_pending.begin(); it != m_pending.end();)
+    {
+        if (!due(*it))
+        {
+            ++it;
+            continue;
+        }
+        // A copy: the receiver may post, which must not move what it reads.
+        GameEventRecord event = *it;
+        Deliver(event);
+        // Cleared under the walk (the level ended): the manager may be gone
+        // too, so nothing of it is touched; what the receiver posted since
+        // waits for the next update.
+        if (walk.stopped)
+            return;
+        if (counted)
+            ++m_numProcessedEvents;
+        it = Retire(it);
+    }
+    m_walk = nullptr;
+}
+
 void ProcessManager::Update(float timeStep, int frameStep, int)
 {
     if (m_pending.empty())
@@ -230,36 +267,12 @@ void ProcessManager::Update(float timeStep, int frameStep, int)
         event.m_delay -= timeStep;
         event.m_frames -= frameStep;
     }
-    // Records appended during a delivery join the walk at its end, so an
-    // event posted by a receiver and due at once arrives in this update.
-    for (EventList::iterator it = m_pending.begin(); it != m_pending.end();)
-    {
-        if (!(it->m_delay < kDueDelay && it->m_frames <= 0))
-        {
-            ++it;
-            continue;
-        }
-        // A copy: the receiver may post, which must not move what it reads.
-        GameEventRecord event = *it;
-        Deliver(event);
-        ++m_numProcessedEvents;
-        it = Retire(it);
-    }
+    DeliverWhere([](const GameEventRecord& event) { return event.m_delay < kDueDelay && event.m_frames <= 0; }, true);
 }
 
 void ProcessManager::DeliverObjectDieEvents()
 {
-    for (EventList::iterator it = m_pending.begin(); it != m_pending.end();)
-    {
-        if (it->m_eventId != GE_OBJECT_DIE)
-        {
-            ++it;
-            continue;
-        }
-        GameEventRecord event = *it;
-        Deliver(event);
-        it = Retire(it);
-    }
+    DeliverWhere([](const GameEventRecord& event) { return event.m_eventId == GE_OBJECT_DIE; }, false);
 }
 
 GameEventReceivers* ProcessManager::SetReceivers(GameEventReceivers* receivers)

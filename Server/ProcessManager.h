@@ -205,6 +205,9 @@ private:
     void Stamp(GameEventRecord& posted);
     // Unlinks the pending record into the spares; answers the next one.
     EventList::iterator Retire(EventList::iterator it);
+    // Delivers and retires, in list order, every pending record `due`
+    // accepts, counting them when `counted`.
+    void DeliverWhere(bool (*due)(const GameEventRecord&), bool counted);
 
     std::vector<EventName, KernelAllocator<EventName>> m_names;
     EventList m_pending;
@@ -214,6 +217,14 @@ private:
     int m_numProcessedEvents = 0;
     int m_eventDebugNum = 0;
     GameEventReceivers* m_receivers = nullptr;
+    // The delivery under way, if any. Clear (which the destructor runs)
+    // stops it: a receiver that ends the level from inside a delivery
+    // frees the list the walk stands in, and may free the manager itself.
+    struct Walk
+    {
+        bool stopped = false;
+    };
+    Walk* m_walk = nullptr;
 };
 
 // Null while the server has none.

@@ -334,4 +334,88 @@ TEST_F(ProcessManagerTest, TheTextFormNamesLiveObjectsAndMarksGoneOnes)
                  record.ToString().c_str());
 }
 
+// What a receiver does to the manager that delivers to it.
+enum class Ending
+{
+    kReinitialise,  // the level restarted in place
+    kDestroy,       // the level unloaded: the manager cleared and deleted
+};
+struct EndingLevel
+{
+    ProcessManager* manager = nullptr;
+    Ending ending = Ending::kReinitialise;
+};
+EndingLevel g_ending;
+
+TEST_F(ProcessManagerTest, AReceiverThatEndsTheLevelEndsTheWalk)
+{
+    // The list being walked goes, and with an unload the manager with it;
+    // what the handler posts after a restart belongs to the new level.
+    for (Ending ending : {Ending::kReinitialise, Ending::kDestroy})
+        for (bool dying : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << int(ending) << " " << dying);
+            receivers.journal.clear();
+            auto* manager = new ProcessManager;
+            manager->Init();
+            manager->SetReceivers(&receivers);
+            g_ending = {manager, ending};
+            receivers.onReceive = [](int id, const GameEventRecord&) {
+                if (id != 0)
+                    return;
+                if (g_ending.ending == Ending::kDestroy)
+                {
+                    delete g_ending.manager;
+                    g_ending.manager = nullptr;
+                    return;
+                }
+                g_ending.manager->Init();
+                g_ending.manager->PostEvent(GE_FREE, 2, -1, 0, AIParam(), AIParam(), 0);
+            };
+            const int event = dying ? GE_OBJECT_DIE : GE_FREE;
+            manager->PostEvent(event, 0, -1, 0, AIParam(), AIParam(), 0);
+            manager->PostEvent(event, 1, -1, 0, AIParam(), AIParam(), 0);
+            if (dying)
+                manager->DeliverObjectDieEvents();
+            else
+                manager->Update(0, 0);
+            EXPECT_EQ((std::vector<std::string>{"0:" + std::to_string(event)}), receivers.journal);
+            receivers.onReceive = nullptr;
+            if (ending == Ending::kDestroy)
+            {
+                EXPECT_EQ(nullptr, g_ending.manager);
+                continue;
+            }
+            EXPECT_EQ(1u, manager->GetPendingCount());
+            EXPECT_EQ(0, manager->GetNumProcessedEvents());
+            manager->Update(0, 0);
+            EXPECT_EQ("2:" + std::to_string(GE_FREE), receivers.journal.back());
+            EXPECT_EQ(0u, manager->GetPendingCount());
+            delete manager;
+        }
+    g_ending = {};
+}
+
+TEST_F(ProcessManagerTest, AReceiverThatPumpsTheEventsAgainChangesNothing)
+{
+    // The walk under way delivers every due record once, in order, the
+    // pump from inside its first delivery notwithstanding.
+    g_posting = &events;
+    receivers.onReceive = [](int id, const GameEventRecord&) {
+        if (id == 0)
+        {
+            g_posting->Update(0, 0);
+            g_posting->DeliverObjectDieEvents();
+        }
+    };
+    Post(GE_FREE, 0, 0, 0);
+    Post(GE_OBJECT_DIE, 1, 0, 0);
+    Post(GE_FREE, 2, 0, 0);
+    events.Update(0, 0);
+    EXPECT_EQ((std::vector<std::string>{"0:15", "1:" + std::to_string(GE_OBJECT_DIE), "2:15"}), receivers.journal);
+    EXPECT_EQ(0u, events.GetPendingCount());
+    EXPECT_EQ(3, events.GetNumProcessedEvents());
+    g_posting = nullptr;
+}
+
 }  // namespace
