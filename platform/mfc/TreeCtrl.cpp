@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <functional>
+#include <vector>
 
 using namespace mfc::detail;
 using mfc::TreeItem;
@@ -229,11 +229,20 @@ TreeItem* PrevSibling(const TreeItem* item) { return item->parent ? item->prev :
 
 void VisibleItems(const TreeItem* from, std::vector<TreeItem*>& out)
 {
-    for (TreeItem* child = from->firstChild; child; child = child->next)
+    // A loop, not a recursion: a reply chain loaded from a file can nest
+    // the items deeper than the stack holds frames.
+    TreeItem* item = from->firstChild;
+    while (item)
     {
-        out.push_back(child);
-        if (child->state & TVIS_EXPANDED)
-            VisibleItems(child, out);
+        out.push_back(item);
+        if ((item->state & TVIS_EXPANDED) && item->firstChild)
+        {
+            item = item->firstChild;
+            continue;
+        }
+        while (item != from && !item->next)
+            item = item->parent;
+        item = item == from ? nullptr : item->next;
     }
 }
 
@@ -985,34 +994,43 @@ bool CTreeCtrl::Validate() const
         ok = false;
     };
     size_t count = 0, selectedFlags = 0, dropFlags = 0;
-    struct Walk
-    {
-        static void Run(HWND tree, const TreeItem* item, size_t& count, size_t& sel, size_t& drop,
-                        const std::function<void(const char*)>& fail)
-        {
-            const TreeItem* last = nullptr;
-            for (const TreeItem* child = item->firstChild; child; last = child, child = child->next)
-            {
-                ++count;
-                if (child->parent != item)
-                    fail("a child's parent link is wrong");
-                if (child->prev != last)
-                    fail("a sibling's link back is wrong");
-                if (ResolveItem(tree, child->handle) != child)
-                    fail("an item's handle does not lead back to it");
-                if (child->state & TVIS_SELECTED)
-                    ++sel;
-                if (child->state & TVIS_DROPHILITED)
-                    ++drop;
-                Run(tree, child, count, sel, drop, fail);
-            }
-            if (item->lastChild != last)
-                fail("a parent's last child is wrong");
-        }
-    };
     if (t->root.handle != TVI_ROOT || t->root.parent)
         fail("the root item is not the root");
-    Walk::Run(m_hWnd, &t->root, count, selectedFlags, dropFlags, fail);
+    // Depth first on a stack of its own, as deep as the tree, and led by
+    // the child links alone: the parent links are what it checks.
+    struct Level
+    {
+        const TreeItem* item;
+        const TreeItem* last;  // the child checked last
+        const TreeItem* next;  // the child to check next
+    };
+    std::vector<Level> levels{{&t->root, nullptr, t->root.firstChild}};
+    while (!levels.empty())
+    {
+        Level& level = levels.back();
+        const TreeItem* child = level.next;
+        if (!child)
+        {
+            if (level.item->lastChild != level.last)
+                fail("a parent's last child is wrong");
+            levels.pop_back();
+            continue;
+        }
+        ++count;
+        if (child->parent != level.item)
+            fail("a child's parent link is wrong");
+        if (child->prev != level.last)
+            fail("a sibling's link back is wrong");
+        if (ResolveItem(m_hWnd, child->handle) != child)
+            fail("an item's handle does not lead back to it");
+        if (child->state & TVIS_SELECTED)
+            ++selectedFlags;
+        if (child->state & TVIS_DROPHILITED)
+            ++dropFlags;
+        level.last = child;
+        level.next = child->next;
+        levels.push_back({child, nullptr, child->firstChild});
+    }
     if (count != t->count)
         fail("the item count is wrong");
     TreeItem* caret = ResolveItem(m_hWnd, t->selected);

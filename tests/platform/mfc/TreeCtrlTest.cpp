@@ -231,6 +231,34 @@ TEST_F(Tree, AVeryDeepChainIsDeletedWithoutRecursion)
     EXPECT_EQ(tree->GetCount(), 0u);
 }
 
+TEST_F(Tree, AVeryDeepExpandedChainIsWalkedAndCheckedWithoutRecursion)
+{
+    // Every item expanded: the visible walk and the structure check go the
+    // whole depth. A sibling after the top comes last, the walk climbing
+    // back out of the chain to reach it.
+    const int kDepth = 200000;
+    HTREEITEM top = tree->InsertItem("0");
+    HTREEITEM at = top;
+    HTREEITEM above = nullptr;
+    for (int i = 1; i < kDepth; ++i)
+    {
+        ASSERT_TRUE(tree->SetItemState(at, TVIS_EXPANDED, TVIS_EXPANDED));
+        above = at;
+        at = tree->InsertItem("x", at);
+    }
+    HTREEITEM after = tree->InsertItem("after");
+    EXPECT_EQ(at, tree->GetNextVisibleItem(above));
+    EXPECT_EQ(after, tree->GetNextVisibleItem(at));
+    EXPECT_EQ(at, tree->GetPrevVisibleItem(after));
+    EXPECT_EQ(nullptr, tree->GetNextVisibleItem(after));
+    EXPECT_TRUE(tree->Validate());
+    // Collapsed in the middle: the walk skips what lies under it.
+    HTREEITEM middle = tree->GetParentItem(tree->GetParentItem(above));
+    ASSERT_TRUE(tree->SetItemState(middle, 0, TVIS_EXPANDED));
+    EXPECT_EQ(after, tree->GetNextVisibleItem(middle));
+    EXPECT_EQ(middle, tree->GetPrevVisibleItem(after));
+}
+
 TEST_F(Tree, HandlesOfAnotherTreeAreRefused)
 {
     RecordingDialog other;
