@@ -44,6 +44,10 @@ struct BodyRecord
 {
     KERNEL_ALLOCATED
 
+    // Provided, so that no form of new zeroes the record first: the state
+    // before a step (below) is left unwritten.
+    BodyRecord() {}
+
     dBodyID body = nullptr;
     WorldRecord* home = nullptr;  // the world it was made in
     BodyRecord* prev = nullptr;
@@ -63,11 +67,14 @@ struct BodyRecord
     // Per step: the island walk's mark and the state before the step.
     unsigned tag = 0;   // reached by this step's walk
     unsigned done = 0;  // taken from the walk's stack
-    unsigned badComponents = 0;  // bits 0-2 linear, 3-5 angular
-    dVector3 savedPosition = {0, 0, 0, 0};
-    dQuaternion savedQuaternion = {1, 0, 0, 0};
-    dVector3 savedLinear = {0, 0, 0, 0};
-    dVector3 savedAngular = {0, 0, 0, 0};
+    // The state before the step, written by the step for each body it
+    // takes before any of it is read, and read only in that step: a body
+    // that is never stepped (a bullet's) never has its last lines written.
+    unsigned badComponents;  // bits 0-2 linear, 3-5 angular
+    dVector3 savedPosition;
+    dQuaternion savedQuaternion;
+    dVector3 savedLinear;
+    dVector3 savedAngular;
 };
 static_assert(sizeof(BodyRecord) <= 256, "a body record fits the pool's 256-byte class");
 
@@ -128,7 +135,11 @@ struct GeomRecord
 // neighbouring slots (Home), linear probing, and an erased entry's
 // followers moved back into the gap, so nothing is left behind. A value's
 // address holds until the next insertion or erasure.
-template <class Key, class Value>
+//
+// UnitBits: the log2 of the bytes that one slot of the home stands for, no
+// more than the smallest object of the key's kind, so that a run of
+// neighbouring objects fills neighbouring slots with no gaps between them.
+template <class Key, class Value, int UnitBits>
 class AddressTable
 {
 public:
@@ -220,21 +231,25 @@ private:
     };
     // The pool hands a frame's new objects out in runs of neighbouring
     // addresses and takes them back in the same runs: neighbours get
-    // neighbouring slots, one for each 64-byte line of address, so that a
-    // run's records share the table's lines and pages and are met in
-    // order, where scattered slots would each wait for a miss of their
-    // own. The runs are spread apart by Fibonacci hashing (the top bits of
-    // the number times 2^64 / phi) of the 16 KB region they lie in, each a
-    // window of 256 slots. Physics objects are larger than a line, so two
-    // of them share a home only across regions.
-    static const int kLineBits = 6;
-    static const int kWindowBits = 8;
+    // neighbouring slots, one for each unit of address, so that a run's
+    // records share the table's lines and pages and are met in order,
+    // where scattered slots would each wait for a miss of their own. A unit
+    // no larger than the objects keeps the run's slots packed: at one slot
+    // per 64-byte line a body (sixteen lines) or a ray (five) left the slots
+    // between neighbours empty, and each record of a frame's bullets on a
+    // table line of its own. The runs
+    // are spread apart by Fibonacci hashing (the top bits of the number
+    // times 2^64 / phi) of the 16 KB region they lie in, the pool's chunk.
+    // Two objects share a home only across regions, or when smaller than a
+    // unit (another allocator's); probing serves both.
+    static const int kRegionBits = 14;
+    static_assert(UnitBits > 0 && UnitBits < kRegionBits, "a unit lies inside a region");
     size_t Home(Key key) const
     {
         const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(key));
-        const uint64_t region = address >> (kLineBits + kWindowBits);
+        const uint64_t region = address >> kRegionBits;
         const uint64_t base = (region * 0x9E3779B97F4A7C15ull) >> m_shift;
-        const uint64_t inWindow = (address >> kLineBits) & ((uint64_t(1) << kWindowBits) - 1);
+        const uint64_t inWindow = (address >> UnitBits) & ((uint64_t(1) << (kRegionBits - UnitBits)) - 1);
         return size_t((base + inWindow) & (m_entries.size() - 1));
     }
     void Grow()
@@ -257,12 +272,17 @@ private:
     int m_shift = 64;  // 64 less the table's size in bits
 };
 
-using GeomRecordTable = AddressTable<dGeomID, GeomRecord>;
+// ODE's smallest geoms (a sphere, a ray) take more than 128 bytes, so the
+// pool serves every geom from its 256-byte blocks or larger; a body takes
+// more than 512, served from the 1 KB blocks. A unit of each keeps
+// neighbours in neighbouring slots, never in one.
+using GeomRecordTable = AddressTable<dGeomID, GeomRecord, 8>;
+using BodyRecordTable = AddressTable<dBodyID, BodyRecord*, 10>;
 
 struct Registry
 {
     RecordMap<dWorldID, WorldRecord*> worlds;
-    AddressTable<dBodyID, BodyRecord*> bodies;
+    BodyRecordTable bodies;
     GeomRecordTable geoms;
 };
 

@@ -154,7 +154,7 @@ PhysicBody* SimplePhysicObjPrototypeInfo::CreatePhysicBody() const
     {
     case SIMPLE_COLLISION_BOX: body = new BoxyBody(m_primitives, m_mass); break;
     case SIMPLE_COLLISION_SPHERE: body = new SphericBody(m_primitives, m_mass); break;
-    case SIMPLE_COLLISION_RAY: body = new RayBody(kRayBodyLength); break;
+    case SIMPLE_COLLISION_RAY: body = new RayBody(kRayBodyLength, m_modelFile); break;
     case SIMPLE_COLLISION_MODEL:
     {
         GenericBody* generic = new GenericBody(1.0f);

@@ -29,7 +29,9 @@ PhysicBody::PhysicBody(const PhysicBodyPrototypeInfo* info) : Obj(info)
         m_geoms.push_back(transform);
 }
 
-PhysicBody::PhysicBody() : m_modelName("BOX")
+PhysicBody::PhysicBody() : PhysicBody(CStr("BOX")) {}
+
+PhysicBody::PhysicBody(const CStr& modelName) : m_modelName(modelName)
 {
     dMassSetZero(&m_mass);
     m_geomInfos.resize(1);

@@ -57,6 +57,13 @@ public:
     PhysicBody();
     ~PhysicBody() override;
 
+protected:
+    // The default construction under another model name. A shape body that
+    // a prototype makes is named for the prototype's model at once: a
+    // frame's bullets by the thousand would each build "BOX" only to drop it.
+    explicit PhysicBody(const CStr& modelName);
+
+public:
     // ---- the operations a body adds
     // Each geom out of its space and into the given one.
     virtual void AddGeomsToSpace(dSpaceID space);

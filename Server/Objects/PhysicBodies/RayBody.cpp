@@ -21,7 +21,9 @@ const dMass& UnitSphereMass()
 
 }  // namespace
 
-RayBody::RayBody(float length)
+RayBody::RayBody(float length) : RayBody(length, CStr("BOX")) {}
+
+RayBody::RayBody(float length, const CStr& modelName) : SimplePhysicBody(modelName)
 {
     ReplaceFirstShape(CreateGeomRay(nullptr, &OnGeomMoved, length));
     m_mass = UnitSphereMass();

@@ -9,6 +9,8 @@ class RayBody : public SimplePhysicBody
 public:
     // A ray of that length carrying the body geoms' moved-callback.
     explicit RayBody(float length);
+    // The same under the model name of the prototype that makes it.
+    RayBody(float length, const CStr& modelName);
     // Refused.
     RayBody();
     RayBody(const RayBody& other);

@@ -21,6 +21,7 @@ public:
 
 protected:
     SimplePhysicBody() {}
+    explicit SimplePhysicBody(const CStr& modelName) : PhysicBody(modelName) {}
     // The first transform's inner geom replaced by the shape (the old one
     // deleted); without a transform the shape is deleted.
     void ReplaceFirstShape(Geom* shape);

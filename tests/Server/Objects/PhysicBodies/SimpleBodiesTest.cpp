@@ -124,6 +124,18 @@ TEST_F(SimpleBodiesTest, EverySimpleBodyIsOfTheSimpleFamily)
     }
 }
 
+TEST_F(SimpleBodiesTest, ARayOnItsOwnHasTheDefaultBodysModelAndRecord)
+{
+    // A prototype names its ray body for its model; made directly, the body
+    // keeps the default construction's.
+    RayBody ray(10);
+    EXPECT_STREQ("BOX", ray.GetModelName().c_str());
+    ASSERT_EQ(1u, ray.GetGeomInfos().size());
+    EXPECT_EQ(MODEL_GEOM_NONE, ray.GetGeomInfos().front().m_kind);
+    ASSERT_EQ(1, ray.GetGeomCount());
+    EXPECT_EQ(dRayClass, dGeomGetClass(ray.GetGeom(0)->GetInner()->GetGeom()));
+}
+
 TEST_F(SimpleBodiesTest, TheRefusedWaysOfMakingABodyAssert)
 {
     PhysicBody::RegisterClasses();
