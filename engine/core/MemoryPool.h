@@ -3,9 +3,15 @@
 //
 // Small requests (up to 1024 bytes) come from seven size classes carved out
 // of 16 KB chunks; larger ones get a private chunk that goes back to the
-// system when released. Every block is framed by two guard words checked on
-// release: a damaged guard is logged and ends the process, since the block's
-// header can no longer be trusted. Out of memory answers null. Blocks are
+// system when released. A private chunk of at least half a large page is
+// mapped in whole large pages, on a large-page boundary, when the system
+// gives them (and comes from the system allocator when it does not): the
+// big blocks are those the engine keeps for a level's lifetime (the
+// collision cells), walked at random, and one address-translation entry
+// then covers a large page of them, not a small one. Such a chunk costs at
+// most one large page more than it holds. Every block is framed by two
+// guard words checked on release: a damaged guard is logged and ends the
+// process, since the block's header can no longer be trusted. Out of memory answers null. Blocks are
 // 16-byte aligned. All operations but the statistics take one re-entrant
 // lock, so the pool may be used from any thread.
 
@@ -24,6 +30,10 @@ public:
 
     typedef void* (*SystemAlloc)(size_t bytes);
     typedef void (*SystemFree)(void* p);
+    // bytes is a whole number of large pages; the answer starts on a
+    // large-page boundary, or is null when there are none to give.
+    typedef void* (*LargePageMap)(size_t bytes);
+    typedef void (*LargePageUnmap)(void* p, size_t bytes);
 
     MemoryPool();
     ~MemoryPool();
@@ -65,6 +75,13 @@ public:
 
     // Test seam: where chunks come from. Defaults to malloc/free.
     void SetSystemAllocator(SystemAlloc alloc, SystemFree release);
+    // Test seam: where chunks of at least half a large page come from first.
+    // Null functions restore the system's large pages (and their size); a
+    // page size of 0, or one that is not a power of two, maps none. Chunks
+    // already mapped go back to the source they came from.
+    void SetLargePageSource(LargePageMap map, LargePageUnmap unmap, size_t pageBytes);
+    // Whether a live block lies in large pages.
+    static bool InLargePages(const void* p);
 
     struct Chunk;
     struct Block;
@@ -72,6 +89,9 @@ public:
 private:
 
     Chunk* MakeChunk(size_t count, size_t stride);
+    Chunk* AdoptChunk(void* memory, size_t count, size_t stride, LargePageUnmap unmap);
+    Chunk* MakePrivateChunk(size_t size);
+    void ReleaseChunk(Chunk* c);
     void LinkChunk(Chunk* c);
     void UnlinkChunk(Chunk* c);
     bool RefillClass(int i);
@@ -91,4 +111,7 @@ private:
     size_t m_lastRequest = 0;
     SystemAlloc m_sysAlloc;
     SystemFree m_sysFree;
+    LargePageMap m_largeMap;
+    LargePageUnmap m_largeUnmap;
+    size_t m_largePage;
 };

@@ -277,4 +277,185 @@ TEST(MemoryPool, CheckAllPassesAnIntactPool)
     EXPECT_EQ(pool.GetBytesInUse(), 0u);
 }
 
+// A large-page source over aligned memory with a small page, so that a
+// test can see every mapping and release the pool asks for.
+const size_t kTestPage = 64 * 1024;
+
+struct Mapping
+{
+    void* base;
+    size_t bytes;
+};
+std::vector<Mapping> g_mapped;
+std::vector<Mapping> g_unmapped;
+bool g_mapRefuses = false;
+
+void* TestMap(size_t bytes)
+{
+    if (g_mapRefuses)
+        return nullptr;
+    void* p = aligned_alloc(kTestPage, bytes);
+    g_mapped.push_back({p, bytes});
+    return p;
+}
+
+void TestUnmap(void* p, size_t bytes)
+{
+    g_unmapped.push_back({p, bytes});
+    free(p);
+}
+
+size_t g_systemFrees = 0;
+void CountingFree(void* p)
+{
+    ++g_systemFrees;
+    free(p);
+}
+
+class MemoryPoolLargePages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_mapped.clear();
+        g_unmapped.clear();
+        g_mapRefuses = false;
+        g_systemFrees = 0;
+        pool.SetSystemAllocator(malloc, CountingFree);
+        pool.SetLargePageSource(TestMap, TestUnmap, kTestPage);
+    }
+    MemoryPool pool;
+};
+
+// The chunk's bytes are its 32-byte header and one block of 16 + request
+// + 4 bytes rounded to 16: half a page (32 KB) is reached at a request of
+// 32701, a whole page is left at 65485.
+struct LargeCase
+{
+    size_t request;
+    size_t mapped;  // 0: from the system allocator
+};
+
+class MemoryPoolLargeSizes : public MemoryPoolLargePages, public ::testing::WithParamInterface<LargeCase> {};
+
+TEST_P(MemoryPoolLargeSizes, HalfAPageOrMoreIsMappedInWholePages)
+{
+    const LargeCase& c = GetParam();
+    const size_t before = pool.GetBytesFromSystem();
+    char* p = static_cast<char*>(pool.Alloc(c.request, nullptr, 0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    memset(p, 0x5A, c.request);
+    EXPECT_EQ(MemoryPool::InLargePages(p), c.mapped != 0);
+    if (c.mapped)
+    {
+        ASSERT_EQ(g_mapped.size(), 1u);
+        EXPECT_EQ(g_mapped[0].bytes, c.mapped);
+        // The chunk's and the block's headers lead the page.
+        EXPECT_EQ(p, static_cast<char*>(g_mapped[0].base) + 48);
+        EXPECT_EQ(pool.GetBytesFromSystem(), before + c.mapped);
+    }
+    else
+    {
+        EXPECT_TRUE(g_mapped.empty());
+    }
+    pool.CheckAll();
+    pool.Free(p);
+    EXPECT_EQ(pool.GetBytesFromSystem(), before);
+    if (c.mapped)
+    {
+        ASSERT_EQ(g_unmapped.size(), 1u);
+        EXPECT_EQ(g_unmapped[0].base, g_mapped[0].base);
+        EXPECT_EQ(g_unmapped[0].bytes, c.mapped);
+        EXPECT_EQ(g_systemFrees, 0u);
+    }
+    else
+    {
+        EXPECT_TRUE(g_unmapped.empty());
+        EXPECT_EQ(g_systemFrees, 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MemoryPoolLargeSizes,
+                         ::testing::Values(LargeCase{32700, 0}, LargeCase{32701, kTestPage},
+                                           LargeCase{65484, kTestPage}, LargeCase{65485, 2 * kTestPage},
+                                           LargeCase{200000, 4 * kTestPage}));
+
+TEST_F(MemoryPoolLargePages, RefusedPagesFallBackToTheSystemAllocator)
+{
+    g_mapRefuses = true;
+    char* p = static_cast<char*>(pool.Alloc(100000, nullptr, 0));
+    ASSERT_NE(p, nullptr);
+    memset(p, 1, 100000);
+    EXPECT_FALSE(MemoryPool::InLargePages(p));
+    pool.Free(p);
+    EXPECT_EQ(g_systemFrees, 1u);
+    EXPECT_TRUE(g_unmapped.empty());
+}
+
+TEST_F(MemoryPoolLargePages, AMappedBlockGoesBackToItsOwnSource)
+{
+    // A realloc out of the pages keeps the bytes and unmaps them; a chunk
+    // mapped before the source changed still goes back to the old one,
+    // also when the pool itself ends with it live.
+    char* p = static_cast<char*>(pool.Alloc(40000, nullptr, 0));
+    ASSERT_TRUE(p && MemoryPool::InLargePages(p));
+    for (int i = 0; i < 100; ++i)
+        p[i] = char(i);
+    char* q = static_cast<char*>(pool.Realloc(p, 100, nullptr, 0));
+    ASSERT_NE(q, nullptr);
+    EXPECT_FALSE(MemoryPool::InLargePages(q));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(q[i], char(i));
+    ASSERT_EQ(g_unmapped.size(), 1u);
+    pool.Free(q);
+    {
+        MemoryPool ending;
+        ending.SetLargePageSource(TestMap, TestUnmap, kTestPage);
+        void* live = ending.Alloc(40000, nullptr, 0);
+        ASSERT_TRUE(live && MemoryPool::InLargePages(live));
+        ending.SetLargePageSource(TestMap, TestUnmap, 0);
+        EXPECT_FALSE(MemoryPool::InLargePages(ending.Alloc(40000, nullptr, 0))) << "no page size maps nothing";
+        EXPECT_EQ(g_mapped.size(), 2u);
+    }
+    ASSERT_EQ(g_unmapped.size(), 2u);
+    EXPECT_EQ(g_unmapped[1].base, g_mapped[1].base);
+}
+
+TEST(MemoryPool, TheSystemsLargePagesHoldABlock)
+{
+    // The default source, also when restored: where the system has large
+    // pages, a block of a page and a half lies in two of them, its chunk on
+    // a page boundary.
+    MemoryPool pool;
+    g_mapped.clear();
+    pool.SetLargePageSource(TestMap, TestUnmap, kTestPage);
+    pool.SetLargePageSource(nullptr, nullptr, 0);
+    const size_t size = 3 * (size_t(1) << 20);
+    char* p = static_cast<char*>(pool.Alloc(size, nullptr, 0));
+    ASSERT_NE(p, nullptr);
+    memset(p, 0x11, size);
+    EXPECT_TRUE(g_mapped.empty());
+    if (MemoryPool::InLargePages(p))
+    {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p - 48) % (size_t(2) << 20), 0u);
+    }
+    pool.CheckAll();
+    pool.Free(p);
+}
+
+TEST(MemoryPoolDeathTest, AMappedBlocksGuardsAreChecked)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            MemoryPool pool;
+            pool.SetLargePageSource(TestMap, TestUnmap, kTestPage);
+            char* p = static_cast<char*>(pool.Alloc(40000, nullptr, 0));
+            p[40000] = 'x';
+            pool.Free(p);
+        },
+        "tail guard damaged");
+}
+
 }  // namespace
