@@ -43,6 +43,15 @@ struct MemoryPool::Block
     uint32_t headGuard;
 };
 
+// The head of a large page the size classes' chunks are cut from; the
+// first chunk follows it on the next cache line.
+struct MemoryPool::SmallChunkPage
+{
+    SmallChunkPage* next;
+    LargePageUnmap unmap;
+    size_t bytes;
+};
+
 // Both headers are 16-byte multiples, so user bytes stay 16-byte aligned.
 static_assert(sizeof(MemoryPool::Chunk) % 16 == 0 && sizeof(MemoryPool::Block) == 16, "pool alignment");
 
@@ -75,6 +84,28 @@ void* SystemLargeMap(size_t bytes)
 
 void SystemLargeUnmap(void* p, size_t) { VirtualFree(p, 0, MEM_RELEASE); }
 
+// The release of a chunk cut from a size class's large page: the page goes
+// back whole, when the pool ends.
+void LeaveInItsPage(void*, size_t) {}
+
+const size_t kLine = 64;
+
+size_t RoundUpLine(size_t n) { return (n + kLine - 1) & ~(kLine - 1); }
+
+// Null functions name the system's large pages; a page size the pool
+// cannot round to is none.
+void ChooseLargePages(MemoryPool::LargePageMap& map, MemoryPool::LargePageUnmap& unmap, size_t& pageBytes)
+{
+    if (!map || !unmap)
+    {
+        map = SystemLargeMap;
+        unmap = SystemLargeUnmap;
+        pageBytes = GetLargePageMinimum();
+    }
+    if (pageBytes < 32 || (pageBytes & (pageBytes - 1)) != 0)
+        pageBytes = 0;
+}
+
 }  // namespace
 
 MemoryPool::MemoryPool()
@@ -97,6 +128,11 @@ MemoryPool::~MemoryPool()
         UnlinkChunk(c);
         ReleaseChunk(c);
     }
+    while (SmallChunkPage* page = m_smallPages)
+    {
+        m_smallPages = page->next;
+        page->unmap(page, page->bytes);
+    }
     DeleteCriticalSection(&m_lock);
 }
 
@@ -111,17 +147,24 @@ void MemoryPool::SetSystemAllocator(SystemAlloc alloc, SystemFree release)
 void MemoryPool::SetLargePageSource(LargePageMap map, LargePageUnmap unmap, size_t pageBytes)
 {
     EnterCriticalSection(&m_lock);
-    if (!map || !unmap)
-    {
-        map = SystemLargeMap;
-        unmap = SystemLargeUnmap;
-        pageBytes = GetLargePageMinimum();
-    }
-    // Only a power of two can be rounded to.
-    const bool usable = pageBytes >= 32 && (pageBytes & (pageBytes - 1)) == 0;
+    ChooseLargePages(map, unmap, pageBytes);
     m_largeMap = map;
     m_largeUnmap = unmap;
-    m_largePage = usable ? pageBytes : 0;
+    m_largePage = pageBytes;
+    LeaveCriticalSection(&m_lock);
+}
+
+void MemoryPool::SetSmallChunkPages(LargePageMap map, LargePageUnmap unmap, size_t pageBytes)
+{
+    EnterCriticalSection(&m_lock);
+    ChooseLargePages(map, unmap, pageBytes);
+    m_smallMap = map;
+    m_smallUnmap = unmap;
+    m_smallPage = pageBytes;
+    // The page being cut stays with its own source and is given back with
+    // the others; the next chunk starts a page of the new source.
+    m_smallNext = nullptr;
+    m_smallLeft = 0;
     LeaveCriticalSection(&m_lock);
 }
 
@@ -145,6 +188,40 @@ MemoryPool::Chunk* MemoryPool::MakeChunk(size_t count, size_t stride)
 {
     void* memory = m_sysAlloc(sizeof(Chunk) + count * stride);
     return memory ? AdoptChunk(memory, count, stride, nullptr) : nullptr;
+}
+
+MemoryPool::Chunk* MemoryPool::CutSmallChunk(size_t count, size_t stride)
+{
+    if (!m_smallPage)
+        return nullptr;
+    // Each chunk starts on a cache line, so a block's line holds no other
+    // chunk's header.
+    const size_t bytes = RoundUpLine(sizeof(Chunk) + count * stride);
+    const size_t head = RoundUpLine(sizeof(SmallChunkPage));
+    if (head + bytes > m_smallPage)
+        return nullptr;
+    if (bytes > m_smallLeft)
+    {
+        void* memory = m_smallMap(m_smallPage);
+        if (!memory)
+        {
+            // Refused once, refused for good: not a failed call per refill.
+            KLOG(LOG_LEVEL_INFO, "MemoryPool: no large pages for the size classes; their chunks come from the system allocator");
+            m_smallPage = 0;
+            return nullptr;
+        }
+        SmallChunkPage* page = static_cast<SmallChunkPage*>(memory);
+        page->next = m_smallPages;
+        page->unmap = m_smallUnmap;
+        page->bytes = m_smallPage;
+        m_smallPages = page;
+        m_smallNext = static_cast<char*>(memory) + head;
+        m_smallLeft = m_smallPage - head;
+    }
+    void* memory = m_smallNext;
+    m_smallNext += bytes;
+    m_smallLeft -= bytes;
+    return AdoptChunk(memory, count, stride, LeaveInItsPage);
 }
 
 MemoryPool::Chunk* MemoryPool::AdoptChunk(void* memory, size_t count, size_t stride, LargePageUnmap unmap)
@@ -214,7 +291,9 @@ bool MemoryPool::RefillClass(int i)
     size_t size = ClassSize(i);
     size_t count = kChunkBytes / size;
     size_t stride = sizeof(Block) + size + kTail;
-    Chunk* c = MakeChunk(count, stride);
+    Chunk* c = CutSmallChunk(count, stride);
+    if (!c)
+        c = MakeChunk(count, stride);
     if (!c)
         return false;
     // Thread the blocks in address order, the lowest at the head.
