@@ -153,6 +153,8 @@ void Kernel::CreateMembers()
     // The pool exists before the callbacks do, so it comes from malloc.
     void* raw = malloc(sizeof(MemoryPool));
     m_pool = raw ? new (raw) MemoryPool() : nullptr;
+    if (m_pool)
+        m_pool->SetSmallChunkPages(nullptr, nullptr, 0);
     g_pool = m_pool;
     m_allocate = PoolAlloc;
     m_reallocate = PoolRealloc;

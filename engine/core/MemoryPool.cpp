@@ -2,6 +2,7 @@
 
 #include "core/Kernel.h"
 #include "core/Log.h"
+#include "win32/Memory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +17,16 @@
 #define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-// Chunk: a 32-byte header, then count blocks of stride bytes each.
+// Chunk: a 32-byte header, then count blocks of stride bytes each. A chunk
+// mapped in large pages keeps what unmaps it; the others came from the
+// system allocator.
 struct MemoryPool::Chunk
 {
     Chunk* next;
     Chunk* prev;
     uint32_t count;
     uint32_t stride;
-    uint64_t reserved;
+    LargePageUnmap unmap;
 };
 
 // Block header, 16 bytes; the caller's bytes follow it and the tail guard
@@ -40,11 +43,17 @@ struct MemoryPool::Block
     uint32_t headGuard;
 };
 
+// The head of a large page the size classes' chunks are cut from; the
+// first chunk follows it on the next cache line.
+struct MemoryPool::SmallChunkPage
+{
+    SmallChunkPage* next;
+    LargePageUnmap unmap;
+    size_t bytes;
+};
+
 // Both headers are 16-byte multiples, so user bytes stay 16-byte aligned.
 static_assert(sizeof(MemoryPool::Chunk) % 16 == 0 && sizeof(MemoryPool::Block) == 16, "pool alignment");
-
-
-
 
 namespace {
 
@@ -68,9 +77,40 @@ uint32_t ReadTail(const void* user, size_t size)
     return guard;
 }
 
+void* SystemLargeMap(size_t bytes)
+{
+    return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE | MEM_LARGE_PAGES, PAGE_READWRITE);
+}
+
+void SystemLargeUnmap(void* p, size_t) { VirtualFree(p, 0, MEM_RELEASE); }
+
+// The release of a chunk cut from a size class's large page: the page goes
+// back whole, when the pool ends.
+void LeaveInItsPage(void*, size_t) {}
+
+const size_t kLine = 64;
+
+size_t RoundUpLine(size_t n) { return (n + kLine - 1) & ~(kLine - 1); }
+
+// Null functions name the system's large pages; a page size the pool
+// cannot round to is none.
+void ChooseLargePages(MemoryPool::LargePageMap& map, MemoryPool::LargePageUnmap& unmap, size_t& pageBytes)
+{
+    if (!map || !unmap)
+    {
+        map = SystemLargeMap;
+        unmap = SystemLargeUnmap;
+        pageBytes = GetLargePageMinimum();
+    }
+    if (pageBytes < 32 || (pageBytes & (pageBytes - 1)) != 0)
+        pageBytes = 0;
+}
+
 }  // namespace
 
-MemoryPool::MemoryPool() : m_sysAlloc(malloc), m_sysFree(free)
+MemoryPool::MemoryPool()
+    : m_sysAlloc(malloc), m_sysFree(free), m_largeMap(SystemLargeMap), m_largeUnmap(SystemLargeUnmap),
+      m_largePage(GetLargePageMinimum())
 {
     InitializeCriticalSection(&m_lock);
     // Every class gets its first chunk up front, so start-up does not wait
@@ -86,8 +126,12 @@ MemoryPool::~MemoryPool()
         Chunk* c = m_first;
         m_bytesFromSystem -= sizeof(Chunk) + size_t(c->count) * c->stride;
         UnlinkChunk(c);
-        POOL_UNPOISON(c, sizeof(Chunk) + size_t(c->count) * c->stride);
-        m_sysFree(c);
+        ReleaseChunk(c);
+    }
+    while (SmallChunkPage* page = m_smallPages)
+    {
+        m_smallPages = page->next;
+        page->unmap(page, page->bytes);
     }
     DeleteCriticalSection(&m_lock);
 }
@@ -98,6 +142,36 @@ void MemoryPool::SetSystemAllocator(SystemAlloc alloc, SystemFree release)
     m_sysAlloc = alloc ? alloc : malloc;
     m_sysFree = release ? release : free;
     LeaveCriticalSection(&m_lock);
+}
+
+void MemoryPool::SetLargePageSource(LargePageMap map, LargePageUnmap unmap, size_t pageBytes)
+{
+    EnterCriticalSection(&m_lock);
+    ChooseLargePages(map, unmap, pageBytes);
+    m_largeMap = map;
+    m_largeUnmap = unmap;
+    m_largePage = pageBytes;
+    LeaveCriticalSection(&m_lock);
+}
+
+void MemoryPool::SetSmallChunkPages(LargePageMap map, LargePageUnmap unmap, size_t pageBytes)
+{
+    EnterCriticalSection(&m_lock);
+    ChooseLargePages(map, unmap, pageBytes);
+    m_smallMap = map;
+    m_smallUnmap = unmap;
+    m_smallPage = pageBytes;
+    // The page being cut stays with its own source and is given back with
+    // the others; the next chunk starts a page of the new source.
+    m_smallNext = nullptr;
+    m_smallLeft = 0;
+    LeaveCriticalSection(&m_lock);
+}
+
+bool MemoryPool::InLargePages(const void* p)
+{
+    const Block* b = reinterpret_cast<const Block*>(static_cast<const char*>(p) - sizeof(Block));
+    return b->classIndex == -1 && (reinterpret_cast<const Chunk*>(b) - 1)->unmap != nullptr;
 }
 
 int MemoryPool::ClassFor(size_t size)
@@ -112,18 +186,81 @@ int MemoryPool::ClassFor(size_t size)
 
 MemoryPool::Chunk* MemoryPool::MakeChunk(size_t count, size_t stride)
 {
-    size_t bytes = sizeof(Chunk) + count * stride;
-    Chunk* c = static_cast<Chunk*>(m_sysAlloc(bytes));
-    if (!c)
+    void* memory = m_sysAlloc(sizeof(Chunk) + count * stride);
+    return memory ? AdoptChunk(memory, count, stride, nullptr) : nullptr;
+}
+
+MemoryPool::Chunk* MemoryPool::CutSmallChunk(size_t count, size_t stride)
+{
+    if (!m_smallPage)
         return nullptr;
+    // Each chunk starts on a cache line, so a block's line holds no other
+    // chunk's header.
+    const size_t bytes = RoundUpLine(sizeof(Chunk) + count * stride);
+    const size_t head = RoundUpLine(sizeof(SmallChunkPage));
+    if (head + bytes > m_smallPage)
+        return nullptr;
+    if (bytes > m_smallLeft)
+    {
+        void* memory = m_smallMap(m_smallPage);
+        if (!memory)
+        {
+            // Refused once, refused for good: not a failed call per refill.
+            KLOG(LOG_LEVEL_INFO, "MemoryPool: no large pages for the size classes; their chunks come from the system allocator");
+            m_smallPage = 0;
+            return nullptr;
+        }
+        SmallChunkPage* page = static_cast<SmallChunkPage*>(memory);
+        page->next = m_smallPages;
+        page->unmap = m_smallUnmap;
+        page->bytes = m_smallPage;
+        m_smallPages = page;
+        m_smallNext = static_cast<char*>(memory) + head;
+        m_smallLeft = m_smallPage - head;
+    }
+    void* memory = m_smallNext;
+    m_smallNext += bytes;
+    m_smallLeft -= bytes;
+    return AdoptChunk(memory, count, stride, LeaveInItsPage);
+}
+
+MemoryPool::Chunk* MemoryPool::AdoptChunk(void* memory, size_t count, size_t stride, LargePageUnmap unmap)
+{
+    Chunk* c = static_cast<Chunk*>(memory);
     c->count = static_cast<uint32_t>(count);
     c->stride = static_cast<uint32_t>(stride);
-    c->reserved = 0;
+    c->unmap = unmap;
     LinkChunk(c);
-    m_bytesFromSystem += bytes;
+    m_bytesFromSystem += sizeof(Chunk) + count * stride;
     m_overhead += sizeof(Chunk);
     m_chunkCount++;
     return c;
+}
+
+MemoryPool::Chunk* MemoryPool::MakePrivateChunk(size_t size)
+{
+    const size_t stride = RoundUp16(sizeof(Block) + size + 4);
+    const size_t bytes = sizeof(Chunk) + stride;
+    if (m_largePage && bytes >= m_largePage / 2)
+    {
+        // The whole pages count as the chunk's: its one block's stride runs
+        // to their end, so the statistics, the poisoning and the release
+        // all cover what was mapped.
+        const size_t mapped = (bytes + m_largePage - 1) & ~(m_largePage - 1);
+        if (void* memory = m_largeMap(mapped))
+            return AdoptChunk(memory, 1, mapped - sizeof(Chunk), m_largeUnmap);
+    }
+    return MakeChunk(1, stride);
+}
+
+void MemoryPool::ReleaseChunk(Chunk* c)
+{
+    const size_t bytes = sizeof(Chunk) + size_t(c->count) * c->stride;
+    POOL_UNPOISON(c, bytes);
+    if (c->unmap)
+        c->unmap(c, bytes);
+    else
+        m_sysFree(c);
 }
 
 void MemoryPool::LinkChunk(Chunk* c)
@@ -154,7 +291,9 @@ bool MemoryPool::RefillClass(int i)
     size_t size = ClassSize(i);
     size_t count = kChunkBytes / size;
     size_t stride = sizeof(Block) + size + kTail;
-    Chunk* c = MakeChunk(count, stride);
+    Chunk* c = CutSmallChunk(count, stride);
+    if (!c)
+        c = MakeChunk(count, stride);
     if (!c)
         return false;
     // Thread the blocks in address order, the lowest at the head.
@@ -198,7 +337,7 @@ void* MemoryPool::Alloc(size_t size, const char*, int)
     int i = ClassFor(size);
     if (i < 0)
     {
-        Chunk* c = MakeChunk(1, RoundUp16(sizeof(Block) + size + 4));
+        Chunk* c = MakePrivateChunk(size);
         if (c)
         {
             Block* b = reinterpret_cast<Block*>(c + 1);
@@ -253,8 +392,7 @@ void MemoryPool::Free(void* p)
         m_bytesFromSystem -= sizeof(Chunk) + size_t(c->count) * c->stride;
         m_overhead -= sizeof(Chunk);
         UnlinkChunk(c);
-        POOL_UNPOISON(c, sizeof(Chunk) + size_t(c->count) * c->stride);
-        m_sysFree(c);
+        ReleaseChunk(c);
     }
     else
     {

@@ -3,9 +3,16 @@
 //
 // Small requests (up to 1024 bytes) come from seven size classes carved out
 // of 16 KB chunks; larger ones get a private chunk that goes back to the
-// system when released. Every block is framed by two guard words checked on
-// release: a damaged guard is logged and ends the process, since the block's
-// header can no longer be trusted. Out of memory answers null. Blocks are
+// system when released. A private chunk of at least half a large page is
+// mapped in whole large pages, on a large-page boundary, when the system
+// gives them (and comes from the system allocator when it does not): the
+// big blocks are those the engine keeps for a level's lifetime (the
+// collision cells), walked at random, and one address-translation entry
+// then covers a large page of them, not a small one. Such a chunk costs at
+// most one large page more than it holds. The kernel's pool cuts the size
+// classes' chunks from large pages too (SetSmallChunkPages). Every block is framed by two
+// guard words checked on release: a damaged guard is logged and ends the
+// process, since the block's header can no longer be trusted. Out of memory answers null. Blocks are
 // 16-byte aligned. All operations but the statistics take one re-entrant
 // lock, so the pool may be used from any thread.
 
@@ -24,6 +31,10 @@ public:
 
     typedef void* (*SystemAlloc)(size_t bytes);
     typedef void (*SystemFree)(void* p);
+    // bytes is a whole number of large pages; the answer starts on a
+    // large-page boundary, or is null when there are none to give.
+    typedef void* (*LargePageMap)(size_t bytes);
+    typedef void (*LargePageUnmap)(void* p, size_t bytes);
 
     MemoryPool();
     ~MemoryPool();
@@ -65,13 +76,39 @@ public:
 
     // Test seam: where chunks come from. Defaults to malloc/free.
     void SetSystemAllocator(SystemAlloc alloc, SystemFree release);
+    // Test seam: where chunks of at least half a large page come from first.
+    // Null functions restore the system's large pages (and their size); a
+    // page size of 0, or one that is not a power of two, maps none. Chunks
+    // already mapped go back to the source they came from.
+    void SetLargePageSource(LargePageMap map, LargePageUnmap unmap, size_t pageBytes);
+    // Whether a live block lies in large pages.
+    static bool InLargePages(const void* p);
+    // From now on the size classes' new chunks are cut, one after the
+    // other, from large pages taken a page at a time from this source (null
+    // functions: the system's large pages and their size); a page size of
+    // 0, or one that is not a power of two, turns it off. The engine's small
+    // objects (bodies' and geoms' records, scene nodes, containers) then
+    // share a few address-translation entries instead of one per 4 KB, and
+    // the objects made together lie together. A page the source refuses
+    // turns it off too, the chunks then coming from the system allocator as
+    // before. The pages are given back when the pool ends, as the size
+    // classes' chunks always were.
+    void SetSmallChunkPages(LargePageMap map, LargePageUnmap unmap, size_t pageBytes);
 
     struct Chunk;
     struct Block;
 
 private:
 
+    struct SmallChunkPage;
+
     Chunk* MakeChunk(size_t count, size_t stride);
+    // A size class's chunk cut from the current large page, a new page
+    // when it is used up; null when there are none to cut from.
+    Chunk* CutSmallChunk(size_t count, size_t stride);
+    Chunk* AdoptChunk(void* memory, size_t count, size_t stride, LargePageUnmap unmap);
+    Chunk* MakePrivateChunk(size_t size);
+    void ReleaseChunk(Chunk* c);
     void LinkChunk(Chunk* c);
     void UnlinkChunk(Chunk* c);
     bool RefillClass(int i);
@@ -91,4 +128,15 @@ private:
     size_t m_lastRequest = 0;
     SystemAlloc m_sysAlloc;
     SystemFree m_sysFree;
+    LargePageMap m_largeMap;
+    LargePageUnmap m_largeUnmap;
+    size_t m_largePage;
+    // The size classes' pages: where the next chunk is cut, what is left
+    // of the page, and every page taken, the newest first.
+    LargePageMap m_smallMap = nullptr;
+    LargePageUnmap m_smallUnmap = nullptr;
+    size_t m_smallPage = 0;
+    char* m_smallNext = nullptr;
+    size_t m_smallLeft = 0;
+    SmallChunkPage* m_smallPages = nullptr;
 };

@@ -11,3 +11,4 @@
 #include "win32/Find.h"
 #include "win32/Error.h"
 #include "win32/Module.h"
+#include "win32/Memory.h"
