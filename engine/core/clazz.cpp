@@ -6,8 +6,6 @@
 namespace {
 
 int g_objectNumber = 0;
-// Set by Object::CallerNamesNext, cleared by the object that takes it.
-thread_local bool t_callerNamesNext = false;
 
 }  // namespace
 
@@ -95,25 +93,7 @@ CStr NumberedObjectName(int number)
 
 }  // namespace
 
-Object::Object()
-{
-    const int number = NextObjectNumber();
-    if (t_callerNamesNext)
-        t_callerNamesNext = false;
-    else
-        m_name = NumberedObjectName(number);
-}
-
-Object::CallerNamesNext::CallerNamesNext()
-{
-    t_callerNamesNext = true;
-}
-
-// A construction that made no object leaves no hold behind for the next.
-Object::CallerNamesNext::~CallerNamesNext()
-{
-    t_callerNamesNext = false;
-}
+Object::Object() : m_name(NumberedObjectName(NextObjectNumber())) {}
 
 Object::Object(const Object& other)
     : ObjectBase(), m_name(other.m_name), m_save(other.m_save), m_changed(other.m_changed)

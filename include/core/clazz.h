@@ -120,21 +120,6 @@ public:
     // value (negative taken as 0) and increments it.
     static int NextObjectNumber();
 
-    // Held by a caller that names the one object it constructs next (the
-    // object container stores every created object's name over the
-    // default one): the first object constructed on this thread while it
-    // is held takes its number from the counter as any object does, so the
-    // default names of later objects stay the same, but builds no name and
-    // starts unnamed. Objects constructed after that one are named as ever.
-    class CallerNamesNext
-    {
-    public:
-        CallerNamesNext();
-        ~CallerNamesNext();
-        CallerNamesNext(const CallerNamesNext&) = delete;
-        CallerNamesNext& operator=(const CallerNamesNext&) = delete;
-    };
-
     // Checks the tree's links below this object; false on the first broken
     // one (child count, sibling links, parent pointers).
     bool Validate() const;

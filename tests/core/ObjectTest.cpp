@@ -39,24 +39,6 @@ TEST(Object, DefaultNamesCountUp)
     EXPECT_EQ(copy.GetName(), a.GetName()) << "a copy keeps the source's name";
 }
 
-TEST(Object, TheHoldLeavesOnlyTheNextObjectUnnamed)
-{
-    const int n = Object::NextObjectNumber();
-    {
-        Object::CallerNamesNext hold;
-        Object named, plain;
-        EXPECT_TRUE(named.GetName().empty());
-        EXPECT_EQ(std::string(plain.GetName().c_str()), "Object" + std::to_string(n + 2))
-            << "the unnamed object took its number all the same";
-    }
-    {
-        // Released before any object was made: the hold reaches none.
-        Object::CallerNamesNext unused;
-    }
-    Object later;
-    EXPECT_EQ(std::string(later.GetName().c_str()), "Object" + std::to_string(n + 3));
-}
-
 TEST(Object, ReferenceCounting)
 {
     g_destroyed = 0;

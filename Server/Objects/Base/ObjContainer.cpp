@@ -137,15 +137,7 @@ int ObjContainer::CreateObject(int prototypeIndex, const CStr& name, int parentI
     if (!G_PROTOTYPE_MANAGER || prototypeIndex < 0 || prototypeIndex >= G_PROTOTYPE_MANAGER->GetPrototypeCount())
         return INVALID_ID;
     PrototypeInfo* info = G_PROTOTYPE_MANAGER->GetPrototypeInfo(prototypeIndex);
-    Obj* object = nullptr;
-    if (info)
-    {
-        // The name is stored below: a default one would be built only to
-        // be dropped. Every prototype's CreateObject constructs its object
-        // first, so the hold reaches that object and no other.
-        Object::CallerNamesNext named;
-        object = info->CreateObject();
-    }
+    Obj* object = info ? info->CreateObject() : nullptr;
     if (!object)
         return INVALID_ID;
     object->StoreName(name);
