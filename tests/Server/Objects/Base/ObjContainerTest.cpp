@@ -108,6 +108,26 @@ TEST_F(ObjContainerTest, Renaming)
     EXPECT_TRUE(objects.Validate());
 }
 
+// The container names what it creates over the default name, and every
+// object takes its number, so the default names of objects made later
+// are what they were; a prototype that makes nothing leaves no unnamed
+// object behind it.
+TEST_F(ObjContainerTest, CreatedObjectsTakeTheGivenNameAndLaterDefaultNamesStayInStep)
+{
+    const int first = Object::NextObjectNumber();
+    const int named = world.Create("given");
+    const int unnamed = world.Create();
+    EXPECT_EQ(-1, world.Create("nothing", -1, "broken"));
+    Object after;
+    EXPECT_STREQ("given", objects.GetEntityByObjId(named)->GetName().c_str());
+    EXPECT_STREQ("", objects.GetEntityByObjId(unnamed)->GetName().c_str());
+    EXPECT_EQ(named, objects.GetIdByName(CStr("given")));
+    EXPECT_EQ(-1, objects.GetIdByName(CStr("")));
+    EXPECT_EQ("Object" + std::to_string(first + 3), std::string(after.GetName().c_str()));
+    Object next;
+    EXPECT_EQ("Object" + std::to_string(first + 4), std::string(next.GetName().c_str()));
+}
+
 TEST_F(ObjContainerTest, SizeCountsQueuedRemovalsAndABroadcastReachesThem)
 {
     int a = world.Create("a");
