@@ -60,7 +60,8 @@ namespace {
 const size_t kChunkBytes = 16384;
 const size_t kTail = 16;  // room for the tail guard, keeping strides 16-aligned
 
-size_t RoundUp16(size_t n) { return (n + 15) & ~size_t(15); }
+// align: a power of two.
+size_t RoundUp(size_t n, size_t align) { return (n + align - 1) & ~(align - 1); }
 
 char* UserBytes(void* block) { return static_cast<char*>(block) + 16; }
 
@@ -90,27 +91,10 @@ void LeaveInItsPage(void*, size_t) {}
 
 const size_t kLine = 64;
 
-size_t RoundUpLine(size_t n) { return (n + kLine - 1) & ~(kLine - 1); }
-
-// Null functions name the system's large pages; a page size the pool
-// cannot round to is none.
-void ChooseLargePages(MemoryPool::LargePageMap& map, MemoryPool::LargePageUnmap& unmap, size_t& pageBytes)
-{
-    if (!map || !unmap)
-    {
-        map = SystemLargeMap;
-        unmap = SystemLargeUnmap;
-        pageBytes = GetLargePageMinimum();
-    }
-    if (pageBytes < 32 || (pageBytes & (pageBytes - 1)) != 0)
-        pageBytes = 0;
-}
-
 }  // namespace
 
 MemoryPool::MemoryPool()
-    : m_sysAlloc(malloc), m_sysFree(free), m_largeMap(SystemLargeMap), m_largeUnmap(SystemLargeUnmap),
-      m_largePage(GetLargePageMinimum())
+    : m_sysAlloc(malloc), m_sysFree(free), m_large(Pages(nullptr, nullptr, 0))
 {
     InitializeCriticalSection(&m_lock);
     // Every class gets its first chunk up front, so start-up does not wait
@@ -144,23 +128,38 @@ void MemoryPool::SetSystemAllocator(SystemAlloc alloc, SystemFree release)
     LeaveCriticalSection(&m_lock);
 }
 
+MemoryPool::PageSource MemoryPool::Pages(LargePageMap map, LargePageUnmap unmap, size_t pageBytes)
+{
+    PageSource source;
+    if (map && unmap)
+    {
+        source.map = map;
+        source.unmap = unmap;
+        source.pageBytes = pageBytes;
+    }
+    else
+    {
+        source.map = SystemLargeMap;
+        source.unmap = SystemLargeUnmap;
+        source.pageBytes = GetLargePageMinimum();
+    }
+    // Only a power of two can be rounded to.
+    if (source.pageBytes < 32 || (source.pageBytes & (source.pageBytes - 1)) != 0)
+        source.pageBytes = 0;
+    return source;
+}
+
 void MemoryPool::SetLargePageSource(LargePageMap map, LargePageUnmap unmap, size_t pageBytes)
 {
     EnterCriticalSection(&m_lock);
-    ChooseLargePages(map, unmap, pageBytes);
-    m_largeMap = map;
-    m_largeUnmap = unmap;
-    m_largePage = pageBytes;
+    m_large = Pages(map, unmap, pageBytes);
     LeaveCriticalSection(&m_lock);
 }
 
 void MemoryPool::SetSmallChunkPages(LargePageMap map, LargePageUnmap unmap, size_t pageBytes)
 {
     EnterCriticalSection(&m_lock);
-    ChooseLargePages(map, unmap, pageBytes);
-    m_smallMap = map;
-    m_smallUnmap = unmap;
-    m_smallPage = pageBytes;
+    m_small = Pages(map, unmap, pageBytes);
     // The page being cut stays with its own source and is given back with
     // the others; the next chunk starts a page of the new source.
     m_smallNext = nullptr;
@@ -192,31 +191,31 @@ MemoryPool::Chunk* MemoryPool::MakeChunk(size_t count, size_t stride)
 
 MemoryPool::Chunk* MemoryPool::CutSmallChunk(size_t count, size_t stride)
 {
-    if (!m_smallPage)
+    if (!m_small.pageBytes)
         return nullptr;
     // Each chunk starts on a cache line, so a block's line holds no other
     // chunk's header.
-    const size_t bytes = RoundUpLine(sizeof(Chunk) + count * stride);
-    const size_t head = RoundUpLine(sizeof(SmallChunkPage));
-    if (head + bytes > m_smallPage)
+    const size_t bytes = RoundUp(sizeof(Chunk) + count * stride, kLine);
+    const size_t head = RoundUp(sizeof(SmallChunkPage), kLine);
+    if (head + bytes > m_small.pageBytes)
         return nullptr;
     if (bytes > m_smallLeft)
     {
-        void* memory = m_smallMap(m_smallPage);
+        void* memory = m_small.map(m_small.pageBytes);
         if (!memory)
         {
             // Refused once, refused for good: not a failed call per refill.
             KLOG(LOG_LEVEL_INFO, "MemoryPool: no large pages for the size classes; their chunks come from the system allocator");
-            m_smallPage = 0;
+            m_small.pageBytes = 0;
             return nullptr;
         }
         SmallChunkPage* page = static_cast<SmallChunkPage*>(memory);
         page->next = m_smallPages;
-        page->unmap = m_smallUnmap;
-        page->bytes = m_smallPage;
+        page->unmap = m_small.unmap;
+        page->bytes = m_small.pageBytes;
         m_smallPages = page;
         m_smallNext = static_cast<char*>(memory) + head;
-        m_smallLeft = m_smallPage - head;
+        m_smallLeft = m_small.pageBytes - head;
     }
     void* memory = m_smallNext;
     m_smallNext += bytes;
@@ -239,16 +238,16 @@ MemoryPool::Chunk* MemoryPool::AdoptChunk(void* memory, size_t count, size_t str
 
 MemoryPool::Chunk* MemoryPool::MakePrivateChunk(size_t size)
 {
-    const size_t stride = RoundUp16(sizeof(Block) + size + 4);
+    const size_t stride = RoundUp(sizeof(Block) + size + 4, 16);
     const size_t bytes = sizeof(Chunk) + stride;
-    if (m_largePage && bytes >= m_largePage / 2)
+    if (m_large.pageBytes && bytes >= m_large.pageBytes / 2)
     {
         // The whole pages count as the chunk's: its one block's stride runs
         // to their end, so the statistics, the poisoning and the release
         // all cover what was mapped.
-        const size_t mapped = (bytes + m_largePage - 1) & ~(m_largePage - 1);
-        if (void* memory = m_largeMap(mapped))
-            return AdoptChunk(memory, 1, mapped - sizeof(Chunk), m_largeUnmap);
+        const size_t mapped = RoundUp(bytes, m_large.pageBytes);
+        if (void* memory = m_large.map(mapped))
+            return AdoptChunk(memory, 1, mapped - sizeof(Chunk), m_large.unmap);
     }
     return MakeChunk(1, stride);
 }

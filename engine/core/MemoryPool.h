@@ -128,14 +128,21 @@ private:
     size_t m_lastRequest = 0;
     SystemAlloc m_sysAlloc;
     SystemFree m_sysFree;
-    LargePageMap m_largeMap;
-    LargePageUnmap m_largeUnmap;
-    size_t m_largePage;
+    // Where large pages come from and their size (0: none).
+    struct PageSource
+    {
+        LargePageMap map = nullptr;
+        LargePageUnmap unmap = nullptr;
+        size_t pageBytes = 0;
+    };
+    // Null functions name the system's large pages; a size the pool cannot
+    // round to is none.
+    static PageSource Pages(LargePageMap map, LargePageUnmap unmap, size_t pageBytes);
+
+    PageSource m_large;  // private chunks of half a page or more
     // The size classes' pages: where the next chunk is cut, what is left
     // of the page, and every page taken, the newest first.
-    LargePageMap m_smallMap = nullptr;
-    LargePageUnmap m_smallUnmap = nullptr;
-    size_t m_smallPage = 0;
+    PageSource m_small;
     char* m_smallNext = nullptr;
     size_t m_smallLeft = 0;
     SmallChunkPage* m_smallPages = nullptr;
