@@ -221,6 +221,19 @@ public:
     void AddObstacle(GeomUserData* record);
     void RemoveObstacle(GeomUserData* record);
 
+    // Asks for the lines an edit of the ids reads and writes (the flags and
+    // the ids' own room), without waiting for them: a crossing asks for
+    // those of every cell it visits first, so that the cells' misses are
+    // under way together and not one after another.
+    void RequestIdLines() const
+    {
+        const char* const first = reinterpret_cast<const char*>(this);
+        for (size_t at = 0; at < kIdBytes; at += 64)
+            __builtin_prefetch(first + at, 1);
+    }
+    // The bytes that lead the cell with what a relink reads and writes.
+    static const size_t kIdBytes = 192;
+
     // What a relink writes leads the cell: the flags and the ids share its
     // first lines.
     bool m_active = false;
@@ -236,7 +249,9 @@ public:
 // arithmetic on its column and row: a geom crossing a border goes straight
 // to the lines of the cells it leaves and enters, with no table of
 // pointers to read first, and the cells beside each other in a row share
-// their pages.
+// their pages. A level's block is big enough for the kernel's pool to map
+// it in large pages where the system has them: a crossing's cells are then
+// found under one or two address-translation entries, not one each.
 class CollisionCellGrid
 {
 public:

@@ -74,8 +74,15 @@ void Geom::RelinkToCells(int32_t id)
     if (rect == m_cellRect || id == -1)
         return;
     // What unlinking from the old rectangle and linking into the new one
-    // leaves, each cell visited once.
+    // leaves, each cell visited once. At many geoms the cells are long out
+    // of the caches: every cell's lines are asked for before the first is
+    // read, so that the crossing waits about once, not once for each cell.
     Landscape* land = CurrentLandscape();
+    ForEachCell(land, m_cellRect, [](CollisionCell& cell, int, int) { cell.RequestIdLines(); });
+    ForEachCell(land, rect, [this](CollisionCell& cell, int x, int z) {
+        if (!CellRectCovers(m_cellRect, x, z))
+            cell.RequestIdLines();
+    });
     ForEachCell(land, m_cellRect, [id, &rect](CollisionCell& cell, int x, int z) {
         if (!CellRectCovers(rect, x, z))
             cell.RemoveObjectId(id);

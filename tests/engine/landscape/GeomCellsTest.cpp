@@ -2,9 +2,12 @@
 #include "GeomCellsSupport.h"
 
 #include "core/GeomBox.h"
+#include "core/Kernel.h"
+#include "core/MemoryPool.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -317,6 +320,87 @@ TEST_F(GeomCells, AGridMadeAgainAtAnotherSizeHasAnEmptyCellOfItsOwnForEveryColum
         land->DestroyCollisionGrid();
         EXPECT_EQ(nullptr, Cell(0, 0));
     }
+}
+
+// A level-sized grid is one block of the kernel's pool, big enough to lie
+// in large pages: its cells all within the pages one mapping gave, which
+// go back whole with the grid. The lines a relink asks for ahead hold the
+// flags and the ids' own room and nothing of what follows them.
+const size_t kGridPage = size_t(2) << 20;
+std::vector<std::pair<void*, size_t>> g_gridMaps, g_gridUnmaps;
+
+void* MapGridPages(size_t bytes)
+{
+    void* p = aligned_alloc(kGridPage, bytes);
+    g_gridMaps.emplace_back(p, bytes);
+    return p;
+}
+
+void UnmapGridPages(void* p, size_t bytes)
+{
+    g_gridUnmaps.emplace_back(p, bytes);
+    free(p);
+}
+
+TEST_F(GeomCells, ALevelSizedGridLiesInTheLargePagesOfOneMapping)
+{
+    land->DestroyCollisionGrid();
+    g_gridMaps.clear();
+    g_gridUnmaps.clear();
+    g_Kernel->m_pool->SetLargePageSource(MapGridPages, UnmapGridPages, kGridPage);
+    const int side = 64;
+    ASSERT_TRUE(land->PrepareGrids(side));
+    ASSERT_TRUE(land->InitCollision());
+    std::vector<std::pair<void*, size_t>> maps;
+    const char* const cells = reinterpret_cast<const char*>(Cell(0, 0));
+    for (const auto& map : g_gridMaps)
+    {
+        const char* const first = static_cast<const char*>(map.first);
+        if (first <= cells && cells < first + map.second)
+            maps.push_back(map);
+    }
+    ASSERT_EQ(maps.size(), 1u);
+    const char* const begin = static_cast<const char*>(maps[0].first);
+    const char* const end = begin + maps[0].second;
+    EXPECT_EQ(maps[0].second, kGridPage);
+    const CollisionCell* last = Cell(side - 1, side - 1);
+    EXPECT_LE(reinterpret_cast<const char*>(last + 1), end);
+    const CollisionCell* const corners[] = {Cell(0, 0), Cell(side - 1, 0), last};
+    for (const CollisionCell* cell : corners)
+    {
+        const char* const first = reinterpret_cast<const char*>(cell);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(first) % 64);
+        EXPECT_LT(reinterpret_cast<const char*>(&cell->m_dirty), first + CollisionCell::kIdBytes);
+        EXPECT_LE(reinterpret_cast<const char*>(&cell->m_objectIds + 1), first + CollisionCell::kIdBytes);
+        EXPECT_EQ(reinterpret_cast<const char*>(&cell->m_geoms), first + CollisionCell::kIdBytes);
+    }
+    // The grid in these pages links and relinks as any other.
+    auto holding = [&](int32_t id) {
+        Cells cells;
+        for (int z = 0; z < side; ++z)
+            for (int x = 0; x < side; ++x)
+                if (Cell(x, z)->m_objectIds.count(id))
+                    cells.emplace_back(x, z);
+        return cells;
+    };
+    const float edge = side * 128.0f;
+    Place(edge - 20, edge - 10, edge - 140, edge - 130);
+    box->LinkToCells(4, nullptr);
+    EXPECT_EQ(holding(4), (Cells{{side - 1, side - 2}}));
+    Place(edge - 20, edge - 10, edge - 130, edge - 120);
+    box->RelinkToCells(4);
+    EXPECT_EQ(holding(4), (Cells{{side - 1, side - 2}, {side - 1, side - 1}}));
+    Place(edge - 20, edge - 10, edge - 120, edge - 110);
+    box->RelinkToCells(4);
+    EXPECT_EQ(holding(4), (Cells{{side - 1, side - 1}}));
+    box->UnlinkFromCells(4);
+    EXPECT_TRUE(holding(4).empty());
+    land->DestroyCollisionGrid();
+    g_Kernel->m_pool->SetLargePageSource(nullptr, nullptr, 0);
+    bool unmapped = false;
+    for (const auto& unmap : g_gridUnmaps)
+        unmapped |= unmap.first == begin && unmap.second == maps[0].second;
+    EXPECT_TRUE(unmapped);
 }
 
 TEST_F(GeomCells, WithoutALevelNothingIsLinked)
