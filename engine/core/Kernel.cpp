@@ -153,6 +153,8 @@ void Kernel::CreateMembers()
     // The pool exists before the callbacks do, so it comes from malloc.
     void* raw = malloc(sizeof(MemoryPool));
     m_pool = raw ? new (raw) MemoryPool() : nullptr;
+    // The engine's small objects, the physics library's among them, then
+    // share a few large pages and their translation entries.
     if (m_pool)
         m_pool->SetSmallChunkPages(nullptr, nullptr, 0);
     g_pool = m_pool;

@@ -10,11 +10,13 @@
 // collision cells), walked at random, and one address-translation entry
 // then covers a large page of them, not a small one. Such a chunk costs at
 // most one large page more than it holds. The kernel's pool cuts the size
-// classes' chunks from large pages too (SetSmallChunkPages). Every block is framed by two
-// guard words checked on release: a damaged guard is logged and ends the
-// process, since the block's header can no longer be trusted. Out of memory answers null. Blocks are
-// 16-byte aligned. All operations but the statistics take one re-entrant
-// lock, so the pool may be used from any thread.
+// classes' chunks from large pages too (SetSmallChunkPages).
+//
+// Every block is framed by two guard words checked on release: a damaged
+// guard is logged and ends the process, since the block's header can no
+// longer be trusted. Out of memory answers null. Blocks are 16-byte
+// aligned. All operations but the statistics take one re-entrant lock, so
+// the pool may be used from any thread.
 
 #include "win32/Sync.h"
 
