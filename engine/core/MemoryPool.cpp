@@ -18,8 +18,9 @@
 #endif
 
 // Chunk: a 32-byte header, then count blocks of stride bytes each. A chunk
-// mapped in large pages keeps what unmaps it; the others came from the
-// system allocator.
+// mapped in large pages keeps what unmaps it, one cut from a size class's
+// page the no-op that leaves it there; null: it came from the system
+// allocator.
 struct MemoryPool::Chunk
 {
     Chunk* next;
