@@ -246,8 +246,10 @@ struct RayTrace
     {
         dReal box[6];
         dGeomGetAABB(geom, box);
-        return BoxesOverlap(rayBox, box) && SegmentMeets(box);
+        return Overlaps(box);
     }
+    // The same for a box read before: a cell's copy of its statics' boxes.
+    bool Overlaps(const dReal* box) const { return BoxesOverlap(rayBox, box) && SegmentMeets(box); }
     // Whether the ray's segment meets the box, widened by a margin: a ray's
     // contacts lie on the geom, inside its box. The ray's own box meets
     // those of most geoms a long ray passes by, and the slabs cost less than
@@ -292,17 +294,60 @@ struct RayTrace
     bool VisitCell(Landscape* land, int cx, int cz);
 };
 
+// Whether a copy of the geom's box holds until the watched geoms' stamp
+// moves: a watched geom on no body whose box follows only its own placement
+// and sizes, each set through the physics layer.
+bool IsBoxCopyable(dGeomID geom)
+{
+    if (dGeomGetBody(geom) || !OdeLayer::dGeomIsWatched(geom))
+        return false;
+    switch (dGeomGetClass(geom))
+    {
+    case dSphereClass:
+    case dBoxClass:
+    case dCapsuleClass:
+    case dCylinderClass:
+    case dPlaneClass:
+    case dRayClass: return true;
+    default: return false;
+    }
+}
+
+// The cell's statics with their boxes, copied again when its set or a
+// watched geom changed since the last copy.
+const std::vector<CellRayStatic, KernelAllocator<CellRayStatic>>& FreshCellStatics(CollisionCell& cell)
+{
+    CellRayGeoms& flat = cell.m_rayGeoms;
+    const uint64_t stamp = OdeLayer::dWatchedGeomStamp();
+    if (flat.AreStaticsFreshFor(cell.m_geoms, stamp))
+        return flat.statics;
+    flat.RestartStatics(cell.m_geoms, stamp);
+    for (GeomObject* record : cell.m_geoms)
+    {
+        if (!record || !record->GetGeom())
+            continue;
+        CellRayStatic entry;
+        entry.record = record;
+        entry.geom = record->GetGeom();
+        entry.live = !IsBoxCopyable(entry.geom);
+        if (!entry.live)
+            dGeomGetAABB(entry.geom, entry.box);
+        flat.statics.push_back(entry);
+    }
+    return flat.statics;
+}
+
 bool RayTrace::CellStatics(CollisionCell& cell, int cx, int cz)
 {
     dContactGeom contacts[kMaxContacts];
-    for (GeomObject* record : cell.m_rayGeoms.StaticsOf(cell.m_geoms))
+    for (const CellRayStatic& entry : FreshCellStatics(cell))
     {
         // The boxes first: the record's kind is asked only of the few the
         // ray's box meets.
-        if (!record || !record->GetGeom() || !Overlaps(record->GetGeom()) ||
-            IsStaticSkipped(record, skipSmall, skipWater))
+        if (!(entry.live ? Overlaps(entry.geom) : Overlaps(entry.box)) ||
+            IsStaticSkipped(entry.record, skipSmall, skipWater))
             continue;
-        const int n = dCollide(ray, record->GetGeom(), kMaxContacts, contacts, sizeof(dContactGeom));
+        const int n = dCollide(ray, entry.geom, kMaxContacts, contacts, sizeof(dContactGeom));
         for (int i = 0; i < n; ++i)
             // A record over several cells is met in each; its contact counts
             // only in its own.

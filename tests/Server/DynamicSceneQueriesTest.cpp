@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -249,6 +250,51 @@ TEST_F(RayQueryTest, TheStaticsTakenFromACellOrPutBackAreTheNextQuerysToMeet)
     EXPECT_NEAR(98, HitX(), 1e-4);
     EXPECT_TRUE(level.Cell(0, 0)->m_geoms.insert(near).second);
     EXPECT_NEAR(48, HitX(), 1e-4);
+}
+
+// A query keeps the boxes of a cell's statics from one query to the next:
+// a static moved, turned, resized, put on a body or given another geom after
+// a query is met by the next where it now is.
+TEST_F(RayQueryTest, AStaticChangedAfterAQueryIsMetWhereItNowIs)
+{
+    GeomObjectStatics* near = Static(CVector(4, 4, 4), CVector(50, 5, 64), {{0, 0}});
+    Static(CVector(4, 4, 4), CVector(100, 5, 64), {{0, 0}});
+    dWorldID world = OdeLayer::dWorldCreate();
+    dBodyID body = OdeLayer::dBodyCreate(world);
+    OdeLayer::dBodySetPosition(body, 30, 5, 64);
+    dQuaternion eighth;
+    dQFromAxisAndAngle(eighth, 0, 1, 0, 3.14159265 / 4);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        float hitX;
+    } steps[] = {
+        {"moved along the ray", [&] { OdeLayer::dGeomSetPosition(near->GetGeom(), 70, 5, 64); }, 68},
+        {"resized", [&] { OdeLayer::dGeomBoxSetLengths(near->GetGeom(), 10, 4, 4); }, 65},
+        // Its 4-unit sides meet the ray first.
+        {"turned", [&] { OdeLayer::dGeomSetQuaternion(near->GetGeom(), eighth); }, float(70 - 2 * std::sqrt(2.0))},
+        {"moved off the ray", [&] { OdeLayer::dGeomSetPosition(near->GetGeom(), 70, 5, 90); }, 98},
+        // On the body it stands as the body does, unturned.
+        {"put on a body", [&] { OdeLayer::dGeomSetBody(near->GetGeom(), body); }, 25},
+        {"moved with its body", [&] { OdeLayer::dBodySetPosition(body, 40, 5, 64); }, 35},
+        {"taken off it", [&] { OdeLayer::dGeomSetBody(near->GetGeom(), nullptr); }, 35},
+        {"given another geom", [&] {
+             dGeomID other = dCreateBox(GetRootCollisionSpace(), 2, 2, 2);
+             OdeLayer::dGeomSetPosition(other, 20, 5, 64);
+             dGeomID old = near->GetGeom();
+             near->SetGeom(other);
+             OdeLayer::dGeomDestroy(old);
+         }, 19},
+    };
+    EXPECT_NEAR(48, HitX(), 1e-4);
+    for (const Step& step : steps)
+    {
+        step.change();
+        EXPECT_NEAR(step.hitX, HitX(), 1e-3) << step.name;
+    }
+    OdeLayer::dBodyDestroy(body);
+    OdeLayer::dWorldDestroy(world);
 }
 
 TEST_F(RayQueryTest, TheWalkStopsAtTheFirstCellWithAHit)
