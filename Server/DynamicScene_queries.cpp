@@ -85,6 +85,20 @@ Obj* ResolveLinkedId(int id, int x, int z)
     return object;
 }
 
+// The box a ray's segment is tested against: a ray's contacts lie on the
+// geom, inside its box, and the margin keeps those at its faces. The ray's
+// own box meets those of most geoms a long ray passes by, and the segment's
+// slabs cost less than the geom's collider.
+void WidenBox(const dReal* box, dReal* widened)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const double margin = 1e-3 + 1e-6 * (std::fabs(box[2 * axis]) + std::fabs(box[2 * axis + 1]));
+        widened[2 * axis] = box[2 * axis] - margin;
+        widened[2 * axis + 1] = box[2 * axis + 1] + margin;
+    }
+}
+
 bool IsStaticSkipped(const GeomObject* record, bool skipSmall, bool skipWater)
 {
     if (!record || !record->GetGeom())
@@ -248,22 +262,31 @@ struct RayTrace
         dGeomGetAABB(geom, box);
         return Overlaps(box);
     }
-    // The same for a box read before: a cell's copy of its statics' boxes.
-    bool Overlaps(const dReal* box) const { return BoxesOverlap(rayBox, box) && SegmentMeets(box); }
-    // Whether the ray's segment meets the box, widened by a margin: a ray's
-    // contacts lie on the geom, inside its box. The ray's own box meets
-    // those of most geoms a long ray passes by, and the slabs cost less than
-    // the geom's collider. A NaN rules nothing out.
+    // The same for a box read before, with its widened form (WidenBox): a
+    // cell's copy of its statics' boxes.
+    bool Overlaps(const dReal* box, const dReal* widened) const
+    {
+        return BoxesOverlap(rayBox, box) && SegmentMeets(widened);
+    }
+    bool Overlaps(const dReal* box) const
+    {
+        if (!BoxesOverlap(rayBox, box))
+            return false;
+        dReal widened[6];
+        WidenBox(box, widened);
+        return SegmentMeets(widened);
+    }
+    // Whether the ray's segment meets the box widened by WidenBox. A NaN
+    // rules nothing out.
     // The ray's reciprocals are taken once (SetUpSegment): every box of the
     // walk's cells is tested against the same segment.
-    bool SegmentMeets(const dReal* box) const
+    bool SegmentMeets(const dReal* widened) const
     {
         double low = segmentLow;
         double high = segmentHigh;
         for (int axis = 0; axis < 3; ++axis)
         {
-            const double margin = 1e-3 + 1e-6 * (std::fabs(box[2 * axis]) + std::fabs(box[2 * axis + 1]));
-            const double lo = box[2 * axis] - margin, hi = box[2 * axis + 1] + margin;
+            const double lo = widened[2 * axis], hi = widened[2 * axis + 1];
             const double o = segmentStart[axis];
             if (parallel[axis])
             {
@@ -331,7 +354,10 @@ const std::vector<CellRayStatic, KernelAllocator<CellRayStatic>>& FreshCellStati
         entry.geom = record->GetGeom();
         entry.live = !IsBoxCopyable(entry.geom);
         if (!entry.live)
+        {
             dGeomGetAABB(entry.geom, entry.box);
+            WidenBox(entry.box, entry.widened);
+        }
         flat.statics.push_back(entry);
     }
     return flat.statics;
@@ -344,7 +370,7 @@ bool RayTrace::CellStatics(CollisionCell& cell, int cx, int cz)
     {
         // The boxes first: the record's kind is asked only of the few the
         // ray's box meets.
-        if (!(entry.live ? Overlaps(entry.geom) : Overlaps(entry.box)) ||
+        if (!(entry.live ? Overlaps(entry.geom) : Overlaps(entry.box, entry.widened)) ||
             IsStaticSkipped(entry.record, skipSmall, skipWater))
             continue;
         const int n = dCollide(ray, entry.geom, kMaxContacts, contacts, sizeof(dContactGeom));

@@ -146,13 +146,15 @@ struct CellRayGeom
     dSpaceID space = nullptr;  // never null: geoms in no space are left out
 };
 
-// One static geometry object of a cell as a ray meets it: its geom and
-// that geom's box, copied at the watched geoms' stamp. A geom on a body, or
+// One static geometry object of a cell as a ray meets it: its geom, that
+// geom's box and the box widened as the ray's segment is tested against it
+// (the filler's), copied at the watched geoms' stamp. A geom on a body, or
 // one whose box follows more than its own placement (a transform's inner
 // geom, a mesh's data), is "live": its box is read at each query.
 struct CellRayStatic
 {
     dReal box[6] = {0, 0, 0, 0, 0, 0};
+    dReal widened[6] = {0, 0, 0, 0, 0, 0};
     GeomObject* record = nullptr;
     dGeomID geom = nullptr;
     bool live = true;
