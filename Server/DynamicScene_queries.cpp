@@ -510,28 +510,44 @@ bool RayTrace::VisitCell(Landscape* land, int cx, int cz)
     return !found;
 }
 
-// The integer points from (x0, z0) to (x1, z1), both included, until visit
-// answers false.
+// The cells (128 units a side) of the integer points from (x0, z0) to
+// (x1, z1), both included, in the points' order: each cell once for each run
+// of points in it, until visit answers false or a point lies outside
+// [0, worldSize) on either axis. The points of a run are stepped through
+// without a visit: a ray's walk meets a hundred points for each cell.
 template <class Visit>
-void WalkLine(int x0, int z0, int x1, int z1, Visit visit)
+void WalkCells(int x0, int z0, int x1, int z1, int worldSize, Visit visit)
 {
     const int64_t dx = std::llabs(int64_t(x1) - x0), dz = -std::llabs(int64_t(z1) - z0);
     const int sx = x0 < x1 ? 1 : -1, sz = z0 < z1 ? 1 : -1;
     int64_t err = dx + dz;
     int x = x0, z = z0;
-    while (visit(x, z) && !(x == x1 && z == z1))
+    for (;;)
     {
-        const int64_t e2 = 2 * err;
-        if (e2 >= dz)
+        if (x < 0 || x >= worldSize || z < 0 || z >= worldSize)
+            return;
+        const int cx = x >> 7, cz = z >> 7;
+        if (!visit(cx, cz))
+            return;
+        // The cell's points inside the world.
+        const int xLow = cx << 7, xHigh = xLow + std::min(127, worldSize - 1 - xLow);
+        const int zLow = cz << 7, zHigh = zLow + std::min(127, worldSize - 1 - zLow);
+        do
         {
-            err += dz;
-            x += sx;
-        }
-        if (e2 <= dx)
-        {
-            err += dx;
-            z += sz;
-        }
+            if (x == x1 && z == z1)
+                return;
+            const int64_t e2 = 2 * err;
+            if (e2 >= dz)
+            {
+                err += dz;
+                x += sx;
+            }
+            if (e2 <= dx)
+            {
+                err += dx;
+                z += sz;
+            }
+        } while (x >= xLow && x <= xHigh && z >= zLow && z <= zHigh);
     }
 }
 
@@ -672,18 +688,9 @@ bool DynamicScene::TraceRay(GeomRay* ray, dContactGeom& out, bool onlyMarkedObje
         const double ex = double(start.x) + double(direction.x) * length;
         const double ez = double(start.z) + double(direction.z) * length;
         const int limit = 1 << 30;
-        int previousX = -1, previousZ = -1;
-        WalkLine(TruncInto(start.x, 0, worldSize - 1), TruncInto(start.z, 0, worldSize - 1),
-                 TruncInto(ex, -limit, limit), TruncInto(ez, -limit, limit), [&](int x, int z) {
-                     if (x < 0 || x >= worldSize || z < 0 || z >= worldSize)
-                         return false;
-                     const int cx = x >> 7, cz = z >> 7;
-                     if (cx == previousX && cz == previousZ)
-                         return true;
-                     previousX = cx;
-                     previousZ = cz;
-                     return trace.VisitCell(land, cx, cz);
-                 });
+        WalkCells(TruncInto(start.x, 0, worldSize - 1), TruncInto(start.z, 0, worldSize - 1),
+                  TruncInto(ex, -limit, limit), TruncInto(ez, -limit, limit), worldSize,
+                  [&](int cx, int cz) { return trace.VisitCell(land, cx, cz); });
     }
     trace.Terrain(land);
     return trace.found;
