@@ -85,6 +85,20 @@ Obj* ResolveLinkedId(int id, int x, int z)
     return object;
 }
 
+// The box a ray's segment is tested against: a ray's contacts lie on the
+// geom, inside its box, and the margin keeps those at its faces. The ray's
+// own box meets those of most geoms a long ray passes by, and the segment's
+// slabs cost less than the geom's collider.
+void WidenBox(const dReal* box, dReal* widened)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const double margin = 1e-3 + 1e-6 * (std::fabs(box[2 * axis]) + std::fabs(box[2 * axis + 1]));
+        widened[2 * axis] = box[2 * axis] - margin;
+        widened[2 * axis + 1] = box[2 * axis + 1] + margin;
+    }
+}
+
 bool IsStaticSkipped(const GeomObject* record, bool skipSmall, bool skipWater)
 {
     if (!record || !record->GetGeom())
@@ -246,22 +260,33 @@ struct RayTrace
     {
         dReal box[6];
         dGeomGetAABB(geom, box);
-        return BoxesOverlap(rayBox, box) && SegmentMeets(box);
+        return Overlaps(box);
     }
-    // Whether the ray's segment meets the box, widened by a margin: a ray's
-    // contacts lie on the geom, inside its box. The ray's own box meets
-    // those of most geoms a long ray passes by, and the slabs cost less than
-    // the geom's collider. A NaN rules nothing out.
+    // The same for a box read before, with its widened form (WidenBox): a
+    // cell's copy of its statics' boxes.
+    bool Overlaps(const dReal* box, const dReal* widened) const
+    {
+        return BoxesOverlap(rayBox, box) && SegmentMeets(widened);
+    }
+    bool Overlaps(const dReal* box) const
+    {
+        if (!BoxesOverlap(rayBox, box))
+            return false;
+        dReal widened[6];
+        WidenBox(box, widened);
+        return SegmentMeets(widened);
+    }
+    // Whether the ray's segment meets the box widened by WidenBox. A NaN
+    // rules nothing out.
     // The ray's reciprocals are taken once (SetUpSegment): every box of the
     // walk's cells is tested against the same segment.
-    bool SegmentMeets(const dReal* box) const
+    bool SegmentMeets(const dReal* widened) const
     {
         double low = segmentLow;
         double high = segmentHigh;
         for (int axis = 0; axis < 3; ++axis)
         {
-            const double margin = 1e-3 + 1e-6 * (std::fabs(box[2 * axis]) + std::fabs(box[2 * axis + 1]));
-            const double lo = box[2 * axis] - margin, hi = box[2 * axis + 1] + margin;
+            const double lo = widened[2 * axis], hi = widened[2 * axis + 1];
             const double o = segmentStart[axis];
             if (parallel[axis])
             {
@@ -292,17 +317,63 @@ struct RayTrace
     bool VisitCell(Landscape* land, int cx, int cz);
 };
 
+// Whether a copy of the geom's box holds until the watched geoms' stamp
+// moves: a watched geom on no body whose box follows only its own placement
+// and sizes, each set through the physics layer.
+bool IsBoxCopyable(dGeomID geom)
+{
+    if (dGeomGetBody(geom) || !OdeLayer::dGeomIsWatched(geom))
+        return false;
+    switch (dGeomGetClass(geom))
+    {
+    case dSphereClass:
+    case dBoxClass:
+    case dCapsuleClass:
+    case dCylinderClass:
+    case dPlaneClass:
+    case dRayClass: return true;
+    default: return false;
+    }
+}
+
+// The cell's statics with their boxes, copied again when its set or a
+// watched geom changed since the last copy.
+const std::vector<CellRayStatic, KernelAllocator<CellRayStatic>>& FreshCellStatics(CollisionCell& cell)
+{
+    CellRayGeoms& flat = cell.m_rayGeoms;
+    const uint64_t stamp = OdeLayer::dWatchedGeomStamp();
+    if (flat.AreStaticsFreshFor(cell.m_geoms, stamp))
+        return flat.statics;
+    flat.RestartStatics(cell.m_geoms, stamp);
+    for (GeomObject* record : cell.m_geoms)
+    {
+        if (!record || !record->GetGeom())
+            continue;
+        CellRayStatic entry;
+        entry.record = record;
+        entry.geom = record->GetGeom();
+        entry.live = !IsBoxCopyable(entry.geom);
+        if (!entry.live)
+        {
+            dGeomGetAABB(entry.geom, entry.box);
+            WidenBox(entry.box, entry.widened);
+        }
+        flat.statics.push_back(entry);
+    }
+    return flat.statics;
+}
+
 bool RayTrace::CellStatics(CollisionCell& cell, int cx, int cz)
 {
     dContactGeom contacts[kMaxContacts];
-    for (GeomObject* record : cell.m_rayGeoms.StaticsOf(cell.m_geoms))
+    for (const CellRayStatic& entry : FreshCellStatics(cell))
     {
         // The boxes first: the record's kind is asked only of the few the
         // ray's box meets.
-        if (!record || !record->GetGeom() || !Overlaps(record->GetGeom()) ||
-            IsStaticSkipped(record, skipSmall, skipWater))
+        if (!(entry.live ? Overlaps(entry.geom) : Overlaps(entry.box, entry.widened)) ||
+            IsStaticSkipped(entry.record, skipSmall, skipWater))
             continue;
-        const int n = dCollide(ray, record->GetGeom(), kMaxContacts, contacts, sizeof(dContactGeom));
+        const int n = dCollide(ray, entry.geom, kMaxContacts, contacts, sizeof(dContactGeom));
         for (int i = 0; i < n; ++i)
             // A record over several cells is met in each; its contact counts
             // only in its own.
@@ -439,28 +510,44 @@ bool RayTrace::VisitCell(Landscape* land, int cx, int cz)
     return !found;
 }
 
-// The integer points from (x0, z0) to (x1, z1), both included, until visit
-// answers false.
+// The cells (128 units a side) of the integer points from (x0, z0) to
+// (x1, z1), both included, in the points' order: each cell once for each run
+// of points in it, until visit answers false or a point lies outside
+// [0, worldSize) on either axis. The points of a run are stepped through
+// without a visit: a ray's walk meets a hundred points for each cell.
 template <class Visit>
-void WalkLine(int x0, int z0, int x1, int z1, Visit visit)
+void WalkCells(int x0, int z0, int x1, int z1, int worldSize, Visit visit)
 {
     const int64_t dx = std::llabs(int64_t(x1) - x0), dz = -std::llabs(int64_t(z1) - z0);
     const int sx = x0 < x1 ? 1 : -1, sz = z0 < z1 ? 1 : -1;
     int64_t err = dx + dz;
     int x = x0, z = z0;
-    while (visit(x, z) && !(x == x1 && z == z1))
+    for (;;)
     {
-        const int64_t e2 = 2 * err;
-        if (e2 >= dz)
+        if (x < 0 || x >= worldSize || z < 0 || z >= worldSize)
+            return;
+        const int cx = x >> 7, cz = z >> 7;
+        if (!visit(cx, cz))
+            return;
+        // The cell's points inside the world.
+        const int xLow = cx << 7, xHigh = xLow + std::min(127, worldSize - 1 - xLow);
+        const int zLow = cz << 7, zHigh = zLow + std::min(127, worldSize - 1 - zLow);
+        do
         {
-            err += dz;
-            x += sx;
-        }
-        if (e2 <= dx)
-        {
-            err += dx;
-            z += sz;
-        }
+            if (x == x1 && z == z1)
+                return;
+            const int64_t e2 = 2 * err;
+            if (e2 >= dz)
+            {
+                err += dz;
+                x += sx;
+            }
+            if (e2 <= dx)
+            {
+                err += dx;
+                z += sz;
+            }
+        } while (x >= xLow && x <= xHigh && z >= zLow && z <= zHigh);
     }
 }
 
@@ -601,18 +688,9 @@ bool DynamicScene::TraceRay(GeomRay* ray, dContactGeom& out, bool onlyMarkedObje
         const double ex = double(start.x) + double(direction.x) * length;
         const double ez = double(start.z) + double(direction.z) * length;
         const int limit = 1 << 30;
-        int previousX = -1, previousZ = -1;
-        WalkLine(TruncInto(start.x, 0, worldSize - 1), TruncInto(start.z, 0, worldSize - 1),
-                 TruncInto(ex, -limit, limit), TruncInto(ez, -limit, limit), [&](int x, int z) {
-                     if (x < 0 || x >= worldSize || z < 0 || z >= worldSize)
-                         return false;
-                     const int cx = x >> 7, cz = z >> 7;
-                     if (cx == previousX && cz == previousZ)
-                         return true;
-                     previousX = cx;
-                     previousZ = cz;
-                     return trace.VisitCell(land, cx, cz);
-                 });
+        WalkCells(TruncInto(start.x, 0, worldSize - 1), TruncInto(start.z, 0, worldSize - 1),
+                  TruncInto(ex, -limit, limit), TruncInto(ez, -limit, limit), worldSize,
+                  [&](int cx, int cz) { return trace.VisitCell(land, cx, cz); });
     }
     trace.Terrain(land);
     return trace.found;

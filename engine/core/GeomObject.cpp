@@ -51,6 +51,9 @@ void GeomObject::SetGeom(dGeomID geom)
     dGeomSetCategoryBits(geom, 1);
     dGeomSetCollideBits(geom, 0xFFFFFFFEu);
     OdeLayer::dGeomSetObjectData(geom, this);
+    // The ray queries keep copies of still geometry's boxes: they hear of
+    // every move of it, and of this geom taking a record's place.
+    OdeLayer::dGeomWatchPlacement(geom);
     if (m_userCount == 0)
         dGeomDisable(geom);
 }

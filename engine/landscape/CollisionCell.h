@@ -146,6 +146,20 @@ struct CellRayGeom
     dSpaceID space = nullptr;  // never null: geoms in no space are left out
 };
 
+// One static geometry object of a cell as a ray meets it: its geom, that
+// geom's box and the box widened as the ray's segment is tested against it
+// (the filler's), copied at the watched geoms' stamp. A geom on a body, or
+// one whose box follows more than its own placement (a transform's inner
+// geom, a mesh's data), is "live": its box is read at each query.
+struct CellRayStatic
+{
+    dReal box[6] = {0, 0, 0, 0, 0, 0};
+    dReal widened[6] = {0, 0, 0, 0, 0, 0};
+    GeomObject* record = nullptr;
+    dGeomID geom = nullptr;
+    bool live = true;
+};
+
 class CellRayGeoms
 {
 public:
@@ -167,27 +181,33 @@ public:
     // Left to be filled again by the next query.
     void Invalidate() { m_filled = false; }
 
-    // The cell's static geometry objects, copied from its set in the set's
-    // order: the walk reads one run of memory in place of the tree's nodes.
-    // Right while the set is at the version it was copied at.
-    const std::vector<GeomObject*, KernelAllocator<GeomObject*>>& StaticsOf(const GeomObjectSet& set)
+    // Whether the statics below were copied from this set at this watched
+    // geoms' stamp (OdeLayer::dWatchedGeomStamp).
+    bool AreStaticsFreshFor(const GeomObjectSet& set, uint64_t watchedStamp) const
     {
-        if (m_staticsVersion != set.version())
-        {
-            m_statics.assign(set.begin(), set.end());
-            m_staticsVersion = set.version();
-        }
-        return m_statics;
+        return m_staticsVersion == set.version() && m_watchedStamp == watchedStamp;
+    }
+    // Empties the statics and marks them copied from this set at this stamp;
+    // the filler adds the entries next.
+    void RestartStatics(const GeomObjectSet& set, uint64_t watchedStamp)
+    {
+        statics.clear();
+        m_staticsVersion = set.version();
+        m_watchedStamp = watchedStamp;
     }
 
     std::vector<CellRayObject, KernelAllocator<CellRayObject>> objects;
     std::vector<CellRayGeom, KernelAllocator<CellRayGeom>> geoms;
+    // The cell's static geometry objects with a geom, in the set's order,
+    // each with its geom's box where a copy holds: the walk tests a run of
+    // boxes and reads a record only for the boxes its ray meets.
+    std::vector<CellRayStatic, KernelAllocator<CellRayStatic>> statics;
 
 private:
-    std::vector<GeomObject*, KernelAllocator<GeomObject*>> m_statics;
     uint64_t m_idsVersion = 0;
     uint64_t m_bindingStamp = 0;
     uint64_t m_staticsVersion = 0;  // the sets' versions start at 1
+    uint64_t m_watchedStamp = 0;    // and so does the stamp
     bool m_filled = false;
 };
 // Each entry holds one reference to its record.

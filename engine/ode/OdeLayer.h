@@ -166,6 +166,16 @@ void dSpaceRemove(dSpaceID space, dGeomID geom);
 // spaces (the collision cells' flat lists for the ray queries) is right for
 // as long as the stamp it was taken at is the current one. Never 0.
 uint64_t dGeomBindingStamp();
+// Watches the geom from now until it is destroyed: every layer call that
+// places, turns, resizes or re-bodies it (the calls above that tell its
+// moved-callback) and its destruction advance the stamp below, and so does
+// the watching itself. Meant for geoms that seldom move (the level's still
+// geometry), whose boxes their users keep copies of: a copy taken at a stamp
+// is right while the stamp is the current one, for a geom on no body (a
+// body's step moves its geoms unwatched). Never 0.
+void dGeomWatchPlacement(dGeomID geom);
+int dGeomIsWatched(dGeomID geom);
+uint64_t dWatchedGeomStamp();
 
 // ---- reports
 // Error and internal-error reports go to the log and stop the program;

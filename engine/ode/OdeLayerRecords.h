@@ -125,6 +125,7 @@ struct GeomRecord
 {
     dGeomMovedCallback moved = nullptr;
     bool staticInContacts = false;
+    bool watched = false;  // its moves advance dWatchedGeomStamp
     GeomDataKind kind = DATA_NONE;
 };
 
@@ -194,18 +195,22 @@ public:
         }
         return entry.value;
     }
-    void Erase(Key key)
+    // False when the key had no value; erased, when given, receives the
+    // value it had.
+    bool Erase(Key key, Value* erased = nullptr)
     {
         if (m_entries.empty() || !key)
-            return;
+            return false;
         const size_t mask = m_entries.size() - 1;
         size_t gap = Home(key);
         while (m_entries[gap].key != key)
         {
             if (!m_entries[gap].key)
-                return;
+                return false;
             gap = (gap + 1) & mask;
         }
+        if (erased)
+            *erased = m_entries[gap].value;
         // Each follower whose home is not between the gap and itself (going
         // round) would be lost past the gap: it moves into it.
         for (size_t j = (gap + 1) & mask; m_entries[j].key; j = (j + 1) & mask)
@@ -219,6 +224,7 @@ public:
         }
         m_entries[gap] = Entry();
         --m_count;
+        return true;
     }
     bool empty() const { return m_count == 0; }
     size_t size() const { return m_count; }
@@ -306,6 +312,8 @@ bool HoldBodyMove(dBodyID body);
 void CallGeomMoved(dGeomID geom);
 // Moves dGeomBindingStamp: a geom may have joined or left a body or space.
 void AdvanceBindingStamp();
+// Moves dWatchedGeomStamp: a watched geom may have moved, changed or gone.
+void AdvanceWatchedStamp();
 // The other body of a joint seen from one of its bodies (null for the
 // static environment).
 dBodyID OtherBody(dJointID joint, dBodyID from);

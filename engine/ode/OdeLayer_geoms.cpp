@@ -13,12 +13,18 @@ namespace OdeLayer {
 namespace {
 
 uint64_t g_bindingStamp = 1;
+uint64_t g_watchedStamp = 1;
 
 }  // namespace
 
 void AdvanceBindingStamp()
 {
     ++g_bindingStamp;
+}
+
+void AdvanceWatchedStamp()
+{
+    ++g_watchedStamp;
 }
 
 // ---- geoms
@@ -31,7 +37,11 @@ GeomRecord* FindGeom(dGeomID geom)
 void CallGeomMoved(dGeomID geom)
 {
     GeomRecord* record = FindGeom(geom);
-    if (record && record->moved)
+    if (!record)
+        return;
+    if (record->watched)
+        AdvanceWatchedStamp();
+    if (record->moved)
         record->moved(geom);
 }
 
@@ -134,9 +144,15 @@ void dGeomSetBody(dGeomID geom, dBodyID body)
     ::dGeomSetBody(geom, body);
     // Bound to a held body, the geom is one of those the hold's end tells:
     // an owner that binds its parts' geoms and then places its body tells
-    // each of them once, from where the body ends.
+    // each of them once, from where the body ends. It stands where the body
+    // is already, so its watchers hear of it now.
     if (HoldBodyMove(body))
+    {
+        const GeomRecord* record = FindGeom(geom);
+        if (record && record->watched)
+            AdvanceWatchedStamp();
         return;
+    }
     CallGeomMoved(geom);
 }
 
@@ -218,11 +234,15 @@ void dGeomDestroy(dGeomID geom)
     {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        if (::dGeomTransformGetCleanup(geom))
-            r.geoms.Erase(::dGeomTransformGetGeom(geom));
+        GeomRecord inner;
+        if (::dGeomTransformGetCleanup(geom) && r.geoms.Erase(::dGeomTransformGetGeom(geom), &inner) &&
+            inner.watched)
+            AdvanceWatchedStamp();
 #pragma GCC diagnostic pop
     }
-    r.geoms.Erase(geom);
+    GeomRecord erased;
+    if (r.geoms.Erase(geom, &erased) && erased.watched)
+        AdvanceWatchedStamp();
     ::dGeomDestroy(geom);
 }
 
@@ -249,6 +269,8 @@ void DropSpaceRecords(dSpaceID space)
 void dSpaceDestroy(dSpaceID space)
 {
     AdvanceBindingStamp();
+    // The geoms its clean-up destroys may be watched ones.
+    AdvanceWatchedStamp();
     if (!GetRegistry().geoms.empty())
         DropSpaceRecords(space);
     GetRegistry().geoms.Erase(reinterpret_cast<dGeomID>(space));
@@ -270,6 +292,25 @@ void dSpaceRemove(dSpaceID space, dGeomID geom)
 uint64_t dGeomBindingStamp()
 {
     return g_bindingStamp;
+}
+
+void dGeomWatchPlacement(dGeomID geom)
+{
+    if (!geom)
+        return;
+    GetRegistry().geoms.FindOrAdd(geom).watched = true;
+    AdvanceWatchedStamp();
+}
+
+int dGeomIsWatched(dGeomID geom)
+{
+    const GeomRecord* record = FindGeom(geom);
+    return record && record->watched ? 1 : 0;
+}
+
+uint64_t dWatchedGeomStamp()
+{
+    return g_watchedStamp;
 }
 
 }  // namespace OdeLayer

@@ -2,6 +2,7 @@
 
 #include "Objects/Base/PhysicTestSupport.h"
 #include "Server/ObjectInterfaces.h"
+#include "Server/Utils.h"
 #include "core/GeomBox.h"
 #include "core/GeomObject.h"
 #include "core/Random.h"
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,6 +254,51 @@ TEST_F(RayQueryTest, TheStaticsTakenFromACellOrPutBackAreTheNextQuerysToMeet)
     EXPECT_NEAR(48, HitX(), 1e-4);
 }
 
+// A query keeps the boxes of a cell's statics from one query to the next:
+// a static moved, turned, resized, put on a body or given another geom after
+// a query is met by the next where it now is.
+TEST_F(RayQueryTest, AStaticChangedAfterAQueryIsMetWhereItNowIs)
+{
+    GeomObjectStatics* near = Static(CVector(4, 4, 4), CVector(50, 5, 64), {{0, 0}});
+    Static(CVector(4, 4, 4), CVector(100, 5, 64), {{0, 0}});
+    dWorldID world = OdeLayer::dWorldCreate();
+    dBodyID body = OdeLayer::dBodyCreate(world);
+    OdeLayer::dBodySetPosition(body, 30, 5, 64);
+    dQuaternion eighth;
+    dQFromAxisAndAngle(eighth, 0, 1, 0, 3.14159265 / 4);
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        float hitX;
+    } steps[] = {
+        {"moved along the ray", [&] { OdeLayer::dGeomSetPosition(near->GetGeom(), 70, 5, 64); }, 68},
+        {"resized", [&] { OdeLayer::dGeomBoxSetLengths(near->GetGeom(), 10, 4, 4); }, 65},
+        // Its 4-unit sides meet the ray first.
+        {"turned", [&] { OdeLayer::dGeomSetQuaternion(near->GetGeom(), eighth); }, float(70 - 2 * std::sqrt(2.0))},
+        {"moved off the ray", [&] { OdeLayer::dGeomSetPosition(near->GetGeom(), 70, 5, 90); }, 98},
+        // On the body it stands as the body does, unturned.
+        {"put on a body", [&] { OdeLayer::dGeomSetBody(near->GetGeom(), body); }, 25},
+        {"moved with its body", [&] { OdeLayer::dBodySetPosition(body, 40, 5, 64); }, 35},
+        {"taken off it", [&] { OdeLayer::dGeomSetBody(near->GetGeom(), nullptr); }, 35},
+        {"given another geom", [&] {
+             dGeomID other = dCreateBox(GetRootCollisionSpace(), 2, 2, 2);
+             OdeLayer::dGeomSetPosition(other, 20, 5, 64);
+             dGeomID old = near->GetGeom();
+             near->SetGeom(other);
+             OdeLayer::dGeomDestroy(old);
+         }, 19},
+    };
+    EXPECT_NEAR(48, HitX(), 1e-4);
+    for (const Step& step : steps)
+    {
+        step.change();
+        EXPECT_NEAR(step.hitX, HitX(), 1e-3) << step.name;
+    }
+    OdeLayer::dBodyDestroy(body);
+    OdeLayer::dWorldDestroy(world);
+}
+
 TEST_F(RayQueryTest, TheWalkStopsAtTheFirstCellWithAHit)
 {
     // Linked to the first cell although it stands in the second, where a
@@ -261,6 +309,108 @@ TEST_F(RayQueryTest, TheWalkStopsAtTheFirstCellWithAHit)
     EXPECT_NEAR(198, HitX(), 1e-4);
     level.Cell(0, 0)->RemoveObjectId(far->GetId());
     EXPECT_NEAR(148, HitX(), 1e-4);
+}
+
+// The cells a ray's walk meets, from a plain walk over every integer point of
+// its x and z from start to end: each cell of a run of points, until a point
+// leaves the world.
+// The start is held inside the world, the end inside +-2^30.
+std::vector<std::pair<int, int>> CellsOfTheWalk(GeomRay& ray, int worldSize)
+{
+    auto into = [](double v, int low, int high) { return !(v > low) ? low : !(v < high) ? high : int(v); };
+    const dReal* p = dGeomGetPosition(ray.GetGeom());
+    const CVector from = CVector(float(p[0]), float(p[1]), float(p[2]));
+    const CVector direction = ray.GetDirection();
+    const double length = ray.GetLength();
+    int x = into(from.x, 0, worldSize - 1), z = into(from.z, 0, worldSize - 1);
+    const int x1 = into(double(from.x) + double(direction.x) * length, -(1 << 30), 1 << 30);
+    const int z1 = into(double(from.z) + double(direction.z) * length, -(1 << 30), 1 << 30);
+    const long long dx = std::llabs((long long)x1 - x), dz = -std::llabs((long long)z1 - z);
+    const int sx = x < x1 ? 1 : -1, sz = z < z1 ? 1 : -1;
+    long long err = dx + dz;
+    std::vector<std::pair<int, int>> cells;
+    for (;;)
+    {
+        if (x < 0 || x >= worldSize || z < 0 || z >= worldSize)
+            break;
+        const std::pair<int, int> cell(x / 128, z / 128);
+        if (cells.empty() || cells.back() != cell)
+            cells.push_back(cell);
+        if (x == x1 && z == z1)
+            break;
+        const long long e2 = 2 * err;
+        if (e2 >= dz)
+        {
+            err += dz;
+            x += sx;
+        }
+        if (e2 <= dx)
+        {
+            err += dx;
+            z += sz;
+        }
+    }
+    return cells;
+}
+
+// One box well inside each cell: the trace answers the hit of the first
+// cell of its walk whose box the ray meets, for rays every way across the
+// world, long and short, leaving it or ending inside.
+TEST_F(RayQueryTest, TheWalkMeetsTheCellsOfTheRaysPointsInTheirOrder)
+{
+    EngineSrand(41);
+    auto uniform = [](double low, double high) {
+        return low + (high - low) * double(EngineRand()) / double(ENGINE_RAND_MAX);
+    };
+    const int worldSize = GetGameWorldSize();
+    ASSERT_EQ(512, worldSize);
+    std::map<std::pair<int, int>, dGeomID> boxes;
+    for (int cx = 0; cx < 4; ++cx)
+        for (int cz = 0; cz < 4; ++cz)
+        {
+            const CVector at(float(cx * 128 + uniform(10, 118)), float(uniform(4, 8)),
+                             float(cz * 128 + uniform(10, 118)));
+            boxes[{cx, cz}] = Static(CVector(6, 6, 6), at, {{cx, cz}})->GetGeom();
+        }
+    int hits = 0, crossings = 0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const CVector from(float(uniform(0, worldSize)), float(uniform(4, 8)), float(uniform(0, worldSize)));
+        // Aimed at a box now and then, else any way; level or a little up.
+        CVector toward(float(uniform(-1, 1)), float(uniform(0, 0.01)), float(uniform(-1, 1)));
+        if (i % 4 == 0)
+        {
+            const dReal* p = dGeomGetPosition(boxes[{int(EngineRand()) % 4, int(EngineRand()) % 4}]);
+            toward = CVector(float(p[0]), float(p[1]), float(p[2])) - from;
+            toward.y = std::max(0.0f, toward.y);
+        }
+        if (toward.Length() < 1e-3f)
+            continue;
+        const CVector direction = toward * (1.0f / toward.Length());
+        const float length = float(i % 3 == 0 ? uniform(1, 60) : uniform(60, 900));
+        auto ray = Ray(from, direction, length);
+        const std::vector<std::pair<int, int>> cells = CellsOfTheWalk(*ray, worldSize);
+        bool expected = false;
+        dContactGeom contact;
+        for (const std::pair<int, int>& cell : cells)
+            if (dCollide(ray->GetGeom(), boxes[cell], 1, &contact, sizeof contact) > 0)
+            {
+                expected = true;
+                break;
+            }
+        crossings += cells.size() > 2 ? 1 : 0;
+        dContactGeom hit;
+        const bool found = DynamicScene::TraceRay(ray.get(), hit, false, false, false, false, nullptr, false, false);
+        ASSERT_EQ(expected, found) << i;
+        if (!found)
+            continue;
+        EXPECT_NEAR(contact.pos[0], hit.pos[0], 1e-6) << i;
+        EXPECT_NEAR(contact.pos[2], hit.pos[2], 1e-6) << i;
+        ++hits;
+    }
+    // Hits and misses, and walks across many cells, are well represented.
+    EXPECT_GT(hits, 300);
+    EXPECT_GT(crossings, 800);
 }
 
 TEST_F(RayQueryTest, AStartOutsideIsClampedAndTheWorldsEdgeEndsTheWalk)

@@ -553,3 +553,76 @@ TEST(OdeGeom, TheBindingStampMovesWithEveryChangeOfBodiesGeomsOrTheirSpaces)
 }
 
 }  // namespace
+
+namespace {
+
+bool MovesTheWatchedStamp(const std::function<void()>& act)
+{
+    const uint64_t before = OdeLayer::dWatchedGeomStamp();
+    act();
+    return OdeLayer::dWatchedGeomStamp() != before;
+}
+
+// Every setter of a watched geom moves the watched stamp, the same setter of
+// a geom nobody watches leaves it: a frame's bullets would otherwise spoil
+// every copy of the level's boxes.
+TEST(OdeGeom, EverySetterOfAWatchedGeomAndOnlyOfOneMovesTheWatchedStamp)
+{
+    for (const SetterCase& c : SetterCases())
+    {
+        dGeomID plain = c.make();
+        dGeomID watched = c.make();
+        EXPECT_FALSE(OdeLayer::dGeomIsWatched(watched)) << c.name;
+        EXPECT_TRUE(MovesTheWatchedStamp([&] { OdeLayer::dGeomWatchPlacement(watched); })) << c.name;
+        EXPECT_TRUE(OdeLayer::dGeomIsWatched(watched)) << c.name;
+        EXPECT_FALSE(OdeLayer::dGeomIsWatched(plain)) << c.name;
+        EXPECT_FALSE(MovesTheWatchedStamp([&] { c.set(plain); })) << c.name;
+        EXPECT_TRUE(MovesTheWatchedStamp([&] { c.set(watched); })) << c.name;
+        EXPECT_FALSE(MovesTheWatchedStamp([&] { OdeLayer::dGeomDestroy(plain); })) << c.name;
+        EXPECT_TRUE(MovesTheWatchedStamp([&] { OdeLayer::dGeomDestroy(watched); })) << c.name;
+        EXPECT_NE(0u, OdeLayer::dWatchedGeomStamp());
+    }
+}
+
+// Bound to a body (held or not), moved with its body, taken off it, or
+// taken with its transform or its space: each is a move its watchers hear
+// of. A geom made where a watched one was is not watched.
+TEST(OdeGeom, AWatchedGeomsBodiesTransformsAndSpacesMoveTheWatchedStamp)
+{
+    dWorldID world = OdeLayer::dWorldCreate();
+    dBodyID body = OdeLayer::dBodyCreate(world);
+    dBodyID held = OdeLayer::dBodyCreate(world);
+    dGeomID box = dCreateBox(nullptr, 1, 1, 1);
+    dGeomID other = dCreateBox(nullptr, 1, 1, 1);
+    OdeLayer::dGeomWatchPlacement(box);
+    OdeLayer::dGeomWatchPlacement(other);
+    EXPECT_TRUE(MovesTheWatchedStamp([&] { OdeLayer::dGeomSetBody(box, body); }));
+    EXPECT_TRUE(MovesTheWatchedStamp([&] { OdeLayer::dBodySetPosition(body, 4, 5, 6); }));
+    EXPECT_TRUE(MovesTheWatchedStamp([&] { OdeLayer::dGeomSetBody(box, nullptr); }));
+    {
+        OdeLayer::BodyMoveHold hold(held);
+        EXPECT_TRUE(MovesTheWatchedStamp([&] { OdeLayer::dGeomSetBody(other, held); }));
+    }
+    OdeLayer::dGeomSetBody(other, nullptr);
+
+    // A transform that cleans up takes its watched inner geom with it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    dGeomID transform = dCreateGeomTransform(nullptr);
+    dGeomTransformSetCleanup(transform, 1);
+    dGeomTransformSetGeom(transform, other);
+#pragma GCC diagnostic pop
+    EXPECT_TRUE(MovesTheWatchedStamp([&] { OdeLayer::dGeomDestroy(transform); }));
+
+    dSpaceID space = dSimpleSpaceCreate(nullptr);
+    OdeLayer::dSpaceAdd(space, box);
+    EXPECT_TRUE(MovesTheWatchedStamp([&] { OdeLayer::dSpaceDestroy(space); }));
+    dGeomID fresh = dCreateBox(nullptr, 1, 1, 1);
+    EXPECT_FALSE(OdeLayer::dGeomIsWatched(fresh));
+    OdeLayer::dGeomDestroy(fresh);
+    OdeLayer::dBodyDestroy(held);
+    OdeLayer::dBodyDestroy(body);
+    OdeLayer::dWorldDestroy(world);
+}
+
+}  // namespace
