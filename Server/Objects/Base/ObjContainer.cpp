@@ -34,8 +34,13 @@ void SetTheObjects(ObjContainer* container)
     SetObjectsRuntimeModeSource(container ? &ContainerRuntimeMode : nullptr);
 }
 
+uint64_t ObjContainer::s_nodeQueueRound = 0;
+
 ObjContainer::ObjContainer() : m_gameTime(8, 0, 14, 9, 1211)
 {
+    // A container made where a removed one stood finds no ticket of that
+    // one's queue current.
+    ++s_nodeQueueRound;
     m_enableQueue.reserve(kQueueReserve);
     m_disableQueue.reserve(kQueueReserve);
     m_changedPhysicObjects.reserve(kQueueReserve);
@@ -228,12 +233,24 @@ void ObjContainer::FlushPhysicStateChanges()
     m_changedPhysicObjects.clear();
 }
 
+void ObjContainer::QueueNodeUpdateOnce(int id, NodeUpdateTicket& ticket)
+{
+    if (ticket.container == this && ticket.round == s_nodeQueueRound && ticket.id == id)
+        return;
+    QueueNodeUpdate(id);
+    ticket = NodeUpdateTicket{this, s_nodeQueueRound, id};
+}
+
 void ObjContainer::FlushNodeUpdates()
 {
+    // A round of its own for what an update queues meanwhile: it joins
+    // this pass, as the loop reads the size afresh.
+    ++s_nodeQueueRound;
     for (size_t i = 0; i < m_nodeUpdateQueue.size(); ++i)
         if (Obj* object = GetEntityByObjId(m_nodeUpdateQueue[i]))
             object->UpdateNodeInScene();
     m_nodeUpdateQueue.clear();
+    ++s_nodeQueueRound;
 }
 
 void ObjContainer::EnableUpdatingNow(int id)
@@ -425,6 +442,7 @@ void ObjContainer::RemoveAllObjects(bool all)
         object->AddPhysicQueueEntries(-1);
     m_changedPhysicObjects.clear();
     m_nodeUpdateQueue.clear();
+    ++s_nodeQueueRound;
     m_removalQueue.clear();
     // The passing objects left the tables undeleted: the passage owns them.
     if (!all && g_PassageData)

@@ -23,6 +23,7 @@
 #include "Server/DynamicQuestManager.h"
 #include "Server/GameTime.h"
 #include "Server/ProcessManager.h"
+#include "Server/Objects/Base/NodeUpdateTicket.h"
 #include "Server/Objects/Base/ObjSlotTable.h"
 #include "core/KernelAlloc.h"
 #include "core/clazz.h"
@@ -112,6 +113,10 @@ public:
     void QueueRemoval(int id) { m_removalQueue.push_back(id & ObjSlotTable::kSlotMask); }
     void MarkPhysicStateChanged(Obj* object);
     void QueueNodeUpdate(int id) { m_nodeUpdateQueue.push_back(id); }
+    // Queues the id unless the ticket shows it queued here since the queue
+    // was last emptied; the ticket then names this queueing.
+    void QueueNodeUpdateOnce(int id, NodeUpdateTicket& ticket);
+    size_t GetQueuedNodeUpdateCount() const { return m_nodeUpdateQueue.size(); }
     void FlushPhysicStateChanges();
     void FlushNodeUpdates();
     void EnableUpdatingNow(int id);
@@ -220,6 +225,9 @@ private:
     IdQueue m_disableQueue;
     ObjectQueue m_changedPhysicObjects;
     IdQueue m_nodeUpdateQueue;
+    // Moves on whenever a container's node update queue is emptied (and
+    // when a container is made), so that a ticket from before never matches.
+    static uint64_t s_nodeQueueRound;
     IdQueue m_removalQueue;
     bool m_saveAllowed = true;
     ClassUpdateCounts m_classUpdates;

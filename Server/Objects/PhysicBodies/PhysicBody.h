@@ -25,6 +25,7 @@
 // (node life, placement, visibility, animation), PhysicBody_state.cpp
 // (run-time XML, map passage, debug dump).
 #include "Server/ObjectInterfaces.h"
+#include "Server/Objects/Base/NodeUpdateTicket.h"
 #include "Server/Objects/Base/Obj.h"
 #include "Server/Objects/PhysicBodies/ModelGeomInfo.h"
 #include "core/CVector.h"
@@ -227,6 +228,7 @@ protected:
     PhysicObj* m_owner = nullptr;
     bool m_nodeDirty = true;
     BodyMoveOnce m_nodeMove;  // the body move that last placed the node
+    NodeUpdateTicket m_nodeTicket;  // the node update last queued
     int32_t m_animAction = 0;
     int32_t m_effectAction = 0;
     bool m_animationStopped = false;

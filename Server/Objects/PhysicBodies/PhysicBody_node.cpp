@@ -170,9 +170,11 @@ void PhysicBody::PlaceNode(const CVector& position, const Quaternion& rotation)
     m_node->SetPosition(position);
     m_node->SetRotation(rotation);
     m_nodeDirty = true;
+    // Once until the queue is next emptied: the update it brings finds the
+    // node where the last move left it, and a wheel moves twice a frame.
     const int id = GetId() != -1 ? GetId() : GetOwnerId();
     if (id != -1 && theObjects)
-        theObjects->QueueNodeUpdate(id);
+        theObjects->QueueNodeUpdateOnce(id, m_nodeTicket);
 }
 
 void PhysicBody::UpdateNodeInScene()

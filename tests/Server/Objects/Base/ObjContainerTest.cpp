@@ -333,6 +333,42 @@ TEST_F(ObjContainerTest, QueuedNodeAndPhysicsUpdatesReachLiveObjects)
     EXPECT_EQ(1, world.Thing(a)->m_flushes);
 }
 
+// A ticket holds back a second entry only while its first still waits in
+// this container's queue: a flush or the removal of every object empties
+// the queue, and another id is another entry.
+TEST_F(ObjContainerTest, ATicketQueuesOnceUntilTheQueueIsEmptied)
+{
+    const int a = world.Create("a");
+    const int b = world.Create("b");
+    NodeUpdateTicket ticket;
+    for (int i = 0; i < 3; ++i)
+        objects.QueueNodeUpdateOnce(a, ticket);
+    EXPECT_EQ(1u, objects.GetQueuedNodeUpdateCount());
+    objects.FlushNodeUpdates();
+    EXPECT_EQ(1, world.Thing(a)->m_nodeUpdates);
+
+    objects.QueueNodeUpdateOnce(a, ticket);
+    objects.QueueNodeUpdateOnce(b, ticket);
+    objects.QueueNodeUpdateOnce(b, ticket);
+    EXPECT_EQ(2u, objects.GetQueuedNodeUpdateCount());
+    objects.FlushNodeUpdates();
+    EXPECT_EQ(2, world.Thing(a)->m_nodeUpdates);
+    EXPECT_EQ(1, world.Thing(b)->m_nodeUpdates);
+
+    // The ticket of a queue that was emptied with the objects is stale,
+    // also for a new object that took the id again (the serials restart).
+    objects.QueueNodeUpdateOnce(b, ticket);
+    objects.RemoveAllObjects(true);
+    EXPECT_EQ(0u, objects.GetQueuedNodeUpdateCount());
+    world.Create("c");
+    const int d = world.Create("d");
+    ASSERT_EQ(b, d);
+    objects.QueueNodeUpdateOnce(d, ticket);
+    EXPECT_EQ(1u, objects.GetQueuedNodeUpdateCount());
+    objects.FlushNodeUpdates();
+    EXPECT_EQ(1, world.Thing(d)->m_nodeUpdates);
+}
+
 // Removed objects leave the physics-state queue whatever else is queued;
 // the others' changes flush once per mark, in marking order. The objects
 // are named by letter; a removed one is deleted, so a flush reaching it

@@ -3,6 +3,7 @@
 #include "BodyTestSupport.h"
 
 #include "Server/DynamicScene.h"
+#include "Server/Objects/Base/ObjContainer.h"
 #include "Server/Objects/PhysicBodies/PhysicHelpers.h"
 #include "Server/Objects/VehicleGeometry.h"
 #include "core/Timer.h"
@@ -320,6 +321,31 @@ TEST_F(BodyNodeTest, SeveralMovesInAFrameRelinkTheNodeOnce)
     level->world.container->FlushNodeUpdates();
     EXPECT_EQ(before + 1, NodeRelinks());
     EXPECT_TRUE(body->IsNodeDirty());
+}
+
+// A host that never flushes (or flushes rarely) must not see the queue grow
+// with every move: the body's one entry waits for the flush, which then
+// places the node where the last move left it.
+TEST_F(BodyNodeTest, MovesBetweenFlushesQueueTheBodyOnce)
+{
+    body->RebuildNode();
+    ObjContainer& objects = *level->world.container;
+    objects.FlushNodeUpdates();
+    const uint32_t before = NodeRelinks();
+    for (int i = 0; i < 500; ++i)
+        owner->SetPosition(CVector(100.0f + 0.1f * float(i), 5, 100));
+    EXPECT_EQ(1u, objects.GetQueuedNodeUpdateCount());
+    objects.FlushNodeUpdates();
+    EXPECT_EQ(0u, objects.GetQueuedNodeUpdateCount());
+    EXPECT_EQ(before + 1, NodeRelinks());
+    const CVector origin = body->GetModelOrigin();
+    EXPECT_NEAR(origin.x, body->GetNode()->GetPosition().x, 1e-3);
+
+    // After the flush the next move queues it again.
+    owner->SetPosition(CVector(150, 5, 100));
+    EXPECT_EQ(1u, objects.GetQueuedNodeUpdateCount());
+    objects.FlushNodeUpdates();
+    EXPECT_EQ(before + 2, NodeRelinks());
 }
 
 TEST_F(BodyNodeTest, EnabledGeomsAreDrawnOnlyForANodeSeenThisFrame)
